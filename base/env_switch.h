@@ -1,0 +1,23 @@
+// Environment switches, read once and cached:
+//   static QvEnvSwitch sw{"QV_LOCTRACE"};
+//   if (QvEnvOn(&sw)) ...
+// A switch that must be looked up at every use calls getenv itself and says why.
+#pragma once
+
+struct QvEnvSwitch {
+  const char* name;
+  int state = -1;               // -1 not read yet, 0 unset, 1 set
+  const char* value = nullptr;  // the value when set (may be empty)
+};
+
+// 1 when the variable is set and not empty.
+int QvEnvOn(QvEnvSwitch* sw);
+// 1 when the variable is set at all, empty included.
+int QvEnvSet(QvEnvSwitch* sw);
+// The value, or null when unset.
+const char* QvEnvValue(QvEnvSwitch* sw);
+// The value read as a decimal (or 0x-prefixed hex) integer, or fallback when
+// unset, empty or not a number.
+long QvEnvLong(QvEnvSwitch* sw, long fallback);
+// Forgets the cached value, so the next use reads the environment again.
+void QvEnvForget(QvEnvSwitch* sw);

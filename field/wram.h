@@ -1,0 +1,37 @@
+// The engine work-RAM image: the console's 128 KB of work RAM, flat, at the
+// game's own addresses (offset = console address - $7E:0000).
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kQvWramSize = 0x20000;
+inline constexpr uint32_t kQvWramBase = 0x7E0000;
+inline constexpr uint32_t kQvWramEnd = 0x800000;  // one past $7F:FFFF
+
+struct QvWram {
+  uint8_t bytes[kQvWramSize];
+};
+static_assert(sizeof(QvWram) == 131072);
+
+// The process-wide image, made with QvWramCreate on first use.
+QvWram* QvWramGet();
+// A new image with the power-on values (page-aligned when QV_WATCH is set).
+QvWram* QvWramCreate();
+void QvWramFree(QvWram* w);
+inline uint8_t* QvWramBytes(QvWram* w) { return w->bytes; }
+
+// Addresses are 24-bit console addresses ($7E:1E00 is 0x7E1E00).
+uint8_t QvWramRead8(const QvWram* w, uint32_t addr);
+uint16_t QvWramRead16(const QvWram* w, uint32_t addr);
+void QvWramWrite8(QvWram* w, uint32_t addr, uint32_t value);
+void QvWramWrite16(QvWram* w, uint32_t addr, uint32_t value);
+
+// C0/0000 power-on start values.
+void QvWramInit(QvWram* w);
+// C0/0BA2: the reset of every location load.
+void QvWramLocationInit(QvWram* w);
+// C0/0C70: the location-load variable pass.
+void QvWramLocationVars(QvWram* w);
+void QvWramLocationInitTraced(QvWram* w);
+// Power-on values, the location reset, then the 512 event-flag bytes if given.
+void QvWramFieldReset(QvWram* w, const uint8_t* flags);

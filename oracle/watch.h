@@ -1,0 +1,8 @@
+// Debug arming of a new work-RAM image: the crash trace (QV_CRASHTRACE) and
+// the page-guard watch on one byte of the image (QV_WATCH = hex offset).
+#pragma once
+
+#include <cstdint>
+
+// image is the 131,072-byte work-RAM image, page-aligned when QV_WATCH is set.
+void QvWatchArm(uint8_t* image);
