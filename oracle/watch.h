@@ -6,3 +6,6 @@
 
 // image is the 131,072-byte work-RAM image, page-aligned when QV_WATCH is set.
 void QvWatchArm(uint8_t* image);
+// Opens the watched page again and drops the watch when it lies in image;
+// called before the image is freed.
+void QvWatchRelease(uint8_t* image);

@@ -18,6 +18,17 @@ const char* QvProgramBaseName();
 int QvCodeSymbol(const void* pc, char* name, size_t cap, uint64_t* displacement);
 // Up to max return addresses of the calling thread, innermost first.
 int QvStackWalk(void** frames, int max);
+// For a fault handler: the interrupted code's stack, starting with the frame
+// at pc (the faulting instruction), up to max entries; the handler's own
+// frames are left out. Just pc when the walk does not reach it.
+int QvStackWalkFrom(const void* pc, void** frames, int max);
+// Loads ahead of time what the lookups above need (the unwinder, the
+// program's own function symbols), so that afterwards QvCodeSymbol,
+// QvCodeOffset and the stack walks allocate nothing and may run inside a
+// fault handler (code in shared libraries is still looked up through the
+// dynamic linker). Without it only exported symbols are found. 1 when the
+// program's symbols were loaded.
+int QvCodeSymbolsPrime();
 // The command line of the process as one text with single spaces; "" when
 // unknown.
 const char* QvProcessCommandLine();

@@ -29,10 +29,17 @@ struct QvFault {
 typedef int (*QvFaultFn)(void* user, const QvFault* fault);
 
 // Adds a handler to the chain; first = 1 puts it ahead of every handler added
-// before it, else after them. The first call installs the process handler,
-// which passes faults that no handler takes on to the handler that was in
-// place before (or to the default action). Returns 1 on success.
+// before it, else after them (yet ahead of QvFaultHandlerAddLast's handlers).
+// The handlers run on the faulting thread inside a signal handler: they must
+// not allocate, take locks or write through stdio streams. The first call
+// installs the process handler, which passes faults that no handler takes on
+// to the handler that was in place before (or to the default action).
+// Returns 1 on success.
 int QvFaultHandlerAdd(QvFaultFn fn, void* user, int first);
+// Adds a handler that stays behind every other one, also behind those added
+// later (a last-resort reporter that must not see faults another handler
+// takes). Several such handlers keep the order they were added in.
+int QvFaultHandlerAddLast(QvFaultFn fn, void* user);
 void QvFaultHandlerRemove(QvFaultFn fn, void* user);
 
 // Sets or clears the trap flag in a fault's saved context, so that the thread
