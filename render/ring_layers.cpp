@@ -1,0 +1,393 @@
+#include "render/ring_layers.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "render/scene_builder.h"
+#include "render/scene_compose.h"
+
+static int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+static int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+
+int QvSceneEntryUnpack(uint16_t entry, int bg3, QvSceneQuad* out) {
+  int32_t ch = entry & 0x3FF, pal = (entry >> 10) & 7;
+  QvSceneQuad q{};
+  q.palette = uint8_t(bg3 ? pal * 4 : pal * 16);
+  q.priority = (entry >> 13) & 1;
+  q.hflip = (entry >> 14) & 1;
+  q.vflip = (entry >> 15) & 1;
+  int names = 1;
+  if (bg3) {
+    q.tile = uint16_t(ch);
+    names = ch != 0;
+  } else if (ch < 256) {
+    q.tile = uint16_t(ch);  // a video-memory character
+    names = 0;
+  } else {
+    q.tile = uint16_t(ch - 256);
+  }
+  if (out) *out = q;
+  return names;
+}
+
+const uint8_t* QvSceneRingTile(const QvSceneRingBlock* block, uint16_t entry, int bg3, const uint8_t* tiles,
+                               const uint8_t* present, int32_t tile_count, int32_t priority, QvSceneQuad* out) {
+  QvSceneQuad q;
+  int names = QvSceneEntryUnpack(entry, bg3, &q);
+  if (out) *out = q;
+  if (q.priority != priority) return nullptr;
+  if (QvSceneEntryIsVramTile(entry, bg3))
+    return block && block->char_cache_used ? block->char_cache + 64 * size_t(q.tile) : nullptr;
+  if (!names || !tiles || !present || q.tile >= tile_count || !present[q.tile]) return nullptr;
+  return tiles + 64 * size_t(q.tile);
+}
+
+int QvSceneRingTileDecode(const uint16_t* vram, const uint8_t* tile_marks, uint8_t* cache, uint8_t* full) {
+  if (!vram || !cache || !full) return 0;
+  int any = 0;
+  for (int32_t c = 0; c < kQvRingChars; c++) {
+    const uint16_t* w = vram + kQvRingCharFirst + 16 * c;
+    uint8_t planar[32];
+    for (int r = 0; r < 8; r++) {
+      planar[2 * r] = uint8_t(w[r]);
+      planar[2 * r + 1] = uint8_t(w[r] >> 8);
+      planar[16 + 2 * r] = uint8_t(w[r + 8]);
+      planar[16 + 2 * r + 1] = uint8_t(w[r + 8] >> 8);
+    }
+    uint8_t* px = cache + 64 * c;
+    QvTileDecodePlanar(planar, 4, px);
+    bool marked = tile_marks != nullptr;
+    for (int i = 0; marked && i < 16; i++) marked = tile_marks[16 * c + i] != 0;
+    full[c] = marked ? 1 : 0;
+    if (marked)
+      for (int i = 0; i < 64 && !any; i++) any = px[i] != 0;
+  }
+  return any;
+}
+
+int QvSceneRingCellPos(const QvSceneRingBlock* b, int32_t k, int32_t* ox, int32_t* oy) {
+  if (!b || k < 0 || k >= kQvRingCells) return 0;
+  int32_t row = k / 64, col = k & 63, x, y;
+  if (!b->tall) {
+    x = (8 * col - b->scroll_x) & 511;
+    if (x >= 256 + b->split_margin) x -= 512;
+    y = (8 * row - b->scroll_y) & 255;
+    if (y >= b->vertical_margin + 224) y -= 256;
+  } else {
+    x = (8 * col - b->scroll_x) & 255;
+    y = (8 * (row + (col & 32)) - b->scroll_y) & 511;
+    if (y >= b->vertical_margin + 224) y -= 512;
+  }
+  if (ox) *ox = x;
+  if (oy) *oy = y;
+  return x > -8 - b->left_extent && x < b->right_extent + 256 && y > -8 - b->vertical_margin;
+}
+
+int32_t QvSceneRingActive(const QvScene* s, int32_t counts[3]) {
+  int32_t sum = 0;
+  for (int i = 0; i < 3; i++) {
+    int32_t n = s ? s->ring[i].active : 0;
+    if (counts) counts[i] = n;
+    sum += n;
+  }
+  return sum;
+}
+
+int QvSceneRingCell(const QvScene* s, int32_t layer, int32_t n, int32_t* column, int32_t* row, uint16_t* entry) {
+  if (!s || layer < 0 || layer > 2 || n < 0) return 0;
+  const QvSceneRingBlock& b = s->ring[layer];
+  for (int32_t k = 0; k < kQvRingCells; k++) {
+    if (!b.set[k] || n-- > 0) continue;
+    if (column) *column = k & 63;
+    if (row) *row = k / 64;
+    if (entry) *entry = b.entries[k];
+    return 1;
+  }
+  return 0;
+}
+
+static void Plot(uint8_t* picture, uint8_t* coverage, size_t at, const uint8_t* palette, uint32_t colour, uint8_t bit,
+                 uint8_t* level, uint8_t lv, uint8_t* foreground, bool front) {
+  if (colour >= uint32_t(kQvSceneColours)) return;
+  memcpy(picture + 3 * at, palette + 3 * colour, 3);
+  coverage[at] = bit;
+  if (level) level[at] = lv;
+  if (front && foreground) foreground[at] = 1;
+}
+
+void QvSceneRingDraw(uint8_t* picture, uint8_t* coverage, int32_t width, int32_t height,
+                     const QvSceneRingBlock* block, int32_t origin_x, int32_t origin_y, const uint8_t* tiles,
+                     const uint8_t* present, int32_t tile_count, const uint8_t* palette, int32_t priority,
+                     int32_t layer_bit, uint8_t* level, uint8_t* foreground) {
+  if (!picture || !coverage || !block || block->active <= 0 || !tiles || !palette || width <= 0 || height <= 0) return;
+  int bg3 = layer_bit == 4;
+  uint8_t bit = uint8_t(layer_bit);
+  uint8_t lv = bg3 ? (priority ? 4 : 1) : (priority ? 3 : 2);
+  bool front = priority == 1 && (layer_bit == 1 || layer_bit == 2);
+  if (block->line_mode) {
+    int32_t xmask = block->one_screen ? 255 : 511;
+    for (int32_t i = 0; i < kQvSceneScreenLines; i++) {
+      size_t row = size_t(QvSceneWrap(origin_y + i, height)) * size_t(width);
+      int32_t t = (i + block->line_y[i]) & 255;
+      for (int32_t j = 0; j < 256; j++) {
+        int32_t u = (j + block->line_x[i]) & xmask;
+        int32_t cell = (t / 8) * 64 + u / 8;
+        if (!block->set[cell]) continue;
+        QvSceneQuad q;
+        const uint8_t* px =
+            QvSceneRingTile(block, block->entries[cell], bg3, tiles, present, tile_count, priority, &q);
+        if (!px) continue;
+        uint8_t pixel = px[(q.vflip ? 7 - (t & 7) : t & 7) * 8 + (q.hflip ? 7 - (u & 7) : u & 7)];
+        if (!pixel) continue;
+        size_t at = row + size_t(QvSceneWrap(origin_x + j, width));
+        Plot(picture, coverage, at, palette, uint32_t(q.palette) + pixel, bit, level, lv, foreground, front);
+      }
+    }
+    return;
+  }
+  for (int32_t k = 0; k < kQvRingCells; k++) {
+    if (!block->set[k]) continue;
+    int32_t x, y;
+    if (!QvSceneRingCellPos(block, k, &x, &y)) continue;
+    QvSceneQuad q;
+    const uint8_t* px = QvSceneRingTile(block, block->entries[k], bg3, tiles, present, tile_count, priority, &q);
+    if (!px) continue;
+    for (int32_t b = 0; b < 8; b++) {
+      int32_t yy = y + b;
+      if (yy < -block->vertical_margin || yy > block->vertical_margin + 223) continue;
+      size_t row = size_t(QvSceneWrap(origin_y + yy, height)) * size_t(width);
+      const uint8_t* src = px + 8 * (q.vflip ? 7 - b : b);
+      for (int32_t a = 0; a < 8; a++) {
+        int32_t xx = x + a;
+        if (xx < -block->left_extent || xx > block->right_extent + 255) continue;
+        uint8_t pixel = src[q.hflip ? 7 - a : a];
+        if (!pixel) continue;
+        size_t at = row + size_t(QvSceneWrap(origin_x + xx, width));
+        Plot(picture, coverage, at, palette, uint32_t(q.palette) + pixel, bit, level, lv, foreground, front);
+      }
+    }
+  }
+}
+
+// Working storage of one update: the new block, the decoded characters.
+struct RingWork {
+  QvSceneRingBlock block;
+  uint8_t cache[kQvRingChars * 64];
+  uint8_t full[kQvRingChars];
+  uint8_t shows[kQvRingChars];  // a full character with a nonzero pixel
+};
+
+static bool BlockDiffers(const QvSceneRingBlock& a, const QvSceneRingBlock& b) {
+  if (a.active != b.active) return true;
+  if (a.active == 0) return false;
+  if (a.scroll_x != b.scroll_x || a.scroll_y != b.scroll_y || a.split_margin != b.split_margin ||
+      a.vertical_margin != b.vertical_margin || a.left_extent != b.left_extent || a.right_extent != b.right_extent ||
+      a.tall != b.tall || a.line_mode != b.line_mode || a.one_screen != b.one_screen ||
+      a.char_cache_used != b.char_cache_used)
+    return true;
+  if (a.char_cache_used && memcmp(a.char_cache, b.char_cache, sizeof a.char_cache) != 0) return true;
+  return memcmp(a.line_x, b.line_x, sizeof a.line_x) != 0 || memcmp(a.line_y, b.line_y, sizeof a.line_y) != 0 ||
+         memcmp(a.set, b.set, sizeof a.set) != 0 || memcmp(a.entries, b.entries, sizeof a.entries) != 0;
+}
+
+// The tilemap word of ring cell k, when it lies in the marked map area and
+// was written.
+static bool TakenWord(const uint16_t* vram, const uint8_t* marks, int32_t base, int32_t k, uint16_t* word) {
+  int32_t at = base + 32 * (k / 64) + (k & 31) + ((k & 32) ? 1024 : 0);
+  if (at < kQvRingMapFirst || at >= kQvRingMapEnd || !marks[at - kQvRingMapFirst]) return false;
+  *word = vram[at];
+  return true;
+}
+
+int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks, const uint8_t* tile_marks,
+                      const int32_t bases[3], const int32_t scrolls[6], int32_t camera_x, int32_t camera_y, int on,
+                      int32_t margin, int32_t left_extent, int32_t right_extent) {
+  if (!s) return 0;
+  int32_t cw0, ch0, cw, ch;
+  QvScenePictureCells(s, &cw0, &ch0);
+  if (margin >= 1) s->wrap_doubling = 1;
+  else if (margin < 0) s->wrap_doubling = 0;
+  QvScenePictureCells(s, &cw, &ch);
+  int32_t m = 16 * cw, l = 16 * ch;
+  bool size_changed = cw != cw0 || ch != ch0;
+
+  RingWork* work = static_cast<RingWork*>(malloc(sizeof(RingWork)));
+  if (!work) return 0;
+  memset(work->full, 0, sizeof work->full);
+  memset(work->shows, 0, sizeof work->shows);
+  int chars_present = 0;
+  if (on && vram) {
+    chars_present = QvSceneRingTileDecode(vram, tile_marks, work->cache, work->full);
+    for (int32_t c = 0; c < kQvRingChars; c++) {
+      for (int i = 0; work->full[c] && i < 64 && !work->shows[c]; i++) work->shows[c] = work->cache[64 * c + i] != 0;
+    }
+  }
+  bool inputs = on && vram && map_marks && bases && scrolls;
+
+  // Shared by every layer: the seen area around the screen.
+  int32_t split = (m <= 272 || margin < 1) ? 0 : Min(margin, 16);
+  int32_t vmargin = (margin >= 1 && l > 240) ? Min(margin, 16) : 0;
+  int32_t left = split, right = split;
+  if (split > 0 && left_extent >= 0 && right_extent >= 0) {
+    left = Min(left_extent, 16);
+    right = Min(right_extent, 16);
+    split = Max(left, right);
+  }
+
+  bool changed = false, any_set = false;
+  for (int layer = 0; layer < 3; layer++) {
+    QvSceneRingBlock* nb = &work->block;
+    memset(nb, 0, sizeof *nb);
+    int bg3 = layer == 2;
+    const uint16_t* map = s->map[layer];
+    int32_t w = s->layer_size[layer].width, h = s->layer_size[layer].height;
+    const QvSceneRecord* records = bg3 ? s->bg3_records : s->records;
+    int32_t record_count = bg3 ? (s->bg3_records ? kQvSceneBg3Records : 0) : kQvSceneRecords;
+    const uint8_t* tiles = bg3 ? s->bg3_tiles : s->tiles;
+    const uint8_t* present = bg3 ? s->bg3_present : s->tile_present;
+    int32_t tile_count = bg3 ? s->bg3_tile_count : kQvSceneTiles;
+    int32_t wrap_bit = layer == 1 ? (s->console_wrap >> 1) & 1 : layer == 2 ? (s->console_wrap >> 2) & 1 : 0;
+    bool build = !bg3 || (s->has_l3 && !(s->hidden_layers & 4) && s->bg3_shift_count <= 0);
+
+    if (build && layer == 1 && s->bg2_lines_on && inputs && m >= 256 && l >= 224 &&
+        !(wrap_bit && QvSceneConsoleTall(w, h))) {
+      nb->line_mode = 1;
+      nb->one_screen = s->bg2_one_screen;
+      memcpy(nb->line_x, s->bg2_line_x, sizeof nb->line_x);
+      memcpy(nb->line_y, s->bg2_line_y, sizeof nb->line_y);
+      for (int32_t k = 0; k < kQvRingCells; k++) {
+        uint16_t e;
+        if ((nb->one_screen && (k & 63) >= 32) || !TakenWord(vram, map_marks, bases[layer], k, &e)) continue;
+        bool vchar = QvSceneEntryIsVramTile(e, 0);
+        if (vchar && !work->full[e & 0x3FF]) continue;
+        nb->set[k] = 1;
+        nb->entries[k] = e;
+        nb->active++;
+        if (chars_present && vchar) nb->char_cache_used = 1;
+      }
+    } else if (build && inputs && map && w > 0 && h > 0 && m > 0 && l > 0) {
+      nb->scroll_x = scrolls[2 * layer];
+      nb->scroll_y = scrolls[2 * layer + 1];
+      nb->split_margin = split;
+      nb->vertical_margin = vmargin;
+      nb->left_extent = left;
+      nb->right_extent = right;
+      nb->tall = wrap_bit && QvSceneConsoleTall(w, h);
+      int32_t ex = 0, ey = 0;
+      if (layer == 1) {
+        ex = s->l2_offset_x;
+        ey = s->l2_offset_y;
+      } else if (layer == 2) {
+        ex = s->l3_offset_x;
+        ey = s->l3_offset_y;
+      }
+      int32_t dx = 16 * w, dy = 16 * h;
+      if (wrap_bit) QvSceneConsoleWrap(w, h, &dx, &dy);
+      const uint16_t* cache = s->cell_cache[layer];
+      for (int32_t k = 0; k < kQvRingCells; k++) {
+        uint16_t e;
+        int32_t x, y;
+        if (!TakenWord(vram, map_marks, bases[layer], k, &e) || !QvSceneRingCellPos(nb, k, &x, &y)) continue;
+        int32_t px = QvSceneWrap(QvSceneWrap(camera_x + Max(x, -left), m) + ex, dx);
+        int32_t py = QvSceneWrap(QvSceneWrap(camera_y + Max(y, -vmargin), l) + ey, dy);
+        int32_t cx, cy;
+        if (wrap_bit) {
+          QvSceneConsoleCell(px / 16, py / 16, w, h, &cx, &cy);
+        } else {
+          cx = QvSceneWrap(px / 16, w);
+          cy = QvSceneWrap(py / 16, h);
+        }
+        int32_t quadrant = ((px / 8) & 1) + 2 * ((py / 8) & 1);
+        uint32_t index = map[size_t(cy) * size_t(w) + size_t(cx)];
+        if (cache) {
+          uint16_t c = cache[size_t(2 * cy + quadrant / 2) * size_t(2 * w) + size_t(2 * cx + (quadrant & 1))];
+          if (c != 0xFFFF) index = c;
+        }
+        const QvSceneQuad* sq = nullptr;
+        if (records && index < uint32_t(record_count)) {
+          sq = &records[index].quad[quadrant];
+          if (!tiles || !present || sq->tile >= tile_count || !present[sq->tile]) sq = nullptr;
+        }
+        bool vchar = QvSceneEntryIsVramTile(e, bg3);
+        QvSceneQuad eq;
+        bool entry_shows;
+        if (vchar) {
+          if (!work->full[e & 0x3FF]) continue;
+          entry_shows = work->shows[e & 0x3FF] != 0;
+          QvSceneEntryUnpack(e, bg3, &eq);
+        } else {
+          int names = QvSceneEntryUnpack(e, bg3, &eq);
+          entry_shows = names && tiles && present && eq.tile < tile_count && present[eq.tile];
+        }
+        if (!sq && !entry_shows) continue;
+        if (sq && entry_shows && !vchar && eq.tile == sq->tile && eq.palette == sq->palette &&
+            eq.hflip == sq->hflip && eq.vflip == sq->vflip && eq.priority == sq->priority)
+          continue;
+        nb->set[k] = 1;
+        nb->entries[k] = e;
+        nb->active++;
+        if (vchar && entry_shows) nb->char_cache_used = 1;
+      }
+    }
+    if (nb->char_cache_used) memcpy(nb->char_cache, work->cache, sizeof nb->char_cache);
+    QvSceneRingBlock& stored = s->ring[layer];
+    if (BlockDiffers(stored, *nb)) changed = true;
+    if (stored.active > 0 || nb->active > 0) memcpy(&stored, nb, sizeof stored);
+    if (stored.active > 0) any_set = true;
+  }
+  free(work);
+
+  bool same_view = camera_x == s->ring_origin_x && camera_y == s->ring_origin_y && m == s->ring_mask_width &&
+                   l == s->ring_mask_height;
+  // The masks follow the set cells: with nothing set they are unused, and
+  // with the same view they need marking again only when a block changed.
+  if (!any_set || (same_view && !changed)) {
+    s->ring_origin_x = camera_x;
+    s->ring_origin_y = camera_y;
+    return changed || size_changed ? 1 : 0;
+  }
+  s->ring_origin_x = camera_x;
+  s->ring_origin_y = camera_y;
+  if (m != s->ring_mask_width || l != s->ring_mask_height) {
+    for (int i = 0; i < 3; i++) {
+      free(s->ring_mask[i]);
+      s->ring_mask[i] = nullptr;
+    }
+    s->ring_mask_width = m;
+    s->ring_mask_height = l;
+  }
+  size_t n = size_t(m) * size_t(l);
+  for (int layer = 0; layer < 3; layer++) {
+    QvSceneRingBlock& b = s->ring[layer];
+    if (b.active <= 0) continue;
+    if (!s->ring_mask[layer]) s->ring_mask[layer] = static_cast<uint8_t*>(malloc(n));
+    uint8_t* mask = s->ring_mask[layer];
+    if (!mask) {
+      b.active = 0;
+      continue;
+    }
+    memset(mask, 0, n);
+    if (b.line_mode) {
+      for (int32_t i = 0; i < kQvSceneScreenLines; i++) {
+        size_t row = size_t(QvSceneWrap(camera_y + i, l)) * size_t(m);
+        for (int32_t j = 0; j < 256; j++) mask[row + size_t(QvSceneWrap(camera_x + j, m))] = 1;
+      }
+      continue;
+    }
+    for (int32_t k = 0; k < kQvRingCells; k++) {
+      int32_t x, y;
+      if (!b.set[k] || !QvSceneRingCellPos(&b, k, &x, &y)) continue;
+      for (int32_t bb = 0; bb < 8; bb++) {
+        int32_t yy = y + bb;
+        if (yy < -b.vertical_margin || yy > b.vertical_margin + 223) continue;
+        size_t row = size_t(QvSceneWrap(camera_y + yy, l)) * size_t(m);
+        for (int32_t a = 0; a < 8; a++) {
+          int32_t xx = x + a;
+          if (xx < -b.left_extent || xx > b.right_extent + 255) continue;
+          mask[row + size_t(QvSceneWrap(camera_x + xx, m))] = 1;
+        }
+      }
+    }
+  }
+  return 1;
+}
