@@ -1,11 +1,11 @@
 #include "data/lz.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "base/env_switch.h"
+#include "base/pid_name.h"
 #include "base/le.h"
 #include "data/asset_container.h"
 #include "platform/code_site.h"
@@ -73,24 +73,13 @@ struct LzMissLog {
 static LzMissLog g_miss{};
 static QvEnvSwitch g_miss_switch{"QV_LZ_MISSLOG"};
 
-// The file name of the switch's value: its first "%d" becomes the process id.
-// Nothing else in the value is taken as a format.
-static void MissLogName(const char* value, char* out, size_t cap) {
-  const char* at = strstr(value, "%d");
-  if (!at) {
-    snprintf(out, cap, "%s", value);
-    return;
-  }
-  snprintf(out, cap, "%.*s%ld%s", int(at - value), value, long(getpid()), at + 2);
-}
-
 static bool MissLogOpen() {
   if (!g_miss.read) {
     g_miss.read = 1;
     const char* v = QvEnvValue(&g_miss_switch);
     if (v && *v) {
       char name[1024];
-      MissLogName(v, name, sizeof name);
+      QvNameWithPid(v, name, sizeof name);
       g_miss.file = fopen(name, "w");
       snprintf(g_miss.base, sizeof g_miss.base, "%s", QvProgramBaseName());
     }

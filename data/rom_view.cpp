@@ -14,6 +14,7 @@
 #include "base/env_switch.h"
 #include "base/le.h"
 #include "base/note.h"
+#include "base/pid_name.h"
 #include "data/asset_container.h"
 #include "platform/code_site.h"
 #include "platform/page_guard.h"
@@ -132,22 +133,6 @@ static uint64_t missKeys[kMissSlots];
 static uint8_t missUsed[kMissSlots];
 static int missKeyCount;
 
-// The switch's value with every "%d" replaced by the process id, cut to fit.
-static void NameWithPid(const char* value, char* out, size_t cap) {
-  char pid[24];
-  int pn = snprintf(pid, sizeof pid, "%ld", long(getpid()));
-  size_t o = 0;
-  for (const char* p = value; *p && o + 1 < cap;) {
-    if (p[0] == '%' && p[1] == 'd') {
-      for (int i = 0; i < pn && o + 1 < cap; i++) out[o++] = pid[i];
-      p += 2;
-    } else {
-      out[o++] = *p++;
-    }
-  }
-  out[o] = '\0';
-}
-
 static void MissLogOpen() {
   missState = 0;
   snprintf(missBase, sizeof missBase, "%s", QvProgramBaseName());
@@ -155,7 +140,7 @@ static void MissLogOpen() {
   const char* v = QvEnvValue(&missSwitch);
   if (!v || !*v) return;
   char name[kNameMax];
-  NameWithPid(v, name, sizeof name);
+  QvNameWithPid(v, name, sizeof name);
   if (!name[0]) return;
   missFile = fopen(name, "w");
   if (missFile) missState = 1;
@@ -276,7 +261,7 @@ static int CensusFault(void*, const QvFault* f) {
 
 static void CensusReport() {
   char name[kNameMax];
-  NameWithPid(censusValue, name, sizeof name);
+  QvNameWithPid(censusValue, name, sizeof name);
   FILE* f = fopen(name, "w");
   if (!f) return;
   fprintf(f, "# %s\n", QvProcessCommandLine());

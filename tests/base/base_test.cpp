@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "base/env_switch.h"
 #include "base/file_read.h"
 #include "base/hash.h"
 #include "base/le.h"
+#include "base/pid_name.h"
 #include "base/note.h"
 #include "support/temp_files.h"
 
@@ -84,6 +88,22 @@ TEST(FileRead, ReadsWholeFilesAndRefusesTooLongOnes) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(len, 0);
   free(p);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NameWithPid, ReplacesEveryPidMarkAndNothingElse) {
+  std::string pid = std::to_string(long(getpid()));
+  char out[64];
+  QvNameWithPid("log.%d.%s.%d", out, sizeof out);
+  EXPECT_EQ(std::string(out), "log." + pid + ".%s." + pid);
+  QvNameWithPid("plain", out, sizeof out);
+  EXPECT_STREQ(out, "plain");
+  char tiny[4];
+  QvNameWithPid("abcdef", tiny, sizeof tiny);
+  EXPECT_STREQ(tiny, "abc");
 }
 
 }  // namespace
