@@ -19,6 +19,7 @@ enum QvAssetKind : uint32_t {
   kQvAssetTextFont = 14,
   kQvAssetSpriteSheet = 15,
   kQvAssetEventScript = 16,
+  kQvAssetMoveTables = 20,
   kQvAssetLzPacket = 36,
   kQvAssetRomExcerpt = 37,
   kQvAssetDataStamp = 38,

@@ -1,0 +1,730 @@
+#include "field/field_tick.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "base/env_switch.h"
+#include "base/note.h"
+#include "field/block_upload.h"
+#include "field/exit_latch.h"
+#include "field/vm.h"
+#include "field/wram.h"
+
+// ---- Engine-wide values ----
+
+static QvFieldTickHooks g_hooks{};
+static QvFieldTickValues g_values{};
+static uint64_t g_said = 0;
+static int g_nmiHoldSet = -1;  // -1: the switches decide
+
+static QvEnvSwitch g_frameLegsSw{"QV_FRAMELEGS"};
+static QvEnvSwitch g_nmiHoldSw{"QV_ORACLE_NMION_HOLD"};
+static QvEnvSwitch g_iFastSw{"QV_ORACLE_IFAST"};
+static QvEnvSwitch g_mvTraceSw{"QV_MVTRACE"};
+static QvEnvSwitch g_objSlotTraceSw{"QV_OBJSLOTTRACE"};
+static QvEnvSwitch g_drainSw{"QV_DRAINQTRACE"};
+static QvEnvSwitch g_drainAddrSw{"QV_DRAINQTRACE_ADDR"};
+
+static void ValuesStart(QvFieldTickValues* v) {
+  *v = QvFieldTickValues{};
+  v->leadControl = -1;
+}
+
+QvFieldTickValues* QvFieldTickValuesGet() { return &g_values; }
+
+void QvFieldTickHooksSet(const QvFieldTickHooks* hooks) {
+  g_hooks = hooks ? *hooks : QvFieldTickHooks{};
+  g_said = 0;
+}
+
+void QvFieldTickTestReset() {
+  for (QvEnvSwitch* sw : {&g_frameLegsSw, &g_nmiHoldSw, &g_iFastSw, &g_mvTraceSw, &g_objSlotTraceSw, &g_drainSw,
+                          &g_drainAddrSw})
+    QvEnvForget(sw);
+  g_nmiHoldSet = -1;
+  g_said = 0;
+  ValuesStart(&g_values);
+}
+
+// Says once, for the hook of a family that is not there, what the tick does
+// in its place.
+enum Said : int {
+  kSaidTransition, kSaidIris, kSaidTransitionStep, kSaidCaption, kSaidCamera, kSaidLayers, kSaidDialogue,
+  kSaidTransfer, kSaidRefresh, kSaidFollow, kSaidPalAnim, kSaidHdma, kSaidSprites, kSaidFlush, kSaidUploads,
+  kSaidOam,
+};
+static void NotPorted(int which, const char* text) {
+  const uint64_t bit = uint64_t(1) << which;
+  if (g_said & bit) return;
+  g_said |= bit;
+  QvNote("%s", text);
+}
+
+static bool SwitchOff(QvEnvSwitch* sw) {
+  const char* v = QvEnvValue(sw);
+  return v && v[0] == '0';
+}
+
+int QvFieldFrameLegs() { return SwitchOff(&g_frameLegsSw) ? 0 : 1; }
+
+int QvFieldFrameLegsOn() { return QvFieldFrameLegs() && QvFieldEngineGet()->rom != nullptr; }
+
+int QvFieldNmiHold() {
+  if (g_nmiHoldSet >= 0) return g_nmiHoldSet;
+  return SwitchOff(&g_nmiHoldSw) || SwitchOff(&g_iFastSw) ? 0 : 1;
+}
+
+void QvFieldNmiHoldSet(int on) { g_nmiHoldSet = on ? 1 : 0; }
+
+int QvFieldHoldCodeTest(uint32_t code) {
+  const uint8_t c = uint8_t(code);
+  return c != 0 && (c <= 4 || (c & 0x18) != 0);
+}
+
+int QvFieldTransitionActive(const QvFieldState* s) {
+  if (!s) return 0;
+  if (!g_hooks.transitionActive) return 0;
+  return g_hooks.transitionActive(g_hooks.user, s) ? 1 : 0;
+}
+
+int QvFieldHoldActive(const QvFieldState* s) {
+  if (!s) return 0;
+  return s->lateLineHold || s->soundHoldFrames > 0 || QvFieldTransitionActive(s);
+}
+
+void QvNmiCounterTick(QvWram* w) {
+  if (!w) return;
+  const uint32_t next = uint32_t(QvWramRead16(w, 0x7E0158)) + 1;
+  QvWramWrite8(w, 0x7E0158, next & 0xFF);
+  QvWramWrite8(w, 0x7E0159, (next >> 8) & 0x83);
+}
+
+void QvFieldHdmaFlip(QvWram* w) {
+  if (!w) return;
+  const QvFieldEngine* e = QvFieldEngineGet();
+  if (e->rom) {
+    if (g_hooks.hdmaTableBuild) {
+      if (g_hooks.hdmaTableBuild(g_hooks.user, w, e->rom, e->romLen)) return;
+    } else {
+      NotPorted(kSaidHdma, "[field] native window tables NOT PORTED: $0153 bit 0 flips alone\n");
+    }
+  }
+  QvWramWrite8(w, 0x7E0153, QvWramRead8(w, 0x7E0153) ^ 1u);
+}
+
+void QvFieldPalAnimStep(QvFieldState* s) {
+  if (!s || !s->wram) return;
+  const QvFieldEngine* e = QvFieldEngineGet();
+  const uint32_t step = g_values.palAnimSteps++;
+  const char* label = QvEnvOn(&g_objSlotTraceSw) ? "objslot" : nullptr;
+  if (g_hooks.palAnimTick) g_hooks.palAnimTick(g_hooks.user, s->wram, e->rom, e->romLen, step, 1, label);
+  else NotPorted(kSaidPalAnim, "[field] palette animation tick NOT PORTED: the palette stands still\n");
+}
+
+void QvFieldLeadNoteApply(QvFieldState* s, int afterFollowers) {
+  if (!s) return;
+  QvFieldEngine* e = QvFieldEngineGet();
+  QvFieldLeadNotes& notes = e->notes;
+  if (!notes.placePending || notes.placeTick != e->tick - 1) return;
+  if (afterFollowers) {
+    if (g_values.leadControl != 0) return;
+  } else if (g_values.leadControl != -1 || notes.placeAlways) {
+    return;
+  }
+  QvFieldObjPlace(s, s->leadIndex, notes.placeX, notes.placeY);
+  notes.placePending = 0;
+  notes.appliedTick = e->tick;
+}
+
+// ---- The tick ----
+
+static int32_t Trunc16(double v) {
+  const double x = v * 16;
+  if (!(x > double(INT32_MIN) && x < double(INT32_MAX))) return 0;
+  return int32_t(x);
+}
+
+// The high byte of a position's game word: its 16-pixel tile.
+static uint8_t Tile(double v) { return uint8_t(uint32_t(Trunc16(v)) >> 8); }
+
+static uint8_t Ram(const QvWram* w, uint32_t addr) { return QvWramRead8(w, addr); }
+
+// The op at an object's position, $EE outside the code.
+static uint8_t OpAt(const QvFieldState* s, int32_t ip) {
+  return ip >= 0 && ip < s->codeLen ? s->code[ip] : 0xEE;
+}
+
+static void VmTrace(const QvFieldState* s, const uint8_t* eligible) {
+  const QvVmTraceSettings* t = QvVmTraceInit();
+  const int n = t->vmTraceObject;
+  if (!t->vmTrace || n < 0 || n >= s->objectCount) return;
+  const QvWram* w = s->wram;
+  const QvVmObject& v = s->vm[n];
+  printf("[vmtrace t%d obj%d loc=%d] addr=%04X prio=%d dc=%d elig=%d dead=%d cadP=%d mode=%02X op=%02X "
+         "l9=%02X%02X l10=%02X%02X\n",
+         int(QvFieldEngineGet()->tick), n, int(QvWramRead16(w, 0x7E0100)), unsigned(v.ip) & 0xFFFF, int(v.level),
+         int(v.countdown), int(eligible[n]), int(s->objects[n].removed), int(s->objects[n].scriptOff),
+         unsigned(s->mode[n]) & 0xFF, OpAt(s, v.ip), Ram(w, 0x7F0212), Ram(w, 0x7F0213), Ram(w, 0x7F0214),
+         Ram(w, 0x7F0215));
+}
+
+static void MvTrace(const QvFieldState* s, int n, bool integrated) {
+  const long named = QvEnvLong(&g_mvTraceSw, -1);
+  if (named != n) return;
+  const QvVmObject& v = s->vm[n];
+  printf("mv[%d] %-7s op=%02X @%04X cyc=%d task=%d mspd=%02X mode=%02X b00=%d pos=(%.2f,%.2f) v=(%.3f,%.3f) "
+         "moveAnim=%d c1C81=%02X\n",
+         n, integrated ? "INTEG" : "skip", OpAt(s, v.ip), unsigned(v.ip) & 0xFFFF, int(s->moveCycles[n]),
+         int(s->moveTask[n]), unsigned(s->moveSpeed[n]) & 0xFF, unsigned(s->mode[n]) & 0xFF, int(s->moveStop[n]),
+         s->posX[n], s->posY[n], s->velX[n], s->velY[n], int(s->objects[n].moveAnim),
+         unsigned(s->arrivalOptions[n]) & 0xFF);
+}
+
+// Step 18: who runs this frame, and in which order.
+static void RunOrderBuild(QvFieldState* s, uint8_t* eligible, uint8_t* order, int32_t* count) {
+  QvWram* w = s->wram;
+  const int objects = s->objectCount < kQvFieldObjectMax ? s->objectCount : kQvFieldObjectMax;
+  memset(eligible, 0, kQvFieldObjectMax);
+  for (int n = 0; n < objects; n++) {
+    if (s->objects[n].scriptOff) continue;
+    const uint32_t o2 = 2 * uint32_t(n);
+    const uint8_t d = Ram(w, 0x7E1001 + o2);
+    if (d) {
+      QvVmSkipSet(s, n, d - 1);
+      if (d - 1) continue;
+    }
+    if (s->mode[n] & 0x80) continue;
+    const int32_t period = s->objects[n].moveAnim > 1 ? s->objects[n].moveAnim : 1;
+    QvVmSkipSet(s, n, period);
+    eligible[n] = 1;
+  }
+  int32_t k = 0;
+  for (int n = objects - 1; n >= 0; n--)
+    if (eligible[n] && s->mode[n] == 0) order[k++] = uint8_t(n);
+  for (int n = 0; n < objects; n++)
+    if (eligible[n] && s->mode[n] != 0) order[k++] = uint8_t(n);
+  *count = k;
+}
+
+// Step 25: ordinary objects against the camera's view.
+static void OnScreenTest(QvFieldState* s) {
+  QvWram* w = s->wram;
+  const uint8_t l = Ram(w, 0x7E1D0A), r = Ram(w, 0x7E1D0C), t = Ram(w, 0x7E1D0E), b = Ram(w, 0x7E1D10);
+  for (int n = 1; n < s->objectCount; n++) {
+    if (s->mode[n] != 7 || !s->objects[n].placed) continue;
+    const uint8_t x = Tile(s->posX[n]), y = Tile(s->posY[n]);
+    const bool in = int8_t(uint8_t(2 * x - l + 4)) >= 0 && int8_t(uint8_t(2 * x - r - 4)) < 0 &&
+                    int8_t(uint8_t(2 * y - t)) >= 0 && int8_t(uint8_t(2 * y - b - 5)) < 0;
+    QvWramWrite8(w, 0x7E0F00 + 2 * uint32_t(n), in ? 0x80 : 0x00);
+  }
+}
+
+static void FullStep(QvFieldState* s, int n, double x, double y) {
+  s->moveCycles[n]--;
+  s->posX[n] = x;
+  s->posY[n] = y;
+}
+
+// Step 26: one object's movement integration.
+static void Integrate(QvFieldState* s, int n) {
+  QvWram* w = s->wram;
+  const uint32_t o2 = 2 * uint32_t(n);
+  const double x = s->posX[n] + s->velX[n], y = s->posY[n] + s->velY[n];
+  if (Ram(w, 0x7E1B80 + o2)) {
+    // The arc: x moves by its speed word, y by a speed word that gains the
+    // arc's step each frame.
+    s->moveCycles[n]--;
+    QvWramWrite8(w, 0x7E1A01 + o2, uint32_t(s->moveCycles[n]));
+    const uint16_t nx = uint16_t(QvWramRead16(w, 0x7E1900 + o2) + uint32_t(Trunc16(s->posX[n])));
+    const uint16_t vy = uint16_t(QvWramRead16(w, 0x7E1980 + o2) + Ram(w, 0x7E1B81 + o2));
+    QvWramWrite16(w, 0x7E1980 + o2, vy);
+    const uint16_t ny = uint16_t(vy + uint32_t(Trunc16(s->posY[n])));
+    s->posX[n] = nx / 16.0;
+    s->posY[n] = ny / 16.0;
+    return;
+  }
+  if (s->mode[n] < 3) {
+    FullStep(s, n, x, y);
+    QvWramWrite8(w, 0x7E1A01 + o2, uint32_t(s->moveCycles[n]));
+    QvWramWrite16(w, 0x7E1800 + o2, uint32_t(Trunc16(s->posX[n])));
+    QvWramWrite16(w, 0x7E1880 + o2, uint32_t(Trunc16(s->posY[n])));
+    return;
+  }
+  if (s->moveStop[n]) {
+    if (s->moveStop[n] > 0) s->moveStop[n] = 0;
+    FullStep(s, n, x, y);
+  } else {
+    const bool xMoves = Tile(x) != Tile(s->posX[n]), yMoves = Tile(y) != Tile(s->posY[n]);
+    if (!xMoves && !yMoves) {
+      FullStep(s, n, x, y);
+    } else if (xMoves != yMoves) {
+      if (xMoves) s->posY[n] = y;
+      else s->posX[n] = x;
+      s->moveCycles[n] = 0;
+    } else {
+      s->moveCycles[n] = 0;
+    }
+  }
+  QvWramWrite8(w, 0x7E1A01 + o2, uint32_t(s->moveCycles[n]));
+}
+
+static void RaceTrace(const QvFieldState* s) {
+  if (!QvVmTraceInit()->raceMv) return;
+  for (int k = 0; k < 4; k++) {
+    const int n = 8 + k;
+    if (n >= s->objectCount) break;
+    if (g_values.raceMvPrinted[k] && g_values.raceMvLast[k] == s->moveSpeed[n]) continue;
+    g_values.raceMvPrinted[k] = 1;
+    g_values.raceMvLast[k] = s->moveSpeed[n];
+    printf("RACE f%d obj%d mspd=%02X pos(%d,%d)\n", int(QvFieldEngineGet()->tick), n,
+           unsigned(s->moveSpeed[n]) & 0xFF, Trunc16(s->posX[n]) / 16, Trunc16(s->posY[n]) / 16);
+  }
+}
+
+static void PalCycles(QvFieldState* s) {
+  for (int n = 0; n < s->objectCount; n++) {
+    QvFieldPalCycle& c = s->palCycle[n];
+    if (!c.active) continue;
+    if (++c.counter < c.period) continue;
+    c.counter = 0;
+    const int32_t frames = c.framesMinusOne + 1;
+    c.frame = frames > 0 ? (c.frame + 1) % frames : 0;
+  }
+}
+
+static bool SpriteHooks() {
+  const QvFieldTickHooks& h = g_hooks;
+  if (h.palAssign && h.palRelease && h.slotAssign && h.slotFree && h.prioLink && h.prioUnlink && h.animTick &&
+      h.screenPos && h.stagingReleaseAll)
+    return true;
+  NotPorted(kSaidSprites, "[field] sprite slots, palettes and priority lists NOT PORTED: objects only change their "
+                          "$0F00 byte\n");
+  return false;
+}
+
+// Step 31: the other objects shown and hidden against a widened view.
+static void ShowHide(QvFieldState* s, bool legs) {
+  QvWram* w = s->wram;
+  const QvFieldTickHooks& h = g_hooks;
+  const QvFieldEngine* e = QvFieldEngineGet();
+  const uint8_t l = Ram(w, 0x7E1D0A), r = Ram(w, 0x7E1D0C), t = Ram(w, 0x7E1D0E), b = Ram(w, 0x7E1D10);
+  const int lw = l < 4 ? 0 : l - 4, rw = r >= 252 ? 255 : r + 4;
+  const int tw = t < 2 ? 0 : t - 2, bw = b >= 251 ? 255 : b + 5;
+  if (legs) {
+    QvWramWrite8(w, 0x7E01C3, uint32_t(lw));
+    QvWramWrite8(w, 0x7E01C4, uint32_t(rw));
+    QvWramWrite8(w, 0x7E01C5, uint32_t(tw));
+    QvWramWrite8(w, 0x7E01C6, uint32_t(bw));
+  }
+  const bool hooks = SpriteHooks();
+  for (int n = 0; n < s->objectCount; n++) {
+    const uint32_t o2 = 2 * uint32_t(n);
+    const uint8_t mode = Ram(w, 0x7E1100 + o2);
+    if (mode == 7 || mode == 8) continue;
+    const uint8_t draw = Ram(w, 0x7E1A81 + o2);
+    const int x = (Ram(w, 0x7E1801 + o2) & 0x7F) * 2, y = (Ram(w, 0x7E1881 + o2) & 0x7F) * 2;
+    const bool visible = !(mode & 0x80) && draw != 0 && !(draw & 0x80) && lw <= x && x < rw && tw <= y && y < bw;
+    const bool shown = Ram(w, 0x7E0F00 + o2) & 0x80;
+    if (!legs) {
+      QvWramWrite8(w, 0x7E0F00 + o2, visible ? 0x80 : 0x00);
+      if (hooks && visible && !shown) h.palAssign(h.user, w, n);
+      if (hooks && !visible && shown) h.palRelease(h.user, w, n);
+      continue;
+    }
+    if (visible) {
+      if (!shown) {
+        QvWramWrite8(w, 0x7E0E80 + o2, 0x80);
+        QvWramWrite8(w, 0x7E0E81 + o2, 0x80);
+        QvWramWrite8(w, 0x7E0F00 + o2, 0x80);
+        QvWramWrite8(w, 0x7E1681 + o2, 0);
+        QvWramWrite8(w, 0x7E1601 + o2, 0);
+        QvWramWrite8(w, 0x7E1B00 + o2, 0);
+        QvWramWrite8(w, 0x7E0F01 + o2, 0xFF);
+        if (hooks) {
+          h.palAssign(h.user, w, n);
+          h.slotAssign(h.user, w, n);
+          h.prioLink(h.user, w, n);
+        }
+      }
+      if (hooks) {
+        h.animTick(h.user, w, e->rom, e->romLen, n);
+        h.prioUnlink(h.user, w, n);
+        h.screenPos(h.user, w, n);
+        h.prioLink(h.user, w, n);
+      }
+      continue;
+    }
+    if (shown) {
+      QvWramWrite8(w, 0x7E0F00 + o2, 0);
+      if (hooks) {
+        h.stagingReleaseAll(h.user, w, n);
+        h.palRelease(h.user, w, n);
+        h.slotFree(h.user, w, n);
+        h.prioUnlink(h.user, w, n);
+      }
+      if (Ram(w, 0x7F0A00 + o2) && Ram(w, 0x7E0130) == 0) QvWramWrite8(w, 0x7E0129, 13);
+    }
+    if (Ram(w, 0x7F0B01 + o2)) QvWramWrite8(w, 0x7F0B01 + o2, 2);
+  }
+}
+
+// Step 32: the party slots' objects re-sorted into their priority lists.
+static void PartyRelink(QvFieldState* s) {
+  QvWram* w = s->wram;
+  const QvFieldTickHooks& h = g_hooks;
+  const uint8_t last = s->objectCount > 0 ? Ram(w, 0x7E1100 + 2 * uint32_t(s->objectCount - 1)) : 0xFF;
+  if (last < 3 || !h.prioLink || !h.prioUnlink) return;
+  for (uint32_t slot : {0x7E0199u, 0x7E0197u}) {
+    const uint8_t o = Ram(w, slot);
+    if ((o & 0x80) || o / 2 >= s->objectCount || !Ram(w, 0x7E0F00 + o)) continue;
+    h.prioUnlink(h.user, w, o / 2);
+    h.prioLink(h.user, w, o / 2);
+  }
+}
+
+static void DrainQueuePrint(const QvWram* w) {
+  uint8_t at = Ram(w, 0x7E0176);
+  int k = 0;
+  for (; k < 64 && !(at & 0x80); k++) {
+    printf(" %d", at);
+    at = Ram(w, 0x7E1081 + at);
+  }
+  printf("%s ]", k == 64 ? " ..." : "");
+}
+
+// The address list of QV_DRAINQTRACE_ADDR: hex addresses with an optional
+// ":" and hex count, separated by ",".
+static void DrainRangesPrint(const QvWram* w) {
+  const char* list = QvEnvValue(&g_drainAddrSw);
+  if (!list) return;
+  const char* p = list;
+  while (*p) {
+    char* end = nullptr;
+    const unsigned long addr = strtoul(p, &end, 16);
+    if (end == p) break;
+    unsigned long count = 1;
+    p = end;
+    if (*p == ':') {
+      count = strtoul(p + 1, &end, 16);
+      p = end;
+    }
+    printf(" %04lX=", addr);
+    for (unsigned long i = 0; i < count && i < 256; i++) printf("%02X", Ram(w, 0x7E0000 + uint32_t(addr + i)));
+    if (*p != ',') break;
+    p++;
+  }
+}
+
+static void Uploads(QvFieldState* s) {
+  QvWram* w = s->wram;
+  const QvFieldEngine* e = QvFieldEngineGet();
+  const bool trace = QvEnvOn(&g_drainSw);
+  if (trace) {
+    printf("drainq loc %03X q[", unsigned(QvWramRead16(w, 0x7E0100)) & 0x1FF);
+    DrainQueuePrint(w);
+  }
+  int visits = 0;
+  if (g_hooks.uploadRun) visits = g_hooks.uploadRun(g_hooks.user, w, e->rom, e->romLen, -1);
+  else NotPorted(kSaidUploads, "[field] frame-upload queue NOT PORTED: no sprite frames are uploaded\n");
+  if (trace) {
+    printf(" visits %d -> [", visits);
+    DrainQueuePrint(w);
+    DrainRangesPrint(w);
+    printf("\n");
+  }
+  if (g_hooks.oamBuild) g_hooks.oamBuild(g_hooks.user, w, nullptr);
+  else NotPorted(kSaidOam, "[field] OAM build NOT PORTED: the OAM shadow keeps what it holds\n");
+}
+
+// The transfer step's fallback: a requested transfer is dropped, so the phase
+// does not stay in its transfer state for good.
+static void TileTransferStep(QvFieldState* s) {
+  if (g_hooks.tileTransferStep) {
+    g_hooks.tileTransferStep(g_hooks.user, s);
+    return;
+  }
+  if (s->phaseState == 1 || s->phaseState == 3) {
+    NotPorted(kSaidTransfer, "[field] tile block transfer (C0/1790) NOT PORTED: the request is dropped\n");
+    s->phaseState = 0;
+  }
+}
+
+static void LayerRefreshStep(QvFieldState* s) {
+  if (g_hooks.layerRefreshStep) {
+    g_hooks.layerRefreshStep(g_hooks.user, s);
+    return;
+  }
+  NotPorted(kSaidRefresh, "[field] layer refresh after a tile transfer NOT PORTED: it ends at once\n");
+  s->phaseState = 3;
+}
+
+static void CaptionStep(QvWram* w) {
+  const QvFieldEngine* e = QvFieldEngineGet();
+  if (g_hooks.captionStep) g_hooks.captionStep(g_hooks.user, w, e->rom, e->romLen);
+  else NotPorted(kSaidCaption, "[field] caption step NOT PORTED: no caption is drawn\n");
+}
+
+// Step 16: the transition modes of $0139. Returns true when the tick ends.
+static bool Transitions(QvFieldState* s) {
+  QvWram* w = s->wram;
+  const QvFieldTickHooks& h = g_hooks;
+  const uint8_t t = Ram(w, 0x7E0139);
+  if (t == 12) {
+    if (h.changeIrisStart) h.changeIrisStart(h.user, s);
+    else NotPorted(kSaidIris, "[field] location-change iris NOT PORTED: the screen changes at once\n");
+    s->frameHeld = 1;
+    return true;
+  }
+  if (t == 11 && !s->scenePending) {
+    if (h.layerRebuild && h.layerOriginReset && h.tilemapUpload) {
+      h.layerRebuild(h.user, w, 0);
+      h.layerOriginReset(h.user, s, 0);
+      h.tilemapUpload(h.user, w, 0x7E1D7C);
+    } else {
+      NotPorted(kSaidLayers, "[field] layer rebuild and tilemap upload NOT PORTED: video memory keeps its tilemaps\n");
+    }
+    QvWramWrite8(w, 0x7E0146, 1);
+    s->sceneNumber = 0x85;
+    s->scenePending = 1;
+  }
+  if (h.transitionStep) h.transitionStep(h.user, s, t);
+  else if (t) NotPorted(kSaidTransitionStep, "[field] screen transitions NOT PORTED: the modes of $0139 do nothing\n");
+  CaptionStep(w);
+  return false;
+}
+
+// Step 14: the exit, brightness and colour fades. Returns true when the tick
+// ends (the exit is latched).
+static bool Fades(QvFieldState* s, uint8_t b) {
+  QvWram* w = s->wram;
+  if (b & 0x80) {
+    const uint8_t c = Ram(w, 0x7E0119);
+    if (c == 0 || (c & 0x80)) {
+      QvFieldExitLatch(s);
+      return true;
+    }
+    QvWramWrite8(w, 0x7E0119, c - 1u);
+    s->brightness = (c - 1) & 15;
+  }
+  const uint8_t fade = Ram(w, 0x7E0118);
+  if (fade & 0x02) {
+    const int c = Ram(w, 0x7E0119) & 15;
+    s->brightness = c;
+    const int target = Ram(w, 0x7E011B);
+    if (c == target) {
+      QvWramWrite8(w, 0x7E0118, Ram(w, 0x7E0118) & ~0x02u);
+    } else if (const uint8_t delay = Ram(w, 0x7E011D)) {
+      QvWramWrite8(w, 0x7E011D, delay - 1u);
+    } else {
+      QvWramWrite8(w, 0x7E011D, Ram(w, 0x7E011C));
+      if (c < target) {
+        s->brightness = c + 1;
+      } else {
+        s->brightness = c - 1;
+        if (s->brightness == 0) QvWramWrite8(w, 0x7E0118, Ram(w, 0x7E0118) & ~0x02u);
+      }
+      QvWramWrite8(w, 0x7E0119, uint32_t(s->brightness));
+    }
+  }
+  if (Ram(w, 0x7E0118) & 0x08) {
+    const uint8_t c = Ram(w, 0x7E0121), t = Ram(w, 0x7E0122);
+    if (c == t) {
+      QvWramWrite8(w, 0x7E0118, Ram(w, 0x7E0118) & ~0x08u);
+    } else if (const uint8_t delay = Ram(w, 0x7E0124)) {
+      QvWramWrite8(w, 0x7E0124, delay - 1u);
+    } else {
+      QvWramWrite8(w, 0x7E0124, Ram(w, 0x7E0123));
+      QvWramWrite8(w, 0x7E0121, c < t ? c + 1u : c - 1u);
+    }
+  }
+  return false;
+}
+
+void QvFieldTick(QvFieldState* s) {
+  if (!s || !s->wram) return;
+  QvFieldEngine* e = QvFieldEngineGet();
+  QvWram* w = s->wram;
+  const QvFieldTickHooks& h = g_hooks;
+
+  if (s->exitRequest) return;
+  if (s->exitLatched) {
+    e->tick++;
+    return;
+  }
+  const int p = QvFieldPhase(s);
+  const bool hold = QvFieldHoldCodeTest(Ram(w, 0x7E0146));
+  if (s->holdClearPending) {
+    s->holdClearPending = 0;
+    QvWramWrite8(w, 0x7E0146, 0);
+  }
+  QvFieldBlockUpload(w);
+
+  bool input = false;
+  if (p == 1) {
+    QvWramWrite8(w, 0x7E0117, Ram(w, 0x7E0117) & 0xDFu);
+    QvWramWrite8(w, 0x7E0138, 1);
+    s->phaseState = 1;
+    input = true;
+  } else if (p == 2) {
+    s->phaseState = 1;
+  } else if (p == 0) {
+    input = true;
+  }
+  const bool normal = p == 0 || p == 4;
+  const bool busy = s->lateLineHold || s->soundHoldFrames > 0 || QvFieldTransitionActive(s);
+
+  if (!s->suspended) {
+    if (input && !busy) QvWramWrite8(w, 0x7E0151, Ram(w, 0x7E0151) | Ram(w, 0x7E00F0));
+    if (normal && !busy) {
+      if (h.dialogueStep) h.dialogueStep(h.user, s);
+      else NotPorted(kSaidDialogue, "[field] dialogue window state machine NOT PORTED: the window stays as it is\n");
+    }
+  }
+  e->tick++;
+  g_values.opFFDim = 0;
+
+  s->frameHeld = 0;
+  bool resume = false;
+  if (s->lateLineHold) {
+    s->lateLineHold = 0;
+    s->frameHeld = 1;
+  } else if (s->soundHoldFrames > 0) {
+    if (--s->soundHoldFrames > 0) {
+      s->frameHeld = 1;
+    } else {
+      s->soundLine = s->soundSavedLine;
+      resume = true;
+      s->lateLineHold = !QvFieldNmiHold() && s->soundSavedLine >= 164 ? 1 : 0;
+      if (s->soundResumeIndex > 0 && s->resumeObject >= 0 && s->resumeObject < kQvFieldObjectMax)
+        s->vm[s->resumeObject].ip = s->resumeIp;
+    }
+  } else {
+    s->soundLine = s->suspended ? 228 : 12;
+  }
+  s->soundPosted = 0;
+  s->soundNmis = 0;
+
+  const bool legs = QvFieldFrameLegs();
+  if (legs && !hold) {
+    if (h.vramQueueFlush) h.vramQueueFlush(h.user, w);
+    else NotPorted(kSaidFlush, "[field] queued video-memory transfers NOT PORTED: none are performed\n");
+  }
+  if (p == 3) {
+    LayerRefreshStep(s);
+    return;
+  }
+  if (!s->frameHeld && !resume && !QvFieldTransitionActive(s)) {
+    if (h.cameraUpdate) h.cameraUpdate(h.user, s);
+    else NotPorted(kSaidCamera, "[field] camera update NOT PORTED: the camera stands still\n");
+  }
+  const uint8_t b = s->freezeLatched ? s->freezeByte : Ram(w, 0x7E0117);
+  s->freezeLatched = 0;
+  if (!busy && !s->suspended && input && Fades(s, b)) return;
+
+  if (h.changeIrisStep) {
+    const int iris = h.changeIrisStep(h.user, s);
+    if (iris == 0) {
+      s->frameHeld = 1;
+      return;
+    }
+    if (iris == 1) CaptionStep(w);
+  }
+  if (normal && !busy && !s->suspended && Transitions(s)) return;
+  if (s->frameHeld) return;
+
+  uint8_t eligible[kQvFieldObjectMax];
+  uint8_t order[kQvFieldObjectMax];
+  int32_t count = 0;
+  if (resume) {
+    memcpy(eligible, s->resumeEligible, sizeof eligible);
+    memcpy(order, s->resumeOrder, sizeof order);
+    count = s->resumeCount < 0 ? 0 : s->resumeCount > kQvFieldObjectMax ? kQvFieldObjectMax : s->resumeCount;
+  } else {
+    RunOrderBuild(s, eligible, order, &count);
+  }
+  VmTrace(s, eligible);
+
+  int32_t first = 0;
+  if (!resume) {
+    g_values.leadControl = -1;
+    memset(e->ranControlOp, 0, sizeof e->ranControlOp);
+    memset(g_values.newlyAtB0, 0, sizeof g_values.newlyAtB0);
+    memset(g_values.followerFlags, 0, sizeof g_values.followerFlags);
+    if (h.followReset) h.followReset(h.user, s);
+  } else {
+    first = s->soundResumeIndex < 0 ? 0 : s->soundResumeIndex;
+  }
+  for (int32_t i = first; i < count; i++) {
+    const int n = order[i];
+    if (n >= s->objectCount) continue;
+    QvVmObject& v = s->vm[n];
+    if (v.ip < 0) continue;
+    QvVmTurn(s, n);
+    g_values.newlyAtB0[n] = !e->ranControlOp[n] && OpAt(s, v.ip) == 0xB0 ? 1 : 0;
+    if (h.followStep) h.followStep(h.user, s, n);
+    const uint32_t o2 = 2 * uint32_t(n);
+    QvWramWrite16(w, 0x7E1180 + o2, (uint32_t(QvVmObjResumePos(&v)) + s->tableSize) & 0xFFFF);
+    if (s->exitRequest || (e->runAhead && e->runAheadPosted)) return;
+    if (s->soundPosted) {
+      s->soundPosted = 0;
+      if (s->soundNmis > 0) {
+        s->soundHoldFrames = s->soundNmis;
+        s->soundResumeIndex = i + 1;
+        s->soundSavedLine = s->soundLine;
+        s->resumeObject = n;
+        s->resumeCount = count;
+        memcpy(s->resumeEligible, eligible, sizeof eligible);
+        memcpy(s->resumeOrder, order, sizeof order);
+        s->resumeIp = v.ip;
+        v.ip = s->soundOpAt;
+        QvWramWrite16(w, 0x7E1180 + o2, (uint32_t(s->soundOpAt) + s->tableSize) & 0xFFFF);
+        s->frameHeld = 1;
+        return;
+      }
+      if (!QvFieldNmiHold() && s->soundLine >= 164) s->lateLineHold = 1;
+    }
+  }
+  if (e->runAhead) return;
+  if (g_values.opFFDim) {
+    QvFieldPalAnimStep(s);
+    return;
+  }
+
+  // The lead's state at player control, as the run left it.
+  const int lead = s->leadIndex;
+  if (lead >= 0 && lead < kQvFieldObjectMax && e->ranControlOp[lead]) {
+    if (e->notes.atControl) g_values.leadControl = 1;
+    else if (e->notes.redirected) g_values.leadControl = 0;
+  }
+  QvFieldLeadNoteApply(s, 0);
+  if (h.followFrame) h.followFrame(h.user, s);
+  else NotPorted(kSaidFollow, "[field] party followers NOT PORTED: nobody follows the lead\n");
+  QvFieldLeadNoteApply(s, 1);
+  e->notes.placePending = 0;
+
+  OnScreenTest(s);
+  for (int n = 0; n < s->objectCount; n++) {
+    const bool moving = s->moveTask[n] && s->moveCycles[n] > 0 && (s->objects[n].placed || g_values.forcedMove[n]);
+    const bool integrated = moving && s->mode[n] != 7 && s->mode[n] != 8;
+    MvTrace(s, n, integrated);
+    if (integrated) Integrate(s, n);
+  }
+  for (int n = 0; n < s->objectCount; n++) {
+    if (!s->objects[n].placed && !g_values.forcedMove[n]) continue;
+    QvWramWrite16(w, 0x7E1800 + 2 * uint32_t(n), uint32_t(Trunc16(s->posX[n])));
+    QvWramWrite16(w, 0x7E1880 + 2 * uint32_t(n), uint32_t(Trunc16(s->posY[n])));
+  }
+  RaceTrace(s);
+  PalCycles(s);
+  QvFieldHdmaFlip(w);
+  QvFieldPalAnimStep(s);
+  ShowHide(s, legs);
+  if (legs) {
+    PartyRelink(s);
+    Uploads(s);
+  }
+  TileTransferStep(s);
+}

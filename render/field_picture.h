@@ -1,0 +1,147 @@
+// The field's picture: every field frame, after the field engine has ticked,
+// these steps run in a fixed order and make one RGB game frame (256 x 224, or
+// wider with the widescreen option) from the game's state where the console
+// keeps it: the work RAM, the video-memory image, the palette copy, the field
+// state and the location scene. Only the tile service, the tile-copy
+// application and the re-bake change game state, as the game's interrupt
+// would.
+//
+// Order: map and tile sync, run-ahead, scroll sync, palette, tile service,
+// scene registers, camera, bottom fill, width and margin, wide layers, ring
+// feed, re-bake, target, motion record, base picture, sprite planes,
+// object-off lines, ids, caption (low), windows, sprites, foreground, caption
+// (high), BG3 window picture, colour maths, wide compose, motion snapshot,
+// text box, wipe mask, brightness, battle, bottom lines, sequence pictures,
+// finish and present.
+#pragma once
+
+#include <cstdint>
+
+#include "render/scene.h"
+#include "render/window_bakes.h"
+
+struct QvFieldScene;
+struct QvFieldState;
+struct QvWram;
+struct QvMotionRecord;
+struct QvPresenter;
+struct QvFieldPicture;
+
+// What the run driver tells the picture about this frame (its run record).
+struct QvFieldPictureFrame {
+  QvFieldScene* fs;   // the loaded location (scene, state, base picture), or null
+  QvWram* wram;       // the field's work RAM; null takes the state's, else the program's
+  uint32_t frame;     // game frame counter ("f%d")
+  int32_t overworld, battle, battle_staging, battle_test, menu;
+  int32_t sequence;        // a sequence or gate-warp picture is shown
+  int32_t full_screen;     // a menu screen or another full-screen mode is up
+  int32_t suspended;       // the sequence, exit or other suspensions of the tile service
+  int32_t transition_state;       // 3: a load's black frames
+  int32_t transition_brightness;  // 0-15
+  int32_t pending_load;
+  int32_t fade_black_frame;  // the black frame ending a fade-out before a pending load
+  int32_t fade_out, fade_in; // steps done of a menu fade (0 none; fade_out wins)
+  int32_t field_held, field_held_before;
+  int32_t parity_flip;       // after a return from battle
+  int32_t rebake;            // the field frame asked for a re-bake
+  int32_t interactive;
+  int32_t dialogue_shown;
+  int32_t show_priority;     // --showprio: foreground pixels painted red
+  const QvPresenter* presenter;
+};
+
+// Steps that belong to families not built into the picture: each slot may be
+// null, and the picture then takes the fallback named beside it.
+struct QvFieldPictureSteps {
+  void* user;
+  // Run-ahead of the next tick (fallback: none).
+  void (*run_ahead)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
+  // Scroll sync: hands the layer offsets and per-line tables to the scene;
+  // 1 when they changed (fallback: the scene keeps its offsets).
+  int (*scroll_sync)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
+  // The field state's BG3 offsets relative to the camera, for the caption
+  // (fallback: the scene's baked BG3 offsets).
+  void (*bg3_offsets)(void* user, const QvFieldPictureFrame* f, int32_t* x, int32_t* y);
+  // The margin of the 256 view in a wide frame (fallback: centred).
+  int32_t (*wide_margin)(void* user, const QvFieldScene* fs, int32_t width, int32_t camera_x);
+  // The wide layers handed to the scene; 1 when the scene changed
+  // (fallback: no mirrored layers).
+  int (*wide_layers)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
+  // The ring feed; 1 when the ring changed (fallback: none).
+  int (*ring_update)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
+  // The text box's window lines (fallback: none).
+  void (*text_box_bg3)(void* user, QvWram* w);
+  // The field objects' own sprites: preparation, stencil pass and the
+  // objects in the side margins (fallback: none).
+  void (*objects_draw)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f, uint8_t* target);
+  // Builds the game's OAM before it is drawn (fallback: the OAM as the tick
+  // left it).
+  void (*oam_build)(void* user, QvWram* w);
+  // The band shift of the fill_bottom_lines view (fallback: 0).
+  int32_t (*band_shift)(void* user);
+  // The side fill of a wide frame (fallback: none; the view is copied back).
+  void (*wide_compose)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
+  // The dialogue box over the game frame (fallback: none).
+  void (*text_box_draw)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f, uint8_t* frame);
+  // The wipe mask over the game frame (fallback: none).
+  void (*wipe_mask)(void* user, QvWram* w, uint8_t* frame);
+  // The wide finish into the presented frame (fallback: the wide canvas
+  // scaled by the brightness, black bottom lines, the game frame over the
+  // view).
+  void (*frame_finish)(void* user, QvFieldPicture* p, uint8_t* out);
+  // The debug shot family sees the game frame (fallback: none).
+  void (*debug_shots)(void* user, const uint8_t* frame, int32_t width, int32_t height, uint32_t frame_number,
+                      int32_t location, const char* tag);
+};
+void QvFieldPictureStepsSet(const QvFieldPictureSteps* steps);
+
+// The frame-composition state and the buffers of a field frame (kept by the
+// run driver for the run).
+struct QvFieldPicture {
+  uint8_t* game_frame;   // 256 x 224 x 3
+  uint8_t* wide_canvas;  // 544 x 224 x 3
+  uint8_t* presented;    // 544 x 224 x 3
+  uint8_t* coverage;     // 544 x 224: 1 where a priority-3 sprite pixel was drawn
+  uint8_t* spare;        // 544 x 224
+  uint8_t* math_mask;    // 544 x 224: 255 background, else the sprite's palette
+  uint8_t* previous;     // 544 x 224 x 3: the picture before the text box and brightness
+  int32_t width, margin, centre;
+  int32_t camera_x, camera_y;
+  int32_t view_camera_x, view_camera_y;
+  int32_t parity_dx, parity_dy;
+  int32_t bottom_shift;
+  int32_t rebake, scroll_changed, field_active;
+  int16_t line_offsets[kQvSceneScreenLines][4];  // BG1 dx, dy, BG2 dx, dy
+  uint8_t line_kinds[kQvSceneScreenLines];
+  QvMotionRecord* motion;
+  QvFrameWindows windows[2];
+  int32_t windows_index;
+  QvSceneLayerSet layer_set;
+  int32_t text_box_top;  // 8 or 131
+  int32_t brightness;    // 0-15, as applied
+  int32_t caption_on;
+  int32_t caption_x, caption_y;
+  int32_t blank_bottom;
+  int32_t motion_valid;
+  int32_t bakes;         // base pictures baked, for tests and traces
+  uint16_t previous_cgram[256];
+  const uint8_t* out;    // the picture presented this frame
+  int32_t out_width;
+};
+
+// 1 when every buffer could be allocated (the record is zeroed first; on
+// failure nothing stays allocated).
+int QvFieldPictureInit(QvFieldPicture* p);
+void QvFieldPictureFree(QvFieldPicture* p);
+
+// The field frame's picture, presented through the frame's presenter; 1 when
+// a picture was made (always, but for a missing record or buffers).
+int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f);
+
+// The base picture of the field scene record baked again from its scene; 1
+// when it was replaced (a failed bake keeps the old picture).
+int QvFieldPictureBake(QvFieldScene* fs);
+
+// Test-only: forgets the steps, the once-only messages and the cached
+// switches.
+void QvFieldPictureTestReset();

@@ -1,0 +1,102 @@
+#include "render/motion_record.h"
+
+#include <cstring>
+
+#include "base/env_switch.h"
+#include "field/wram.h"
+
+static QvMotionRecord g_records[2];
+static int32_t g_current = 0;
+static QvEnvSwitch g_motengine{"QV_MOTENGINE"};
+
+QvMotionRecord* QvMotionRecordAt(int32_t index) { return &g_records[index & 1]; }
+QvMotionRecord* QvMotionCurrent() { return &g_records[g_current]; }
+QvMotionRecord* QvMotionPrevious() { return &g_records[g_current ^ 1]; }
+void QvMotionFlip() { g_current ^= 1; }
+
+void QvMotionBegin(QvMotionRecord* m, int32_t width) {
+  if (!m) return;
+  m->width = width < 1 ? 1 : width > kQvMotionMaxWidth ? kQvMotionMaxWidth : width;
+  m->valid = 0;
+  m->object_count = 0;
+  m->pixel_count = 0;
+  m->wram = nullptr;
+  m->picture = nullptr;
+  m->layer_set = nullptr;
+  m->frame_windows = nullptr;
+  m->spare = nullptr;
+  m->attached = 0;
+  m->camera_x = m->camera_y = m->bg2_x = m->bg2_y = m->bg3_x = m->bg3_y = m->caption_x = m->caption_y = 0;
+  m->extension_low = int32_t(0xC0000000u);
+  m->extension_high = 0x40000000;
+  m->brightness = 15;
+  memset(m->ids, 0, sizeof m->ids);
+  memset(m->kinds, 0, sizeof m->kinds);
+}
+
+void QvMotionAttach(QvMotionRecord* m, const QvWram* w, int32_t camera_x, int32_t camera_y) {
+  if (!m || !w) return;
+  const char* v = QvEnvValue(&g_motengine);
+  if (v && strcmp(v, "0") == 0) return;
+  m->wram = w;
+  m->attach_camera_x = camera_x;
+  m->attach_camera_y = camera_y;
+  m->attach_sub_x = camera_x * 16 + QvWramRead8(w, 0x7E1D3B);
+  m->attach_sub_y = camera_y * 16 + QvWramRead8(w, 0x7E1D3C);
+  m->attached = 1;
+}
+
+int32_t QvMotionObjectPush(QvMotionRecord* m, int32_t object_id, int32_t x, int32_t y) {
+  if (!m || m->object_count >= kQvMotionObjects) return 0;
+  int32_t slot = m->object_count++;
+  m->object_ids[slot] = object_id;
+  m->object_x[slot] = x;
+  m->object_y[slot] = y;
+  if (object_id >= 0 && object_id < 64 && m->attached && m->wram) {
+    m->object_sub_x[slot] = QvWramRead16(m->wram, 0x7E1800 + 2 * uint32_t(object_id));
+    m->object_sub_y[slot] = QvWramRead16(m->wram, 0x7E1880 + 2 * uint32_t(object_id));
+  } else {
+    m->object_sub_x[slot] = m->object_sub_y[slot] = 0xFFFFFFFFu;
+  }
+  return slot + kQvMotionFirstObjectId;
+}
+
+void QvMotionPixelAppend(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id,
+                         uint8_t kind, uint8_t palette) {
+  if (!m || m->pixel_count >= kQvMotionPixelMax || (id & 0x7F) < kQvMotionFirstObjectId) return;
+  m->pixels[m->pixel_count++] = {int16_t(x), int16_t(y), r, g, b, uint8_t(id), kind, palette};
+}
+
+void QvMotionPixelPush(QvMotionRecord* m, int32_t x, int32_t y, int32_t id) {
+  QvMotionPixelAppend(m, x, y, 0, 0, 0, id, 1, 255);
+}
+
+void QvMotionPixelPushRgb(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id) {
+  QvMotionPixelAppend(m, x, y, r, g, b, id, 0, 255);
+}
+
+void QvMotionBrightnessCheck(QvMotionRecord* m, const uint8_t* before, const uint8_t* final_frame,
+                             int32_t brightness) {
+  if (!m) return;
+  m->brightness = uint32_t(brightness < 0 ? 0 : brightness);
+  if (!before || !final_frame) return;
+  uint8_t scaled[256];
+  for (int v = 0; v < 256; v++) scaled[v] = uint8_t(brightness >= 15 ? v : brightness <= 0 ? 0 : v * brightness / 15);
+  size_t n = size_t(m->width) * kQvMotionLines;
+  for (size_t i = 0; i < n; i++) {
+    if (!m->ids[i]) continue;
+    const uint8_t* a = before + 3 * i;
+    const uint8_t* b = final_frame + 3 * i;
+    if (scaled[a[0]] != b[0] || scaled[a[1]] != b[1] || scaled[a[2]] != b[2]) {
+      m->ids[i] = 0;
+      m->kinds[i] = 0;
+    }
+  }
+}
+
+void QvMotionTestReset() {
+  QvMotionBegin(&g_records[0], 256);
+  QvMotionBegin(&g_records[1], 256);
+  g_current = 0;
+  QvEnvForget(&g_motengine);
+}

@@ -1,0 +1,98 @@
+// The per-frame motion record: where each thing on the composed game frame
+// came from (the camera, the layer offsets, the objects, and a source id for
+// every pixel), from which pictures between two game frames can be drawn. Two
+// records alternate; the field picture fills the current one and flips the
+// pair every frame. The fit and the in-between drawing read them later.
+//
+// Pixel ids: 0 never moves; 1 and 4 the caption; 2 BG1 low (or backdrop),
+// 3 BG1 high; 5 BG2 low, 7 BG2 high; 6 BG3; 8 + slot an object (slots 0-95).
+// Bit 7 on an object id: it lies above the high-priority layers.
+#pragma once
+
+#include <cstdint>
+
+struct QvWram;
+struct QvSceneLayerSet;
+struct QvFrameWindows;
+
+inline constexpr int32_t kQvMotionMaxWidth = 544;
+inline constexpr int32_t kQvMotionLines = 224;
+inline constexpr int32_t kQvMotionObjects = 96;
+inline constexpr int32_t kQvMotionPixelMax = 65536;
+inline constexpr int32_t kQvMotionFirstObjectId = 8;
+
+// One entry of the pixel list.
+struct QvMotionPixel {
+  int16_t x, y;
+  uint8_t r, g, b;
+  uint8_t id;
+  uint8_t kind;     // 0 a sprite pixel plotted with its colour, 1 an object pixel pushed without colour
+  uint8_t palette;  // 255, or the sprite's palette 0-7
+};
+static_assert(sizeof(QvMotionPixel) == 10);
+
+struct QvMotionRecord {
+  uint32_t valid;
+  int32_t width;
+  uint32_t scene_id;  // $0100 + 256 x $0101
+  uint8_t ids[kQvMotionMaxWidth * kQvMotionLines];    // rows of `width` bytes
+  uint8_t kinds[kQvMotionMaxWidth * kQvMotionLines];  // margin kind: 0 none, 1 camera, 2 BG2 offset
+  int32_t camera_x, camera_y;
+  int32_t bg2_x, bg2_y;
+  int32_t bg3_x, bg3_y;
+  int32_t caption_x, caption_y;
+  int32_t fitted;
+  double fit_bg2_x, fit_bg2_y, fit_bg3_x, fit_bg3_y, fit_caption_x, fit_caption_y, fit_camera_x, fit_camera_y;
+  double fit_object_x[kQvMotionObjects];
+  double fit_object_y[kQvMotionObjects];
+  int32_t object_count;
+  int32_t object_ids[kQvMotionObjects];
+  int32_t object_x[kQvMotionObjects];
+  int32_t object_y[kQvMotionObjects];
+  int32_t attached;
+  int32_t attach_camera_x, attach_camera_y;
+  int32_t attach_sub_x, attach_sub_y;  // sixteenths of a pixel
+  const QvWram* wram;
+  uint32_t object_sub_x[kQvMotionObjects];
+  uint32_t object_sub_y[kQvMotionObjects];
+  uint32_t brightness;
+  const uint8_t* picture;
+  int32_t picture_width, picture_height;
+  int32_t picture_camera_x, picture_camera_y;
+  int32_t extension_low, extension_high;
+  int32_t pixel_count;
+  QvMotionPixel pixels[kQvMotionPixelMax];
+  const QvSceneLayerSet* layer_set;
+  const QvFrameWindows* frame_windows;
+  void* spare;
+};
+
+// The pair, the current record and the flip to the other one.
+QvMotionRecord* QvMotionRecordAt(int32_t index);
+QvMotionRecord* QvMotionCurrent();
+QvMotionRecord* QvMotionPrevious();
+void QvMotionFlip();
+
+// Starts a frame's record: width clamped to 1-544, valid 0, no objects, no
+// pixels, the pointers cleared, the positions 0, no extension limits,
+// brightness 15, both per-pixel planes zeroed.
+void QvMotionBegin(QvMotionRecord* m, int32_t width);
+// Records the work RAM and the camera (whole and in sixteenths from $1D3B and
+// $1D3C) unless QV_MOTENGINE is "0" (read once).
+void QvMotionAttach(QvMotionRecord* m, const QvWram* w, int32_t camera_x, int32_t camera_y);
+// Appends an object; its pixel id (slot + 8), or 0 when 96 are held.
+int32_t QvMotionObjectPush(QvMotionRecord* m, int32_t object_id, int32_t x, int32_t y);
+// Appends a colourless (kind 1, palette 255) or a coloured (kind 0) entry,
+// unless the list is full or the id's low 7 bits are below 8.
+void QvMotionPixelPush(QvMotionRecord* m, int32_t x, int32_t y, int32_t id);
+void QvMotionPixelPushRgb(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id);
+// The entry in full (the plotting routine's append), under the same rule.
+void QvMotionPixelAppend(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id,
+                         uint8_t kind, uint8_t palette);
+// Stores the brightness and gives id 0 (kind 0) to every pixel whose final
+// colour differs from the earlier copy scaled by it (x b / 15).
+void QvMotionBrightnessCheck(QvMotionRecord* m, const uint8_t* before, const uint8_t* final_frame, int32_t brightness);
+
+// Test-only: both records begun at 256 columns, the first current, the
+// cached switch forgotten.
+void QvMotionTestReset();

@@ -1,0 +1,283 @@
+#include "render/sprite_renderer.h"
+
+#include <cstring>
+
+#include "base/env_switch.h"
+#include "field/field_state.h"
+#include "field/wram.h"
+#include "render/motion_record.h"
+#include "render/render_plot.h"
+#include "render/scene.h"
+#include "render/scene_builder.h"
+#include "render/vram_image.h"
+#include "render/window_bakes.h"
+
+static QvEnvSwitch g_oamrender{"QV_OAMRENDER"};
+static QvSpriteOwnerHooks g_owner{};
+static const uint8_t* g_inst_oam = nullptr;
+static const uint16_t* g_inst_vram = nullptr;
+static const uint16_t* g_inst_palette = nullptr;
+static int g_inst_recorded = 0;
+static uint8_t g_off_lines[kQvFrameLines];
+static uint8_t g_slivers[128][16];
+// The video memory the sprites are drawn from: the image with this frame's
+// queued sprite-tile transfers applied (they never reach the image itself).
+static uint16_t g_vram_copy[kQvVramWords];
+
+void QvRenderSpriteOwnerHooksSet(const QvSpriteOwnerHooks* hooks) { g_owner = hooks ? *hooks : QvSpriteOwnerHooks{}; }
+
+void QvRenderOamInstall(const uint8_t* oam, const uint16_t* vram, const uint16_t* palette, int recorded_priority) {
+  g_inst_oam = oam;
+  g_inst_vram = vram;
+  g_inst_palette = palette;
+  g_inst_recorded = recorded_priority ? 1 : 0;
+}
+
+void QvRenderOamInstallClear() { QvRenderOamInstall(nullptr, nullptr, nullptr, 0); }
+
+uint8_t* QvRenderObjectOffLines() { return g_off_lines; }
+
+int QvRenderOamEnabled() {
+  const char* v = QvEnvValue(&g_oamrender);
+  return v && v[0] == '0' ? 0 : 1;
+}
+
+const uint8_t* QvRenderSliverMasks(int32_t entry) { return g_slivers[entry & 127]; }
+
+// ---- OAM fields ---------------------------------------------------------------
+
+static int32_t OamX(const uint8_t* oam, int32_t n) {
+  int32_t x = oam[4 * n] + 256 * ((oam[512 + n / 4] >> (2 * (n & 3))) & 1);
+  return x > 255 ? x - 512 : x;
+}
+static int32_t OamSize(const uint8_t* oam, int32_t n) { return (oam[512 + n / 4] >> (2 * (n & 3) + 1)) & 1 ? 16 : 8; }
+
+void QvRenderOamLineLimits(const uint8_t* oam) {
+  memset(g_slivers, 0, sizeof g_slivers);
+  if (!oam) return;
+  int32_t xs[128], sizes[128];
+  uint8_t ys[128];
+  for (int32_t n = 0; n < 128; n++) {
+    xs[n] = OamX(oam, n);
+    sizes[n] = OamSize(oam, n);
+    ys[n] = oam[4 * n + 1];
+  }
+  for (int32_t line = 1; line <= kQvFrameLines; line++) {
+    int32_t list[kQvSpriteLinesMax];
+    int32_t count = 0;
+    for (int32_t n = 0; n < 128; n++) {
+      int32_t size = sizes[n];
+      if (((line - ys[n] - 1) & 255) >= size || xs[n] <= -size) continue;
+      if (count == kQvSpriteLinesMax) break;
+      list[count++] = n;
+    }
+    int32_t slivers = 0;
+    for (int32_t i = count - 1; i >= 0 && slivers < kQvSpriteSliversMax; i--) {
+      int32_t n = list[i];
+      int32_t row = (line - ys[n] - 1) & 255;
+      for (int32_t k = 0; k < sizes[n] / 8 && slivers < kQvSpriteSliversMax; k++) {
+        if (uint32_t(xs[n] + 8 * k + 7) > 262u) continue;
+        slivers++;
+        g_slivers[n][row] |= uint8_t(1 << k);
+      }
+    }
+  }
+}
+
+// The game's queued sprite-tile transfers of this frame, into the copy.
+static void SpriteUploads(const QvWram* w) {
+  if (!w) return;
+  const uint8_t* b = w->bytes;
+  auto word = [b](uint32_t a) { return uint32_t(b[a] | (b[a + 1] << 8)); };
+  for (uint32_t i = 0; i < 64 && b[0x09A0 + 2 * i]; i++) {
+    const uint32_t from[2] = {0x0940, 0x0960}, to[2] = {0x0950, 0x0970}, len[2] = {0x0980, 0x0990};
+    for (int t = 0; t < 2; t++) {
+      uint32_t source = word(from[t] + 2 * i), dest = word(to[t] + 2 * i), length = word(len[t] + 2 * i);
+      if (length == 1) continue;
+      if (length == 0) length = 65536;
+      for (uint32_t k = 0; k < length / 2; k++) {
+        uint32_t s = 0x10000 + ((source + 2 * k) & 0xFFFF);
+        uint32_t s1 = 0x10000 + ((source + 2 * k + 1) & 0xFFFF);
+        g_vram_copy[(dest + k) & (kQvVramWords - 1)] = uint16_t(b[s] | (b[s1] << 8));
+      }
+    }
+  }
+}
+
+// Colour index of sprite pixel (row, column) (after flips) of an entry.
+static uint8_t SpritePixel(const uint16_t* vram, const uint8_t* oam, int32_t n, int32_t size, int32_t row,
+                           int32_t column) {
+  uint8_t attr = oam[4 * n + 3];
+  if (attr & 0x80) row = size - 1 - row;
+  if (attr & 0x40) column = size - 1 - column;
+  uint8_t tile = oam[4 * n + 2];
+  int32_t trow = ((tile >> 4) + row / 8) & 15, tcol = ((tile & 15) + column / 8) & 15;
+  uint32_t byte = (attr & 1 ? 8192u : 0u) + uint32_t(trow) * 512 + uint32_t(tcol) * 32 + 2 * uint32_t(row & 7);
+  uint16_t w01 = vram[(byte / 2) & (kQvVramWords - 1)], w23 = vram[(byte / 2 + 8) & (kQvVramWords - 1)];
+  int32_t bit = 7 - (column & 7);
+  return uint8_t(((w01 >> bit) & 1) | (((w01 >> (8 + bit)) & 1) << 1) | (((w23 >> bit) & 1) << 2) |
+                 (((w23 >> (8 + bit)) & 1) << 3));
+}
+
+int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverage, int32_t x_offset,
+                    int32_t top_line, int window_clip, const QvSpriteView* view, QvMotionRecord* motion) {
+  bool battle = g_inst_oam != nullptr;
+  const QvWram* w = state ? state->wram : nullptr;
+  const uint8_t* oam = battle ? g_inst_oam : w ? w->bytes + kQvOamWram : nullptr;
+  if (!oam || !target) return 0;
+  const uint16_t* vram;
+  if (battle && g_inst_vram) {
+    vram = g_inst_vram;
+  } else {
+    memcpy(g_vram_copy, QvVramImageGet()->words, sizeof g_vram_copy);
+    if (!battle) SpriteUploads(w);
+    vram = g_vram_copy;
+  }
+  const uint16_t* palette = battle && g_inst_palette ? g_inst_palette : QvCgramCopy();
+  QvRenderOamLineLimits(oam);
+
+  QvPlotState* ps = QvRenderPlotState();
+  int32_t frame_width = ps->frame_width;
+  bool wide = frame_width > 256;
+  int32_t drawn = 0;
+  uint8_t canvas[16 * kQvSpriteCanvasStride];
+  for (int32_t n = 127; n >= 0; n--) {
+    int32_t size = OamSize(oam, n), x = OamX(oam, n);
+    int32_t y = oam[4 * n + 1];
+    if (wide && x + size <= -x_offset && x + 512 < frame_width - x_offset) x += 512;
+    bool any = false;
+    for (int32_t i = 0; i < size; i++) {
+      bool line_ok = ((y + i) & 255) < kQvFrameLines;
+      for (int32_t j = 0; j < size; j++) {
+        uint8_t v = 0;
+        int32_t col = x + j, frame_col = x_offset + col;
+        bool take = line_ok && ((col >= 0 && col <= 255 && (g_slivers[n][i] & (1 << (j / 8)))) ||
+                                (wide && (col < 0 || col > 255) && frame_col >= 0 && frame_col < frame_width));
+        if (take) v = SpritePixel(vram, oam, n, size, i, j);
+        canvas[i * kQvSpriteCanvasStride + j] = v;
+        any = any || v;
+      }
+    }
+    if (!any) continue;
+    uint8_t attr = oam[4 * n + 3];
+    int32_t pal = (attr >> 1) & 7;
+    uint8_t rgb[48];
+    for (int32_t c = 0; c < 16; c++) QvColourToRgb(palette[128 + 16 * pal + c], rgb + 3 * c);
+    int32_t screen_y = y >= 224 ? y - 256 : y;
+    bool clip = false;
+    int32_t object = -1;
+    if (!battle && g_owner.owner && g_owner.owner(g_owner.user, n, &object) && state && object >= 0 &&
+        object < state->objectCount && object < kQvFieldObjectMax) {
+      const QvFieldObject& o = state->objects[object];
+      int32_t ox = int32_t(state->posX[object]), oy = int32_t(state->posY[object]);
+      ps->pixel_id = motion ? QvMotionObjectPush(motion, object, ox, oy) : 0;
+      clip = window_clip && o.stencil != 0;
+    } else {
+      ps->pixel_id = motion ? QvMotionObjectPush(motion, 65536 + n, x, y) : 0;
+    }
+    int32_t priority = (attr >> 4) & 3;
+    ps->palette = pal;
+    if (battle && g_inst_recorded) ps->priority = priority;
+    QvSpriteBox box{0, 0, size - 1, size - 1};
+    drawn += QvRenderSpriteBlit(target, canvas, &box, rgb, nullptr, priority, priority, x_offset + x,
+                                top_line + screen_y + 1, coverage, clip ? 1 : 0, nullptr, view);
+    ps->palette = -1;
+    ps->priority = -1;
+    ps->pixel_id = 0;
+  }
+  return drawn;
+}
+
+int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSpriteBox* box, const uint8_t* palette,
+                           const uint8_t* priority_map, int32_t priority, int32_t second_priority, int32_t sx,
+                           int32_t sy, uint8_t* coverage, int window_clip, uint8_t* second_coverage,
+                           const QvSpriteView* view) {
+  if (!target || !canvas || !box || !palette) return 0;
+  QvPlotState* ps = QvRenderPlotState();
+  QvSpritePlanes* sp = ps->planes && ps->planes->on && ps->planes->width == ps->frame_width ? ps->planes : nullptr;
+  const QvWindowBake* wb = QvWindowBakeGet();
+  int32_t drawn = 0;
+  int32_t x0 = box->x0 < 0 ? 0 : box->x0, y0 = box->y0 < 0 ? 0 : box->y0;
+  int32_t x1 = box->x1 >= kQvSpriteCanvasStride ? kQvSpriteCanvasStride - 1 : box->x1;
+  for (int32_t row = y0; row <= box->y1; row++) {
+    for (int32_t col = x0; col <= x1; col++) {
+      size_t ci = size_t(row) * kQvSpriteCanvasStride + size_t(col);
+      uint8_t index = canvas[ci];
+      if (!index) continue;
+      int32_t x = sx + col, y = sy + row;
+      int32_t e = priority;
+      if (priority_map) e = priority_map[ci] == 0 ? priority : priority_map[ci] == 1 ? second_priority : 2;
+      bool inside = QvRenderWindowInsideBare(x, y);
+      bool in_frame = x >= 0 && x < ps->frame_width && y >= 0 && y < kQvFrameLines;
+      if (e < 2 && view && !inside) {
+        if (x < 0 || x >= view->frame_width || y < 0 || y >= view->frame_lines) continue;
+        bool behind = !view->priority;
+        size_t at = 0;
+        if (view->picture && view->picture_width > 0 && view->picture_height > 0) {
+          int32_t px = QvSceneWrap(x + view->camera_x, view->picture_width);
+          int32_t py = QvSceneWrap(y + view->camera_y, view->picture_height);
+          at = size_t(py) * size_t(view->picture_width) + size_t(px);
+          if (view->priority && view->priority[at] > e) behind = true;
+        }
+        if (behind) {
+          if (in_frame) {
+            const uint8_t* src = nullptr;
+            if (wb->bg_picture && QvRenderWindowInsidePicture(x, y, view->picture_width, view->picture_height))
+              src = wb->bg_picture + 3 * at;
+            else if (view->picture)
+              src = view->picture + 3 * at;
+            size_t fi = size_t(y) * size_t(ps->frame_width) + size_t(x);
+            if (src) memcpy(target + 3 * fi, src, 3);
+            if (coverage) coverage[fi] = 0;
+            if (QvMotionRecord* m = ps->motion) {
+              if (x < m->width) m->ids[size_t(y) * size_t(m->width) + size_t(x)] = uint8_t(ps->pixel_id);
+              QvMotionPixelPush(m, x, y, ps->pixel_id);
+            }
+          }
+          continue;
+        }
+      }
+      if (window_clip && !inside) continue;
+      if (y >= 0 && y < kQvFrameLines && g_off_lines[y]) continue;
+      const uint8_t* c = palette + 3 * index;
+      uint8_t r = c[0], g = c[1], b = c[2];
+      size_t fi = in_frame ? size_t(y) * size_t(ps->frame_width) + size_t(x) : 0;
+      if (sp && in_frame) {
+        sp->blended[fi] = 0;
+        if (e >= sp->sub_priority[fi] && e < sp->main_priority[fi]) {
+          sp->blended[fi] = 1;
+          sp->blended_hit = 1;
+          if (ps->priority < 0) {
+            const uint8_t* pc = sp->colour + 3 * fi;
+            r = QvColourMaths(pc[0], r, sp->subtract, sp->half);
+            g = QvColourMaths(pc[1], g, sp->subtract, sp->half);
+            b = QvColourMaths(pc[2], b, sp->subtract, sp->half);
+          }
+        }
+      }
+      QvRenderPlot(target, x, y, r, g, b);
+      if (!in_frame) continue;
+      if (coverage) coverage[fi] = e == 3 ? 1 : 0;
+      if (e == 3) {
+        if (QvMotionRecord* m = ps->motion) {
+          if (x < m->width) m->ids[size_t(y) * size_t(m->width) + size_t(x)] |= 0x80;
+          if (m->pixel_count > 0) {
+            QvMotionPixel& last = m->pixels[m->pixel_count - 1];
+            if (last.x == x && last.y == y) last.id |= 0x80;
+          }
+        }
+      }
+      if (second_coverage) second_coverage[fi] = 1;
+      drawn++;
+    }
+  }
+  return drawn;
+}
+
+void QvSpriteRendererTestReset() {
+  QvEnvForget(&g_oamrender);
+  g_owner = {};
+  QvRenderOamInstallClear();
+  memset(g_off_lines, 0, sizeof g_off_lines);
+  memset(g_slivers, 0, sizeof g_slivers);
+}

@@ -1,0 +1,300 @@
+#include "render/field_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <cstring>
+#include <vector>
+
+#include "field/field_state.h"
+#include "field/wram.h"
+#include "host/options.h"
+#include "render/frame_hooks.h"
+#include "render/motion_record.h"
+#include "render/scene.h"
+#include "render/sprite_renderer.h"
+#include "render/vram_image.h"
+#include "support/field_frame.h"
+#include "support/oam_fixture.h"
+#include "support/ppm.h"
+#include "support/temp_files.h"
+
+namespace {
+
+using Rgb = std::array<uint8_t, 3>;
+
+Rgb Standard(int i) {
+  std::array<uint8_t, 3> c = QvTestStandardColour(i);
+  return {c[0], c[1], c[2]};
+}
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr uint16_t kSpriteRed = QvTestBgr(31, 0, 0);
+
+class FieldPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ff = QvTestFieldFrameOpen(QvTestFieldFrameLocation());
+    ASSERT_TRUE(ff);
+    ASSERT_EQ(ff->world->loaded, 1);
+    w = ff->Wram();
+    oam = QvTestOamOf(w);
+    QvTestSpriteTileSolid(0, 1, 1);
+    QvTestSpriteColour(w, 0, 1, kSpriteRed);
+  }
+  void TearDown() override {
+    ff.reset();
+    QvTestRenderReset();
+  }
+  Rgb Pixel(int32_t x, int32_t y) const {
+    uint8_t c[3];
+    QvTestFieldFramePixel(*ff, x, y, c);
+    return {c[0], c[1], c[2]};
+  }
+  int Compose() { return QvTestFieldFrameCompose(*ff); }
+  QvFieldPictureFrame Inputs() const { return QvTestFieldFrameInputs(*ff); }
+  std::unique_ptr<QvTestFieldFrame> ff;
+  QvWram* w = nullptr;
+  uint8_t* oam = nullptr;
+};
+
+// The camera sits at the map's corner and shows scroll line + 1 on line 0.
+TEST_F(FieldPicture, ComposesTheLoadedLocationFromTheCamera) {
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(ff->headless.frames, 1u);
+  EXPECT_EQ(ff->headless.last_width, 256);
+  EXPECT_EQ(ff->picture.camera_y, 1);
+  EXPECT_EQ(Pixel(0, 0), Standard(1));     // BG1 on cell rows 0-1 (world lines 0-31)
+  EXPECT_EQ(Pixel(255, 30), Standard(1));
+  EXPECT_EQ(Pixel(0, 31), Standard(17));   // BG2 below
+  EXPECT_EQ(Pixel(64, 79), Standard(51));  // the checker front tile at world (64, 80)
+  EXPECT_EQ(Pixel(65, 79), Standard(52));
+  EXPECT_EQ(Pixel(128, 127), Standard(70));  // the border of the tile at cell (8, 8)
+  EXPECT_EQ(Pixel(130, 130), Standard(17));  // inside the border: BG2
+}
+
+TEST_F(FieldPicture, MotionIdsNameTheLayerOfEachPixel) {
+  Compose();
+  const QvMotionRecord* m = QvMotionCurrent();
+  EXPECT_EQ(m->width, 256);
+  EXPECT_EQ(m->ids[0], 2);              // BG1
+  EXPECT_EQ(m->ids[40 * 256], 5);       // BG2
+  EXPECT_EQ(m->ids[79 * 256 + 64], 3);  // a front tile of BG1
+  EXPECT_EQ(m->valid, 1u);
+  EXPECT_EQ(ff->headless.last_motion_valid, 1);
+}
+
+TEST_F(FieldPicture, ANarrowRunNeverTouchesTheWideCanvas) {
+  memset(ff->picture.wide_canvas, 0xAB, 544 * 224 * 3);
+  Compose();
+  EXPECT_EQ(ff->picture.margin, 0);
+  EXPECT_EQ(ff->picture.width, 256);
+  for (size_t i = 0; i < 544 * 224 * 3; i += 997) ASSERT_EQ(ff->picture.wide_canvas[i], 0xAB) << i;
+}
+
+TEST_F(FieldPicture, BottomLinesAreBlackUnlessTheGameKeepsThem) {
+  Compose();
+  EXPECT_EQ(Pixel(10, 210), Standard(17));
+  for (int y = 211; y < 224; y++) EXPECT_EQ(Pixel(10, y), kBlack) << y;
+  EXPECT_EQ(QvMotionCurrent()->ids[215 * 256 + 10], 0);
+  QvWramWrite8(w, 0x7E010F, 0x80);
+  Compose();
+  EXPECT_EQ(Pixel(10, 211), Standard(17));
+  EXPECT_EQ(Pixel(10, 222), Standard(17));
+  EXPECT_EQ(Pixel(10, 223), Standard(1));  // world line 224 wraps to the map's first
+  EXPECT_EQ(ff->picture.blank_bottom, 0);
+}
+
+TEST_F(FieldPicture, FillBottomLinesMovesTheViewUpToTheBottomBound) {
+  QvHostInteractiveSet(1);
+  QvOptionsGet()->fill_bottom_lines = 1;
+  ff->world->record.boundsTop = 0;
+  ff->world->record.boundsBottom = 224;  // 223 lines below the camera
+  QvTestOamPut(oam, 0, {.x = 0, .y = 99, .tile = 1, .priority = 2});
+  QvFieldPictureFrame f = Inputs();
+  f.interactive = 1;
+  QvTestFieldFrameCompose(*ff, f);
+  EXPECT_EQ(ff->picture.bottom_shift, 1);
+  EXPECT_EQ(ff->picture.camera_y, 0);
+  EXPECT_EQ(Pixel(0, 31), Standard(1));  // world line 31 is now on line 31
+  EXPECT_EQ(Pixel(0, 100), (Rgb{255, 0, 0}));  // the sprite moved down with the view
+  EXPECT_EQ(Pixel(0, 99), Standard(17));
+  EXPECT_EQ(Pixel(10, 220), Standard(17));  // no black bottom lines
+  ff->world->record.boundsBottom = 211;  // 210 lines below: nothing moves
+  QvTestFieldFrameCompose(*ff, f);
+  EXPECT_EQ(ff->picture.bottom_shift, 0);
+  EXPECT_EQ(Pixel(0, 99), (Rgb{255, 0, 0}));
+}
+
+TEST_F(FieldPicture, AHoldCodeOfTwoKeepsLastFramesPalette) {
+  Compose();
+  QvWramWrite16(w, 0x7E2200 + 2 * 17, QvTestBgr(31, 31, 31));
+  QvWramWrite8(w, 0x7E0146, 2);
+  Compose();
+  EXPECT_EQ(Pixel(0, 40), Standard(17));
+  QvWramWrite8(w, 0x7E0146, 0);
+  Compose();
+  EXPECT_EQ(Pixel(0, 40), (Rgb{255, 255, 255}));
+}
+
+TEST_F(FieldPicture, PriorityThreeStaysOverAFrontTilePriorityTwoDoesNot) {
+  QvTestOamPut(oam, 0, {.x = 64, .y = 79, .tile = 1, .priority = 3});
+  QvTestOamPut(oam, 1, {.x = 72, .y = 79, .tile = 1, .priority = 2});
+  QvTestOamPut(oam, 2, {.x = 100, .y = 79, .tile = 1, .priority = 2});
+  QvTestOamPut(oam, 3, {.x = 120, .y = 79, .tile = 1, .priority = 1});
+  Compose();
+  EXPECT_EQ(Pixel(64, 79), (Rgb{255, 0, 0}));
+  EXPECT_EQ(Pixel(72, 79), Standard(51));  // the front tile covers priority 2
+  EXPECT_EQ(Pixel(100, 79), (Rgb{255, 0, 0}));
+  EXPECT_EQ(Pixel(120, 79), Standard(17));  // priority 1 is behind BG2's tiles
+  EXPECT_EQ(QvMotionCurrent()->ids[79 * 256 + 64] & 0x80, 0x80);
+}
+
+TEST_F(FieldPicture, SpritesAreOffOnLinesWithoutThemOnTheMainScreen) {
+  QvTestOamPut(oam, 0, {.x = 100, .y = 79, .tile = 1, .priority = 2});
+  QvWramWrite8(w, 0x7F1520, 0x07);
+  Compose();
+  EXPECT_EQ(Pixel(100, 79), Standard(17));
+}
+
+TEST_F(FieldPicture, OamRenderSwitchLeavesTheFieldWithoutOamSprites) {
+  QvTestEnv env("QV_OAMRENDER", "0");
+  QvSpriteRendererTestReset();
+  QvTestOamPut(oam, 0, {.x = 100, .y = 79, .tile = 1, .priority = 2});
+  Compose();
+  EXPECT_EQ(Pixel(100, 79), Standard(17));
+}
+
+TEST_F(FieldPicture, BrightnessScalesEveryByte) {
+  Compose();
+  std::vector<uint8_t> full(ff->headless.last, ff->headless.last + 256 * 224 * 3);
+  QvFieldPictureFrame f = Inputs();
+  f.transition_brightness = 7;
+  QvTestFieldFrameCompose(*ff, f);
+  EXPECT_EQ(ff->picture.brightness, 7);
+  for (size_t i = 0; i < full.size(); i += 13) ASSERT_EQ(ff->headless.last[i], full[i] * 7 / 15) << i;
+  f.transition_brightness = 0;
+  QvTestFieldFrameCompose(*ff, f);
+  EXPECT_EQ(Pixel(0, 0), kBlack);
+  f.transition_brightness = 15;
+  f.fade_out = 3;  // a menu fade: 15 - 3
+  QvTestFieldFrameCompose(*ff, f);
+  EXPECT_EQ(ff->picture.brightness, 12);
+}
+
+TEST_F(FieldPicture, WideFrameCentresTheViewAndFillsTheSidesFromTheMap) {
+  Compose();
+  std::vector<uint8_t> narrow(ff->headless.last, ff->headless.last + 256 * 224 * 3);
+  QvHostInteractiveSet(1);
+  QvOptionsGet()->widescreen = 1;
+  QvTestOamPut(oam, 0, {.x = 0, .y = 99, .tile = 1, .priority = 2});
+  Compose();
+  ASSERT_EQ(ff->headless.last_width, 398);
+  EXPECT_EQ(ff->picture.margin, 71);
+  EXPECT_EQ(ff->picture.camera_x, 0);  // given back after the wide steps
+  for (int y : {0, 31, 79, 150})
+    for (int x : {1, 64, 65, 128, 255}) {
+      size_t i = 3 * size_t(y * 256 + x);
+      EXPECT_EQ(Pixel(71 + x, y), (Rgb{narrow[i], narrow[i + 1], narrow[i + 2]})) << x << "," << y;
+    }
+  EXPECT_EQ(Pixel(71, 100), (Rgb{255, 0, 0}));  // the sprite at the view's column 0
+  EXPECT_EQ(Pixel(0, 79), Standard(17));        // world column -71 wraps to 185
+  EXPECT_EQ(Pixel(70, 0), Standard(1));
+  EXPECT_EQ(Pixel(397, 220), kBlack);           // the bottom lines across the whole width
+}
+
+TEST_F(FieldPicture, AnOpenedChestIsUploadedAndBakedOnAnEvenFrame) {
+  QvScene* s = ff->world->record.scene;
+  s->map[0][6 * 16 + 3] = 0xFE;
+  QvWramWrite8(w, 0x7E0153, QvWramRead8(w, 0x7E0153) & ~1u);
+  QvWramWrite8(w, 0x7E010F, 0);
+  QvWramWrite8(w, 0x7E015F, 0x02);
+  QvWramWrite16(w, 0x7E015D, 0x0603);
+  QvWramWrite16(w, 0x7E1D7C, 0x6000);
+  QvWramWrite16(w, 0x7EBFF8, 0x1234);
+  QvWramWrite8(w, 0x7E015F, 0);
+  Compose();  // settles the scene's registers
+  QvWramWrite8(w, 0x7E0153, QvWramRead8(w, 0x7E0153) & ~1u);
+  QvWramWrite8(w, 0x7E015F, 0x02);
+  int bakes = ff->picture.bakes;
+  Compose();
+  EXPECT_EQ(s->map[0][6 * 16 + 3], 0xFF);
+  EXPECT_EQ(QvWramRead8(w, 0x7E015F), 0);
+  EXPECT_EQ(ff->picture.bakes, bakes + 1);
+  EXPECT_GT(std::count(QvVramImageGet()->words, QvVramImageGet()->words + 0x8000, 0x1234), 0);
+}
+
+TEST_F(FieldPicture, FixedColourMathsOverTheDesignatedLayer) {
+  QvWramWrite8(w, 0x7E0128, 0x00);
+  QvWramWrite8(w, 0x7E0BDE, 0x00);
+  QvWramWrite8(w, 0x7E0121, 0x9F);  // blue 31
+  QvWramWrite8(w, 0x7E0BE0, 0x02);  // BG2, add
+  QvTestOamPut(oam, 0, {.x = 100, .y = 79, .tile = 1, .priority = 2});
+  Compose();
+  std::array<uint8_t, 3> c = QvTestStandardColour5(17);
+  EXPECT_EQ(Pixel(0, 40), (Rgb{QvTestWiden(c[0]), QvTestWiden(c[1]), 255}));
+  EXPECT_EQ(Pixel(0, 0), Standard(1));          // BG1 is not designated
+  EXPECT_EQ(Pixel(100, 79), (Rgb{255, 0, 0}));  // nor are sprites
+  EXPECT_EQ(ff->headless.last_motion_valid, 1);
+}
+
+TEST_F(FieldPicture, WithoutAFieldStateThePictureIsBlackButPresented) {
+  QvFieldPictureFrame f = Inputs();
+  f.fs = nullptr;
+  EXPECT_EQ(QvTestFieldFrameCompose(*ff, f), 1);
+  EXPECT_EQ(Pixel(0, 0), kBlack);
+  EXPECT_EQ(ff->headless.last_motion_valid, 0);
+}
+
+int g_replaced = 0;
+int Replace(void*, uint8_t* frame, int32_t width) {
+  g_replaced++;
+  memset(frame, 0x40, size_t(width) * 224 * 3);
+  return 1;
+}
+
+TEST_F(FieldPicture, ASequencePictureReplacesTheFrameAfterTheBrightness) {
+  QvSequenceFrameHooks hooks{nullptr, Replace};
+  QvSequenceFrameHooksSet(&hooks);
+  QvFieldPictureFrame f = Inputs();
+  f.transition_brightness = 3;
+  QvTestFieldFrameCompose(*ff, f);
+  EXPECT_EQ(g_replaced, 1);
+  EXPECT_EQ(Pixel(5, 5), (Rgb{0x40, 0x40, 0x40}));
+}
+
+TEST_F(FieldPicture, TheFrameGoesOutAsAPpm) {
+  Compose();
+  QvTestDir dir;
+  ASSERT_TRUE(QvTestFieldFrameWritePpm(*ff, dir.File("field.ppm")));
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> px = QvTestPpmDecode(QvTestReadFile(dir.File("field.ppm")), &width, &height);
+  EXPECT_EQ(width, 256);
+  EXPECT_EQ(height, 224);
+  ASSERT_EQ(px.size(), size_t(256 * 224 * 3));
+  EXPECT_EQ(memcmp(px.data(), ff->headless.last, px.size()), 0);
+}
+
+TEST_F(FieldPicture, StepsWithoutTheirRoutineSayItOnce) {
+  QvTestNotes notes;
+  Compose();
+  std::string first = notes.text;
+  EXPECT_NE(first.find("[render] scroll sync NOT PORTED: the scene keeps its layer offsets\n"), std::string::npos);
+  EXPECT_NE(first.find("[render] field object sprites NOT PORTED: only the OAM is drawn\n"), std::string::npos);
+  Compose();
+  EXPECT_EQ(notes.text, first);
+}
+
+TEST(Ppm, RejectsATruncatedPicture) {
+  std::vector<uint8_t> rgb(4 * 2 * 3, 9);
+  std::vector<uint8_t> bytes = QvTestPpmEncode(rgb.data(), 4, 2);
+  int32_t w = 0, h = 0;
+  EXPECT_EQ(QvTestPpmDecode(bytes, &w, &h), rgb);
+  bytes.pop_back();
+  EXPECT_TRUE(QvTestPpmDecode(bytes, &w, &h).empty());
+  EXPECT_EQ(w, 0);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "support/field_frame.h"
+
+#include <cstring>
+
+#include "data/vram_sink.h"
+#include "field/wram.h"
+#include "host/options.h"
+#include "render/frame_hooks.h"
+#include "render/motion_record.h"
+#include "render/render_plot.h"
+#include "render/sprite_renderer.h"
+#include "render/tile_service.h"
+#include "render/vram_image.h"
+#include "render/window_bakes.h"
+#include "support/oam_fixture.h"
+#include "support/ppm.h"
+#include "support/temp_files.h"
+
+void QvTestRenderReset() {
+  QvVramImageTestReset();
+  QvTileServiceTestReset();
+  QvWindowBakesTestReset();
+  QvSpriteRendererTestReset();
+  QvMotionTestReset();
+  QvRenderPlotReset();
+  QvFieldPictureTestReset();
+  QvBattleFrameHooksSet(nullptr);
+  QvSequenceFrameHooksSet(nullptr);
+  QvOptionsTestReset();
+  QvRenderSpriteOwnerHooksSet(nullptr);
+}
+
+QvTestFieldFrame::~QvTestFieldFrame() {
+  QvFieldPictureFree(&picture);
+  QvPresenterHeadlessFree(&headless);
+  QvVramSinkInstall(nullptr);
+  QvRenderVramWramSet(nullptr);
+}
+
+QvWram* QvTestFieldFrame::Wram() const { return QvWramGet(); }
+
+QvTestFieldLocation QvTestFieldFrameLocation() {
+  QvTestFieldLocation loc = QvTestFieldLocationStandard();
+  auto cell = [](int layer, int x, int y) -> uint8_t {
+    if (layer == 1) return 2;
+    if (layer == 2) return 0;
+    if (y < 2) return 1;
+    if (x == 4 && y == 5) return 4;
+    if (x == 8 && y == 8) return 6;
+    return 0;
+  };
+  for (int layer = 0; layer < 3; layer++) {
+    std::vector<uint8_t>& cells = loc.map.layers[size_t(layer)];
+    cells.clear();
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 16; x++) cells.push_back(cell(layer, x, y));
+    for (int y = 0; y < 14; y++)
+      for (int x = 0; x < 16; x++) QvTestSceneCell(loc.scene, layer, x, y, cell(layer, x, y));
+  }
+  loc.map.properties = {0x80, 0x00, 0x00, 0x00};
+  return loc;
+}
+
+std::unique_ptr<QvTestFieldFrame> QvTestFieldFrameOpen(const QvTestFieldLocation& loc) {
+  auto ff = std::make_unique<QvTestFieldFrame>();
+  if (!QvFieldPictureInit(&ff->picture) || !QvPresenterHeadlessInit(&ff->headless)) return nullptr;
+  ff->presenter = QvPresenterHeadlessOps(&ff->headless);
+  ff->world = QvTestFieldWorldOpen(loc);
+  QvTestRenderReset();
+  QvVramSink sink = QvRenderVramSinkRecord();
+  QvVramSinkInstall(&sink);
+  QvRenderVramWramSet(QvWramGet());
+  QvTestFieldWorldReload(*ff->world, loc.location);
+  QvWram* w = QvWramGet();
+  for (int i = 0; i < 128; i++) {
+    std::array<uint8_t, 3> c = QvTestStandardColour5(i);
+    QvWramWrite16(w, 0x7E2200 + 2 * uint32_t(i), uint32_t(c[0] | (c[1] << 5) | (c[2] << 10)));
+  }
+  QvWramWrite8(w, 0x7E0BD7, 0x17);
+  QvWramWrite8(w, 0x7F1520, 0x17);
+  QvWramWrite8(w, 0x7F1521, 0x00);
+  QvTestOamClear(QvTestOamOf(w));
+  return ff;
+}
+
+QvFieldPictureFrame QvTestFieldFrameInputs(const QvTestFieldFrame& ff) {
+  QvFieldPictureFrame f{};
+  f.fs = ff.world && ff.world->loaded ? &ff.world->record : nullptr;
+  f.frame = ff.frame;
+  f.transition_brightness = 15;
+  f.presenter = &ff.presenter;
+  return f;
+}
+
+int QvTestFieldFrameCompose(QvTestFieldFrame& ff, const QvFieldPictureFrame& f) {
+  int r = QvFieldPictureCompose(&ff.picture, &f);
+  ff.frame++;
+  return r;
+}
+
+int QvTestFieldFrameCompose(QvTestFieldFrame& ff) { return QvTestFieldFrameCompose(ff, QvTestFieldFrameInputs(ff)); }
+
+void QvTestFieldFramePixel(const QvTestFieldFrame& ff, int32_t x, int32_t y, uint8_t out[3]) {
+  const QvPresenterHeadless& h = ff.headless;
+  out[0] = out[1] = out[2] = 0;
+  if (!h.last || x < 0 || y < 0 || x >= h.last_width || y >= 224) return;
+  memcpy(out, h.last + 3 * (size_t(y) * size_t(h.last_width) + size_t(x)), 3);
+}
+
+bool QvTestFieldFrameWritePpm(const QvTestFieldFrame& ff, const std::string& path) {
+  const QvPresenterHeadless& h = ff.headless;
+  if (!h.frames || h.last_width <= 0) return false;
+  std::vector<uint8_t> bytes = QvTestPpmEncode(h.last, h.last_width, 224);
+  QvTestWriteFile(path, bytes);
+  return QvTestReadFile(path).size() == bytes.size();
+}

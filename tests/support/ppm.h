@@ -1,0 +1,12 @@
+// Binary PPM (P6, maxval 255): the screenshot format of the frame dumps, in
+// memory. Files are written with QvTestWriteFile (temp_files.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// "P6\n<width> <height>\n255\n" and the RGB rows.
+std::vector<uint8_t> QvTestPpmEncode(const uint8_t* rgb, int32_t width, int32_t height);
+// The pixels, or empty (and width = height = 0) when the bytes are not a
+// whole P6 picture with maxval 255 (comments after the magic are allowed).
+std::vector<uint8_t> QvTestPpmDecode(const std::vector<uint8_t>& bytes, int32_t* width, int32_t* height);
