@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "field/field_state.h"
+#include "field/tile_probes.h"
 
 static QvFieldSceneFreeFn g_sceneFree = nullptr;
 
@@ -10,6 +11,7 @@ void QvFieldSceneFreeFnSet(QvFieldSceneFreeFn fn) { g_sceneFree = fn; }
 
 void QvFieldSceneFree(QvFieldScene* scene) {
   if (!scene) return;
+  QvFieldTileProbeMapForget(scene);
   free(scene->picture);
   free(scene->pictureAux);
   QvFieldStateFree(scene->state);

@@ -7,6 +7,9 @@ static const QvFieldScene* g_map = nullptr;
 static const QvWram* g_wram = nullptr;
 
 void QvFieldTileProbeMapSet(const QvFieldScene* record) { g_map = record; }
+void QvFieldTileProbeMapForget(const QvFieldScene* record) {
+  if (g_map == record) g_map = nullptr;
+}
 void QvFieldTileProbeWramSet(const QvWram* w) { g_wram = w; }
 
 static bool HasMap(const QvFieldScene* r) {

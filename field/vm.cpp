@@ -1,4 +1,5 @@
 #include "field/vm.h"
+#include "field/vm_port_poke.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,7 @@ void QvVmRoutesDefaults(QvVmRoutes* r) {
   QvVmOpsCallsInstall(r);
   QvVmOpsWaitInstall(r);
   QvVmOpsRegroupInstall(r);
+  QvVmPortPokeInstall(r);
 }
 
 int QvVmPortAdd(QvVmRoutes* r, QvVmPortFn fn) {
