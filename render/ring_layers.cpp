@@ -8,6 +8,11 @@
 
 static int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 static int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+// a reduced into 0 .. n - 1 (n > 0): camera and origin sums may pass the int range.
+static int32_t Wrap64(int64_t a, int32_t n) {
+  int64_t r = a % n;
+  return int32_t(r < 0 ? r + n : r);
+}
 
 int QvSceneEntryUnpack(uint16_t entry, int bg3, QvSceneQuad* out) {
   int32_t ch = entry & 0x3FF, pal = (entry >> 10) & 7;
@@ -68,14 +73,16 @@ int QvSceneRingTileDecode(const uint16_t* vram, const uint8_t* tile_marks, uint8
 int QvSceneRingCellPos(const QvSceneRingBlock* b, int32_t k, int32_t* ox, int32_t* oy) {
   if (!b || k < 0 || k >= kQvRingCells) return 0;
   int32_t row = k / 64, col = k & 63, x, y;
+  // The scroll registers wrap: only their low bits count, whatever int they are.
+  const uint32_t sx = uint32_t(b->scroll_x), sy = uint32_t(b->scroll_y);
   if (!b->tall) {
-    x = (8 * col - b->scroll_x) & 511;
+    x = int32_t((uint32_t(8 * col) - sx) & 511);
     if (x >= 256 + b->split_margin) x -= 512;
-    y = (8 * row - b->scroll_y) & 255;
+    y = int32_t((uint32_t(8 * row) - sy) & 255);
     if (y >= b->vertical_margin + 224) y -= 256;
   } else {
-    x = (8 * col - b->scroll_x) & 255;
-    y = (8 * (row + (col & 32)) - b->scroll_y) & 511;
+    x = int32_t((uint32_t(8 * col) - sx) & 255);
+    y = int32_t((uint32_t(8 * (row + (col & 32))) - sy) & 511);
     if (y >= b->vertical_margin + 224) y -= 512;
   }
   if (ox) *ox = x;
@@ -127,7 +134,7 @@ void QvSceneRingDraw(uint8_t* picture, uint8_t* coverage, int32_t width, int32_t
   if (block->line_mode) {
     int32_t xmask = block->one_screen ? 255 : 511;
     for (int32_t i = 0; i < kQvSceneScreenLines; i++) {
-      size_t row = size_t(QvSceneWrap(origin_y + i, height)) * size_t(width);
+      size_t row = size_t(Wrap64(int64_t(origin_y) + i, height)) * size_t(width);
       int32_t t = (i + block->line_y[i]) & 255;
       for (int32_t j = 0; j < 256; j++) {
         int32_t u = (j + block->line_x[i]) & xmask;
@@ -139,7 +146,7 @@ void QvSceneRingDraw(uint8_t* picture, uint8_t* coverage, int32_t width, int32_t
         if (!px) continue;
         uint8_t pixel = px[(q.vflip ? 7 - (t & 7) : t & 7) * 8 + (q.hflip ? 7 - (u & 7) : u & 7)];
         if (!pixel) continue;
-        size_t at = row + size_t(QvSceneWrap(origin_x + j, width));
+        size_t at = row + size_t(Wrap64(int64_t(origin_x) + j, width));
         Plot(picture, coverage, at, palette, uint32_t(q.palette) + pixel, bit, level, lv, foreground, front);
       }
     }
@@ -155,14 +162,14 @@ void QvSceneRingDraw(uint8_t* picture, uint8_t* coverage, int32_t width, int32_t
     for (int32_t b = 0; b < 8; b++) {
       int32_t yy = y + b;
       if (yy < -block->vertical_margin || yy > block->vertical_margin + 223) continue;
-      size_t row = size_t(QvSceneWrap(origin_y + yy, height)) * size_t(width);
+      size_t row = size_t(Wrap64(int64_t(origin_y) + yy, height)) * size_t(width);
       const uint8_t* src = px + 8 * (q.vflip ? 7 - b : b);
       for (int32_t a = 0; a < 8; a++) {
         int32_t xx = x + a;
         if (xx < -block->left_extent || xx > block->right_extent + 255) continue;
         uint8_t pixel = src[q.hflip ? 7 - a : a];
         if (!pixel) continue;
-        size_t at = row + size_t(QvSceneWrap(origin_x + xx, width));
+        size_t at = row + size_t(Wrap64(int64_t(origin_x) + xx, width));
         Plot(picture, coverage, at, palette, uint32_t(q.palette) + pixel, bit, level, lv, foreground, front);
       }
     }
@@ -193,7 +200,7 @@ static bool BlockDiffers(const QvSceneRingBlock& a, const QvSceneRingBlock& b) {
 // The tilemap word of ring cell k, when it lies in the marked map area and
 // was written.
 static bool TakenWord(const uint16_t* vram, const uint8_t* marks, int32_t base, int32_t k, uint16_t* word) {
-  int32_t at = base + 32 * (k / 64) + (k & 31) + ((k & 32) ? 1024 : 0);
+  const int64_t at = int64_t(base) + 32 * (k / 64) + (k & 31) + ((k & 32) ? 1024 : 0);
   if (at < kQvRingMapFirst || at >= kQvRingMapEnd || !marks[at - kQvRingMapFirst]) return false;
   *word = vram[at];
   return true;
@@ -288,8 +295,8 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         uint16_t e;
         int32_t x, y;
         if (!TakenWord(vram, map_marks, bases[layer], k, &e) || !QvSceneRingCellPos(nb, k, &x, &y)) continue;
-        int32_t px = QvSceneWrap(QvSceneWrap(camera_x + Max(x, -left), m) + ex, dx);
-        int32_t py = QvSceneWrap(QvSceneWrap(camera_y + Max(y, -vmargin), l) + ey, dy);
+        int32_t px = Wrap64(int64_t(Wrap64(int64_t(camera_x) + Max(x, -left), m)) + ex, dx);
+        int32_t py = Wrap64(int64_t(Wrap64(int64_t(camera_y) + Max(y, -vmargin), l)) + ey, dy);
         int32_t cx, cy;
         if (wrap_bit) {
           QvSceneConsoleCell(px / 16, py / 16, w, h, &cx, &cy);
@@ -369,8 +376,8 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
     memset(mask, 0, n);
     if (b.line_mode) {
       for (int32_t i = 0; i < kQvSceneScreenLines; i++) {
-        size_t row = size_t(QvSceneWrap(camera_y + i, l)) * size_t(m);
-        for (int32_t j = 0; j < 256; j++) mask[row + size_t(QvSceneWrap(camera_x + j, m))] = 1;
+        size_t row = size_t(Wrap64(int64_t(camera_y) + i, l)) * size_t(m);
+        for (int32_t j = 0; j < 256; j++) mask[row + size_t(Wrap64(int64_t(camera_x) + j, m))] = 1;
       }
       continue;
     }
@@ -380,11 +387,11 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
       for (int32_t bb = 0; bb < 8; bb++) {
         int32_t yy = y + bb;
         if (yy < -b.vertical_margin || yy > b.vertical_margin + 223) continue;
-        size_t row = size_t(QvSceneWrap(camera_y + yy, l)) * size_t(m);
+        size_t row = size_t(Wrap64(int64_t(camera_y) + yy, l)) * size_t(m);
         for (int32_t a = 0; a < 8; a++) {
           int32_t xx = x + a;
           if (xx < -b.left_extent || xx > b.right_extent + 255) continue;
-          mask[row + size_t(QvSceneWrap(camera_x + xx, m))] = 1;
+          mask[row + size_t(Wrap64(int64_t(camera_x) + xx, m))] = 1;
         }
       }
     }

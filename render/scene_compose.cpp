@@ -79,13 +79,19 @@ void QvSceneConsoleCell(int32_t column, int32_t row, int32_t w, int32_t h, int32
 
 int QvSceneConsoleTall(int32_t w, int32_t h) { return w == 16 && h != 16; }
 
+// a reduced into 0 .. n - 1 (n > 0), for sums of two ints.
+static int32_t Wrap64(int64_t a, int32_t n) {
+  int64_t r = a % n;
+  return int32_t(r < 0 ? r + n : r);
+}
+
 int32_t QvSceneWideColumn(int32_t i, int32_t camera_x, int32_t centre, int32_t width) {
   if (width <= 0) return 0;
-  int32_t a = QvSceneWrap(i - centre, width);
+  int32_t a = Wrap64(int64_t(i) - centre, width);
   if (a >= (width - 256) / 2 + 256) a -= width;
   int32_t m = QvSceneWrap(a, 512);
   int32_t f = m < 256 ? m : 511 - m;
-  return QvSceneWrap(camera_x + f, width);
+  return Wrap64(int64_t(camera_x) + f, width);
 }
 
 void QvSceneLayerDraw(const QvSceneLayerPass* p) {
@@ -148,7 +154,9 @@ void QvSceneLayerDraw(const QvSceneLayerPass* p) {
           if (y >= H) break;
           if (y < 0) continue;
           int32_t shift = 0;
-          if (shifts && y >= shift_first && y - shift_first < shift_count) shift = line_shifts[y - shift_first];
+          // In 64 bits: the first shifted line may lie anywhere an int reaches.
+          const int64_t k = int64_t(y) - shift_first;
+          if (shifts && k >= 0 && k < shift_count) shift = line_shifts[k];
           // The tile row's pixels that land inside the picture: j0 .. j1 - 1.
           int32_t xbase = x0 + 8 * (q & 1) - fine_x - shift;
           int32_t j0 = xbase < 0 ? -xbase : 0, j1 = W - xbase < 8 ? W - xbase : 8;

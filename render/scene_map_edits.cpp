@@ -73,8 +73,9 @@ int QvSceneMapsFromWramRect(QvScene* s, const QvWram* w, int32_t x0, int32_t y0,
 }
 
 int QvSceneWindowHas(int32_t a, int32_t start, int32_t end, int32_t mask) {
-  int32_t d = (end - start) & 255;
-  return d >= mask || ((a - start) & mask) <= d;
+  // Differences taken as the game's wrapping ones: only the low bits count.
+  int32_t d = int32_t((uint32_t(end) - uint32_t(start)) & 255);
+  return d >= mask || (int32_t(uint32_t(a) - uint32_t(start)) & mask) <= d;
 }
 
 static bool LayerOk(const QvScene* s, int32_t layer) {
@@ -204,12 +205,13 @@ int QvSceneMapsToVram(const QvScene* s, uint16_t* vram, const uint8_t* records, 
 }
 
 static void DumpRows(const uint16_t* map, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  for (int32_t y = y0; y <= y1; y++) {
+  // 64-bit counters: a rectangle may end at the top of the int range.
+  for (int64_t y = y0; y <= y1; y++) {
     std::string line;
-    char cell[16];
-    snprintf(cell, sizeof cell, "  y=%2d:", y);
+    char cell[24];
+    snprintf(cell, sizeof cell, "  y=%2d:", int(y));
     line += cell;
-    for (int32_t x = x0; x <= x1; x++) {
+    for (int64_t x = x0; x <= x1; x++) {
       if (map && x >= 0 && y >= 0 && x < w && y < h)
         snprintf(cell, sizeof cell, " %03X", map[size_t(y) * size_t(w) + size_t(x)]);
       else

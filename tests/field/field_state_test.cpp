@@ -148,6 +148,20 @@ TEST_F(FieldState, TheFirstObjectWhoseInitLoadsPartyMemberZeroIsTheLead) {
   EXPECT_EQ(s->leadFound, 1);
 }
 
+TEST_F(FieldState, TheLeadScanLooksAtTheFirst32OpsOfFunctionZero) {
+  QvTestScript sc(3);
+  Resting(sc, 0);
+  sc.Func(1, 0);
+  sc.Fill(0x01, 32);
+  sc.Ops({0x57, 0x00});  // the 33rd op: past the scan
+  sc.Func(2, 0);
+  sc.Fill(0x01, 31);
+  sc.Ops({0x57, 0x00});  // the 32nd op
+  State s = Make(sc);
+  EXPECT_EQ(s->leadIndex, 2);
+  EXPECT_EQ(s->leadFound, 1);
+}
+
 TEST_F(FieldState, WithoutALeadLoadObjectOneStandsInAsLead) {
   QvTestScript sc(2);
   Resting(sc, 0);
@@ -290,6 +304,16 @@ TEST_F(FieldState, AnOwnedImageGetsThePartyBytesAndTheFlagBlock) {
   EXPECT_EQ(memcmp(s->wram->bytes + 0x10000, flags.data(), 512), 0);
 }
 
+TEST_F(FieldState, AGivenImageTakesTheFlagBlock) {
+  std::vector<uint8_t> flags(512);
+  for (size_t i = 0; i < flags.size(); i++) flags[i] = uint8_t(i * 3 + 2);
+  Wram w = FreshWram();
+  QvTestScript sc(1);
+  Resting(sc, 0);
+  State s = Make(sc, w.get(), flags.data());
+  EXPECT_EQ(memcmp(w->bytes + 0x10000, flags.data(), 512), 0);
+}
+
 TEST_F(FieldState, AGivenImageIsNotOwnedAndKeepsItsParty) {
   Wram w = FreshWram();
   QvWramWrite8(w.get(), 0x7E2981, 0x05);
@@ -391,6 +415,8 @@ TEST_F(FieldState, DeferredInitPostsQueueThirtyTwoWithStampsAndClearTheRest) {
   EXPECT_EQ(log.posts[30].bytes[1], 29);
   EXPECT_EQ(QvFieldDeferredSoundPost(s.get(), 10), 12);
   EXPECT_EQ(QvFieldDeferredSoundCount(), 0);
+  EXPECT_EQ(log.count, 33);
+  EXPECT_EQ(log.posts[32].bytes[1], 31);  // the last kept is the 32nd: later ones replace nothing
   EXPECT_EQ(QvFieldDeferredSoundPost(s.get(), 10), -1);
 }
 
@@ -455,6 +481,56 @@ TEST_F(FieldState, AVortexMarksItselfAndTheSpritesOnItsTile) {
   EXPECT_EQ(s->objects[1].stencil, 1);
   EXPECT_EQ(s->objects[2].stencil, 0);  // another tile
   EXPECT_EQ(s->objects[3].stencil, 0);  // a party sprite
+}
+
+TEST_F(FieldState, OnlyPaletteBlockSubOpsMakeAVortexAndPartySpritesAreNeverMarked) {
+  QvVmRoutesGet()->init[0x3A] = InitSprite;
+  QvTestScript sc(3);
+  sc.Func(0, 0);
+  sc.Ops({0x3A, 10, 2, 0x00});
+  sc.Func(0, 5);
+  sc.Ops({0x88, 0x8F, 0x02, 0x00, 0x11, 0x22, 0x00});  // sub-op $8F: the last of the palette block
+  sc.Func(1, 0);
+  sc.Ops({0x3A, 6, 2, 0x00});  // sprite 6 (a party sprite) on the vortex's tile
+  sc.Func(2, 0);
+  sc.Ops({0x3A, 12, 5, 0x00});
+  sc.Func(2, 4);
+  sc.Ops({0x88, 0x90, 0x00});  // sub-op $90: not a palette block
+  State s = Make(sc);
+  EXPECT_EQ(s->objects[0].stencil, 1);
+  EXPECT_EQ(s->objects[1].stencil, 0);
+  EXPECT_EQ(s->objects[2].stencil, 0);
+}
+
+// Stand-in for the hide op: the object ends its init run hidden (2) or not
+// drawn (1).
+int InitDrawState(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next) {
+  s->objects[n].drawState = s->code[at + 1];
+  *next = at + len;
+  return 1;
+}
+
+TEST_F(FieldState, TheDrawBytesFollowTheDrawStateAndTheInitRunClearsItsWords) {
+  QvVmRoutesGet()->init[0x3A] = InitDrawState;
+  Wram w = FreshWram();
+  for (uint32_t n = 0; n < 3; n++) {
+    QvWramWrite16(w.get(), 0x7E1B01 + 2 * n, 0x5555);
+    QvWramWrite16(w.get(), 0x7E1B80 + 2 * n, 0x6666);
+  }
+  QvTestScript sc(3);
+  Resting(sc, 0);
+  sc.Func(1, 0);
+  sc.Ops({0x3A, 1, 0, 0x00});
+  sc.Func(2, 0);
+  sc.Ops({0x3A, 2, 0, 0x00});
+  State s = Make(sc, w.get());
+  EXPECT_EQ(Ram(s.get(), 0x7E1A81), 0x01);
+  EXPECT_EQ(Ram(s.get(), 0x7E1A83), 0x00);
+  EXPECT_EQ(Ram(s.get(), 0x7E1A85), 0x80);
+  for (uint32_t n = 0; n < 3; n++) {
+    EXPECT_EQ(QvWramRead16(s->wram, 0x7E1B01 + 2 * n), 0u) << n;
+    EXPECT_EQ(QvWramRead16(s->wram, 0x7E1B80 + 2 * n), 0u) << n;
+  }
 }
 
 // Marks that object 0's function 1 ran at creation.
@@ -627,6 +703,23 @@ TEST_F(FieldState, PostsAddUpTheirBlanksAndMoveTheLine) {
   EXPECT_EQ(line, 230);
   EXPECT_EQ(log.posts[0].line, 200);
   EXPECT_EQ(QvVmSoundPortRead(1), 0x44);
+}
+
+TEST_F(FieldState, ADeferredPostTakesNoTimeAndWithoutHooksFails) {
+  Listen();
+  QvFieldEngineGet()->deferActive = 1;
+  Wram w = FreshWram();
+  QvWramWrite8(w.get(), 0x7E1E00, 0x18);
+  EXPECT_EQ(QvVmSoundSend(w.get(), 0, 77), 77);
+  EXPECT_EQ(QvWramRead8(w.get(), 0x7E1E00), 0);
+  EXPECT_EQ(log.count, 0);
+  EXPECT_EQ(QvFieldDeferredSoundCount(), 1);
+  QvFieldSoundHooksSet(nullptr);
+  QvWramWrite8(w.get(), 0x7E1E00, 0x18);
+  EXPECT_EQ(QvVmSoundSend(w.get(), 0, 77), -1);
+  EXPECT_EQ(QvWramRead8(w.get(), 0x7E1E00), 0);
+  EXPECT_EQ(QvFieldDeferredSoundCount(), 1);
+  QvFieldEngineGet()->deferActive = 0;
 }
 
 TEST_F(FieldState, ARunAheadFrameNotesItsPostInsteadOfPosting) {

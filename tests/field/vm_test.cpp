@@ -229,6 +229,74 @@ TEST_F(VmCall, ReturnAtLevelSevenLeavesTheObjectIdle) {
   EXPECT_EQ(Ram(s.get(), 0x7E1A01), 7);  // not the movement reset
 }
 
+TEST_F(VmCall, ATargetThatIsOffOrStoppedIsNeverBusy) {
+  QvVmCall(s.get(), 1, 2, 3);
+  EXPECT_EQ(QvVmTargetBusy(s.get(), 1, 3), 1);
+  EXPECT_EQ(QvVmTargetBusy(s.get(), 1, 2), 0);  // busy only at the level or a more urgent one
+  Poke(s.get(), 0x7E1002, 0x80);                // its script is stopped
+  EXPECT_EQ(QvVmTargetBusy(s.get(), 1, 3), 0);
+  Poke(s.get(), 0x7E1002, 0x00);
+  Poke(s.get(), 0x7E1102, 0x80);  // it is off
+  EXPECT_EQ(QvVmTargetBusy(s.get(), 1, 3), 0);
+}
+
+TEST_F(VmCall, AMovementResetOfTheLeadNotesItRedirected) {
+  const int lead = s->leadIndex, other = 1 - lead;
+  ASSERT_TRUE(lead == 0 || lead == 1);
+  QvFieldLeadNotes& notes = QvFieldEngineGet()->notes;
+  notes.atControl = 1;
+  notes.redirected = 0;
+  Poke(s.get(), 0x7E1A01 + 2 * uint32_t(other), 5);
+  QvVmMoveReset(s.get(), other);
+  EXPECT_EQ(Ram(s.get(), 0x7E1A01 + 2 * uint32_t(other)), 0);
+  EXPECT_EQ(notes.atControl, 1);
+  EXPECT_EQ(notes.redirected, 0);
+  QvVmMoveReset(s.get(), lead);
+  EXPECT_EQ(notes.atControl, 0);
+  EXPECT_EQ(notes.redirected, 1);
+}
+
+// The call routine's scratch bytes for target object 9 of ten (sentinel $EE
+// where the routine writes nothing).
+struct ScratchCase {
+  const char* name;
+  uint8_t op;
+  int level, target_level;
+  uint16_t saved;  // the word at $7F:0580 + d
+  int e1, e2, e3, e4;
+};
+
+void PrintTo(const ScratchCase& c, std::ostream* os) { *os << c.name; }
+
+class CallScratch : public Vm, public testing::WithParamInterface<ScratchCase> {};
+
+TEST_P(CallScratch, LeavesTheTargetsRowAsTheGamesRoutineDoes) {
+  const ScratchCase& c = GetParam();
+  QvTestScript sc(10);
+  for (int n = 0; n < 10; n++) Resting(sc, n);
+  State s = Make(sc);
+  ASSERT_TRUE(s);
+  s->vm[9].level = c.target_level;
+  const int32_t d = 18 + 128 * (c.level > c.target_level ? c.level : c.target_level);
+  QvWramWrite16(s->wram, 0x7F0580 + uint32_t(d), c.saved);
+  for (uint32_t a = 0x7E01E1; a <= 0x7E01E4; a++) Poke(s.get(), a, 0xEE);
+  QvVmCallScratch(s.get(), c.op, 9, c.level);
+  EXPECT_EQ(Ram(s.get(), 0x7E01E1), c.e1);
+  EXPECT_EQ(Ram(s.get(), 0x7E01E2), c.e2);
+  EXPECT_EQ(Ram(s.get(), 0x7E01E3), c.e3);
+  EXPECT_EQ(Ram(s.get(), 0x7E01E4), c.e4);
+}
+
+// d = 2 x 9 + 128 x max(level, target level); $01E3 = (18 x 16) AND $FF, $01E4 = 9 / 8.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallScratch,
+    testing::Values(ScratchCase{"MoreUrgent", 0x03, 2, 3, 0x1234, 0x92, 0x01, 0x20, 0x01},
+                    ScratchCase{"LessUrgentWaitingCall", 0x03, 5, 3, 0, 0xEE, 0xEE, 0xEE, 0xEE},
+                    ScratchCase{"LessUrgentPlainCall", 0x02, 5, 3, 0, 0x92, 0x02, 0x20, 0x01},
+                    ScratchCase{"LessUrgentPartyCallOverASavedAddress", 0x05, 5, 3, 0x1234, 0x92, 0x02, 0xEE, 0xEE},
+                    ScratchCase{"SameLevel", 0x02, 3, 3, 0, 0xEE, 0xEE, 0xEE, 0xEE}),
+    [](const testing::TestParamInfo<ScratchCase>& i) { return std::string(i.param.name); });
+
 // ---- The step ----
 
 TEST_F(Vm, AnOpThatNoRouteKnowsIsSteppedOverByItsLength) {
@@ -255,6 +323,20 @@ TEST_F(Vm, UnhandledOpsAreReportedUnderTheSwitch) {
   char want[64];
   snprintf(want, sizeof want, "vm-unhandled: op 3A obj0 ip %04X\n", unsigned(m));
   EXPECT_EQ(notes.text, want);
+}
+
+TEST_F(Vm, ThePlayerControlMarkIsClearedByEveryOtherOp) {
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x00});
+  const int32_t m = sc.Ops({0xAF, 0x01, 0xB2});
+  State s = Make(sc);
+  s->vm[0].ip = m;
+  QvVmStep(s.get(), 0);
+  ASSERT_EQ(s->pcWait[0], 1);
+  ASSERT_EQ(s->vm[0].ip, m + 1);
+  QvVmStep(s.get(), 0);
+  EXPECT_EQ(s->pcWait[0], 0);
 }
 
 TEST_F(Vm, EndOfFrameOpYieldsAndGoesOn) {
@@ -431,6 +513,14 @@ TEST_F(CallOps, Call3WaitsWhileTheTargetIsBusyAndSkipsATargetThatIsOff) {
   EXPECT_EQ(s->vm[1].ip, main1);  // not called
 }
 
+TEST_F(CallOps, Call3SkipsATargetWhoseScriptIsOff) {
+  Build({0x03, 0x02, 0x31});
+  s->objects[1].scriptOff = 1;
+  EXPECT_EQ(QvVmStep(s.get(), 0), 0);
+  EXPECT_EQ(s->vm[0].ip, op0 + 3);
+  EXPECT_EQ(s->vm[1].ip, main1);
+}
+
 TEST_F(CallOps, CallWaitParksUntilTheTargetLeavesTheLevel) {
   Build({0x04, 0x02, 0x31});
   EXPECT_EQ(QvVmStep(s.get(), 0), 1);
@@ -461,6 +551,22 @@ TEST_F(CallOps, AnInterruptedParkedObjectWaitsAgainWithoutCallingTwice) {
   EXPECT_TRUE(QvVmObjParked(&s->vm[0]));
   EXPECT_EQ(s->vm[1].ip, targetIp);
   EXPECT_EQ(Ram(s.get(), 0x7E01E1), 0xEE);  // the call routine did not run again
+}
+
+TEST_F(CallOps, AResumedCallWaitWhoseTargetHasFinishedGoesOnWithoutCalling) {
+  Build({0x04, 0x02, 0x31});
+  ASSERT_EQ(QvVmStep(s.get(), 0), 1);
+  QvVmCall(s.get(), 0, 2, 1);  // interrupted while parked
+  s->code[f1] = 0x00;
+  QvVmStep(s.get(), 1);        // the target's function ends meanwhile
+  ASSERT_EQ(s->vm[1].level, 7);
+  const QvVmObject target = s->vm[1];
+  EXPECT_EQ(QvVmStep(s.get(), 0), 0);  // f2 returns to the call op
+  ASSERT_EQ(s->vm[0].ip, op0);
+  EXPECT_EQ(QvVmStep(s.get(), 0), 0);  // nothing to wait for: on at once
+  EXPECT_EQ(s->vm[0].ip, op0 + 3);
+  EXPECT_EQ(s->vm[0].callTarget, -1);
+  EXPECT_EQ(memcmp(&target, &s->vm[1], sizeof target), 0);  // not called a second time
 }
 
 TEST_F(CallOps, PartyCallsTakeTheTargetFromTheSlotAndSkipAnEmptySlot) {
@@ -534,6 +640,18 @@ TEST_P(WaitOps, HoldTheObjectForTheirFramesAndGoOnInTheNext) {
 INSTANTIATE_TEST_SUITE_P(Ops, WaitOps,
                          testing::Values(WaitCase{{0xAD, 0}, 0}, WaitCase{{0xAD, 3}, 3}, WaitCase{{0xB9}, 4},
                                          WaitCase{{0xBA}, 8}, WaitCase{{0xBC}, 16}, WaitCase{{0xBD}, 32}));
+
+TEST_F(Vm, AWaitThatFindsALargerCountStartsFromZero) {
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x00});
+  const int32_t m = sc.Ops({0xB9, 0xB2});
+  State s = Make(sc);
+  s->vm[0].pauseCount = 10;  // left by a longer wait
+  for (int f = 0; f < 4; f++) ASSERT_EQ(QvVmStep(s.get(), 0), 1) << "frame " << f;
+  EXPECT_EQ(QvVmStep(s.get(), 0), 0);
+  EXPECT_EQ(s->vm[0].ip, m + 1);
+}
 
 // ---- Player control ----
 
@@ -628,6 +746,36 @@ TEST_F(Control, TheTouchedObjectStartsItsTouchFunction) {
   EXPECT_EQ(s->vm[1].ip, at);
 }
 
+TEST_F(Control, AScriptedScrollHoldsBackTheHostMoveAndTheTouch) {
+  Build(0xB0);
+  QvFieldLeadNotes& n = QvFieldEngineGet()->notes;
+  n.moveNoted = 1;
+  n.moveTick = 9;
+  n.moveX = 100;
+  n.moveY = 60;
+  s->touchTarget = 2;
+  const QvVmObject touched = s->vm[2];
+  Poke(s.get(), 0x7E0138, 1);
+  EXPECT_EQ(QvVmStep(s.get(), 1), 1);
+  EXPECT_EQ(s->objects[1].placed, 0);
+  EXPECT_EQ(n.moveNoted, 1);
+  EXPECT_EQ(memcmp(&touched, &s->vm[2], sizeof touched), 0);
+  EXPECT_EQ(n.atControl, 0);
+}
+
+TEST_F(Control, ATouchStartsNothingOnAnObjectBusyAtLevel2OrMoreUrgent) {
+  Build(0xB0);
+  const int32_t f2 = QvVmFuncStart(s.get(), 2, 2);
+  s->vm[2].level = 2;
+  const int32_t ip = s->vm[2].ip;
+  QvFieldObjTouch(s.get(), 2);
+  EXPECT_EQ(s->vm[2].ip, ip);
+  s->vm[2].level = 3;
+  QvFieldObjTouch(s.get(), 2);
+  EXPECT_EQ(s->vm[2].ip, f2);
+  EXPECT_EQ(s->vm[2].level, 2);
+}
+
 struct AnimLog {
   int steps = 0, refreshes = 0;
 };
@@ -694,6 +842,39 @@ TEST_F(ControlWithRom, ALockedIdleLeadStopsItsScrollStepAndAnimates) {
   EXPECT_EQ(s->objects[1].facing, 1);  // not taken: nothing moved it
 }
 
+// The lead waits at its op with no host note in the previous tick; the text
+// box is closed. Whether its scroll step is stopped depends on $011F and the
+// field's phase; it animates in every case.
+struct IdleCase {
+  const char* name;
+  uint8_t lock;  // $011F
+  int phaseState;
+  bool cleared;
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+
+class IdleLead : public ControlWithRom, public testing::WithParamInterface<IdleCase> {};
+
+TEST_P(IdleLead, StopsItsScrollStepOnlyWhileTheFieldIsLockedInPhase0Or4) {
+  const IdleCase& c = GetParam();
+  Build(0xB0);
+  Poke(s.get(), 0x7E011F, c.lock);
+  Poke(s.get(), 0x7E1D2C, 9);
+  Poke(s.get(), 0x7E1D2D, 9);
+  s->phaseState = c.phaseState;
+  EXPECT_EQ(QvVmStep(s.get(), 1), 1);
+  EXPECT_EQ(Ram(s.get(), 0x7E1D2C), c.cleared ? 0 : 9);
+  EXPECT_EQ(Ram(s.get(), 0x7E1D2D), c.cleared ? 0 : 9);
+  EXPECT_EQ(g_anim.steps, 1);
+  EXPECT_EQ(s->vm[1].ip, at);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IdleLead,
+                         testing::Values(IdleCase{"LockedPhase0", 0, 0, true}, IdleCase{"LockedPhase4", 0, 3, true},
+                                         IdleCase{"LockedPhase2", 0, 1, false}),
+                         [](const testing::TestParamInfo<IdleCase>& i) { return std::string(i.param.name); });
+
 // ---- Pushing a touched object ----
 
 class Push : public Control {
@@ -727,6 +908,15 @@ TEST_F(Push, ATouchedObjectIsPushedOneTileAlongTheLeadsFacing) {
   s->vm[2].ip = main2;
   QvFieldObjPush(s.get(), 2);
   EXPECT_EQ(s->vm[2].ip, main2);
+}
+
+TEST_F(Push, AnObjectRunningAtLevel0IsNotPushed) {
+  Arrange();
+  s->vm[2].level = 0;
+  const int32_t ip = s->vm[2].ip;
+  QvFieldObjPush(s.get(), 2);
+  EXPECT_EQ(s->vm[2].ip, ip);
+  EXPECT_EQ(Ram(s.get(), 0x7E0154) & 2, 0);
 }
 
 TEST_F(Push, ABlockedCellOrAStepOffTheMapLeavesTheObject) {
@@ -834,9 +1024,12 @@ TEST_F(Regroup, Scatter3StartsTheCounterShortByTheMissingMembers) {
 
 TEST_F(Regroup, Scatter3WaitsForEveryMemberThenGoesOn) {
   Build({0xD9, 1, 1, 2, 2, 3, 3});
-  QvWramWrite16(s->wram, 0x7F03FC, 2);
-  EXPECT_EQ(QvVmStep(s.get(), 0), 1);
-  EXPECT_EQ(s->vm[0].ip, at);
+  for (uint32_t counter : {1u, 2u, 3u}) {
+    QvWramWrite16(s->wram, 0x7F03FC, counter);
+    EXPECT_EQ(QvVmStep(s.get(), 0), 1) << counter;
+    EXPECT_EQ(s->vm[0].ip, at) << counter;
+    EXPECT_EQ(QvWramRead16(s->wram, 0x7F03FC), counter);
+  }
   QvWramWrite16(s->wram, 0x7F03FC, 4);
   s->vm[2].level = 0;
   Poke(s.get(), 0x7E01AB, 0x21);
@@ -862,8 +1055,22 @@ TEST_F(Regroup, Scatter2GathersSlotsOneAndTwoAndWaitsForThem) {
   EXPECT_EQ(QvVmStep(s.get(), 0), 1);
   EXPECT_EQ(s->vm[0].ip, at);
   QvWramWrite16(s->wram, 0x7F03FE, 3);
+  Poke(s.get(), 0x7E01AB, 0x30);
+  QvWramWrite8(s->wram, 0x7F0D30, 9);
   EXPECT_EQ(QvVmStep(s.get(), 0), 0);
   EXPECT_EQ(s->vm[0].ip, at + 1);
+  EXPECT_EQ(Ram(s.get(), 0x7E0154) & 1, 0);
+  EXPECT_EQ(Ram(s.get(), 0x7E01AD), 0x30);  // and the follower trail starts again
+  EXPECT_EQ(QvWramRead8(s->wram, 0x7F0D30), 0);
+}
+
+TEST_F(Regroup, Scatter2WithoutTheReturnScriptGoesOnAtOnce) {
+  Build({0xDA});
+  s->partyResumeAt = -1;
+  const QvVmObject member = s->vm[2];
+  EXPECT_EQ(QvVmStep(s.get(), 0), 0);
+  EXPECT_EQ(s->vm[0].ip, at + 1);
+  EXPECT_EQ(memcmp(&member, &s->vm[2], sizeof member), 0);
   EXPECT_EQ(Ram(s.get(), 0x7E0154) & 1, 0);
 }
 
@@ -958,6 +1165,57 @@ TEST(TextStage, FindsTheFirstStageOpBeforeAReturn) {
   EXPECT_EQ(QvVmTextStageScan(code, 7, 0), -1);  // the op runs past the end
 }
 
+TEST(TextStage, TheScanGivesUpAfter256Ops) {
+  std::vector<uint8_t> code(300, 0x01);
+  code[256] = 0xB8;  // the 257th op
+  code[257] = 0x00;
+  code[258] = 0x10;
+  code[259] = 0xE4;
+  EXPECT_EQ(QvVmTextStageScan(code.data(), int32_t(code.size()), 0), -1);
+  EXPECT_EQ(QvVmTextStageScan(code.data(), int32_t(code.size()), 1), 0x241000);  // now the 256th
+}
+
+// Every counted op costs what the cost model says plus 152 master cycles.
+TEST_F(Vm, TheInitRunCountsEveryOpButTheReturn) {
+  static uint8_t rom[0x20000];
+  QvFieldRomSet(rom, sizeof rom);
+  QvFieldEngineHooks h{};
+  h.eventOpCost = [](void*, const uint8_t*, int32_t, QvWram*, const uint8_t*, int32_t, int32_t, int,
+                     const char** note) -> int64_t {
+    *note = "fixed";
+    return 100;
+  };
+  QvFieldEngineHooksSet(&h);
+  QvFieldInitCostEnable(1);
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x01, 0x01, 0x01, 0x00});
+  State s = Make(sc);  // function 1 is empty: the slot-1 run counts nothing
+  int32_t count = 0;
+  EXPECT_EQ(QvFieldInitOpCost(&count), 3 * (100 + 152));
+  EXPECT_EQ(count, 3);
+  EXPECT_STREQ(QvFieldInitCostNote(), "fixed");
+  EXPECT_EQ(QvFieldEngineGet()->costActive, 0);
+  QvFieldInitCostEnable(0);
+}
+
+TEST_F(Vm, OnlyTheFirstTrailResetOfAFrameIsRemembered) {
+  QvTestScript sc(1);
+  Resting(sc, 0);
+  State s = Make(sc);
+  Poke(s.get(), 0x7E01AB, 0x10);
+  Poke(s.get(), 0x7E01AC, 0x01);
+  QvWramWrite8(s->wram, 0x7F0C10, 0x22);
+  QvFieldTrailReset(s->wram, 3);
+  QvFieldTrailReset(s->wram, 5);
+  const QvFieldTrailNote& note = QvFieldEngineGet()->trail;
+  EXPECT_EQ(note.set, 1);
+  EXPECT_EQ(note.object, 3);
+  EXPECT_EQ(note.before[0], 0x01);
+  EXPECT_EQ(note.before[2], 0x22);
+  EXPECT_EQ(Ram(s.get(), 0x7E01AC), 0x10);
+}
+
 // ---- Slot-1 run ----
 
 TEST_F(Vm, Slot1RunStepsFunctionOneToItsEndAndRestoresTheRecord) {
@@ -986,6 +1244,10 @@ TEST_F(Vm, Slot1RunThatNeverEndsStopsAtTheGuard) {
   const char* note = nullptr;
   EXPECT_EQ(QvFieldSlot1Result(&note), 116 + 600 * 204 + 90);
   EXPECT_STREQ(note, "slot-1 run did not reach its terminator");
+  // Each wait of 255 takes 256 steps: the third was 88 steps in. That count is
+  // kept when the rest of the record is restored.
+  EXPECT_EQ(s->vm[0].pauseCount, 88);
+  EXPECT_EQ(s->vm[0].level, 7);
 }
 
 // ---- Traces ----

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
 #include "render/scene_compose.h"
+#include "render/scene_map_edits.h"
 #include "support/synthetic_scene.h"
 
 namespace {
@@ -105,6 +108,11 @@ TEST(SceneRingUpdate, BaseOutsideTheMarkedMapAreaTakesNothing) {
   rig.bases[0] = 0x7C00;  // every word of it lies past $77FF
   rig.vram[0x7C00] = Entry(258, 3);
   EXPECT_EQ(rig.Update(s.get()), 0);
+  std::fill(rig.marks.begin(), rig.marks.end(), 1);
+  for (int32_t base : {INT32_MAX, INT32_MIN, -0x400}) {
+    rig.bases[0] = base;
+    EXPECT_EQ(rig.Update(s.get()), 0) << base;
+  }
 }
 
 TEST(SceneRingUpdate, VramCharacterCountsOnlyWhenAllSixteenWordsAreMarked) {
@@ -270,6 +278,149 @@ TEST(SceneRingDraw, LineModeDrawsEachScreenLineWithItsScroll) {
   EXPECT_EQ(PixelOf(s.get(), 8, 0), Colour(2));
   EXPECT_EQ(PixelOf(s.get(), 0, 1), Colour(2));
   EXPECT_EQ(PixelOf(s.get(), 8, 1), Colour(0));
+}
+
+TEST(SceneRingUpdate, SecondScreenCellsComeFromTheWords1024Further) {
+  QvTestScenePtr s = SolidL1();
+  Rig rig;
+  rig.scrolls[0] = 256;  // the second screen's column 32 is the screen's left edge
+  rig.Put(0, 32, 0, Entry(258, 0));
+  ASSERT_EQ(rig.vram[0x6000 + 1024], Entry(258, 0));
+  EXPECT_EQ(rig.Update(s.get()), 1);
+  int32_t col, row;
+  ASSERT_EQ(QvSceneRingCell(s.get(), 0, 0, &col, &row, nullptr), 1);
+  EXPECT_EQ(col, 32);
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(PixelOf(s.get(), 0, 0), Colour(2));
+  EXPECT_EQ(PixelOf(s.get(), 1, 0), Colour(0));
+}
+
+TEST(SceneRingUpdate, CellsAreComparedWithTheCachedLookOfAChangedCell) {
+  QvTestScenePtr s = SolidL1();
+  ASSERT_EQ(QvSceneCellCacheFill(s.get(), 0, 0, 0, 0, 0, nullptr, 63, 63), 4);
+  s->map[0][0] = 3;  // the map now holds stripes; the console still shows the old tile
+  Rig rig;
+  rig.Put(0, 0, 0, Entry(257, 0));
+  EXPECT_EQ(rig.Update(s.get()), 0);
+  EXPECT_EQ(QvSceneRingActive(s.get(), nullptr), 0);
+}
+
+TEST(SceneRingUpdate, Bg2CellsAreComparedAtTheLayerOffset) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  QvTestSceneCell(d, 1, 1, 0, 2);  // tile 1, palette 16 at L2 cell (1, 0)
+  QvTestScenePtr s(QvTestSceneMake(d));
+  QvSceneSetLayerOffsets(s.get(), 16, 0, 0, 0, 0);
+  Rig rig;
+  rig.Put(1, 0, 0, Entry(257, 1));  // screen x 0 is L2 x 16: the same tile there
+  rig.Put(1, 0, 2, Entry(257, 1));  // screen y 16 is L2 cell (1, 1): empty in the map
+  rig.Update(s.get());
+  int32_t counts[3];
+  QvSceneRingActive(s.get(), counts);
+  EXPECT_EQ(counts[1], 1);
+  int32_t col, row;
+  ASSERT_EQ(QvSceneRingCell(s.get(), 1, 0, &col, &row, nullptr), 1);
+  EXPECT_EQ(row, 2);
+}
+
+TEST(SceneRingUpdate, LineModeTakesFullCharactersAndOnlyTheFirstScreenOfAOneScreenMap) {
+  QvTestScenePtr s = SolidL1(511);
+  std::vector<int16_t> x(224, 0), y(224, 0);
+  x[0] = 256;  // one screen: the line wraps at 256 and shows column 1 at x 8
+  QvSceneSetBg2Lines(s.get(), x.data(), y.data(), 1);
+  Rig rig;
+  rig.Put(1, 1, 0, Entry(258, 0));
+  rig.Put(1, 33, 0, Entry(258, 0));  // second screen: not part of a one-screen map
+  rig.Char(5, 9, false);
+  rig.Put(1, 2, 0, Entry(5, 0));     // a video-memory character with one word unwritten
+  ASSERT_EQ(rig.Update(s.get()), 1);
+  ASSERT_EQ(s->ring[1].line_mode, 1);
+  int32_t counts[3];
+  QvSceneRingActive(s.get(), counts);
+  EXPECT_EQ(counts[1], 1);
+  EXPECT_EQ(PixelOf(s.get(), 8, 0), Colour(2));
+  EXPECT_EQ(PixelOf(s.get(), 8, 1), Colour(2));  // line 1 unscrolled: column 1 at x 8 too
+  EXPECT_EQ(PixelOf(s.get(), 16, 0), Colour(0));
+}
+
+TEST(SceneRingDraw, RowsBelowTheSeenLinesAreNotDrawn) {
+  QvTestScenePtr s = SolidL1();
+  Rig rig;
+  rig.scrolls[1] = 4;               // row 28 of the tilemap starts at screen line 220
+  rig.Put(0, 0, 28, Entry(258, 0));  // stripes over the solid tile
+  ASSERT_EQ(rig.Update(s.get()), 1);
+  EXPECT_EQ(PixelOf(s.get(), 0, 220), Colour(2));
+  EXPECT_EQ(PixelOf(s.get(), 1, 223), Colour(0));
+  // Its lines 224-227 are below the screen; they never wrap to the top.
+  EXPECT_EQ(PixelOf(s.get(), 0, 0), Colour(1));
+  EXPECT_EQ(PixelOf(s.get(), 1, 3), Colour(1));
+}
+
+TEST(SceneRingUpdate, ANewCharacterPictureAloneIsAChange) {
+  QvTestScenePtr s = SolidL1();
+  Rig rig;
+  rig.Char(5, 9);
+  rig.Put(0, 0, 0, Entry(5, 0));
+  ASSERT_EQ(rig.Update(s.get()), 1);
+  EXPECT_EQ(rig.Update(s.get()), 0);
+  rig.Char(5, 10);  // the same cell, the character redrawn
+  EXPECT_EQ(rig.Update(s.get()), 1);
+  EXPECT_EQ(PixelOf(s.get(), 3, 3), Colour(10));
+}
+
+TEST(SceneRingUpdate, ACameraAndOffsetsAtTheEndsOfTheIntRangeWrapAtThePicture) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  QvTestSceneFill(d, 0, 1);
+  QvTestSceneFill(d, 1, 1);
+  QvTestScenePtr s(QvTestSceneMake(d));
+  QvSceneSetLayerOffsets(s.get(), INT32_MAX, INT32_MIN, 0, 0, 0);
+  Rig rig;
+  rig.Put(0, 0, 0, Entry(258, 0));
+  rig.Put(1, 0, 0, Entry(258, 0));
+  const int32_t camera_x = INT32_MAX - 3, camera_y = INT32_MIN + 5;
+  ASSERT_EQ(rig.Update(s.get(), camera_x, camera_y), 1);
+  EXPECT_EQ(QvSceneRingActive(s.get(), nullptr), 2);
+  // The screen's top-left lies at (camera mod 256, camera mod 224).
+  const int32_t x0 = int32_t(int64_t(camera_x) % 256), y0 = int32_t((int64_t(camera_y) % 224 + 224) % 224);
+  EXPECT_EQ(PixelOf(s.get(), x0, y0), Colour(2));
+  EXPECT_EQ(PixelOf(s.get(), (x0 + 1) % 256, y0), Colour(0));
+}
+
+TEST(SceneCompose, RingMasksOfAnotherPictureSizeAreNotUsed) {
+  QvTestScenePtr s = SolidL1();
+  Rig rig;
+  rig.Put(0, 0, 0, Entry(258, 0));
+  ASSERT_EQ(rig.Update(s.get(), 0, 0, 1, 1), 1);  // masks for the doubled 512 x 448 picture
+  ASSERT_EQ(s->ring_mask_width, 512);
+  EXPECT_EQ(PixelOf(s.get(), 1, 0), Colour(0));
+  s->wrap_doubling = 0;  // a 256 x 224 composition: the ring layer sits out
+  EXPECT_EQ(PixelOf(s.get(), 1, 0), Colour(1));
+  EXPECT_EQ(PixelOf(s.get(), 0, 0), Colour(1));
+}
+
+TEST(SceneRingCellPos, VerticalMarginKeepsLinesBelowTheScreen) {
+  QvSceneRingBlock b{};
+  b.vertical_margin = 16;
+  int32_t x, y;
+  EXPECT_EQ(QvSceneRingCellPos(&b, 29 * 64, &x, &y), 1);  // row 29: y = 232, inside 224 + 16
+  EXPECT_EQ(y, 232);
+  EXPECT_EQ(QvSceneRingCellPos(&b, 30 * 64, &x, &y), 1);  // row 30: y = 240 is taken as -16, above the screen
+  EXPECT_EQ(y, -16);
+  EXPECT_EQ(QvSceneRingCellPos(&b, 29 * 64 + 63, &x, &y), 0);  // column 63: x = 504 -> -8, not seen
+  EXPECT_EQ(x, -8);
+}
+
+TEST(SceneRingCellPos, AnyScrollAnIntHoldsWrapsAtTheTilemap) {
+  QvSceneRingBlock b{};
+  int32_t x, y;
+  b.scroll_x = INT32_MIN + 8;  // the same as 8 on a 512-wide tilemap
+  b.scroll_y = INT32_MAX;      // the same as -1 on a 256-tall one
+  EXPECT_EQ(QvSceneRingCellPos(&b, 1, &x, &y), 1);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 1);
+  b.tall = 1;
+  EXPECT_EQ(QvSceneRingCellPos(&b, 1, &x, &y), 1);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 1);
 }
 
 TEST(SceneRingCellPos, TallLayersAndTheSplitMargin) {

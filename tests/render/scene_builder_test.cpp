@@ -72,6 +72,41 @@ TEST(SceneBuild, ReadsHeaderTilesetPaletteAndMaps) {
   EXPECT_EQ(s.trailer_present, 0);
 }
 
+TEST(SceneBuild, ThePriorityMapIsAsWideAndTallAsTheLargerOfL1AndL2) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  d.width[1] = 20;
+  d.height[0] = 15;
+  for (int i = 0; i < 2; i++) QvTestSceneFill(d, i, 511);
+  d.priority.assign(20 * 15, 0);
+  QvTestSceneCell(d, 3, 19, 14, 2);  // the priority map's last byte
+  d.with_trailer = true;
+  d.trailer[0] = 0x44;
+  Built b(d);
+  EXPECT_EQ(b.s.priority_width, 20);
+  EXPECT_EQ(b.s.priority_height, 15);
+  ASSERT_NE(b.s.priority, nullptr);
+  EXPECT_EQ(b.s.priority[20 * 15 - 1], 2);
+  EXPECT_EQ(b.s.trailer[0], 0x44);
+}
+
+TEST(SceneBuild, Bg3RecordsAreReadOnlyWhenTheirByteSaysSo) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  std::vector<uint8_t> bg3 = QvTestSceneBg3Bytes(d);
+  const size_t flag_at = 2 + 65 * d.bg3_tiles.size();
+  ASSERT_EQ(bg3.at(flag_at), 1);
+  bg3[flag_at] = 0;  // the 4,096 record bytes still follow
+  d.with_bg3 = false;
+  QvTestContainer tc = QvTestSceneContainer(d);
+  QvTestContainerAdd(tc, 6, d.bg3_id, bg3);
+  QvAssetContainer c = QvTestSceneOpen(tc);
+  QvScene s{};
+  QvSceneBuild(&c, d.location, 0, &s, 0);
+  EXPECT_EQ(s.bg3_tile_count, 3);
+  EXPECT_EQ(s.bg3_records, nullptr);
+  QvSceneTeardown(&s);
+  QvAssetClose(&c);
+}
+
 TEST(SceneBuild, HeaderByte10Of128MeansNoBounds) {
   QvTestSceneDesc d = QvTestSceneStandard();
   d.bounds[0] = 128;
@@ -238,6 +273,15 @@ TEST(SceneBuild, AnimationsAreAppliedOnlyWhenAskedAndCopiesKept) {
   EXPECT_EQ(b.s.build_time, 7);
 }
 
+TEST(SceneBuild, AnimationTilesWithoutATableKeepNoCopies) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  d.anim_tiles.assign(2 * 64, 7);  // n = 2, m = 0
+  Built b(d, 0, 1);
+  EXPECT_EQ(b.s.anim_tiles, nullptr);
+  EXPECT_EQ(b.s.anim_tile_count, 0);
+  EXPECT_EQ(b.s.base_tiles, nullptr);
+}
+
 TEST(SceneBuild, AnimationCountsPastTheRecordAreTakenAsAbsent) {
   QvTestSceneDesc d = QvTestSceneStandard();
   std::vector<uint8_t> ts = QvTestSceneTilesetBytes(d);
@@ -271,14 +315,32 @@ TEST(SceneTileAnimApply, PicksTheFrameByTimeModuloTheDurations) {
   }
 }
 
-TEST(SceneTileAnimApply, StopsAtCount128AndSkipsTargetsAndSourcesOutside) {
+TEST(SceneTileAnimApply, SkipsTargetsAndSourcesOutside) {
   std::vector<uint8_t> tiles(768 * 64, 0), present(768, 0), anim(4 * 64, 9);
-  // Entry 1 targets tiles 766-769 (two inside), source 2 (two inside); then count 128 ends the table.
-  const uint8_t table[] = {1, 0xFE, 0x02, 1, 2, 0, 128, 0, 0, 1, 0, 0};
+  // Targets 766-769 (two inside) from source 0 (all inside), then targets
+  // 10-13 from source 2 (two inside).
+  const uint8_t table[] = {1, 0xFE, 0x02, 1, 0, 0, 1, 10, 0, 1, 2, 0};
   QvSceneTileAnimApply(tiles.data(), present.data(), anim.data(), 4, table, sizeof table, 0);
   EXPECT_EQ(present[766], 1);
   EXPECT_EQ(present[767], 1);
-  EXPECT_EQ(present[0], 0);
+  EXPECT_EQ(present[10], 1);
+  EXPECT_EQ(present[11], 1);
+  EXPECT_EQ(present[12], 0);
+  EXPECT_EQ(present[13], 0);
+}
+
+TEST(SceneTileAnimApply, ACountOf0Or128EndsTheTable) {
+  for (uint8_t end : {0, 128}) {
+    std::vector<uint8_t> tiles(768 * 64, 0), present(768, 0), anim(4 * 64, 9);
+    // One entry over tiles 20-23, then the end byte, then what would be a
+    // whole 128-frame entry over tiles 0-3 if that byte were a count.
+    std::vector<uint8_t> table = {1, 20, 0, 1, 0, 0, end, 0, 0};
+    table.insert(table.end(), 128, 1);      // durations
+    table.insert(table.end(), 2 * 128, 0);  // sources: tile 0
+    QvSceneTileAnimApply(tiles.data(), present.data(), anim.data(), 4, table.data(), int32_t(table.size()), 0);
+    EXPECT_EQ(present[20], 1) << int(end);
+    EXPECT_EQ(present[0], 0) << int(end);
+  }
 }
 
 // Palette with colour i = (i, i, i).
@@ -301,6 +363,16 @@ TEST(ScenePalAnimApply, RotationsMoveTheLastOrTheFirstColour) {
     QvScenePalAnimApply(p.data(), rec, sizeof rec, c.time);
     for (int i = 0; i < 3; i++) EXPECT_EQ(p[size_t(3 * (10 + i))], c.want[i]) << int(c.type) << " t" << c.time;
   }
+}
+
+TEST(ScenePalAnimApply, RotationReachingPastTheLastColourIsNotApplied) {
+  std::vector<uint8_t> p = GreyPalette();
+  const uint8_t rec[] = {48, 126, 2, 0, 0, 0, 0};  // colours 126-128: one past the palette
+  QvScenePalAnimApply(p.data(), rec, sizeof rec, 1);
+  EXPECT_EQ(p, GreyPalette());
+  const uint8_t fits[] = {48, 125, 2, 0, 0, 0, 0};  // colours 125-127
+  QvScenePalAnimApply(p.data(), fits, sizeof fits, 1);
+  EXPECT_EQ(p[3 * 125], 127);
 }
 
 TEST(ScenePalAnimApply, FrameListCopiesTheFramesColours) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -109,6 +110,71 @@ TEST(SceneCompose, PriorityPassesCrossAsTheConsoleOrdersThem) {
   EXPECT_EQ(p.Cov(80, 0), 1);
   EXPECT_EQ(p.At(81, 2), Colour(52));  // inside the border: BG2 high (checker 4 at odd x + y)
   EXPECT_EQ(p.Fg(81, 2), 1);
+}
+
+// Every pair of passes of two different layers on one cell: the later pass
+// shows, with its layer bit and level. Solid colours per pass: BG3 low 5,
+// BG2 low 17, BG1 low 1, BG2 high 97, BG1 high 113, BG3 high 13.
+TEST(SceneCompose, EachPassCoversEveryEarlierPassOfAnotherLayer) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  const QvTestQuad bg2_high{1, 96, kQvTestHigh}, bg1_high{1, 112, kQvTestHigh}, bg3_high{1, 12, kQvTestHigh};
+  d.records[8] = {bg2_high, bg2_high, bg2_high, bg2_high};
+  d.records[9] = {bg1_high, bg1_high, bg1_high, bg1_high};
+  d.bg3_records[3] = {bg3_high, bg3_high, bg3_high, bg3_high};
+  struct Pass {
+    int layer;
+    uint16_t record;
+    int colour;
+    uint8_t bit, level;
+  };
+  const Pass passes[6] = {{2, 1, 5, 4, 1},  {1, 2, 17, 2, 2},  {0, 1, 1, 1, 2},
+                          {1, 8, 97, 2, 3}, {0, 9, 113, 1, 3}, {2, 3, 13, 4, 4}};
+  struct Pair {
+    int lower, upper, column;
+  };
+  std::vector<Pair> pairs;
+  for (int i = 0; i < 6; i++)
+    for (int j = i + 1; j < 6; j++)
+      if (passes[i].layer != passes[j].layer) pairs.push_back({i, j, int(pairs.size())});
+  ASSERT_EQ(pairs.size(), 12u);
+  for (const Pair& p : pairs) {
+    QvTestSceneCell(d, passes[p.lower].layer, p.column, 0, passes[p.lower].record);
+    QvTestSceneCell(d, passes[p.upper].layer, p.column, 0, passes[p.upper].record);
+  }
+  QvTestScenePtr s(QvTestSceneMake(d));
+  Picture pic = Compose(s.get());
+  const uint8_t *main_level, *sub_level;
+  free(QvSceneBakeMain(s.get(), nullptr, nullptr, nullptr));
+  ASSERT_EQ(QvScenePriorityPlanes(s.get(), &main_level, &sub_level), 1);
+  for (const Pair& p : pairs) {
+    const Pass& top = passes[p.upper];
+    const int x = 16 * p.column + 4;
+    EXPECT_EQ(pic.At(x, 4), Colour(top.colour)) << "pass " << p.upper << " over pass " << p.lower;
+    EXPECT_EQ(pic.Cov(x, 4), top.bit) << "pass " << p.upper << " over pass " << p.lower;
+    EXPECT_EQ(main_level[4 * pic.w + x], top.level) << "pass " << p.upper << " over pass " << p.lower;
+  }
+}
+
+TEST(ScenePictureCells, WrapDoublingStopsAfter17ColumnsAnd15Rows) {
+  struct {
+    int32_t w, h, want_w, want_h;
+  } cases[] = {{17, 15, 34, 30}, {18, 16, 18, 16}, {16, 14, 32, 28}};
+  for (auto c : cases) {
+    QvTestSceneDesc d = QvTestSceneStandard();
+    for (int i = 0; i < 3; i++) {
+      d.width[i] = c.w;
+      d.height[i] = c.h;
+      QvTestSceneFill(d, i, 511);
+    }
+    d.priority.clear();
+    QvTestScenePtr s(QvTestSceneMake(d));
+    ASSERT_NE(s, nullptr);
+    s->wrap_doubling = 1;
+    int32_t w, h;
+    QvScenePictureCells(s.get(), &w, &h);
+    EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h;
+  }
 }
 
 TEST(SceneCompose, LayerOffsetsShiftAndWrapTheLayer) {
@@ -254,6 +320,13 @@ TEST(SceneWideColumn, MirrorsBeyondTheCentredScreen) {
   for (auto c : cases) EXPECT_EQ(QvSceneWideColumn(c.i, 0, 0, 512), c.want) << c.i;
   EXPECT_EQ(QvSceneWideColumn(0, 10, 0, 512), 10);
   EXPECT_EQ(QvSceneWideColumn(144, 0, 144, 544), 0);
+  EXPECT_EQ(QvSceneWideColumn(399, 0, 0, 544), 112);  // the last column before the left side begins
+  EXPECT_EQ(QvSceneWideColumn(400, 0, 0, 544), 143);  // 144 columns left of the centred screen, mirrored
+  // Any camera and centre offset an int holds: the sums wrap at the picture width.
+  EXPECT_EQ(QvSceneWideColumn(300, INT32_MAX, 0, 512), int32_t((int64_t(INT32_MAX) + 211) % 512));
+  EXPECT_EQ(QvSceneWideColumn(0, 0, INT32_MIN, 512), 0);
+  EXPECT_EQ(QvSceneWideColumn(INT32_MIN + 255, 0, INT32_MIN, 512), 255);
+  EXPECT_EQ(QvSceneWideColumn(INT32_MAX, 0, INT32_MIN, 512), 0);  // 2^32 - 1 columns on: one short of a whole turn
 }
 
 TEST(SceneCompose, WholeMapExtensionTakesColumnsThroughTheMapping) {
@@ -323,6 +396,7 @@ TEST(SceneCompose, RestrictionsAndHiddenLayersLeaveLayersOut) {
 TEST(SceneCompose, Bg3LineShiftsMoveOnlyTheirLines) {
   QvTestSceneDesc d = QvTestSceneStandard();
   QvTestSceneCell(d, 2, 1, 0, 1);  // BG3 low colour 5 at columns 16-31
+  QvTestSceneCell(d, 0, 4, 0, 1);  // BG1 colour 1 at columns 64-79: never shifted
   QvTestScenePtr s(QvTestSceneMake(d));
   int16_t shifts[2] = {3, -2};
   QvSceneSetBg3LineShift(s.get(), shifts, 2, 4);
@@ -335,6 +409,83 @@ TEST(SceneCompose, Bg3LineShiftsMoveOnlyTheirLines) {
   EXPECT_EQ(p.At(17, 5), Colour(0));
   EXPECT_EQ(p.At(33, 5), Colour(5));
   EXPECT_EQ(p.At(15, 6), Colour(0));
+  EXPECT_EQ(p.At(64, 4), Colour(1));
+  EXPECT_EQ(p.At(63, 4), Colour(0));
+  EXPECT_EQ(p.At(79, 5), Colour(1));
+  EXPECT_EQ(p.At(80, 5), Colour(0));
+}
+
+// What a cell or a quadrant names that is not there draws nothing: a record
+// index past the 512, a tile not present, and a colour past the palette's 128.
+TEST(SceneCompose, RecordsTilesAndColoursThatDoNotExistDrawNothing) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  const QvTestQuad absent{5, 0, 0}, checker{3, 124, 0}, past{1, 127, 0};
+  d.records[10] = {absent, absent, absent, absent};  // the border tile, taken out below
+  d.records[11] = {checker, checker, checker, checker};  // pixels 3 and 4: colours 127 and 128
+  d.records[12] = {past, past, past, past};              // pixel 1: colour 128
+  QvTestSceneFill(d, 1, 1);  // BG2 colour 1 under everything
+  QvTestSceneCell(d, 0, 0, 0, 512);
+  QvTestSceneCell(d, 0, 1, 0, 0xFFFF);
+  QvTestSceneCell(d, 0, 2, 0, 10);
+  QvTestSceneCell(d, 0, 3, 0, 11);
+  QvTestSceneCell(d, 0, 4, 0, 12);
+  QvTestScenePtr s(QvTestSceneMake(d));
+  s->tile_present[5] = 0;  // its pixels stay, but it no longer counts as decoded
+  Picture p = Compose(s.get());
+  for (int x : {4, 20, 32, 49, 68}) {  // x 32 is the border's edge, x 49 a checker pixel of value 4
+    EXPECT_EQ(p.At(x, 0), Colour(1)) << x;
+    EXPECT_EQ(p.Cov(x, 0), 2) << x;
+  }
+  EXPECT_EQ(p.At(48, 0), Colour(127));
+  EXPECT_EQ(p.Cov(48, 0), 1);
+}
+
+TEST(SceneCompose, Bg3LineShiftsEndAtTheirCountEvenWithOlderEntriesKept) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  QvTestSceneCell(d, 2, 1, 0, 1);  // BG3 low colour 5 at columns 16-31
+  QvTestScenePtr s(QvTestSceneMake(d));
+  int16_t three[3] = {1, 1, 8};
+  QvSceneSetBg3LineShift(s.get(), three, 3, 4);
+  int16_t two[2] = {1, 1};
+  QvSceneSetBg3LineShift(s.get(), two, 2, 4);  // the third entry stays in the record, unused
+  Picture p = Compose(s.get());
+  EXPECT_EQ(p.At(15, 5), Colour(5));
+  EXPECT_EQ(p.At(16, 6), Colour(5));  // line 6 is past the count: not shifted
+  EXPECT_EQ(p.At(8, 6), Colour(0));
+}
+
+TEST(SceneCompose, Bg3LineShiftsFarAboveThePictureShiftNoLine) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  QvTestSceneCell(d, 2, 1, 0, 1);
+  QvTestScenePtr s(QvTestSceneMake(d));
+  int16_t shifts[2] = {3, 3};
+  QvSceneSetBg3LineShift(s.get(), shifts, 2, INT32_MIN);
+  Picture p = Compose(s.get());
+  EXPECT_EQ(p.At(16, 0), Colour(5));
+  EXPECT_EQ(p.At(15, 0), Colour(0));
+}
+
+TEST(SceneCompose, WholeMapExtensionKeepsTheLevelAndForegroundOfItsColumns) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  for (int i = 0; i < 3; i++) {
+    d.width[i] = 34;
+    QvTestSceneFill(d, i, 511);
+  }
+  QvTestSceneCell(d, 1, 13, 0, 4);  // BG2 high checker at columns 208-223
+  QvTestScenePtr s(QvTestSceneMake(d));
+  QvSceneSetWideExt(s.get(), 2, 0, 0);
+  int32_t w, h;
+  uint8_t* fg = nullptr;
+  QvTestBuffer pic(QvSceneBakeMain(s.get(), &w, &h, &fg));
+  QvTestBuffer fg_owner(fg);
+  ASSERT_NE(pic, nullptr);
+  const uint8_t *main_level, *sub_level;
+  ASSERT_EQ(QvScenePriorityPlanes(s.get(), &main_level, &sub_level), 1);
+  EXPECT_EQ(QvTestPixel(pic.get(), w, 300, 0), Colour(52));  // column 300 shows 211
+  EXPECT_EQ(main_level[300], 3);
+  EXPECT_EQ(fg[300], 1);
+  EXPECT_EQ(main_level[230], 0);
+  EXPECT_EQ(fg[230], 0);
 }
 
 TEST(SceneConsoleWrap, PeriodsCellsAndTallness) {
@@ -473,6 +624,23 @@ TEST(SceneLayerSetGet, BakesEachPassAloneAtTheLayersPeriod) {
   free(QvSceneBakeMain(s.get(), nullptr, nullptr, nullptr));
   ASSERT_EQ(QvSceneLayerSetGet(s.get(), &set), 1);
   EXPECT_EQ(set.coverage[kQvPassBg1Low][16], 0);
+}
+
+TEST(SceneLayerSetGet, TheRegisterOverrideGivesTheScreensAndMainSprites) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  d.designation = 0x0F;  // BG1-BG3 and sprites on the main screen
+  QvTestScenePtr s(QvTestSceneMake(d));
+  QvSceneSetScreenRegs(s.get(), 1, 2, 0x83, 0x02, 0x15);  // main BG2, no sprites; sub BG1, BG3, sprites
+  QvSceneLayerSet set;
+  ASSERT_EQ(QvSceneLayerSetGet(s.get(), &set), 1);
+  EXPECT_EQ(set.sprites_main, 0);
+  EXPECT_EQ(set.main_layers, 2);
+  EXPECT_EQ(set.sub_layers, 5);
+  EXPECT_EQ(set.maths_layers, 3);
+  EXPECT_EQ(set.subtract, 1);
+  QvSceneSetScreenRegs(s.get(), 1, 2, 0x83, 0x12, 0x15);
+  ASSERT_EQ(QvSceneLayerSetGet(s.get(), &set), 1);
+  EXPECT_EQ(set.sprites_main, 1);
 }
 
 TEST(SceneCompose, NullSceneGivesNothing) {

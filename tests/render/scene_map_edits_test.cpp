@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -72,7 +73,7 @@ TEST(SceneMapsFromWram, TakesNinthBitsFromTheProperties) {
   b[0x3000 + 256 * 3 + 5] = 0x12;  // L1
   b[0x3040 + 256 * 3 + 5] = 0x34;  // L2
   b[0x3080 + 256 * 3 + 5] = 0x56;  // L3
-  b[0x30C0 + 256 * 3 + 5] = 0x03;  // both ninth bits
+  b[0x30C0 + 256 * 3 + 5] = 0x07;  // both ninth bits (bit 2 is no bit of L3)
   EXPECT_EQ(QvSceneMapsFromWram(s.get(), w.get()), 1);
   EXPECT_EQ(Cell(s.get(), 0, 5, 3), 0x112);
   EXPECT_EQ(Cell(s.get(), 1, 5, 3), 0x134);
@@ -112,6 +113,9 @@ TEST(SceneWindowHas, SpanModuloTheMask) {
   } cases[] = {
       {15, 10, 20, 63, 1}, {74, 10, 20, 63, 1}, {21, 10, 20, 63, 0}, {9, 10, 20, 63, 0},
       {0, 60, 3, 63, 1},   {30, 60, 3, 63, 1},  {5, 2, 4, 7, 0},      {10, 2, 4, 7, 1},
+      // Positions and ends anywhere in the int range: only their low bits count.
+      {INT32_MIN + 15, INT32_MIN + 10, INT32_MIN + 20, 63, 1}, {INT32_MAX, INT32_MIN + 10, INT32_MIN + 20, 63, 0},
+      {60, INT32_MAX - 5, INT32_MIN + 4, 63, 1}, {20, INT32_MAX - 5, INT32_MIN + 4, 63, 0},
   };
   for (auto c : cases) EXPECT_EQ(QvSceneWindowHas(c.a, c.start, c.end, c.mask), c.want) << c.a << " " << c.start;
 }
@@ -270,6 +274,22 @@ TEST(SceneMapsToVram, RoundTripThroughTheRingShowsOnlyChangedCells) {
   EXPECT_EQ(entry, e);
 }
 
+TEST(SceneMapsToVram, ScreenFlagBit1WritesL2sSecondScreen) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  for (int i = 0; i < 2; i++) d.width[i] = 32;
+  for (int i = 0; i < 2; i++) QvTestSceneFill(d, i, 511);
+  d.priority.clear();
+  QvTestSceneCell(d, 1, 16, 0, 1);  // L2 column 16: the second screen's first cell
+  QvTestScenePtr s(QvTestSceneMake(d));
+  std::vector<uint8_t> recs = ConsoleRecords(d.records, 512, false);
+  std::vector<uint16_t> vram(0x8000, 0);
+  QvSceneMapsToVram(s.get(), vram.data(), recs.data(), nullptr, 0, 0);
+  EXPECT_EQ(vram[0x6800 + 1024], 0);
+  QvSceneMapsToVram(s.get(), vram.data(), recs.data(), nullptr, 2, 0);
+  EXPECT_EQ(vram[0x6800 + 1024], EntryOf(d.records[1][0], false));
+  EXPECT_EQ(vram[0x6000 + 1024], 0);  // L1 stays one screen
+}
+
 TEST(SceneMapsToVram, L3OnlyWhenAskedAndGiven) {
   QvTestSceneDesc d = QvTestSceneStandard();
   QvTestSceneFill(d, 2, 1);
@@ -299,6 +319,13 @@ TEST(SceneTilesDump, PrintsCellsAndClipsToTheMaps) {
             "  y=13: 1FF 1FE ---\n"
             "[tiles] L2:\n"
             "  y=13: 002 1FF ---\n");
+  notes.text.clear();
+  QvSceneTilesDump(s.get(), INT32_MAX - 1, 0, INT32_MAX, 0);  // a rectangle at the end of the int range
+  EXPECT_EQ(notes.text,
+            "[tiles] L1 (2147483646..2147483647, 0..0):\n"
+            "  y= 0: --- ---\n"
+            "[tiles] L2:\n"
+            "  y= 0: --- ---\n");
 }
 
 }  // namespace

@@ -49,7 +49,11 @@ TEST(SceneTeardown, FreesEverythingAndLeavesNoPointers) {
   free(fg);
   QvSceneLayerSet set;
   ASSERT_EQ(QvSceneLayerSetGet(s.get(), &set), 1);
+  s->ring[1].active = 5;
+  s->ring_mask[1] = static_cast<uint8_t*>(malloc(16));
   QvSceneTeardown(s.get());
+  EXPECT_EQ(s->ring[1].active, 0);
+  EXPECT_EQ(s->ring_mask[1], nullptr);
   EXPECT_EQ(s->tiles, nullptr);
   EXPECT_EQ(s->map[0], nullptr);
   EXPECT_EQ(s->premath, nullptr);
@@ -108,6 +112,14 @@ TEST(SceneSetScreenRegs, OffTwiceAfterOnReportsOnceAndOnRepeatsNothing) {
   EXPECT_EQ(QvSceneSetScreenRegs(s.get(), 0, 0, 0, 0, 0), 1);
   EXPECT_EQ(QvSceneSetScreenRegs(s.get(), 0, 0, 0, 0, 0), 0);
   EXPECT_EQ(QvSceneEffect(s.get()), QvSceneMathByte(s.get()));
+}
+
+TEST(SceneSetScreenRegs, EachSpriteBitAndTheWindowSelectCountAsAChange) {
+  ScenePtr s = Standard();
+  ASSERT_EQ(QvSceneSetScreenRegs(s.get(), 1, 2, 0x41, 0x11, 0x02), 1);
+  EXPECT_EQ(QvSceneSetScreenRegs(s.get(), 1, 2, 0x41, 0x11, 0x12), 1);  // sub sprite bit
+  EXPECT_EQ(QvSceneSetScreenRegs(s.get(), 1, 0, 0x41, 0x11, 0x12), 1);  // window select
+  EXPECT_EQ(QvSceneSetScreenRegs(s.get(), 1, 0, 0x41, 0x11, 0x12 | 0xE0), 0);  // bits not kept
 }
 
 TEST(SceneLayerSets, OverrideWithoutWindowSelectBit1GivesNoSubLayers) {
@@ -193,6 +205,27 @@ TEST(SceneSetPalette, WidensEachChannelAndReportsOnlyChanges) {
   EXPECT_EQ(QvSceneSetPalette(s.get(), colours), 0);
   // The location's palette stays as built.
   EXPECT_EQ(s->location_palette[3], QvTestStandardColour(1)[0]);
+}
+
+TEST(SceneMathPicture, WithSpritesOnBothScreensNeedsBothLevelPlanes) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  QvTestSceneFill(d, 0, 1);
+  d.designation = 0x9B;  // sprites on both screens
+  d.maths = 0x01;
+  ScenePtr s(QvTestSceneMake(d));
+  int32_t layers, sub, half, planes = 0;
+  EXPECT_EQ(QvSceneMathPicture(s.get(), &layers, &sub, &half, &planes), nullptr);  // no bake yet
+  EXPECT_EQ(planes, 1);
+  int32_t w, h;
+  free(QvSceneBakeMain(s.get(), &w, &h, nullptr));
+  ASSERT_NE(s->premath, nullptr);
+  EXPECT_EQ(QvSceneMathPicture(s.get(), &layers, &sub, &half, &planes), s->premath);
+  free(s->sub_level);
+  s->sub_level = nullptr;
+  EXPECT_EQ(QvSceneMathPicture(s.get(), &layers, &sub, &half, &planes), nullptr);
+  QvSceneSetDesignation(s.get(), 0x03, 0x12);  // sprites on the sub screen only: no planes needed
+  EXPECT_EQ(QvSceneMathPicture(s.get(), &layers, &sub, &half, &planes), s->premath);
+  EXPECT_EQ(planes, 0);
 }
 
 TEST(SceneMathPicture, NeedsSpritesOnTheSubScreen) {
