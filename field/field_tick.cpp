@@ -188,6 +188,9 @@ static void RunOrderBuild(QvFieldState* s, uint8_t* eligible, uint8_t* order, in
   QvWram* w = s->wram;
   const int objects = s->objectCount < kQvFieldObjectMax ? s->objectCount : kQvFieldObjectMax;
   memset(eligible, 0, kQvFieldObjectMax);
+  // Past the count too: a sound hold copies the whole list into the state,
+  // whose bytes the state files and the run-ahead compare.
+  memset(order, 0, kQvFieldObjectMax);
   for (int n = 0; n < objects; n++) {
     if (s->objects[n].scriptOff) continue;
     const uint32_t o2 = 2 * uint32_t(n);

@@ -1,14 +1,20 @@
 #include "field/tile_probes.h"
 
 #include "field/field_scene.h"
+#include "field/field_state.h"
 #include "field/wram.h"
 
 static const QvFieldScene* g_map = nullptr;
 static const QvWram* g_wram = nullptr;
 
 void QvFieldTileProbeMapSet(const QvFieldScene* record) { g_map = record; }
+// The probe's work RAM goes too when it is an image that the record's state
+// owns, since that is freed with the state; the shared image stays known.
 void QvFieldTileProbeMapForget(const QvFieldScene* record) {
+  if (!record) return;
   if (g_map == record) g_map = nullptr;
+  const QvFieldState* s = record->state;
+  if (s && s->ownsWram && g_wram == s->wram) g_wram = nullptr;
 }
 void QvFieldTileProbeWramSet(const QvWram* w) { g_wram = w; }
 

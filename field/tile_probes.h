@@ -15,7 +15,8 @@ struct QvWram;
 
 // The map the probe reads (the location load installs its record; null: none).
 void QvFieldTileProbeMapSet(const QvFieldScene* record);
-// Drops the probe's map when it is this record (the record is being freed).
+// Drops the probe's map when it is this record (the record is being freed),
+// and its work RAM when the record's state owns that image.
 void QvFieldTileProbeMapForget(const QvFieldScene* record);
 // The work RAM whose cell properties the probe reads instead of the map's
 // (the lead-placement probe hands one over; null: read the map).

@@ -10,8 +10,11 @@ static int64_t Mapped(uint32_t bank, uint32_t addr) {
   return -1;
 }
 
+// addr may run past $FFFF (the high byte of a word): the game's long store
+// carries into the next bank, as the console's 24-bit address does.
 static void Poke(QvWram* w, uint32_t bank, uint32_t addr, uint8_t v) {
-  const int64_t at = Mapped(bank, addr & 0xFFFF);
+  const uint32_t full = ((bank << 16) + addr) & 0xFFFFFF;
+  const int64_t at = Mapped(full >> 16, full & 0xFFFF);
   if (at >= 0) QvWramWrite8(w, uint32_t(at), v);
 }
 

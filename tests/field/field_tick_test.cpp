@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "field/field_state.h"
 #include "field/object_box.h"
 #include "field/vm.h"
+#include "field/vm_port_poke.h"
 #include "field/wram.h"
 #include "support/synthetic_location.h"
 #include "support/synthetic_script.h"
@@ -208,6 +210,32 @@ TEST_F(FieldTick, ASoundPostCrossingTwoBlanksHoldsAndResumesAfterThePoster) {
   QvFieldTick(s);  // a fresh frame: everyone runs once, nobody posts again
   EXPECT_EQ(Runs(s, 4), (std::vector<int32_t>{2, 2, 2, 2}));
   EXPECT_EQ(s->soundLine, 12);
+}
+
+// Leaves a pattern in the stack below the caller's frame, where the locals of
+// the caller's next call lie.
+__attribute__((noinline)) void StackPaint(uint8_t v) {
+  volatile uint8_t junk[32768];
+  for (size_t i = 0; i < sizeof junk; i++) junk[i] = v;
+}
+
+TEST_F(FieldTick, AHoldKeepsTheSameOrderBytesWhateverTheStackHeld) {
+  std::vector<uint8_t> kept[2];
+  for (int run = 0; run < 2; run++) {
+    loc.script = CountingScript(4, 2);
+    auto world = Load();
+    QvFieldState* s = world->State();
+    QvVmRoutesGet()->run[0x1B] = SoundOp;
+    g_postNmis = 1;
+    EveryFrame(s);
+    StackPaint(run ? 0xA5 : 0x5A);
+    QvFieldTick(s);
+    ASSERT_EQ(s->soundHoldFrames, 1);
+    ASSERT_EQ(s->resumeCount, 4);
+    kept[run].assign(s->resumeOrder, s->resumeOrder + kQvFieldObjectMax);
+    EXPECT_EQ(std::vector<uint8_t>(kept[run].begin() + 4, kept[run].end()), std::vector<uint8_t>(60, 0)) << run;
+  }
+  EXPECT_EQ(kept[0], kept[1]);
 }
 
 TEST_F(FieldTick, ALateLinePostHoldsExactlyTheNextFrameWithTheNmiHoldOff) {
@@ -811,5 +839,47 @@ TEST(BumpTest, NeedsAShownSolidObjectInTheMoversBox) {
   EXPECT_EQ(QvFieldBumpTest(w, 3, 7, 1, nullptr, nullptr), 0);  // mover out of range
   QvWramFree(w);
 }
+
+// ---- The poke ops ----
+
+struct PokeCase {
+  const char* name;
+  std::vector<uint8_t> op;        // the op and its operands
+  std::vector<uint32_t> written;  // work-RAM addresses that get 0x11, 0x22 in turn
+  uint32_t untouched;             // an address the op must leave alone
+};
+
+class PokeOps : public testing::TestWithParam<PokeCase> {};
+
+TEST_P(PokeOps, WritesTheConsoleAddressesOfTheOperand) {
+  const PokeCase& c = GetParam();
+  QvWram* w = QvWramCreate();
+  ASSERT_NE(w, nullptr);
+  QvWramWrite8(w, 0x7F0200 + 2 * 3, 0x11);  // L(3)
+  QvWramWrite8(w, 0x7F0200 + 2 * 3 + 1, 0x22);
+  std::vector<uint8_t> script(0x40, 0);
+  std::copy(c.op.begin(), c.op.end(), script.begin() + 0x20);
+  QvVmPortCall call{w, nullptr, 0, script.data(), uint32_t(script.size()), 0, 0x20, 0};
+  QvVmPortResult out{};
+  ASSERT_EQ(QvVmPortPokeOps(&call, &out), 1);
+  EXPECT_EQ(out.next, 0x20u + (c.op[0] == 0x4B ? 6u : 5u));
+  const uint8_t want[2] = {0x11, 0x22};
+  for (size_t i = 0; i < c.written.size(); i++)
+    EXPECT_EQ(QvWramRead8(w, c.written[i]), want[i]) << std::hex << c.written[i];
+  EXPECT_EQ(QvWramRead8(w, c.untouched), 0) << std::hex << c.untouched;
+  QvWramFree(w);
+}
+
+// A word's high byte lies at the next 24-bit address, in the next bank when
+// the low byte ends one; $80:0000 is the low mirror again.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PokeOps,
+    testing::Values(PokeCase{"Byte", {0x4A, 0x34, 0x12, 0x7E, 0x11}, {0x7E1234}, 0x7E1235},
+                    PokeCase{"WordInTheMirror", {0x4B, 0x00, 0x05, 0x80, 0x11, 0x22}, {0x7E0500, 0x7E0501}, 0x7E0502},
+                    PokeCase{"WordAcrossBank7E", {0x4B, 0xFF, 0xFF, 0x7E, 0x11, 0x22}, {0x7EFFFF, 0x7F0000}, 0x7E0000},
+                    PokeCase{"WordAcrossBank7F", {0x4B, 0xFF, 0xFF, 0x7F, 0x11, 0x22}, {0x7FFFFF, 0x7E0000}, 0x7F0000},
+                    PokeCase{"LocalWordAcrossBank7E", {0x4D, 0xFF, 0xFF, 0x7E, 0x03}, {0x7EFFFF, 0x7F0000}, 0x7E0000},
+                    PokeCase{"WordEndingTheMirror", {0x4B, 0xFF, 0x1F, 0x00, 0x11, 0x22}, {0x7E1FFF}, 0x7E2000}),
+    [](const testing::TestParamInfo<PokeCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

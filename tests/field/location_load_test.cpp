@@ -241,12 +241,18 @@ TEST_F(LocationLoad, ASongWithBit7IsNone) {
 }
 
 TEST_F(LocationLoad, TheFirstLoadWithAStateWritesTheCharacterBaseOnlyOnce) {
+  // A pattern in the table, so the copy shows against the zeroed image.
+  std::vector<uint8_t> saved(qvCharBase, qvCharBase + sizeof qvCharBase);
+  for (size_t i = 0; i < sizeof qvCharBase; i++) qvCharBase[i] = uint8_t(0x5B + 3 * i);
   auto world = QvTestFieldWorldOpen(loc);
   QvTestFieldWorldReload(*world, loc.location);
   EXPECT_EQ(RamBlock(0x7E2600, 640), std::vector<uint8_t>(qvCharBase, qvCharBase + 640));
   QvWramWrite8(QvWramGet(), 0x7E2600, qvCharBase[0] ^ 0xFF);
+  QvWramWrite8(QvWramGet(), 0x7E287F, qvCharBase[639] ^ 0xFF);
   QvTestFieldWorldReload(*world, loc.location);
   EXPECT_EQ(Ram(0x7E2600), qvCharBase[0] ^ 0xFF);
+  EXPECT_EQ(Ram(0x7E287F), qvCharBase[639] ^ 0xFF);
+  memcpy(qvCharBase, saved.data(), saved.size());
 }
 
 TEST_F(LocationLoad, GivesTheStateTheCollisionTestUnlessSwitchedOff) {

@@ -4,8 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "field/field_scene.h"
+#include "field/field_state.h"
+#include "field/wram.h"
+#include "support/synthetic_location.h"
 
 namespace {
 
@@ -28,6 +32,33 @@ TEST(TileProbeMap, ForgetsTheMapOfAFreedRecordButNotAnother) {
   EXPECT_EQ(QvFieldTileProbe(nullptr, nullptr, nullptr), 0);
   QvFieldSceneFree(&a);
   EXPECT_EQ(QvFieldTileProbe(nullptr, nullptr, nullptr), 1);
+}
+
+TEST(TileProbeMap, DropsTheWorkRamOfAFreedRecordsState) {
+  // A state made without an image owns its own, which goes with the record.
+  QvFieldScene a{}, b{};
+  const std::vector<uint8_t> script = QvTestFieldLocationBusyScript(1);
+  a.state = QvFieldStateCreate(nullptr, script.data(), int32_t(script.size()), nullptr);
+  ASSERT_NE(a.state, nullptr);
+  ASSERT_EQ(a.state->ownsWram, 1u);
+  a.collisionWidth = a.collisionHeight = 4;
+  a.collision = Plane(16, 0);
+  a.collisionB = Plane(16, 0);
+  QvFieldTileProbeMapSet(&a);
+  QvFieldTileProbeWramSet(a.state->wram);
+  QvFieldSceneFree(&a);
+
+  b.collisionWidth = b.collisionHeight = 4;
+  b.collision = Plane(16, 3);
+  b.collisionB = Plane(16, 0);
+  QvFieldTileProbeMapSet(&b);
+  QvWramWrite8(QvWramGet(), 0x7E1D67, 0);
+  QvWramWrite8(QvWramGet(), 0x7E1D69, 0);
+  uint8_t p1 = 0;
+  EXPECT_EQ(QvFieldTileProbe(&p1, nullptr, nullptr), 0);
+  EXPECT_EQ(p1, 3 << 2);  // from the map, not from the freed image
+  QvFieldTileProbeMapSet(nullptr);
+  QvFieldSceneFree(&b);
 }
 
 }  // namespace
