@@ -262,8 +262,10 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   // 7. Camera: the BG1 pixel position, less the layer-parity correction.
   int32_t cx = Byte(w, 0x1D0A) * 8 + (Byte(w, 0x1D93) & 7);
   int32_t cy = Byte(w, 0x1D0E) * 8 + (Byte(w, 0x1D96) & 7);
+  // The motion engine is handed the scroll itself: no parity correction and
+  // not the first-line shift below.
   p->view_camera_x = cx;
-  p->view_camera_y = cy + 1;
+  p->view_camera_y = cy;
   p->parity_dx = p->parity_dy = 0;
   if (!(Byte(w, 0x0153) & 0x80) && !battle) {
     uint32_t n = Byte(w, 0x0153) & 1;
@@ -316,7 +318,6 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   // 13. Target.
   uint8_t* target = wide ? p->wide_canvas : p->game_frame;
   int32_t width = p->width;
-  int32_t view_camera_x = p->camera_x;
   if (wide) p->camera_x -= p->margin;
   QvPlotState* plot = QvRenderPlotState();
   QvRenderPlotReset();
@@ -390,6 +391,25 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     }
   }
 
+  // The base picture's row under line y and its columns, where step 15 took
+  // the line's pixels: at the line's BG1 offsets (non-zero only in a battle).
+  // The sprite planes and the foreground read it there; the ids, the caption
+  // mask, the window-picture steps and the colour maths read it without them.
+  int32_t line_cols[kQvFrameMaxWidth];
+  auto line_at = [&](int32_t y, const int32_t** row_cols) {
+    int32_t dx = p->line_offsets[y][0], dy = p->line_offsets[y][1];
+    *row_cols = cols;
+    if (dx) {
+      int32_t px = QvSceneWrap(dx + p->camera_x, pw);
+      for (int32_t x = 0; x < width; x++) {
+        line_cols[x] = px;
+        if (++px == pw) px = 0;
+      }
+      *row_cols = line_cols;
+    }
+    return dy ? QvSceneWrap(dy + p->camera_y + y, ph) : rows[y];
+  };
+
   // 16. Sprite planes.
   QvSpritePlanes* sp = QvRenderSpritePlanes();
   int32_t with_planes = 0;
@@ -408,10 +428,11 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
       sp->subtract = subtract;
       sp->half = half;
       for (int32_t y = 0; y < kQvFrameLines; y++) {
-        int32_t py = rows[y];
+        const int32_t* row_cols;
+        int32_t py = line_at(y, &row_cols);
         for (int32_t x = 0; x < width; x++) {
           size_t at = size_t(y) * size_t(width) + size_t(x);
-          size_t src = size_t(py) * size_t(pw) + size_t(cols[x]);
+          size_t src = size_t(py) * size_t(pw) + size_t(row_cols[x]);
           sp->blended[at] = 0;
           if (!(main_plane[src] & layers)) {
             sp->main_priority[at] = sp->sub_priority[at] = 0;
@@ -458,7 +479,8 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
       int32_t ox = 0, oy = 0;
       if (g_steps.bg3_offsets) g_steps.bg3_offsets(g_steps.user, f, &ox, &oy);
       else if (s) QvSceneLayerOffsets(s, nullptr, nullptr, &ox, &oy);
-      sx = ox + view_camera_x;
+      // The scroll of the frame's column 0, as the other layers are kept.
+      sx = ox + p->camera_x;
       sy = oy + p->camera_y;
       p->caption_x = m->caption_x = sx;
       p->caption_y = m->caption_y = sy;
@@ -510,9 +532,12 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   }
   if (QvRenderOamEnabled() && st && !battle && !staging && QvFieldFrameLegsOn()) {
     if (g_steps.oam_build) g_steps.oam_build(g_steps.user, w);
+    // The scene's priority planes have its main plane's size; of another size
+    // than the base picture they count as missing (the blit indexes them by
+    // the base picture's width and height).
     const uint8_t* mainp = nullptr;
     const uint8_t* subp = nullptr;
-    QvScenePriorityPlanes(s, &mainp, &subp);
+    if (main_plane) QvScenePriorityPlanes(s, &mainp, &subp);
     QvSpriteView view{base, pw, ph, p->camera_x, p->camera_y, width, kQvFrameLines,
                       sp && sp->on && !with_planes ? subp : mainp};
     QvRenderOam(st, target, p->coverage, p->margin, p->bottom_shift - 1, wb->bg_on, &view, m);
@@ -529,10 +554,11 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   };
   if (base && fg && !QvEnvOn(&g_nofg)) {
     for (int32_t y = 0; y < kQvFrameLines; y++) {
-      int32_t py = rows[y];
+      const int32_t* row_cols;
+      int32_t py = line_at(y, &row_cols);
       for (int32_t x = 0; x < width; x++) {
         size_t at = size_t(y) * size_t(width) + size_t(x);
-        size_t src = size_t(py) * size_t(pw) + size_t(cols[x]);
+        size_t src = size_t(py) * size_t(pw) + size_t(row_cols[x]);
         bool from_window = wb->bg_foreground && QvRenderWindowInsidePicture(x, y, pw, ph);
         uint8_t v = from_window ? wb->bg_foreground[src] : fg[src];
         if (!v || p->coverage[at] || (planes_on && sp->blended[at])) continue;
@@ -551,10 +577,11 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     const uint8_t* subp = nullptr;
     if (base && s && QvScenePriorityPlanes(s, &mainp, &subp) && mpw == pw && mph == ph) {
       for (int32_t y = 0; y < kQvFrameLines; y++) {
-        int32_t py = rows[y];
+        const int32_t* row_cols;
+        int32_t py = line_at(y, &row_cols);
         for (int32_t x = 0; x < width; x++) {
           size_t at = size_t(y) * size_t(width) + size_t(x);
-          size_t src = size_t(py) * size_t(pw) + size_t(cols[x]);
+          size_t src = size_t(py) * size_t(pw) + size_t(row_cols[x]);
           if (mainp[src] != 4 || (planes_on && sp->blended[at])) continue;
           if (wb->bg3_on && wb->bg3_mask[at]) continue;
           restore(x, y, at, src, false, LayerId(layer_plane, src, 2, 5, 6));
@@ -669,11 +696,11 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     for (size_t i = 0; i < n; i++) px[i] = uint8_t(px[i] * bright / 15);
   };
   if (!staging) scale(p->game_frame, 256 * kQvFrameLines * 3, b);
-  // 31. Battle over the field.
-  if ((battle || staging) && battle_hooks->compose) {
-    if (staging) scale(p->game_frame, 256 * kQvFrameLines * 3, b);
+  // 31. Battle over the field. A staged battle's brightness was held for its
+  // picture: it dims the composition too, with or without one.
+  if ((battle || staging) && battle_hooks->compose)
     battle_hooks->compose(battle_hooks->user, fs, p->game_frame, 256, kQvFrameLines);
-  }
+  if (staging) scale(p->game_frame, 256 * kQvFrameLines * 3, b);
   // 32. Bottom lines.
   p->blank_bottom = 0;
   if (!f->overworld && !f->sequence && !f->full_screen && !fill_view && !(Byte(w, 0x010F) & 0x80)) {

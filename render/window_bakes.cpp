@@ -461,7 +461,7 @@ void QvRenderBg3Line(uint8_t* frame, int32_t line, int32_t source_line, int32_t 
     if (column < 0 || column >= p->frame_width) continue;
     if (mask_row && mask_width > 0 && mask_row[QvSceneWrap(mask_offset + column, mask_width)]) continue;
     int32_t colour = 0;
-    if (!Bg3Pixel(vram, bg3sc, x_offset + v, source_line, priority ? 1 : 0, &colour)) continue;
+    if (!Bg3Pixel(vram, bg3sc, x_offset + column, source_line, priority ? 1 : 0, &colour)) continue;
     uint8_t rgb[3];
     QvColourToRgb(cgram[colour], rgb);
     QvRenderPlot(frame, column, line, rgb[0], rgb[1], rgb[2]);

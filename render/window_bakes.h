@@ -128,7 +128,8 @@ void QvRenderColourMath(uint8_t* frame, int32_t frame_width, int32_t lines, cons
                         int32_t camera_y, const QvScene* s);
 
 // One line of the caption plane over the 256 view's columns: BG3 from the
-// video-memory image at the source line and x offset, only the map entries of
+// video-memory image at the source line and map x = x offset + frame column
+// (the scroll of the frame's column 0, as for the mask), only the map entries of
 // the given priority, skipping columns whose mask byte (mask offset + column,
 // mod mask width) is set; ids 1 (priority 0) and 4 (priority 1).
 void QvRenderBg3Line(uint8_t* frame, int32_t line, int32_t source_line, int32_t x_offset, int32_t priority,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <string>
 #include <cstring>
@@ -285,6 +286,137 @@ TEST_F(FieldPicture, StepsWithoutTheirRoutineSayItOnce) {
   EXPECT_NE(first.find("[render] field object sprites NOT PORTED: only the OAM is drawn\n"), std::string::npos);
   Compose();
   EXPECT_EQ(notes.text, first);
+}
+
+// The motion engine's camera is the scroll; the picture's own camera y shows
+// scroll line + 1 on line 0.
+TEST_F(FieldPicture, TheMotionEngineGetsTheScrollWithoutTheFirstLineShift) {
+  Compose();
+  EXPECT_EQ(ff->picture.camera_y, 1);
+  EXPECT_EQ(ff->picture.view_camera_y, 0);
+  const QvMotionRecord* m = QvMotionCurrent();
+  ASSERT_EQ(m->attached, 1);
+  EXPECT_EQ(m->attach_camera_x, 0);
+  EXPECT_EQ(m->attach_camera_y, 0);
+}
+
+int32_t g_staged_brightness_seen = -1;
+void StagedCompose(void*, QvFieldScene*, uint8_t* frame, int32_t, int32_t) {
+  g_staged_brightness_seen = frame[3 * (40 * 256)];  // a BG2 pixel of the field as the battle finds it
+  frame[0] = frame[1] = frame[2] = 200;              // the battle's own picture
+}
+
+// A staged battle holds the brightness back for its own picture and then
+// dims both; without the battle's composition the field is still dimmed.
+TEST_F(FieldPicture, AStagedBattleIsDimmedAfterItsComposition) {
+  QvFieldPictureFrame f = Inputs();
+  f.battle_staging = 1;
+  f.transition_brightness = 7;
+  QvTestFieldFrameCompose(*ff, f);
+  Rgb bg1 = Standard(1);
+  EXPECT_EQ(Pixel(0, 0), (Rgb{uint8_t(bg1[0] * 7 / 15), uint8_t(bg1[1] * 7 / 15), uint8_t(bg1[2] * 7 / 15)}));
+  QvBattleFrameHooks hooks{};
+  hooks.compose = StagedCompose;
+  QvBattleFrameHooksSet(&hooks);
+  QvTestFieldFrameCompose(*ff, f);
+  EXPECT_EQ(g_staged_brightness_seen, Standard(17)[0]);  // undimmed under the battle
+  EXPECT_EQ(Pixel(0, 0), (Rgb{93, 93, 93}));            // 200 x 7 / 15
+  EXPECT_EQ(ff->picture.brightness, 7);
+}
+
+// A base picture of another size than the scene's planes: the planes count
+// as missing, so a priority-0 sprite stays behind the picture, whatever the
+// planes say.
+TEST_F(FieldPicture, PriorityPlanesOfAnotherSizeThanTheBasePictureAreNotUsed) {
+  Compose();
+  Compose();
+  QvFieldScene& fs = ff->world->record;
+  QvScene* s = fs.scene;
+  ASSERT_NE(s->main_level, nullptr);
+  memset(s->main_level, 0, size_t(s->main_coverage_width) * size_t(s->main_coverage_height));  // covers nothing
+  free(fs.picture);
+  free(fs.pictureAux);
+  fs.pictureAux = nullptr;
+  fs.pictureWidth = 128;
+  fs.pictureHeight = 112;
+  fs.picture = static_cast<uint8_t*>(malloc(128 * 112 * 3));
+  ASSERT_NE(fs.picture, nullptr);
+  memset(fs.picture, 0x33, 128 * 112 * 3);
+  QvTestOamPut(oam, 0, {.x = 10, .y = 9, .tile = 1, .priority = 0});
+  int bakes = ff->picture.bakes;
+  Compose();
+  ASSERT_EQ(ff->picture.bakes, bakes);
+  EXPECT_EQ(Pixel(12, 12), (Rgb{0x33, 0x33, 0x33}));
+}
+
+void ShiftBg1Right64(void*, const QvWram*, int32_t lines, int16_t (*offsets)[4], uint8_t* kinds) {
+  for (int32_t y = 0; y < lines; y++) {
+    offsets[y][0] = offsets[y][2] = 64;
+    offsets[y][1] = offsets[y][3] = 0;
+    kinds[y] = 1;
+  }
+}
+
+// In a battle the lines carry BG1 offsets: the front tiles are redrawn from
+// where the line took its pixels, not from the unshifted picture.
+TEST_F(FieldPicture, TheForegroundFollowsTheLinesBg1Offsets) {
+  QvBattleFrameHooks hooks{};
+  hooks.hdma_lines = ShiftBg1Right64;
+  QvBattleFrameHooksSet(&hooks);
+  QvFieldPictureFrame f = Inputs();
+  f.battle = 1;
+  QvTestFieldFrameCompose(*ff, f);
+  EXPECT_EQ(Pixel(0, 79), Standard(51));   // the checker front tile at world (64, 80)
+  EXPECT_EQ(Pixel(1, 79), Standard(52));
+  EXPECT_EQ(Pixel(64, 79), Standard(17));  // world (128, 80): BG2
+  EXPECT_EQ(Pixel(65, 79), Standard(17));
+}
+
+// The sprite planes describe the pixel each line shows: at its BG1 offsets.
+TEST_F(FieldPicture, TheSpritePlanesFollowTheLinesBg1Offsets) {
+  QvWramWrite8(w, 0x7E0128, 0x00);  // no colour-maths line table
+  QvWramWrite8(w, 0x7E0BE0, 0x01);  // colour maths on BG1
+  QvWramWrite8(w, 0x7F1521, 0x10);  // sprites on the sub screen
+  Compose();
+  const QvSpritePlanes* sp = QvRenderSpritePlanes();
+  ASSERT_EQ(sp->on, 1);
+  EXPECT_EQ(sp->main_priority[79 * 256 + 64], 3);  // the high checker tile of BG1 at world (64, 80)
+  EXPECT_EQ(sp->main_priority[79 * 256 + 0], 0);
+  QvBattleFrameHooks hooks{};
+  hooks.hdma_lines = ShiftBg1Right64;
+  QvBattleFrameHooksSet(&hooks);
+  QvFieldPictureFrame f = Inputs();
+  f.battle = 1;
+  QvTestFieldFrameCompose(*ff, f);
+  ASSERT_EQ(sp->on, 1);
+  EXPECT_EQ(sp->main_priority[79 * 256 + 0], 3);
+  EXPECT_EQ(sp->main_priority[79 * 256 + 64], 0);
+}
+
+// The caption plane's scroll counts from the frame's column 0, like the
+// camera in the motion record; the caption stays where the view has it.
+TEST_F(FieldPicture, TheCaptionScrollOfAWideFrameCountsFromItsColumnZero) {
+  QvWramWrite8(w, 0x7E1D81, 0x70);  // the BG3 map at $7000
+  QvWramWrite8(w, 0x7F14F2, 0x70);
+  uint16_t* v = QvVramImageGet()->words;
+  for (int r = 0; r < 8; r++) v[0x5000 + 8 + r] = 0x00FF;  // tile 1: colour 1
+  const uint8_t entry[2] = {0x01, 0x28};                    // tile 1, palette 2, priority 1
+  QvRenderVramSink(0x7000, entry, 2);
+  ASSERT_EQ(QvRenderCaptionFlag(), 1);
+  Compose();
+  ASSERT_EQ(ff->picture.caption_on, 1);
+  EXPECT_EQ(Pixel(0, 0), Standard(9));
+  EXPECT_EQ(Pixel(8, 0), Standard(1));
+  QvHostInteractiveSet(1);
+  QvOptionsGet()->widescreen = 1;
+  Compose();
+  ASSERT_EQ(ff->headless.last_width, 398);
+  const QvMotionRecord* m = QvMotionCurrent();
+  EXPECT_EQ(m->camera_x, -71);
+  EXPECT_EQ(m->caption_x, m->camera_x);  // the BG3 offset is 0
+  EXPECT_EQ(Pixel(71, 0), Standard(9));
+  EXPECT_EQ(Pixel(79, 0), Standard(1));
+  EXPECT_EQ(Pixel(70, 0), Standard(1));
 }
 
 TEST(Ppm, RejectsATruncatedPicture) {

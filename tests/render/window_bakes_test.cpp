@@ -371,6 +371,22 @@ TEST_F(CaptionLine, ColumnsPastTheFirstScreenWrapOrTakeTheSecond) {
   EXPECT_EQ(At(15, 1), (Rgb{0, 255, 0}));
 }
 
+// In a wide frame the x offset is the scroll of the frame's column 0: the
+// view's first column (the margin) reads map x = offset + margin.
+TEST_F(CaptionLine, XOffsetCountsFromTheFrameColumn) {
+  MapEntry(0x7000, 0x0801);
+  QvPlotState* p = QvRenderPlotState();
+  p->frame_width = 544;
+  p->margin = 100;
+  QvMotionBegin(QvMotionCurrent(), 544);
+  QvRenderBg3Line(frame.data(), 0, 0, -100, 0, w.get(), nullptr, 0, 0);
+  auto at = [&](int32_t x) { return Rgb{frame[3 * size_t(x)], frame[3 * size_t(x) + 1], frame[3 * size_t(x) + 2]}; };
+  EXPECT_EQ(at(100), (Rgb{0, 255, 0}));
+  EXPECT_EQ(at(101), (Rgb{255, 0, 0}));
+  EXPECT_EQ(at(108), (Rgb{0, 0, 0}));
+  EXPECT_EQ(at(99), (Rgb{0, 0, 0}));  // left of the view: not drawn
+}
+
 TEST_F(CaptionLine, CanvasBakeSplitsThePriorities) {
   MapEntry(0x7000, 0x0801);
   MapEntry(0x7001, 0x2801);
