@@ -12,21 +12,13 @@
 
 #include <cstdint>
 
+#include "render/colour_maths.h"
+
 struct QvMotionRecord;
 
 inline constexpr int32_t kQvFrameLines = 224;
 inline constexpr int32_t kQvFrameMaxWidth = 544;
 inline constexpr int32_t kQvFramePixels = kQvFrameMaxWidth * kQvFrameLines;
-
-// 8-bit channel -> 5 bits -> 8 bits.
-constexpr uint8_t QvWiden5(int32_t v) { return uint8_t((v << 3) | (v >> 2)); }
-// The console's colour maths of two 8-bit channels: a + b, or a - b with
-// subtract, halved with half, clamped to 0-31, widened.
-constexpr uint8_t QvColourMaths(uint8_t a, uint8_t b, bool subtract, bool half) {
-  int32_t v = subtract ? (a >> 3) - (b >> 3) : (a >> 3) + (b >> 3);
-  if (half) v >>= 1;
-  return QvWiden5(v < 0 ? 0 : v > 31 ? 31 : v);
-}
 
 // The sprite planes of a frame: for each frame pixel whose background layer
 // takes colour maths, the main and sub tile priorities and the colour before

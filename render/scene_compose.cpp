@@ -5,6 +5,7 @@
 
 #include "base/env_switch.h"
 #include "base/note.h"
+#include "render/colour_maths.h"
 #include "render/ring_layers.h"
 #include "render/scene_builder.h"
 
@@ -337,15 +338,6 @@ static void ComposeOutFree(ComposeOut* o) {
   *o = ComposeOut{};
 }
 
-// The console's colour maths on 5-bit channels (8-bit value / 8), clamped to
-// 0-31 and widened back as c x 8 + c / 4.
-static uint8_t Blend(uint8_t main8, uint8_t sub8, bool subtract, bool half) {
-  int v = subtract ? (main8 >> 3) - (sub8 >> 3) : (main8 >> 3) + (sub8 >> 3);
-  if (half) v >>= 1;
-  v = v < 0 ? 0 : v > 31 ? 31 : v;
-  return uint8_t((v << 3) | (v >> 2));
-}
-
 // Composes into o; planes (coverage, level, merged, pre-maths) only when
 // want_planes. 1 on success.
 static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool want_fg, bool want_planes,
@@ -428,9 +420,9 @@ static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool w
     if (sub_set && o->sub_coverage[i]) {
       const uint8_t* sp = o->sub_picture + 3 * i;
       if (mc & maths) {
-        for (int k = 0; k < 3; k++) m[k] = Blend(m[k], sp[k], subtract, half);
+        for (int k = 0; k < 3; k++) m[k] = QvColourMaths(m[k], sp[k], subtract, half);
       } else if (!mc && backdrop) {
-        for (int k = 0; k < 3; k++) m[k] = Blend(c0[k], sp[k], subtract, half);
+        for (int k = 0; k < 3; k++) m[k] = QvColourMaths(c0[k], sp[k], subtract, half);
         backdrop_blend = true;
       }
     }
