@@ -14,6 +14,7 @@
 #include "base/hash.h"
 #include "data/asset_container.h"
 #include "render/scene.h"
+#include "support/ppm.h"
 #include "support/synthetic_scene.h"
 #include "support/temp_files.h"
 

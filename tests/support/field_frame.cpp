@@ -110,7 +110,5 @@ void QvTestFieldFramePixel(const QvTestFieldFrame& ff, int32_t x, int32_t y, uin
 bool QvTestFieldFrameWritePpm(const QvTestFieldFrame& ff, const std::string& path) {
   const QvPresenterHeadless& h = ff.headless;
   if (!h.frames || h.last_width <= 0) return false;
-  std::vector<uint8_t> bytes = QvTestPpmEncode(h.last, h.last_width, 224);
-  QvTestWriteFile(path, bytes);
-  return QvTestReadFile(path).size() == bytes.size();
+  return QvTestPpmWrite(path, h.last, h.last_width, 224);
 }

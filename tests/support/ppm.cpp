@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/temp_files.h"
+
 std::vector<uint8_t> QvTestPpmEncode(const uint8_t* rgb, int32_t width, int32_t height) {
   if (!rgb || width <= 0 || height <= 0) return {};
   char head[64];
@@ -42,4 +44,17 @@ std::vector<uint8_t> QvTestPpmDecode(const std::vector<uint8_t>& b, int32_t* wid
   *width = int32_t(w);
   *height = int32_t(h);
   return std::vector<uint8_t>(b.begin() + long(at), b.end());
+}
+
+bool QvTestPpmWrite(const std::string& path, const uint8_t* rgb, int32_t width, int32_t height) {
+  std::vector<uint8_t> bytes = QvTestPpmEncode(rgb, width, height);
+  if (bytes.empty()) return false;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> QvTestPpmRead(const std::string& path, int32_t* width, int32_t* height) {
+  return QvTestPpmDecode(QvTestReadFile(path), width, height);
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "base/le.h"
 #include "data/asset_container.h"
@@ -190,24 +189,3 @@ std::array<uint8_t, 3> QvTestPixel(const uint8_t* rgb, int32_t width, int32_t x,
   return {p[0], p[1], p[2]};
 }
 
-bool QvTestPpmWrite(const std::string& path, const uint8_t* rgb, int32_t width, int32_t height) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f << "P6\n" << width << " " << height << "\n255\n";
-  f.write(reinterpret_cast<const char*>(rgb), std::streamsize(3 * size_t(width) * size_t(height)));
-  return bool(f);
-}
-
-std::vector<uint8_t> QvTestPpmRead(const std::string& path, int32_t* width, int32_t* height) {
-  *width = *height = 0;
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, maxval = 0;
-  if (!(f >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w <= 0 || h <= 0) return {};
-  f.get();  // the one whitespace byte before the pixels
-  std::vector<uint8_t> px(3 * size_t(w) * size_t(h));
-  if (!f.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()))) return {};
-  *width = w;
-  *height = h;
-  return px;
-}

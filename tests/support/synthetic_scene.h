@@ -127,6 +127,3 @@ QvScene* QvTestSceneMake(const QvTestSceneDesc& d, int32_t time = 0);
 
 // Pictures.
 std::array<uint8_t, 3> QvTestPixel(const uint8_t* rgb, int32_t width, int32_t x, int32_t y);
-// Binary PPM (P6, maxval 255).
-bool QvTestPpmWrite(const std::string& path, const uint8_t* rgb, int32_t width, int32_t height);
-std::vector<uint8_t> QvTestPpmRead(const std::string& path, int32_t* width, int32_t* height);
