@@ -26,6 +26,10 @@ TEST(TileProbeMap, ForgetsTheMapOfAFreedRecordButNotAnother) {
     r->collision = Plane(16, 0);
     r->collisionB = Plane(16, 0);
   }
+  // Probe cell (0, 0) of the map, whatever an earlier test left.
+  QvFieldTileProbeWramSet(nullptr);
+  QvWramWrite8(QvWramGet(), 0x7E1D67, 0);
+  QvWramWrite8(QvWramGet(), 0x7E1D69, 0);
   QvFieldTileProbeMapSet(&a);
   EXPECT_EQ(QvFieldTileProbe(nullptr, nullptr, nullptr), 0);
   QvFieldSceneFree(&b);  // another record: the probe keeps its map
