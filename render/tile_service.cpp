@@ -10,6 +10,7 @@
 #include "field/field_state.h"
 #include "field/location_load.h"
 #include "field/wram.h"
+#include "render/field_picture.h"
 #include "render/layer_window.h"
 #include "render/scene.h"
 #include "render/scene_compose.h"
@@ -328,21 +329,7 @@ int QvSceneRebakeFromWram(QvFieldScene* fs, QvWram* w, const char* tag) {
   for (int i = 0; i < kQvCgramColours; i++) cgram[i] = Word(w, 0x2200 + 2 * uint32_t(i));
   int colours = QvSceneSetPalette(s, cgram);
   int changed = maps || anim || colours;
-  if (changed && s) {
-    int32_t pw = 0, ph = 0;
-    uint8_t* fg = nullptr;
-    uint8_t* picture = QvSceneBakeMain(s, &pw, &ph, &fg);
-    if (picture) {
-      free(fs->picture);
-      free(fs->pictureAux);
-      fs->picture = picture;
-      fs->pictureAux = fg;
-      fs->pictureWidth = pw;
-      fs->pictureHeight = ph;
-    } else {
-      free(fg);
-    }
-  }
+  if (changed) QvFieldPictureBake(fs);
   int32_t cells = QvRenderCollisionFromWram(fs, w);
   QvNote("[%s] BG from the WRAM: maps %s, animated tiles %s, collision %d cells\n", tag ? tag : "state",
          maps ? "CHANGED" : "same", anim ? "set" : "as loaded", cells);
