@@ -103,10 +103,7 @@ int QvFieldPhase(const QvFieldState* s) {
   return 0;
 }
 
-// A "not ported" note once a run for each creation step whose family is not
-// there yet.
-static constexpr uint32_t kSaidTables = 1, kSaidLists = 2;
-static void NotPorted(uint32_t which, const char* text) {
+void QvFieldNotPorted(uint32_t which, const char* text) {
   QvFieldEngine* e = Engine();
   if (e->notPortedSaid & which) return;
   e->notPortedSaid |= which;
@@ -347,11 +344,11 @@ QvFieldState* QvFieldStateCreate(QvWram* w, const uint8_t* script, int32_t len, 
   if (hooks.objTableReset) {
     hooks.objTableReset(hooks.user, w, starts, s->objectCount);
   } else {
-    NotPorted(kSaidTables, "[field] object table reset NOT PORTED: only $1180+2n take the function-0 addresses\n");
+    QvFieldNotPorted(kQvFieldSaidTables, "[field] object table reset NOT PORTED: only $1180+2n take the function-0 addresses\n");
     for (int n = 0; n < s->objectCount; n++) QvWramWrite16(w, 0x7E1180 + 2 * uint32_t(n), starts[n]);
   }
   if (hooks.spriteListsReset) hooks.spriteListsReset(hooks.user, w, s->objectCount);
-  else NotPorted(kSaidLists, "[field] sprite list reset NOT PORTED: the lists keep what the image holds\n");
+  else QvFieldNotPorted(kQvFieldSaidLists, "[field] sprite list reset NOT PORTED: the lists keep what the image holds\n");
   if (hooks.transitionClear) hooks.transitionClear(hooks.user, s);
 
   if (s->ownsWram) {

@@ -358,6 +358,39 @@ struct QvFieldEngineHooks {
   // the refresh of its sprite after a change (fallback: none).
   void (*objAnimStep)(void* user, QvFieldState* s, int n);
   void (*spriteRefresh)(void* user, QvFieldState* s, int n);
+
+  // Op families of other routine sets, in the shape of the interpreter's
+  // routes (run: 0 go on, 1 stop for the frame; init: 1 and *next). Fallback:
+  // the op is stepped over by its length and ends the frame where its row
+  // says it yields.
+  // The party and inventory ops $C7, $C9-$D7, $F8-$FA.
+  int (*partyRun)(void* user, QvFieldState* s, int n, int32_t at, int32_t len);
+  int (*partyInit)(void* user, QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next);
+  // The sound ops $E8, $EA-$EE.
+  int (*soundRun)(void* user, QvFieldState* s, int n, int32_t at, int32_t len);
+  int (*soundInit)(void* user, QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next);
+  // The movement ops.
+  int (*moveRun)(void* user, QvFieldState* s, int n, int32_t at, int32_t len);
+
+  // Object routines the set-up ops call (fallback: the op's own bytes and
+  // record fields only). The sprite loads of a party member (0-6), a
+  // non-party sprite (kind 3 or 4) and an enemy sprite with its flags byte.
+  void (*partySpriteLoad)(void* user, QvWram* w, int n, int member);
+  void (*npcSpriteLoad)(void* user, QvWram* w, int n, int sprite, int kind);
+  void (*enemySpriteLoad)(void* user, QvWram* w, int n, int id, int flags);
+  // The lead's set-up (run phase) or load (init phase), and a follower's
+  // placement on entry.
+  void (*leadSetup)(void* user, QvFieldState* s, int n, int initPhase);
+  void (*followerLoad)(void* user, QvFieldState* s, int n);
+  // Direction 0-255 of a vector (fallback: the facing stays).
+  int (*direction)(void* user, int dx, int dy);
+  // Op $7A's direction $01EE and speed words $1900/$1980+2n from the tiles
+  // in $01F0-$01F3 and the speed $1A00+2n (fallback: the speeds stay).
+  void (*arcMoveSetup)(void* user, QvWram* w, int n);
+  // The tile copy of the rectangle $013E-$0145 (fallback: none).
+  void (*regionCopy)(void* user, QvWram* w);
+  // Op $FF's wipes $92-$95: 1 once the wipe has finished (fallback: at once).
+  int (*wipeStep)(void* user, QvFieldState* s, int wipe);
 };
 
 struct QvFieldEngine {
@@ -394,6 +427,26 @@ struct QvFieldEngine {
   QvFieldEngineHooks hooks;
   uint32_t notPortedSaid;      // which "not ported" notes were given
 };
+
+// The "not ported" notes of the engine's hook slots, each said once a run
+// (until QvFieldEngineReset).
+enum : uint32_t {
+  kQvFieldSaidTables = 1u << 0,
+  kQvFieldSaidLists = 1u << 1,
+  kQvFieldSaidParty = 1u << 2,
+  kQvFieldSaidSound = 1u << 3,
+  kQvFieldSaidMove = 1u << 4,
+  kQvFieldSaidPartySprite = 1u << 5,
+  kQvFieldSaidNpcSprite = 1u << 6,
+  kQvFieldSaidEnemySprite = 1u << 7,
+  kQvFieldSaidLeadSetup = 1u << 8,
+  kQvFieldSaidFollowerLoad = 1u << 9,
+  kQvFieldSaidDirection = 1u << 10,
+  kQvFieldSaidArcMove = 1u << 11,
+  kQvFieldSaidRegionCopy = 1u << 12,
+  kQvFieldSaidWipe = 1u << 13,
+};
+void QvFieldNotPorted(uint32_t which, const char* text);
 
 // The process-wide record, with its start values on first use.
 QvFieldEngine* QvFieldEngineGet();

@@ -1,5 +1,5 @@
 #include "field/vm.h"
-#include "field/vm_port_poke.h"
+#include "field/vm_ops.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,61 +10,8 @@
 #include "field/wram.h"
 #include "oracle/load_cycles.h"
 
-// Fixed op lengths, row = high nibble. The ops with a computed length
-// ($2E, $4E, $88, $F1, $FF) are worked out from their operands.
-static constexpr uint8_t kOpLength[256] = {
-    1, 1, 3, 3, 3, 3, 3, 3, 1, 1, 2, 2, 2, 2, 2, 1,   // 0_
-    2, 2, 5, 6, 5, 5, 5, 1, 3, 2, 3, 1, 3, 1, 2, 2,   // 1_
-    2, 4, 4, 3, 3, 2, 2, 3, 3, 2, 1, 1, 3, 2, 1, 3,   // 2_
-    2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 3, 3, 2,   // 3_
-    2, 2, 2, 2, 2, 3, 3, 2, 5, 5, 5, 6, 5, 5, 1, 3,   // 4_
-    4, 3, 3, 4, 4, 2, 4, 1, 4, 4, 2, 3, 1, 3, 3, 3,   // 5_
-    4, 3, 1, 3, 3, 3, 3, 3, 1, 3, 1, 3, 1, 1, 5, 3,   // 6_
-    3, 2, 2, 2, 3, 2, 2, 2, 3, 1, 4, 5, 2, 2, 1, 2,   // 7_
-    2, 2, 2, 3, 2, 1, 1, 2, 1, 2, 2, 3, 3, 5, 2, 2,   // 8_
-    1, 1, 3, 1, 2, 2, 3, 3, 3, 3, 4, 1, 3, 3, 2, 2,   // 9_
-    3, 3, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1,   // A_
-    1, 1, 1, 1, 1, 2, 2, 3, 4, 1, 1, 2, 1, 1, 1, 1,   // B_
-    3, 2, 2, 3, 3, 2, 1, 2, 2, 3, 2, 2, 4, 3, 3, 3,   // C_
-    2, 2, 3, 2, 2, 3, 2, 3, 3, 7, 1, 1, 5, 5, 5, 5,   // D_
-    5, 5, 5, 2, 8, 8, 5, 3, 2, 1, 2, 3, 4, 1, 1, 1,   // E_
-    2, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 2, 18, 1,  // F_
-};
-
 static uint32_t CodeByte(const uint8_t* code, int32_t codeLen, int64_t at) {
   return at >= 0 && at < codeLen ? code[at] : 0;
-}
-
-int32_t QvVmOpLength(const uint8_t* code, int32_t codeLen, int32_t offset) {
-  if (!code || offset < 0 || offset >= codeLen) return 0;
-  auto b = [&](int k) { return CodeByte(code, codeLen, int64_t(offset) + k); };
-  const uint8_t op = code[offset];
-  switch (op) {
-    case 0x2E:
-      if (b(1) & 0x40) return 6;
-      if (b(1) & 0x80) return int32_t(b(3) | b(4) << 8) + 3;
-      return 2;
-    case 0x4E:
-      return int32_t(b(4) | b(5) << 8) + 4;
-    case 0x88: {
-      const uint32_t v = b(1);
-      if (v == 0x20 || v == 0x30) return 4;
-      if (v >= 0x40 && v <= 0x5F) return 5;
-      if (v >= 0x80 && v <= 0x8F) return int32_t(b(2) | b(3) << 8) + 2;
-      return 2;
-    }
-    case 0xCC:
-      return 4;
-    case 0xCD:
-    case 0xCE:
-      return 3;
-    case 0xF1:
-      return b(1) ? 3 : 2;
-    case 0xFF:
-      return b(1) == 0x90 || b(1) == 0x97 ? 5 : 2;
-    default:
-      return kOpLength[op];
-  }
 }
 
 // The script copy's size, from the script length as the creation chose it.
@@ -94,10 +41,11 @@ QvVmRoutes* QvVmRoutesGet() {
 
 void QvVmRoutesDefaults(QvVmRoutes* r) {
   *r = QvVmRoutes{};
-  QvVmOpsCallsInstall(r);
-  QvVmOpsWaitInstall(r);
-  QvVmOpsRegroupInstall(r);
-  QvVmPortPokeInstall(r);
+  for (int op = 0; op < 256; op++) {
+    const QvVmOpInfo* row = QvVmOpInfoGet(uint8_t(op));
+    r->run[op] = row->run;
+    r->init[op] = row->init;
+  }
 }
 
 int QvVmPortAdd(QvVmRoutes* r, QvVmPortFn fn) {
@@ -106,25 +54,56 @@ int QvVmPortAdd(QvVmRoutes* r, QvVmPortFn fn) {
   return 1;
 }
 
-int QvVmPortDispatch(QvWram* w, const uint8_t* code, int32_t codeLen, uint32_t base, int32_t offset, int object,
-                     QvVmPortResult* out) {
-  const QvVmRoutes* r = QvVmRoutesGet();
-  if (!code || !out || codeLen <= 0 || offset < 0 || offset >= codeLen || r->portCount == 0) return 0;
+static QvVmPortCall PortCall(QvWram* w, const uint8_t* code, int32_t codeLen, uint32_t base, int32_t offset,
+                             int object) {
   const QvFieldEngine* e = QvFieldEngineGet();
   // The code area lies base + 1 bytes into the script copy, so code - base
   // is still inside it: script pointers index it directly.
-  const QvVmPortCall call{w,
-                          e->rom,
-                          e->romLen,
-                          code - base,
-                          base + uint32_t(codeLen),
-                          base,
-                          uint16_t(uint32_t(offset) + base),
-                          uint16_t(2 * object)};
+  return QvVmPortCall{w,
+                      e->rom,
+                      e->romLen,
+                      code - base,
+                      base + uint32_t(codeLen),
+                      base,
+                      uint16_t(uint32_t(offset) + base),
+                      uint16_t(2 * object)};
+}
+
+QvVmPortCall QvVmPortCallMake(const QvFieldState* s, int n, int32_t at) {
+  return PortCall(s->wram, s->code, s->codeLen, s->tableSize, at, n);
+}
+
+int QvVmPortDispatch(QvWram* w, const uint8_t* code, int32_t codeLen, uint32_t base, int32_t offset, int object,
+                     QvVmPortResult* out) {
+  if (!code || !out || codeLen <= 0 || offset < 0 || offset >= codeLen) return 0;
+  const QvVmOpInfo* row = QvVmOpInfoGet(code[offset]);
+  const QvVmRoutes* r = QvVmRoutesGet();
+  const bool ported = (row->phases & kQvVmPhasePort) && row->port;
+  if (!ported && r->portCount == 0) return 0;
+  const QvVmPortCall call = PortCall(w, code, codeLen, base, offset, object);
+  if (ported && row->port(&call, out)) return 1;
   for (int i = 0; i < r->portCount; i++) {
     if (r->port[i](&call, out)) return 1;
   }
   return 0;
+}
+
+int QvVmRunPorted(QvFieldState* s, int n, int32_t at, int32_t) {
+  const QvVmOpInfo* row = QvVmOpInfoGet(s->code[at]);
+  QvVmPortResult r{};
+  const QvVmPortCall call = QvVmPortCallMake(s, n, at);
+  if (!row->port || !row->port(&call, &r)) return kQvVmUnrouted;
+  s->vm[n].ip = int32_t(r.next & 0xFFFF) - int32_t(s->tableSize);
+  return r.cont ? kQvVmGoOn : kQvVmYield;
+}
+
+int QvVmInitPorted(QvFieldState* s, int n, int32_t at, int32_t, int32_t* next) {
+  const QvVmOpInfo* row = QvVmOpInfoGet(s->code[at]);
+  QvVmPortResult r{};
+  const QvVmPortCall call = QvVmPortCallMake(s, n, at);
+  if (!row->port || !row->port(&call, &r)) return 0;
+  *next = int32_t(r.next & 0xFFFF) - int32_t(s->tableSize);
+  return 1;
 }
 
 // ---- Object records ----
@@ -197,16 +176,8 @@ const QvVmTraceSettings* QvVmTraceInit() {
 }
 
 static bool VmTraceOp(uint8_t op, int n) {
-  if (op >= 0x02 && op <= 0x07) return true;
-  if (op >= 0xE3 && op <= 0xE5) return true;
-  switch (op) {
-    case 0x7C: case 0x7D: case 0x8E: case 0x90: case 0x91: case 0x96: case 0xA0:
-      return true;
-    case 0xAA: case 0xAB: case 0xAC: case 0xB7:
-      return n == 1;
-    default:
-      return false;
-  }
+  const uint8_t traced = QvVmOpInfoGet(op)->traced;
+  return traced == 1 || (traced == 2 && n == 1);
 }
 
 static void StepTrace(const QvFieldState* s, int n, int32_t at, uint8_t op, int32_t len) {
@@ -223,6 +194,21 @@ static void StepTrace(const QvFieldState* s, int n, int32_t at, uint8_t op, int3
 }
 
 // ---- Run phase ----
+
+int QvVmOpShared(QvFieldState* s, int n, int32_t at, uint8_t op) {
+  if (!s || n < 0 || n >= s->objectCount || at < 0 || at >= s->codeLen) return kQvVmUnrouted;
+  if (!(QvVmOpInfoGet(op)->phases & kQvVmPhaseShared)) return kQvVmUnrouted;
+  const QvVmRunOpFn fn = QvVmRoutesGet()->run[op];
+  if (!fn) return kQvVmUnrouted;
+  const QvVmTraceSettings* t = QvVmTraceInit();
+  if (t->vmTraceObject == n) {
+    printf("  [vm obj%d blen=%d rawloc=%d story=%d] @%04X op=%02X (%02X %02X %02X)\n", n, s->codeLen,
+           QvWramRead16(s->wram, 0x7E0100), QvWramRead8(s->wram, 0x7F0000), unsigned(at), op,
+           CodeByte(s->code, s->codeLen, int64_t(at) + 1), CodeByte(s->code, s->codeLen, int64_t(at) + 2),
+           CodeByte(s->code, s->codeLen, int64_t(at) + 3));
+  }
+  return fn(s, n, at, QvVmOpLength(s->code, s->codeLen, at));
+}
 
 // Op $00: the running function ends; the most urgent saved level resumes.
 static int OpReturn(QvFieldState* s, int n) {
@@ -288,7 +274,10 @@ int QvVmStep(QvFieldState* s, int n) {
     v.ip = int32_t(r.next & 0xFFFF) - int32_t(s->tableSize);
     return r.cont ? kQvVmGoOn : kQvVmYield;
   }
-  if (QvVmRunOpFn fn = QvVmRoutesGet()->run[op]) {
+  if (QvVmOpInfoGet(op)->phases & kQvVmPhaseShared) {
+    const int res = QvVmOpShared(s, n, at, op);
+    if (res != kQvVmUnrouted) return res;
+  } else if (QvVmRunOpFn fn = QvVmRoutesGet()->run[op]) {
     const int res = fn(s, n, at, len);
     if (res != kQvVmUnrouted) return res;
   }

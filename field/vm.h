@@ -5,9 +5,10 @@
 // five times a frame.
 //
 // An op reaches one of three routes: a ported handler (offered first, through
-// QvVmPortDispatch), the interpreter's own case for the op, or nothing, in
-// which case it is stepped over by its length. Op families plug their routes
-// into the process-wide route table (QvVmRoutesGet).
+// QvVmPortDispatch), the interpreter's own case for the op or the run phase's
+// shared handler, or nothing, in which case it is stepped over by its length.
+// The op table (vm_ops.h) names each op's routes; the process-wide route
+// table (QvVmRoutesGet) starts from it and may be changed by a caller.
 #pragma once
 
 #include <cstdint>
@@ -76,14 +77,11 @@ struct QvVmRoutes {
 
 // The process-wide table, with the interpreter's own ops on first use.
 QvVmRoutes* QvVmRoutesGet();
-// Empties a table and installs the interpreter's own ops.
+// Empties a table and takes every op's routes from the op table.
 void QvVmRoutesDefaults(QvVmRoutes* r);
-// Appends a ported handler; 0 when the list is full.
+// Appends a ported handler, offered after the op table's own; 0 when the
+// list is full.
 int QvVmPortAdd(QvVmRoutes* r, QvVmPortFn fn);
-// The families of this folder install their ops.
-void QvVmOpsCallsInstall(QvVmRoutes* r);
-void QvVmOpsWaitInstall(QvVmRoutes* r);
-void QvVmOpsRegroupInstall(QvVmRoutes* r);
 
 // Length in bytes of the op at the offset (fixed or computed from its
 // operands; operand bytes at or past codeLen read as 0); 0 when the offset

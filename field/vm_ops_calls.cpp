@@ -2,7 +2,7 @@
 // that the host's talk, touch and call requests share.
 #include <cstdio>
 
-#include "field/vm.h"
+#include "field/vm_ops.h"
 #include "field/wram.h"
 
 static uint8_t Byte(const QvFieldState* s, uint32_t addr) { return QvWramRead8(s->wram, addr); }
@@ -81,7 +81,7 @@ void QvVmGateTrace(uint8_t op, uint8_t arg, int32_t ipFrom, int32_t ipTo, int ca
 
 // $02 call2, $03 call3, $04 callwait; $05-$07 the same on a party slot.
 // Byte 1 names the target, byte 2 the level (high nibble) and function.
-static int OpCall(QvFieldState* s, int n, int32_t at, int32_t) {
+int QvVmOpCallRun(QvFieldState* s, int n, int32_t at, int32_t) {
   const uint8_t op = s->code[at], b1 = s->code[at + 1], b2 = s->code[at + 2];
   QvVmObject& v = s->vm[n];
   int t;
@@ -135,6 +135,10 @@ static int OpCall(QvFieldState* s, int n, int32_t at, int32_t) {
   return kQvVmGoOn;
 }
 
-void QvVmOpsCallsInstall(QvVmRoutes* r) {
-  for (int op = 0x02; op <= 0x07; op++) r->run[op] = OpCall;
+// C0/6240, C0/624B: $08 makes the object refuse new functions, $09 lets it
+// take them again.
+int QvVmOpBusyRun(QvFieldState* s, int n, int32_t at, int32_t len) {
+  QvWramWrite8(s->wram, 0x7E1C01 + 2 * uint32_t(n), s->code[at] == 0x08 ? 1 : 0);
+  s->vm[n].ip = at + len;
+  return kQvVmGoOn;
 }

@@ -1,7 +1,7 @@
 // The party regroup ops: $D9 sends the three party objects to three tiles
 // through the built-in regroup scripts, $DA gathers party slots 1 and 2 with
 // the regroup-return script; both wait for the members to arrive.
-#include "field/vm.h"
+#include "field/vm_ops.h"
 #include "field/wram.h"
 
 // The follower trail starts again at its head.
@@ -51,7 +51,7 @@ static void Dispatch(QvFieldState* s, int t, int32_t at) {
 
 // C0/326C: the counter $7F:03FC starts at 1 (short by the missing members)
 // and each regroup script adds one when its member arrives.
-static int OpScatter3(QvFieldState* s, int n, int32_t at, int32_t len) {
+int QvVmOpScatter3Run(QvFieldState* s, int n, int32_t at, int32_t len) {
   QvWram* w = s->wram;
   const uint16_t counter = QvWramRead16(w, 0x7F03FC);
   if (counter == 0) {
@@ -92,7 +92,7 @@ static int OpScatter3(QvFieldState* s, int n, int32_t at, int32_t len) {
 
 // C0/345A: slots 1 and 2 run the regroup-return script; $7F:03FE counts
 // them in up to 3.
-static int OpScatter2(QvFieldState* s, int n, int32_t at, int32_t len) {
+int QvVmOpScatter2Run(QvFieldState* s, int n, int32_t at, int32_t len) {
   QvWram* w = s->wram;
   int members[2], count = 0;
   for (int i = 1; i <= 2; i++) {
@@ -122,9 +122,4 @@ static int OpScatter2(QvFieldState* s, int n, int32_t at, int32_t len) {
   QvFieldTrailReset(w, n);
   v.ip = at + len;
   return kQvVmGoOn;
-}
-
-void QvVmOpsRegroupInstall(QvVmRoutes* r) {
-  r->run[0xD9] = OpScatter3;
-  r->run[0xDA] = OpScatter2;
 }

@@ -1,11 +1,9 @@
 // The wait ops: $AD waits b1 frames, $B9, $BA, $BC and $BD 4, 8, 16 and 32.
-#include <initializer_list>
-
-#include "field/vm.h"
+#include "field/vm_ops.h"
 
 // C0/2F96 and the fixed waits: the object stays on the op for N frames and
 // goes on in the frame after; a wait of 0 goes on at once.
-static int OpWait(QvFieldState* s, int n, int32_t at, int32_t len) {
+int QvVmOpWaitRun(QvFieldState* s, int n, int32_t at, int32_t len) {
   const uint8_t op = s->code[at];
   int32_t frames = 32;
   switch (op) {
@@ -25,8 +23,4 @@ static int OpWait(QvFieldState* s, int n, int32_t at, int32_t len) {
   v.pauseCount++;
   v.ip = at;
   return kQvVmYield;
-}
-
-void QvVmOpsWaitInstall(QvVmRoutes* r) {
-  for (uint8_t op : {0xAD, 0xB9, 0xBA, 0xBC, 0xBD}) r->run[op] = OpWait;
 }

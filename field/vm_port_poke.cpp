@@ -1,4 +1,6 @@
-#include "field/vm_port_poke.h"
+// C0/67D7-C0/6829: the poke ops $4A-$4D, a byte or a word written at a
+// 24-bit console address mapped onto the work RAM as the console maps it.
+#include "field/vm_ops.h"
 
 #include "field/wram.h"
 
@@ -51,12 +53,4 @@ int QvVmPortPokeOps(const QvVmPortCall* c, QvVmPortResult* out) {
   out->cont = 1;
   out->modelled = 1;
   return 1;
-}
-
-int QvVmPortPokeInstall(QvVmRoutes* r) {
-  if (!r) return 0;
-  for (int i = 0; i < r->portCount; i++) {
-    if (r->port[i] == QvVmPortPokeOps) return 1;
-  }
-  return QvVmPortAdd(r, QvVmPortPokeOps);
 }

@@ -14,7 +14,7 @@
 #include "field/field_state.h"
 #include "field/object_box.h"
 #include "field/vm.h"
-#include "field/vm_port_poke.h"
+#include "field/vm_ops.h"
 #include "field/wram.h"
 #include "support/synthetic_location.h"
 #include "support/synthetic_script.h"

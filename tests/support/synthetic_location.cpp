@@ -11,7 +11,6 @@
 #include "field/post_load_fill.h"
 #include "field/tile_probes.h"
 #include "field/vm.h"
-#include "field/vm_port_poke.h"
 #include "field/wram.h"
 #include "render/field_scene_ops.h"
 #include "support/synthetic_script.h"
@@ -197,7 +196,6 @@ void QvTestFieldReset() {
   QvWramInit(QvWramGet());
   QvFieldEngineReset();
   QvVmRoutesDefaults(QvVmRoutesGet());
-  QvVmPortPokeInstall(QvVmRoutesGet());
   QvVmTraceTestReset();
   QvFieldLoadHooksSet(nullptr);
   QvFieldFillHooksSet(nullptr);
