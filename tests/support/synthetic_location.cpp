@@ -11,6 +11,7 @@
 #include "field/post_load_fill.h"
 #include "field/tile_probes.h"
 #include "field/vm.h"
+#include "field/vm_port_state.h"
 #include "field/wram.h"
 #include "render/field_scene_ops.h"
 #include "support/synthetic_script.h"
@@ -197,6 +198,7 @@ void QvTestFieldReset() {
   QvFieldEngineReset();
   QvVmRoutesDefaults(QvVmRoutesGet());
   QvVmTraceTestReset();
+  QvVmPortStateTestReset();
   QvFieldLoadHooksSet(nullptr);
   QvFieldFillHooksSet(nullptr);
   QvFieldTickHooksSet(nullptr);
