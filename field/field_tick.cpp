@@ -9,6 +9,7 @@
 #include "base/env_switch.h"
 #include "base/note.h"
 #include "field/block_upload.h"
+#include "field/caption_step.h"
 #include "field/exit_latch.h"
 #include "field/vm.h"
 #include "field/wram.h"
@@ -52,7 +53,7 @@ void QvFieldTickTestReset() {
 // Says once, for the hook of a family that is not there, what the tick does
 // in its place.
 enum Said : int {
-  kSaidTransition, kSaidIris, kSaidTransitionStep, kSaidCaption, kSaidCamera, kSaidLayers, kSaidDialogue,
+  kSaidTransition, kSaidIris, kSaidTransitionStep, kSaidCamera, kSaidLayers, kSaidDialogue,
   kSaidTransfer, kSaidRefresh, kSaidFollow, kSaidPalAnim, kSaidHdma, kSaidSprites, kSaidFlush, kSaidUploads,
   kSaidOam,
 };
@@ -466,8 +467,7 @@ static void LayerRefreshStep(QvFieldState* s) {
 
 static void CaptionStep(QvWram* w) {
   const QvFieldEngine* e = QvFieldEngineGet();
-  if (g_hooks.captionStep) g_hooks.captionStep(g_hooks.user, w, e->rom, e->romLen);
-  else NotPorted(kSaidCaption, "[field] caption step NOT PORTED: no caption is drawn\n");
+  QvFieldCaptionStep(w, e->rom, e->romLen);
 }
 
 // Step 16: the transition modes of $0139. Returns true when the tick ends.

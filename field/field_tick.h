@@ -19,14 +19,13 @@ struct QvWram;
 struct QvFieldTickHooks {
   void* user;
   // Screen transitions and window shapes. Fallbacks: no transition runs, the
-  // iris and the transition modes do nothing, the caption step does nothing.
+  // iris and the transition modes do nothing.
   int (*transitionActive)(void* user, const QvFieldState* s);
   // The location-change iris: -1 when it does not run, 0 when it runs on, 1
   // when it ended on this step.
   int (*changeIrisStep)(void* user, QvFieldState* s);
   void (*changeIrisStart)(void* user, QvFieldState* s);
   void (*transitionStep)(void* user, QvFieldState* s, int mode);
-  void (*captionStep)(void* user, QvWram* w, const uint8_t* rom, int32_t romLen);
   // Camera and layers. Fallbacks: the camera stands still, no layer is
   // rebuilt, no tilemap is sent.
   void (*cameraUpdate)(void* user, QvFieldState* s);

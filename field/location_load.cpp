@@ -20,6 +20,7 @@
 #include "field/location_packets.h"
 #include "field/menu_config.h"
 #include "field/post_load_fill.h"
+#include "field/staging_track.h"
 #include "field/tile_probes.h"
 #include "field/wram.h"
 
@@ -62,7 +63,7 @@ void QvFieldLocationLoadTestReset() {
   g_load.hooks = hooks;
 }
 
-static constexpr uint32_t kSaidAnim = 1, kSaidScroll = 2, kSaidTrack = 4, kSaidScene = 8, kSaidRequests = 16;
+static constexpr uint32_t kSaidAnim = 1, kSaidScroll = 2, kSaidScene = 8, kSaidRequests = 16;
 
 static void Said(uint32_t which, const char* text) {
   if (g_load.said & which) return;
@@ -112,11 +113,6 @@ void QvFieldPalettesLoad(QvWram* w, int32_t location) {
   }
 }
 
-static void TrackMark(uint32_t first, uint32_t end) {
-  if (g_load.hooks.vramTrackMark) g_load.hooks.vramTrackMark(g_load.hooks.user, first, end, 1);
-  else Said(kSaidTrack, "[field] staging track marks NOT PORTED: loads leave the staging area unmarked\n");
-}
-
 void QvFieldTilesStage(const uint8_t* rom, int32_t len, int32_t location, QvWram* w) {
   QvLocHeader h{};
   uint8_t list[8];
@@ -129,7 +125,7 @@ void QvFieldTilesStage(const uint8_t* rom, int32_t len, int32_t location, QvWram
     const int32_t n = QvLzDecompress(rom, len, w->bytes + 0x3000, kTilesStageCap, off);
     const int32_t marked = n < kQvFieldMapLoadMarks ? n : kQvFieldMapLoadMarks;
     if (marked > 0) memset(g_load.mapMarks, 1, size_t(marked));
-    TrackMark(0x3000, 0x3000 + uint32_t(n));
+    QvVramTrackMark(0x3000, 0x3000 + uint32_t(n), 1);
   }
 }
 
@@ -137,7 +133,7 @@ void QvFieldTilesStage(const uint8_t* rom, int32_t len, int32_t location, QvWram
 static void MapWriteNote(void*, uint32_t first, uint32_t end) {
   const QvFieldSceneOps* ops = QvFieldSceneOpsGet();
   if (ops->mapWriteNote) ops->mapWriteNote(ops->user, first, end);
-  else TrackMark(first, end);
+  else QvVramTrackMark(first, end, 1);
 }
 
 void QvFieldZoneMapBuild(QvWram* w, int32_t location) {

@@ -36,9 +36,6 @@ struct QvFieldLoadHooks {
   // Drops the field's pending chest and door requests (fallback: none are
   // kept, so nothing is dropped).
   void (*walkRequestsClear)(void* user);
-  // The video-memory track marker of the staging area: [first, end) of bank
-  // $7E changed (set 1) (fallback: no track marks).
-  void (*vramTrackMark)(void* user, uint32_t first, uint32_t end, int set);
 };
 // Copies the slots (null clears them) and lets each fallback be said again.
 void QvFieldLoadHooksSet(const QvFieldLoadHooks* hooks);

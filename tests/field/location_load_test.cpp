@@ -17,7 +17,6 @@
 #include "field/location_packets.h"
 #include "field/tile_probes.h"
 #include "field/wram.h"
-#include "render/field_scene_ops.h"
 #include "render/scene.h"
 #include "support/synthetic_location.h"
 #include "support/synthetic_script.h"
@@ -404,26 +403,10 @@ TEST_F(LocationLoad, CallsTheHooksOfTheFamiliesNotPortedInOrder) {
     static_cast<HookLog*>(u)->calls.push_back("scroll " + std::to_string(a) + std::to_string(b) + std::to_string(c));
   };
   hooks.walkRequestsClear = [](void* u) { static_cast<HookLog*>(u)->calls.push_back("requests"); };
-  hooks.vramTrackMark = [](void* u, uint32_t first, uint32_t end, int set) {
-    char b[48];
-    snprintf(b, sizeof b, "track %04X %04X %d", unsigned(first), unsigned(end), set);
-    static_cast<HookLog*>(u)->calls.push_back(b);
-  };
   auto world = QvTestFieldWorldOpen(loc);
   QvFieldLoadHooksSet(&hooks);
-  QvFieldSceneOps ops;
-  QvRenderFieldSceneOps(&ops);
-  ops.mapWriteNote = nullptr;  // the map's raw copy then goes to the track marker itself
-  QvFieldSceneOpsSet(&ops);
   QvTestFieldWorldReload(*world, loc.location);
-  std::vector<std::string> want{"requests", "audio 2"};
-  for (int i = 0; i < 6; i++) want.push_back("track 3000 3040 1");
-  char raw[48];
-  snprintf(raw, sizeof raw, "track B500 %04X 1", unsigned(0xB500 + QvTestMapBytes(loc.map).size()));
-  want.push_back(raw);
-  want.push_back("anim 33");
-  want.push_back("scroll 123");
-  want.push_back("audio 0");
+  const std::vector<std::string> want{"requests", "audio 2", "anim 33", "scroll 123", "audio 0"};
   EXPECT_EQ(log.calls, want);
 }
 
