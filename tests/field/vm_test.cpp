@@ -407,10 +407,10 @@ struct Seen {
   int calls;
 } g_seen;
 
-// Stand-in for a ported branch: $10 jumps forward by b1; the continue flag
+// A ported handler added for an op without one: $3A jumps forward by b1; the continue flag
 // and the decline come from b2.
 int PortJump(const QvVmPortCall* c, QvVmPortResult* out) {
-  if (QvVmPortByte(c, c->at) != 0x10) return 0;
+  if (QvVmPortByte(c, c->at) != 0x3A) return 0;
   g_seen = {c->at, c->self, c->base, QvVmPortByte(c, c->at + 1), QvVmPortByte(c, c->scriptEnd), g_seen.calls + 1};
   const uint8_t mode = QvVmPortByte(c, c->at + 2);
   if (mode == 2) {
@@ -427,7 +427,7 @@ TEST_F(Vm, AClaimedOpTakesTheHandlersNextPositionAndContinueFlag) {
   Resting(sc, 0);
   sc.Func(1, 0);
   sc.Ops({0x00});
-  const int32_t m = sc.Ops({0x10, 0x03, 0x01, 0x01, 0x10, 0x02, 0x00, 0xB2});
+  const int32_t m = sc.Ops({0x3A, 0x03, 0x01, 0x01, 0x3A, 0x02, 0x00, 0xB2});
   State s = Make(sc);
   EXPECT_EQ(QvVmStep(s.get(), 1), 0);  // continue 1
   EXPECT_EQ(s->vm[1].ip, m + 4);
@@ -445,7 +445,7 @@ TEST_F(Vm, ADeclinedOperandHoldsTheObjectOnItsOpEveryFrame) {
   QvTestScript sc(1);
   sc.Func(0, 0);
   sc.Ops({0x00});
-  const int32_t m = sc.Ops({0x10, 0x04, 0x02, 0xB2});
+  const int32_t m = sc.Ops({0x3A, 0x04, 0x02, 0xB2});
   State s = Make(sc);
   for (int frame = 0; frame < 3; frame++) {
     EXPECT_EQ(QvVmTurn(s.get(), 0), 1);
@@ -1123,7 +1123,7 @@ TEST_F(InitRun, RunningOffTheCodeStopsWithNoPosition) {
 
 TEST_F(InitRun, ADeclinedOpEndsThePhaseAfterSixThousandOps) {
   QvVmPortAdd(QvVmRoutesGet(), PortJump);
-  Build({0x10, 0x00, 0x02, 0x00});
+  Build({0x3A, 0x00, 0x02, 0x00});
   int32_t at = 0, op = 0;
   EXPECT_EQ(Run(&at, &op), 6000);
   EXPECT_EQ(at, -1);
@@ -1132,7 +1132,7 @@ TEST_F(InitRun, ADeclinedOpEndsThePhaseAfterSixThousandOps) {
 
 TEST_F(InitRun, ClaimedOpsIgnoreTheContinueFlag) {
   QvVmPortAdd(QvVmRoutesGet(), PortJump);
-  Build({0x10, 0x03, 0x00, 0xFF, 0xB0});  // continue 0, jumps over the $FF
+  Build({0x3A, 0x03, 0x00, 0xFF, 0xB0});  // continue 0, jumps over the $FF
   int32_t at = 0, op = 0;
   Run(&at, &op);
   EXPECT_EQ(at, start + 4);
