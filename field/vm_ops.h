@@ -87,7 +87,7 @@ int QvVmPortArithOps(const QvVmPortCall* c, QvVmPortResult* out);       // $5B-$
 int QvVmPortIncOps(const QvVmPortCall* c, QvVmPortResult* out);         // $71-$77
 int QvVmPortArcMoveOp(const QvVmPortCall* c, QvVmPortResult* out);      // $7A
 int QvVmPortSpeedOps(const QvVmPortCall* c, QvVmPortResult* out);       // $89, $8A
-int QvVmPortAnimOps(const QvVmPortCall* c, QvVmPortResult* out);        // $AA-$AE, $B3, $B4, $B7
+int QvVmPortAnimOps(const QvVmPortCall* c, QvVmPortResult* out);        // $AA-$AC, $AE, $B3, $B4, $B7
 int QvVmPortChangeLocVars(const QvVmPortCall* c, QvVmPortResult* out);  // $E2
 int QvVmPortTileCopyOp(const QvVmPortCall* c, QvVmPortResult* out);     // $E4
 int QvVmPortCopyRequestOp(const QvVmPortCall* c, QvVmPortResult* out);  // $E5
@@ -120,7 +120,7 @@ int QvVmOpColourFxInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t*
 int QvVmOpPlaceRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $8B-$8E
 int QvVmOpPlaceInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next);
 int QvVmOpMoveRun(QvFieldState* s, int n, int32_t at, int32_t len);  // the movement ops
-int QvVmOpAnimRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $AA-$AE, $B3, $B4, $B7
+int QvVmOpAnimRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $AA-$AC, $AE, $B3, $B4, $B7
 int QvVmOpAnimInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next);
 int QvVmOpWaitRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $AD, $B9, $BA, $BC, $BD
 int QvVmOpTextStageRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $B8

@@ -134,7 +134,9 @@ TEST_F(FieldState, ALongScriptsCopyIsSixteenBytesLonger) {
 
 // ---- Creation: the lead ----
 
-TEST_F(FieldState, TheFirstObjectWhoseInitLoadsPartyMemberZeroIsTheLead) {
+// The scan finds object 2 first, but every load of member 0 takes party
+// slot 0, and the slot the init runs leave names the lead.
+TEST_F(FieldState, TheObjectInPartySlotZeroAfterTheInitRunsIsTheLead) {
   QvTestScript sc(4);
   Resting(sc, 0);
   sc.Func(1, 0);
@@ -144,8 +146,9 @@ TEST_F(FieldState, TheFirstObjectWhoseInitLoadsPartyMemberZeroIsTheLead) {
   sc.Func(3, 0);
   sc.Ops({0x57, 0x00});
   State s = Make(sc);
-  EXPECT_EQ(s->leadIndex, 2);
+  EXPECT_EQ(s->leadIndex, 3);
   EXPECT_EQ(s->leadFound, 1);
+  EXPECT_EQ(QvWramRead8(s->wram, 0x7E0197), 6);
 }
 
 TEST_F(FieldState, TheLeadScanLooksAtTheFirst32OpsOfFunctionZero) {
