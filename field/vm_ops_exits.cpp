@@ -30,7 +30,7 @@ static void Destination(QvWram* w, uint32_t to, uint8_t b1, uint8_t b2, uint8_t 
 // C0/3B9E: the destination from four local variables; the exit fade
 // ($0117 bit 7) starts from full brightness.
 int QvVmPortChangeLocVars(const QvVmPortCall* c, QvVmPortResult* out) {
-  if (QvVmPortByte(c, c->at) != 0xE2) return 0;
+  if (!c->wram || QvVmPortByte(c, c->at) != 0xE2) return 0;
   QvWram* w = c->wram;
   out->next = c->at;
   out->cont = 0;

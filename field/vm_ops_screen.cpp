@@ -42,7 +42,7 @@ static void CopyParams(const QvVmPortCall* c) {
 
 // C0/3D97: the copy runs at once.
 int QvVmPortTileCopyOp(const QvVmPortCall* c, QvVmPortResult* out) {
-  if (QvVmPortByte(c, c->at) != 0xE4) return 0;
+  if (!c->wram || QvVmPortByte(c, c->at) != 0xE4) return 0;
   CopyParams(c);
   QvWramWrite16(c->wram, 0x7E01C7, uint32_t(c->at) + 7);
   QvFieldTileCopyRun(c->wram);
@@ -55,7 +55,7 @@ int QvVmPortTileCopyOp(const QvVmPortCall* c, QvVmPortResult* out) {
 // C0/3DC5: the copy is left to the tile transfer, which $0117 bit 5 starts
 // with the style $0145.
 int QvVmPortCopyRequestOp(const QvVmPortCall* c, QvVmPortResult* out) {
-  if (QvVmPortByte(c, c->at) != 0xE5) return 0;
+  if (!c->wram || QvVmPortByte(c, c->at) != 0xE5) return 0;
   CopyParams(c);
   QvWramWrite8(c->wram, 0x7E0145, QvVmPortByte(c, c->at + 7) & 7);
   QvWramWrite8(c->wram, 0x7E0117, QvWramRead8(c->wram, 0x7E0117) | 0x20u);

@@ -178,6 +178,14 @@ TEST_F(ExitOps, ChangeFromVariablesReadsOperandsPastTheCodeAsVariableZero) {
   ExpectBytes(t, 0x7E0112, {0x66, 0x01, 0x55, 0x55, 0x55});
 }
 
+TEST(ExitHandlers, ChangeFromVariablesWithoutAWorkRamIsLeft) {
+  const uint8_t script[5] = {0xE2, 0x01, 0x02, 0x03, 0x04};
+  const QvVmPortCall c{nullptr, nullptr, 0, script, 5, 0, 0, 0};
+  QvVmPortResult out{0xAAAA, 7, 7};
+  EXPECT_EQ(QvVmPortChangeLocVars(&c, &out), 0);
+  EXPECT_EQ(out.next, 0xAAAAu);
+}
+
 TEST_F(ExitOps, ControlLockSetsTheFlagAndItsByte) {
   QvTestOpRun t({0xE3, 0x00, 0xE3, 0x05, 0xB2});
   ASSERT_TRUE(t.s);

@@ -142,6 +142,17 @@ TEST_F(ScreenOps, CopyRequestLeavesTheCopyToTheTransfer) {
   EXPECT_EQ(t.s->tileCopyCount, 0);
 }
 
+TEST(ScreenHandlers, TileCopiesWithoutAWorkRamAreLeft) {
+  for (uint8_t op : {uint8_t(0xE4), uint8_t(0xE5)}) {
+    SCOPED_TRACE(op);
+    const uint8_t script[8] = {op, 1, 2, 3, 4, 5, 6, 7};
+    const QvVmPortCall c{nullptr, nullptr, 0, script, 8, 0, 0, 0};
+    QvVmPortResult out{0xAAAA, 7, 7};
+    EXPECT_EQ(QvVmPortTileCopyOp(&c, &out) + QvVmPortCopyRequestOp(&c, &out), 0);
+    EXPECT_EQ(out.next, 0xAAAAu);
+  }
+}
+
 // ---- $E7 ----
 
 TEST_F(ScreenOps, ScrollWaitStartsWaitsAndGoesOnAtTheArrival) {

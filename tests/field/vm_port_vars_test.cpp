@@ -232,6 +232,39 @@ TEST_F(VarOps, PeeksRunInTheInitPhase) {
   EXPECT_EQ(r.Local(1) & 0xFF, 0x66);
 }
 
+// ---- Pokes ----
+
+TEST_F(VarOps, PokesLeaveTheAddressInD0AndOnlyTheLocalPokesTheirPointerInD9) {
+  struct Case {
+    std::vector<uint8_t> op;
+    bool pointer;  // $01D9/$01DA := op + 4
+  };
+  const Case cases[] = {{{0x4A, 0x00, 0x05, 0x7F, 0x11}, false},
+                        {{0x4B, 0x01, 0x05, 0x7F, 0x11, 0x22}, false},
+                        {{0x4C, 0x02, 0x05, 0x7F, 0x03}, true},
+                        {{0x4D, 0x03, 0x05, 0x7F, 0x03}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.op[0]));
+    QvTestOpRun r(c.op);
+    for (uint32_t a = 0x7E01C1; a <= 0x7E01DE; a++) r.Set(a, 0xEE);
+    r.SetLocal(3, 0x2211);
+    std::vector<uint8_t> want(r.s->wram->bytes, r.s->wram->bytes + sizeof r.s->wram->bytes);
+    want[0x01D0] = c.op[1];
+    want[0x01D1] = 0x05;
+    want[0x01D2] = 0x7F;
+    if (c.pointer) {
+      want[0x01D9] = uint8_t(r.ptr + 4);
+      want[0x01DA] = uint8_t((r.ptr + 4) >> 8);
+    }
+    const uint32_t to = 0x10500 + c.op[1];
+    want[to] = 0x11;
+    if (c.op[0] == 0x4B || c.op[0] == 0x4D) want[to + 1] = 0x22;
+    EXPECT_EQ(r.Step(), 0);
+    EXPECT_EQ(r.Ip(), r.at + int32_t(c.op.size()));
+    for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(r.s->wram->bytes[i], want[i]) << std::hex << i;
+  }
+}
+
 // ---- Story byte, local set and flag bits ----
 
 TEST_F(VarOps, LocalSetStoryAndFlagBitsInTheRunPhase) {
