@@ -65,12 +65,22 @@ static void CaptionLoad(const QvVmPortCall* c) {
   Wr(w, 0x7E01DD, 0);
   Wr(w, 0x7E0BE9, (b1 >> 7) + 1);
   QvWramWrite16(w, 0x7E01C7, uint16_t(c->at + 1u));
-  // Each caption ends at a byte with bit 7 set. The walk stops after one
-  // pass over the 16-bit offsets, where the game's would go round for good.
+  // Each caption ends at a byte with bit 7 set. The 16-bit offset wraps, so
+  // a list with fewer than k end bytes is gone round again until k are
+  // passed; one without any would keep the game here for good, and leaves
+  // the offset at 0.
   uint16_t off = 0;
   uint32_t passed = 0;
   for (uint32_t i = 0; i < 0x10000 && passed < k; i++, off++)
     if (QvRomByte(c->rom, c->romLen, kCaptionList + off) & 0x80) passed++;
+  if (passed > 0 && passed < k) {
+    // Back at 0 after one round of `passed` end bytes: skip the whole
+    // rounds, then walk the rest.
+    uint32_t left = k - passed;
+    left -= passed * ((left - 1) / passed);
+    for (; left; off++)
+      if (QvRomByte(c->rom, c->romLen, kCaptionList + off) & 0x80) left--;
+  }
   QvWramWrite16(w, 0x7E0BE1, off);
 }
 

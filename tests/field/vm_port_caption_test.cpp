@@ -162,6 +162,7 @@ TEST_P(CaptionPick, WalksPastOneEndByteACaption) {
   List(0, std::string("\xC1" "BC\x80" "D\x80" "EF\xFF", 9));  // a first caption of one byte: its end byte
   Make({0x29, k.b1});
   Set(0x7E01DD, 0x99);
+  Set16(0x7E0BE1, 0x5555);
   QvVmStep(s.get(), 0);
   EXPECT_EQ(Ram16(0x7E0BE1), k.offset);
   EXPECT_EQ(Ram(0x7E0BE9), k.twice);
@@ -175,7 +176,18 @@ INSTANTIATE_TEST_SUITE_P(Captions, CaptionPick,
                                          PickCase{0x81, 1, 2},     // past the first end byte
                                          PickCase{0x02, 4, 1},     //
                                          PickCase{0x03, 6, 1},     //
-                                         PickCase{0x7F, 0, 1}));   // too few captions: one pass, back at 0
+                                         PickCase{0x08, 9, 1},     // two rounds, after the last end byte
+                                         PickCase{0x0A, 4, 1},     // round the 64 KB window again
+                                         PickCase{0x7F, 6, 1}));   // 31 rounds of four, then three
+
+TEST_F(CaptionOps, AListWithoutAnyEndByteLeavesTheFirstCaption) {
+  Make({0x29, 0x05});  // the list is all zero bytes
+  Set16(0x7E0BE1, 0x5555);
+  EXPECT_EQ(QvVmStep(s.get(), 0), 0);
+  EXPECT_EQ(s->vm[0].ip, at + 2);
+  EXPECT_EQ(Ram16(0x7E0BE1), 0);
+  EXPECT_EQ(Ram(0x7E01D9), 5);
+}
 
 // ---- $2A, $2B, $32, $2C, $2F ----
 
@@ -427,6 +439,66 @@ TEST_P(CaptionBox, ClosesTheBoxOnceItsPositionLeavesTheView) {
 INSTANTIATE_TEST_SUITE_P(Positions, CaptionBox,
                          testing::Values(BoxCase{6, 5, true}, BoxCase{21, 18, true}, BoxCase{5, 10, false},
                                          BoxCase{22, 10, false}, BoxCase{10, 4, false}, BoxCase{10, 19, false}));
+
+// ---- The block upload ----
+
+struct UploadCase {
+  uint8_t hold;    // $0146 before
+  int served;      // the bit returned
+  uint8_t after;   // $0146 after
+  uint32_t word;   // where the one transfer goes (none for 0)
+  size_t bytes;
+  uint8_t first;   // its first byte
+};
+
+class BlockUpload : public CaptionOps, public testing::WithParamInterface<UploadCase> {};
+
+TEST_P(BlockUpload, ServesOneRequestAFrameInBitOrder) {
+  const UploadCase& k = GetParam();
+  Make({0xB2});
+  Set(0x7EC800, 0xC8);
+  Set(0x7ED800, 0xD8);
+  Set16(0x7E0BE5, 0x7123);
+  Set16(0x7E0BE7, 10);
+  Set(0x7E0146, k.hold);
+  QvTestVramRecorder rec;
+  EXPECT_EQ(QvFieldBlockUpload(s->wram), k.served);
+  EXPECT_EQ(Ram(0x7E0146), k.after);
+  if (!k.served) {
+    EXPECT_TRUE(rec.writes.empty());
+    return;
+  }
+  ASSERT_EQ(rec.writes.size(), 1u);
+  EXPECT_EQ(rec.writes[0].word, k.word);
+  ASSERT_EQ(rec.writes[0].bytes.size(), k.bytes);
+  EXPECT_EQ(rec.writes[0].bytes[0], k.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, BlockUpload,
+                         testing::Values(UploadCase{0x04, 0, 0x04, 0, 0, 0},  // at most 4: nothing
+                                         UploadCase{0x07, 0, 0x07, 0, 0, 0},  // none of bits 3-5
+                                         UploadCase{0xC0, 0, 0xC0, 0, 0, 0},  //
+                                         UploadCase{0x38, 8, 0x30, 0x7000, 2048, 0xC8},
+                                         UploadCase{0x31, 16, 0x21, 0x7400, 2048, 0xC8},
+                                         UploadCase{0xA2, 32, 0x82, 0x7123, 10, 0xD8}));
+
+TEST_F(CaptionOps, ALineCountOfZeroSendsTheWholeBankFromD800Round) {
+  Make({0xB2});
+  Set(0x7EFFFF, 0x11);
+  Set(0x7E0000, 0x22);
+  Set(0x7ED7FF, 0x33);
+  Set16(0x7E0BE5, 0x7000);
+  Set16(0x7E0BE7, 0);
+  Set(0x7E0146, 0x20);
+  QvTestVramRecorder rec;
+  EXPECT_EQ(QvFieldBlockUpload(s->wram), 32);
+  ASSERT_EQ(rec.writes.size(), 1u);
+  const std::vector<uint8_t>& b = rec.writes[0].bytes;
+  ASSERT_EQ(b.size(), 65536u);
+  EXPECT_EQ(b[0xFFFF - 0xD800], 0x11);
+  EXPECT_EQ(b[0x10000 - 0xD800], 0x22);  // the source wraps inside bank $7E
+  EXPECT_EQ(b[65535], 0x33);
+}
 
 TEST_F(CaptionOps, TheFieldTickRunsTheStepAndUploadsTheBlankInTheNextTick) {
   Make({0xB2});

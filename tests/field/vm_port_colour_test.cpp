@@ -74,9 +74,10 @@ class ColourOps : public testing::Test {
 TEST_F(ColourOps, BlockOpStartsALevelEffectInTheFirstFreeSlot) {
   Make({0x2E, 0x45, 0x10, 0x05, 0x3C, 0x02});
   Set(kSlots, 0x20);  // slot 0 busy
+  for (uint32_t i = 1; i < 12; i++) Set(kSlots + 12 + i, 0x77);  // free: only its mode byte is 0
   EXPECT_EQ(QvVmStep(s.get(), 0), 0);
   EXPECT_EQ(s->vm[0].ip, at + 6);
-  EXPECT_EQ(Slot(12), (std::vector<uint8_t>{0x40, 0x10, 0x05, 0x08, 0x00, 0x02, 0x05, 0x33, 0xCC, 0, 0, 0}));
+  EXPECT_EQ(Slot(12), (std::vector<uint8_t>{0x40, 0x10, 0x05, 0x08, 0x00, 0x02, 0x05, 0x33, 0xCC, 0x77, 0x77, 0x77}));
   EXPECT_EQ(Ram(0x7E01DD), 0x3C);
   EXPECT_EQ(Ram(0x7E01D9), 0xC0);  // b4 << 4, last
   EXPECT_EQ(Ram16(0x7E01C7), uint16_t(Ptr()));
@@ -155,9 +156,11 @@ TEST_F(ColourOps, ARotationIsCountedFromTheObjectsPaletteAndKeptForTheTick) {
   Set(0x7E0F83, 4);  // object 1 uses sprite palette 2: colours from 160 ($A0)
   Set(kSlots, 0x40);
   Set(kSlots + 12, 0x40);
+  for (uint32_t i = 1; i < 12; i++) Set(kSlots + 24 + i, 0x77);
   EXPECT_EQ(QvVmStep(s.get(), 1), 0);
   EXPECT_EQ(s->vm[1].ip, at + 4);
-  EXPECT_EQ(Slot(24), (std::vector<uint8_t>{0x20, 0xA3, 0x05, 0, 0, 0x07, 0, 0, 0, 0, 0, 0}));
+  // The rotation leaves the level bytes +3 and +6 to +8 alone.
+  EXPECT_EQ(Slot(24), (std::vector<uint8_t>{0x20, 0xA3, 0x05, 0x77, 0, 0x07, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77}));
   EXPECT_EQ(Ram16(0x7F0B82), 24);
   EXPECT_EQ(Ram(0x7E01DB), 0xA0);
   EXPECT_EQ(Ram(0x7E01D9), 0x35);
@@ -232,9 +235,10 @@ TEST_F(ColourOps, ALevelEffectTakesItsColoursFromTheObjectsPalette) {
   Make({0x88, 0x52, 0x24, 0xF0, 0x03});
   Set(0x7E0F81, 2);  // palette 1: colours from 144 ($90)
   Set16(0x7F0B80, 0xFFFF);
+  for (uint32_t i = 1; i < 12; i++) Set(kSlots + i, 0x77);
   EXPECT_EQ(QvVmStep(s.get(), 0), 0);
   EXPECT_EQ(s->vm[0].ip, at + 5);
-  EXPECT_EQ(Slot(0), (std::vector<uint8_t>{0x50, 0x92, 0x04, 0x08, 0x00, 0x03, 0x02, 0xFF, 0x00, 0, 0, 0}));
+  EXPECT_EQ(Slot(0), (std::vector<uint8_t>{0x50, 0x92, 0x04, 0x08, 0x00, 0x03, 0x02, 0xFF, 0x00, 0x77, 0x77, 0x77}));
   EXPECT_EQ(Ram16(0x7F0B80), 0xFFFF);  // the object's effect word is not set
   EXPECT_EQ(Ram(0x7E01DD), 0xF0);
   EXPECT_EQ(Ram(0x7E01D9), 0x00);
@@ -272,7 +276,8 @@ TEST_F(ColourOps, TheKeptColoursStopAtTheEndOfTheObjectsPalette) {
 
 struct MathCase {
   uint8_t b1, b2;
-  uint8_t r121, r122, r123, rBE0, r118;  // after; $0121 starts $15, $0123 $77, $0118 $01, $0BDF $42
+  uint8_t r121, r122, r123, rBE0, r118, r1D9;  // after; $0121 starts $15, $0123 $77, $0118 $01, $0BDF $42,
+                                              // $01D9 $5A
   int len, cont;
 };
 
@@ -286,6 +291,7 @@ TEST_P(ColourMath, SetsTheColourMathsBytes) {
   Set(0x7E0124, 0x77);
   Set(0x7E0118, 0x01);
   Set(0x7E0BDF, 0x42);
+  Set(0x7E01D9, 0x5A);
   EXPECT_EQ(QvVmStep(s.get(), 0), k.cont ? 0 : 1);
   EXPECT_EQ(s->vm[0].ip, at + k.len);
   EXPECT_EQ(Ram(0x7E0121), k.r121);
@@ -294,16 +300,17 @@ TEST_P(ColourMath, SetsTheColourMathsBytes) {
   EXPECT_EQ(Ram(0x7E0124), k.r123);
   EXPECT_EQ(Ram(0x7E0BE0), k.rBE0);
   EXPECT_EQ(Ram(0x7E0118), k.r118);
+  EXPECT_EQ(Ram(0x7E01D9), k.r1D9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColourMath,
-    testing::Values(MathCase{0x00, 0x99, 0xE0, 0xE0, 0x77, 0x42, 0x01, 2, 1},  // off: b2 is the next op
-                    MathCase{0xA3, 0x00, 0xA3, 0xA3, 0x77, 23, 0x01, 3, 1},    // at once
-                    MathCase{0xA3, 0x80, 0xA3, 0xA3, 0x77, 151, 0x01, 3, 1},   //
-                    MathCase{0xA3, 0x05, 0xB5, 0xA3, 0x05, 23, 0x19, 3, 0},    // over 5 frames
-                    MathCase{0x43, 0x85, 0x55, 0x43, 0x05, 151, 0x19, 3, 0},   //
-                    MathCase{0xE1, 0xFF, 0xF5, 0xE1, 0x7F, 151, 0x19, 3, 0}));
+    testing::Values(MathCase{0x00, 0x99, 0xE0, 0xE0, 0x77, 0x42, 0x01, 0x5A, 2, 1},  // off: b2 is the next op
+                    MathCase{0xA3, 0x00, 0xA3, 0xA3, 0x77, 23, 0x01, 0xA0, 3, 1},    // at once
+                    MathCase{0xA3, 0x80, 0xA3, 0xA3, 0x77, 151, 0x01, 0xA0, 3, 1},   //
+                    MathCase{0xA3, 0x05, 0xB5, 0xA3, 0x05, 23, 0x19, 0xA0, 3, 0},    // over 5 frames
+                    MathCase{0x43, 0x85, 0x55, 0x43, 0x05, 151, 0x19, 0x40, 3, 0},   //
+                    MathCase{0xE1, 0xFF, 0xF5, 0xE1, 0x7F, 151, 0x19, 0xE0, 3, 0}));
 
 // ---- $FE ----
 
