@@ -8,6 +8,8 @@
 #include "base/le.h"
 #include "base/note.h"
 #include "data/table_registry.h"
+#include "field/object_sprites.h"
+#include "field/sprite_slots.h"
 #include "field/vm.h"
 #include "field/wram.h"
 
@@ -341,14 +343,10 @@ QvFieldState* QvFieldStateCreate(QvWram* w, const uint8_t* script, int32_t len, 
   // Object arrays and sprite lists.
   uint16_t starts[kQvFieldObjectMax] = {};
   for (int n = 0; n < s->objectCount; n++) starts[n] = QvLe16(buf + 1 + 32 * n);
-  if (hooks.objTableReset) {
-    hooks.objTableReset(hooks.user, w, starts, s->objectCount);
-  } else {
-    QvFieldNotPorted(kQvFieldSaidTables, "[field] object table reset NOT PORTED: only $1180+2n take the function-0 addresses\n");
-    for (int n = 0; n < s->objectCount; n++) QvWramWrite16(w, 0x7E1180 + 2 * uint32_t(n), starts[n]);
-  }
+  if (hooks.objTableReset) hooks.objTableReset(hooks.user, w, starts, s->objectCount);
+  else QvFieldObjTableReset(w, starts, s->objectCount);
   if (hooks.spriteListsReset) hooks.spriteListsReset(hooks.user, w, s->objectCount);
-  else QvFieldNotPorted(kQvFieldSaidLists, "[field] sprite list reset NOT PORTED: the lists keep what the image holds\n");
+  else QvFieldSpriteListsReset(w, s->objectCount);
   if (hooks.transitionClear) hooks.transitionClear(hooks.user, s);
 
   if (s->ownsWram) {

@@ -341,10 +341,10 @@ struct QvFieldTrailNote {
 // Every slot may be null; the caller then takes the fallback named here.
 struct QvFieldEngineHooks {
   void* user;
-  // Object arrays of a new state from the function-0 script addresses
-  // (fallback: only $1180+2n takes them).
+  // Object arrays of a new state from the function-0 script addresses, and
+  // the slot, staging, list and owner tables (null: the sprite family's own
+  // resets).
   void (*objTableReset)(void* user, QvWram* w, const uint16_t* table, int count);
-  // Slot, staging, list and owner tables (fallback: none).
   void (*spriteListsReset)(void* user, QvWram* w, int count);
   // The screen-transition state of a new location (fallback: none).
   void (*transitionClear)(void* user, QvFieldState* s);
@@ -369,8 +369,6 @@ struct QvFieldEngineHooks {
   // The sound ops $E8, $EA-$EE.
   int (*soundRun)(void* user, QvFieldState* s, int n, int32_t at, int32_t len);
   int (*soundInit)(void* user, QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next);
-  // The movement ops.
-  int (*moveRun)(void* user, QvFieldState* s, int n, int32_t at, int32_t len);
 
   // Object routines the set-up ops call (fallback: the op's own bytes and
   // record fields only). The sprite loads of a party member (0-6), a
@@ -431,11 +429,8 @@ struct QvFieldEngine {
 // The "not ported" notes of the engine's hook slots, each said once a run
 // (until QvFieldEngineReset).
 enum : uint32_t {
-  kQvFieldSaidTables = 1u << 0,
-  kQvFieldSaidLists = 1u << 1,
   kQvFieldSaidParty = 1u << 2,
   kQvFieldSaidSound = 1u << 3,
-  kQvFieldSaidMove = 1u << 4,
   kQvFieldSaidPartySprite = 1u << 5,
   kQvFieldSaidNpcSprite = 1u << 6,
   kQvFieldSaidEnemySprite = 1u << 7,

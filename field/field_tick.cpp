@@ -11,12 +11,46 @@
 #include "field/block_upload.h"
 #include "field/caption_step.h"
 #include "field/exit_latch.h"
+#include "field/oam_build.h"
+#include "field/sprite_anim.h"
+#include "field/sprite_slots.h"
 #include "field/vm.h"
 #include "field/wram.h"
 
 // ---- Engine-wide values ----
 
-static QvFieldTickHooks g_hooks{};
+// The sprite family's routines fill the slots a caller leaves empty. The
+// slots take object indexes; the game's routines take offsets.
+static int SlotAssign(void*, QvWram* w, int n) { return QvFieldSlotAssign(w, 2 * n); }
+static int SlotFree(void*, QvWram* w, int n) { return QvFieldSlotFree(w, 2 * n); }
+static int PrioLink(void*, QvWram* w, int n) { return QvFieldPrioLink(w, 2 * n); }
+static int PrioUnlink(void*, QvWram* w, int n) { return QvFieldPrioUnlink(w, 2 * n); }
+static void AnimTick(void*, QvWram* w, const uint8_t* rom, int32_t romLen, int n) {
+  QvFieldAnimTick(w, rom, romLen, 2 * n);
+}
+static void ScreenPos(void*, QvWram* w, int n) { QvFieldScreenPos(w, 2 * n); }
+static void StagingReleaseAll(void*, QvWram* w, int n) { QvFieldStagingReleaseAll(w, 2 * n); }
+static int UploadRun(void*, QvWram* w, const uint8_t* rom, int32_t romLen, int line) {
+  return QvFieldUploadRun(w, rom, romLen, line);
+}
+static int OamBuild(void*, QvWram* w, int* errors) { return QvFieldOamBuild(w, errors); }
+static int VramQueueFlush(void*, QvWram* w) { return QvFieldVramQueueFlush(w, nullptr); }
+
+static QvFieldTickHooks Filled(QvFieldTickHooks h) {
+  if (!h.slotAssign) h.slotAssign = SlotAssign;
+  if (!h.slotFree) h.slotFree = SlotFree;
+  if (!h.prioLink) h.prioLink = PrioLink;
+  if (!h.prioUnlink) h.prioUnlink = PrioUnlink;
+  if (!h.animTick) h.animTick = AnimTick;
+  if (!h.screenPos) h.screenPos = ScreenPos;
+  if (!h.stagingReleaseAll) h.stagingReleaseAll = StagingReleaseAll;
+  if (!h.uploadRun) h.uploadRun = UploadRun;
+  if (!h.oamBuild) h.oamBuild = OamBuild;
+  if (!h.vramQueueFlush) h.vramQueueFlush = VramQueueFlush;
+  return h;
+}
+
+static QvFieldTickHooks g_hooks = Filled(QvFieldTickHooks{});
 static QvFieldTickValues g_values{};
 static uint64_t g_said = 0;
 static int g_nmiHoldSet = -1;  // -1: the switches decide
@@ -37,7 +71,7 @@ static void ValuesStart(QvFieldTickValues* v) {
 QvFieldTickValues* QvFieldTickValuesGet() { return &g_values; }
 
 void QvFieldTickHooksSet(const QvFieldTickHooks* hooks) {
-  g_hooks = hooks ? *hooks : QvFieldTickHooks{};
+  g_hooks = Filled(hooks ? *hooks : QvFieldTickHooks{});
   g_said = 0;
 }
 
@@ -54,8 +88,7 @@ void QvFieldTickTestReset() {
 // in its place.
 enum Said : int {
   kSaidTransition, kSaidIris, kSaidTransitionStep, kSaidCamera, kSaidLayers, kSaidDialogue,
-  kSaidTransfer, kSaidRefresh, kSaidFollow, kSaidPalAnim, kSaidHdma, kSaidSprites, kSaidFlush, kSaidUploads,
-  kSaidOam,
+  kSaidTransfer, kSaidRefresh, kSaidFollow, kSaidPalAnim, kSaidHdma, kSaidPalettes,
 };
 static void NotPorted(int which, const char* text) {
   const uint64_t bit = uint64_t(1) << which;
@@ -299,14 +332,14 @@ static void PalCycles(QvFieldState* s) {
   }
 }
 
-static bool SpriteHooks() {
-  const QvFieldTickHooks& h = g_hooks;
-  if (h.palAssign && h.palRelease && h.slotAssign && h.slotFree && h.prioLink && h.prioUnlink && h.animTick &&
-      h.screenPos && h.stagingReleaseAll)
-    return true;
-  NotPorted(kSaidSprites, "[field] sprite slots, palettes and priority lists NOT PORTED: objects only change their "
-                          "$0F00 byte\n");
-  return false;
+static void PalAssign(QvWram* w, int n) {
+  if (g_hooks.palAssign) g_hooks.palAssign(g_hooks.user, w, n);
+  else NotPorted(kSaidPalettes, "[field] object palettes NOT PORTED: objects keep the palettes they have\n");
+}
+
+static void PalRelease(QvWram* w, int n) {
+  if (g_hooks.palRelease) g_hooks.palRelease(g_hooks.user, w, n);
+  else NotPorted(kSaidPalettes, "[field] object palettes NOT PORTED: objects keep the palettes they have\n");
 }
 
 // Step 31: the other objects shown and hidden against a widened view.
@@ -323,7 +356,6 @@ static void ShowHide(QvFieldState* s, bool legs) {
     QvWramWrite8(w, 0x7E01C5, uint32_t(tw));
     QvWramWrite8(w, 0x7E01C6, uint32_t(bw));
   }
-  const bool hooks = SpriteHooks();
   for (int n = 0; n < s->objectCount; n++) {
     const uint32_t o2 = 2 * uint32_t(n);
     const uint8_t mode = Ram(w, 0x7E1100 + o2);
@@ -334,8 +366,8 @@ static void ShowHide(QvFieldState* s, bool legs) {
     const bool shown = Ram(w, 0x7E0F00 + o2) & 0x80;
     if (!legs) {
       QvWramWrite8(w, 0x7E0F00 + o2, visible ? 0x80 : 0x00);
-      if (hooks && visible && !shown) h.palAssign(h.user, w, n);
-      if (hooks && !visible && shown) h.palRelease(h.user, w, n);
+      if (visible && !shown) PalAssign(w, n);
+      if (!visible && shown) PalRelease(w, n);
       continue;
     }
     if (visible) {
@@ -347,28 +379,22 @@ static void ShowHide(QvFieldState* s, bool legs) {
         QvWramWrite8(w, 0x7E1601 + o2, 0);
         QvWramWrite8(w, 0x7E1B00 + o2, 0);
         QvWramWrite8(w, 0x7E0F01 + o2, 0xFF);
-        if (hooks) {
-          h.palAssign(h.user, w, n);
-          h.slotAssign(h.user, w, n);
-          h.prioLink(h.user, w, n);
-        }
-      }
-      if (hooks) {
-        h.animTick(h.user, w, e->rom, e->romLen, n);
-        h.prioUnlink(h.user, w, n);
-        h.screenPos(h.user, w, n);
+        PalAssign(w, n);
+        h.slotAssign(h.user, w, n);
         h.prioLink(h.user, w, n);
       }
+      h.animTick(h.user, w, e->rom, e->romLen, n);
+      h.prioUnlink(h.user, w, n);
+      h.screenPos(h.user, w, n);
+      h.prioLink(h.user, w, n);
       continue;
     }
     if (shown) {
       QvWramWrite8(w, 0x7E0F00 + o2, 0);
-      if (hooks) {
-        h.stagingReleaseAll(h.user, w, n);
-        h.palRelease(h.user, w, n);
-        h.slotFree(h.user, w, n);
-        h.prioUnlink(h.user, w, n);
-      }
+      h.stagingReleaseAll(h.user, w, n);
+      PalRelease(w, n);
+      h.slotFree(h.user, w, n);
+      h.prioUnlink(h.user, w, n);
       if (Ram(w, 0x7F0A00 + o2) && Ram(w, 0x7E0130) == 0) QvWramWrite8(w, 0x7E0129, 13);
     }
     if (Ram(w, 0x7F0B01 + o2)) QvWramWrite8(w, 0x7F0B01 + o2, 2);
@@ -380,7 +406,7 @@ static void PartyRelink(QvFieldState* s) {
   QvWram* w = s->wram;
   const QvFieldTickHooks& h = g_hooks;
   const uint8_t last = s->objectCount > 0 ? Ram(w, 0x7E1100 + 2 * uint32_t(s->objectCount - 1)) : 0xFF;
-  if (last < 3 || !h.prioLink || !h.prioUnlink) return;
+  if (last < 3) return;
   for (uint32_t slot : {0x7E0199u, 0x7E0197u}) {
     const uint8_t o = Ram(w, slot);
     if ((o & 0x80) || o / 2 >= s->objectCount || !Ram(w, 0x7E0F00 + o)) continue;
@@ -431,16 +457,14 @@ static void Uploads(QvFieldState* s) {
     DrainQueuePrint(w);
   }
   int visits = 0;
-  if (g_hooks.uploadRun) visits = g_hooks.uploadRun(g_hooks.user, w, e->rom, e->romLen, -1);
-  else NotPorted(kSaidUploads, "[field] frame-upload queue NOT PORTED: no sprite frames are uploaded\n");
+  visits = g_hooks.uploadRun(g_hooks.user, w, e->rom, e->romLen, -1);
   if (trace) {
     printf(" visits %d -> [", visits);
     DrainQueuePrint(w);
     DrainRangesPrint(w);
     printf("\n");
   }
-  if (g_hooks.oamBuild) g_hooks.oamBuild(g_hooks.user, w, nullptr);
-  else NotPorted(kSaidOam, "[field] OAM build NOT PORTED: the OAM shadow keeps what it holds\n");
+  g_hooks.oamBuild(g_hooks.user, w, nullptr);
 }
 
 // The transfer step's fallback: a requested transfer is dropped, so the phase
@@ -612,8 +636,7 @@ void QvFieldTick(QvFieldState* s) {
 
   const bool legs = QvFieldFrameLegs();
   if (legs && !hold) {
-    if (h.vramQueueFlush) h.vramQueueFlush(h.user, w);
-    else NotPorted(kSaidFlush, "[field] queued video-memory transfers NOT PORTED: none are performed\n");
+    h.vramQueueFlush(h.user, w);
   }
   if (p == 3) {
     LayerRefreshStep(s);

@@ -49,8 +49,8 @@ struct QvFieldTickHooks {
   // (and flipped $0153 bit 0 itself) (fallback: $0153 bit 0 flips).
   int (*hdmaTableBuild)(void* user, QvWram* w, const uint8_t* rom, int32_t romLen);
   // Sprite slots, palettes, priority lists, frame uploads and the OAM of the
-  // frame-legs mode. Fallbacks: none of them happens; the nine per-object
-  // slots from palAssign to stagingReleaseAll are used only when all are set.
+  // frame-legs mode. The sprite family's own routines fill the slots left
+  // null, except the palettes' (fallback: objects keep their palettes).
   int (*vramQueueFlush)(void* user, QvWram* w);
   int (*palAssign)(void* user, QvWram* w, int n);
   void (*palRelease)(void* user, QvWram* w, int n);
@@ -64,7 +64,8 @@ struct QvFieldTickHooks {
   int (*uploadRun)(void* user, QvWram* w, const uint8_t* rom, int32_t romLen, int line);
   int (*oamBuild)(void* user, QvWram* w, int* errors);
 };
-// Copies the slots (null clears them) and lets each fallback be said again.
+// Copies the slots (null clears them; the sprite family fills its own) and
+// lets each fallback be said again.
 void QvFieldTickHooksSet(const QvFieldTickHooks* hooks);
 
 // The tick's engine-wide values beside QvFieldEngine (one set per process;

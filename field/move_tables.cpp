@@ -137,7 +137,3 @@ void QvFieldArcMoveSetup(QvWram* w, int n) {
   QvFieldC0Direction(w);
   QvFieldC0VelocityPlain(w, n);
 }
-
-int QvFieldDirectionHook(void*, int dx, int dy) { return QvFieldDirection(dx, dy); }
-
-void QvFieldArcMoveSetupHook(void*, QvWram* w, int n) { QvFieldArcMoveSetup(w, n); }

@@ -39,9 +39,6 @@ void QvFieldC0VelocityPlain(QvWram* w, int n);
 // The ROM's random table: $01F8 += 1, then the byte at $C0:FE00 + $01F8.
 uint8_t QvFieldRandomDir(QvWram* w);
 
-// The set-up of op $7A's arc move (the engine's arcMoveSetup slot): the
-// direction from $01F0-$01F3, then the plain speed words.
+// The set-up of op $7A's arc move: the direction from $01F0-$01F3, then the
+// plain speed words.
 void QvFieldArcMoveSetup(QvWram* w, int n);
-// The engine's hook slots' shapes of the above.
-int QvFieldDirectionHook(void* user, int dx, int dy);
-void QvFieldArcMoveSetupHook(void* user, QvWram* w, int n);

@@ -408,4 +408,3 @@ int QvFieldMoveRun(QvFieldState* s, int n, int32_t at, int32_t len) {
   return kQvVmGoOn;
 }
 
-int QvFieldMoveRunHook(void*, QvFieldState* s, int n, int32_t at, int32_t len) { return QvFieldMoveRun(s, n, at, len); }

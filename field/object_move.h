@@ -22,8 +22,6 @@ int QvFieldMoveOp(QvFieldState* s, int n, int32_t at, uint8_t op);
 // op, kQvVmYield) or finishes (ip past the op, kQvVmGoOn); kQvVmUnrouted for
 // an op that is not a movement op.
 int QvFieldMoveRun(QvFieldState* s, int n, int32_t at, int32_t len);
-// The engine's moveRun hook slot's shape of it.
-int QvFieldMoveRunHook(void* user, QvFieldState* s, int n, int32_t at, int32_t len);
 
 // A step along a direction (0-255) for a number of frames (at least 1): the
 // velocity from the object's speed, `moveCycles` and $1A01+2n; with `turn`

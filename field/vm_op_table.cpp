@@ -2,6 +2,8 @@
 // phases, frame behaviour, game routine and routes.
 #include "field/vm_ops.h"
 
+#include "field/object_move.h"
+
 // name, game, length, length rule, phases, frame, traced, port, run, init
 static constexpr QvVmOpInfo kOps[256] = {
     {"return", 0x5F74, 1, kQvVmLenFixed, kQvVmPhaseInit | kQvVmPhaseRun, kQvVmFrameStop, 0, nullptr, nullptr, nullptr},  // $00
@@ -147,25 +149,25 @@ static constexpr QvVmOpInfo kOps[256] = {
     {"placeind", 0x4BC3, 3, kQvVmLenFixed, kQvVmPhaseInit | kQvVmPhaseShared, kQvVmFrameCont, 0, nullptr, QvVmOpPlaceRun, QvVmOpPlaceInit},  // $8C
     {"placepix", 0x4C27, 5, kQvVmLenFixed, kQvVmPhaseInit | kQvVmPhaseShared, kQvVmFrameCont, 0, nullptr, QvVmOpPlaceRun, QvVmOpPlaceInit},  // $8D
     {"setprio", 0x4C74, 2, kQvVmLenFixed, kQvVmPhaseInit | kQvVmPhaseShared, kQvVmFrameCont, 1, nullptr, QvVmOpPlaceRun, QvVmOpPlaceInit},  // $8E
-    {"movetopc", 0x5429, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $8F
+    {"movetopc", 0x5429, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $8F
     {"show", 0x4CD5, 1, kQvVmLenFixed, kQvVmPhaseInit | kQvVmPhaseShared, kQvVmFrameYield, 1, nullptr, QvVmOpShowRun, QvVmOpShowInit},  // $90
     {"hide", 0x4CE0, 1, kQvVmLenFixed, kQvVmPhaseInit | kQvVmPhaseShared, kQvVmFrameYield, 1, nullptr, QvVmOpShowRun, QvVmOpShowInit},  // $91
-    {"movehdg", 0x4E73, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $92
+    {"movehdg", 0x4E73, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $92
     {nullptr, 0, 1, kQvVmLenFixed, 0, kQvVmFrameCont, 0, nullptr, nullptr, nullptr},  // $93
-    {"movetoactor", 0x5215, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $94
-    {"movetoactorS", 0x5410, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $95
-    {"movetile", 0x4F61, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 1, nullptr, QvVmOpMoveRun, nullptr},  // $96
-    {"movetileind", 0x5084, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $97
-    {"movetoobjd", 0x534A, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $98
-    {"movetoslotd", 0x550E, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $99
-    {nullptr, 0, 4, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $9A
+    {"movetoactor", 0x5215, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $94
+    {"movetoactorS", 0x5410, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $95
+    {"movetile", 0x4F61, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 1, nullptr, QvFieldMoveRun, nullptr},  // $96
+    {"movetileind", 0x5084, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $97
+    {"movetoobjd", 0x534A, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $98
+    {"movetoslotd", 0x550E, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $99
+    {nullptr, 0, 4, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $9A
     {nullptr, 0, 1, kQvVmLenFixed, 0, kQvVmFrameCont, 0, nullptr, nullptr, nullptr},  // $9B
-    {"slide", 0x4EC7, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $9C
-    {"movehdgind", 0x4F0A, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $9D
-    {"movetoobj", 0x52C0, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $9E
-    {"movetoslot", 0x54F5, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $9F
-    {nullptr, 0, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 1, nullptr, QvVmOpMoveRun, nullptr},  // $A0
-    {"movetilesil", 0x5191, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $A1
+    {"slide", 0x4EC7, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $9C
+    {"movehdgind", 0x4F0A, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $9D
+    {"movetoobj", 0x52C0, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $9E
+    {"movetoslot", 0x54F5, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $9F
+    {nullptr, 0, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 1, nullptr, QvFieldMoveRun, nullptr},  // $A0
+    {"movetilesil", 0x5191, 3, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $A1
     {nullptr, 0, 1, kQvVmLenFixed, 0, kQvVmFrameCont, 0, nullptr, nullptr, nullptr},  // $A2
     {nullptr, 0, 1, kQvVmLenFixed, 0, kQvVmFrameCont, 0, nullptr, nullptr, nullptr},  // $A3
     {nullptr, 0, 1, kQvVmLenFixed, 0, kQvVmFrameCont, 0, nullptr, nullptr, nullptr},  // $A4
@@ -185,8 +187,8 @@ static constexpr QvVmOpInfo kOps[256] = {
     {nullptr, 0, 1, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameStop, 0, nullptr, nullptr, nullptr},  // $B2
     {"animeset0", 0x2E87, 1, kQvVmLenFixed, kQvVmPhaseInit | kQvVmPhaseRun, kQvVmFrameCont, 0, QvVmPortAnimOps, QvVmOpAnimRun, QvVmOpAnimInit},  // $B3
     {"animeset1", 0x2E8B, 1, kQvVmLenFixed, kQvVmPhaseInit | kQvVmPhaseRun, kQvVmFrameCont, 0, QvVmPortAnimOps, QvVmOpAnimRun, QvVmOpAnimInit},  // $B4
-    {"movetoactorP", 0x3546, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $B5
-    {"movetoactorPS", 0x354F, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvVmOpMoveRun, nullptr},  // $B6
+    {"movetoactorP", 0x3546, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $B5
+    {"movetoactorPS", 0x354F, 2, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameMove, 0, nullptr, QvFieldMoveRun, nullptr},  // $B6
     {"animerep", 0x2F01, 3, kQvVmLenFixed, kQvVmPhaseInit | kQvVmPhaseRun, kQvVmFrameWait, 2, QvVmPortAnimOps, QvVmOpAnimRun, QvVmOpAnimInit},  // $B7
     {"textstage", 0x3557, 4, kQvVmLenFixed, kQvVmPhaseInit | kQvVmPhaseRun, kQvVmFrameCont, 0, nullptr, QvVmOpTextStageRun, QvVmOpTextStageInit},  // $B8
     {"wait4", 0x2FC6, 1, kQvVmLenFixed, kQvVmPhaseRun, kQvVmFrameWait, 0, nullptr, QvVmOpWaitRun, nullptr},  // $B9

@@ -119,7 +119,6 @@ int QvVmOpColourFxRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $88
 int QvVmOpColourFxInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next);
 int QvVmOpPlaceRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $8B-$8E
 int QvVmOpPlaceInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next);
-int QvVmOpMoveRun(QvFieldState* s, int n, int32_t at, int32_t len);  // the movement ops
 int QvVmOpAnimRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $AA-$AC, $AE, $B3, $B4, $B7
 int QvVmOpAnimInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next);
 int QvVmOpWaitRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $AD, $B9, $BA, $BC, $BD

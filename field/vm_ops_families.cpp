@@ -1,6 +1,6 @@
 // The ops whose routines belong to other families of the field: the party and
-// inventory ops, the sound ops and the movement ops reach them through the
-// engine's hook slots; without one the op is stepped over by its length.
+// inventory ops and the sound ops reach them through the engine's hook
+// slots; without one the op is stepped over by its length.
 #include "field/vm_ops.h"
 
 // The fallback of an op whose family is not there: it is stepped over and
@@ -36,11 +36,4 @@ int QvVmOpSoundInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* ne
   if (h.soundInit) return h.soundInit(h.user, s, n, at, len, next);
   QvFieldNotPorted(kQvFieldSaidSound, "[field] script sound ops NOT PORTED: they are stepped over\n");
   return 0;
-}
-
-int QvVmOpMoveRun(QvFieldState* s, int n, int32_t at, int32_t len) {
-  const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
-  if (h.moveRun) return h.moveRun(h.user, s, n, at, len);
-  QvFieldNotPorted(kQvFieldSaidMove, "[field] movement ops NOT PORTED: objects do not move\n");
-  return StepOver(s, n, at, len);
 }

@@ -605,7 +605,7 @@ TEST_F(FieldState, CreationHandsTheObjectArraysAndThePartyFinishToTheirFamilies)
   (void)stop;
 }
 
-TEST_F(FieldState, WithoutTheObjectTableFamilyOnlyTheScriptAddressesAreSet) {
+TEST_F(FieldState, TheObjectTableResetTakesTheFunctionZeroAddresses) {
   // Function 0 lies outside the code, so no init run rewrites the address.
   QvTestScript sc(2);
   sc.FuncAt(0, 0, 6500);
@@ -615,7 +615,7 @@ TEST_F(FieldState, WithoutTheObjectTableFamilyOnlyTheScriptAddressesAreSet) {
   ASSERT_EQ(s->vm[1].ip, -1);
   EXPECT_EQ(QvWramRead16(s->wram, 0x7E1180), 6500 + sc.Base());
   EXPECT_EQ(QvWramRead16(s->wram, 0x7E1182), 7000 + sc.Base());
-  EXPECT_NE(notes.text.find("[field] object table reset NOT PORTED"), std::string::npos);
+  EXPECT_EQ(notes.text.find("NOT PORTED"), std::string::npos);
 }
 
 // ---- Engine settings ----

@@ -214,11 +214,11 @@ TEST_F(MoveTablesC0, ArcSetUpIsTheDirectionThenThePlainSpeeds) {
   Register();
   Tiles(2, 2, 6, 2);
   QvWramWrite8(w, 0x7E1A00 + 2, 48);
-  QvFieldArcMoveSetupHook(nullptr, w, 1);
+  QvFieldArcMoveSetup(w, 1);
   EXPECT_EQ(Ram(0x7E01EE), 0);
   EXPECT_EQ(QvWramRead16(w, 0x7E1900 + 2), 23);  // 48 x 127 / 256
   EXPECT_EQ(QvWramRead16(w, 0x7E1980 + 2), 0);
-  EXPECT_EQ(QvFieldDirectionHook(nullptr, 0, 3), 64);
+  EXPECT_EQ(QvFieldDirection(0, 3), 64);
 }
 
 }  // namespace

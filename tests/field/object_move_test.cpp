@@ -56,9 +56,6 @@ class ObjectMove : public testing::Test {
     QvVmTraceTestReset();
     QvFieldTickTestReset();
     QvFieldMoveTestReset();
-    QvFieldEngineHooks h{};
-    h.moveRun = QvFieldMoveRunHook;
-    QvFieldEngineHooksSet(&h);
   }
   void TearDown() override {
     QvFieldEngineReset();

@@ -134,7 +134,6 @@ TEST_F(FamilyOps, WithoutTheirFamilyOpsAreSteppedOverAndSaidOnce) {
       {{0xF8}, kQvVmYield, "[field] party and inventory ops NOT PORTED"},
       {{0xE8, 0x10}, kQvVmYield, "[field] script sound ops NOT PORTED"},
       {{0xEE}, kQvVmGoOn, "[field] script sound ops NOT PORTED"},
-      {{0x92, 0x40, 0x03}, kQvVmGoOn, "[field] movement ops NOT PORTED"},
   };
   for (const StepOverCase& c : cases) {
     SCOPED_TRACE(c.note);

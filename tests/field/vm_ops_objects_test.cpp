@@ -26,6 +26,7 @@ class ObjectOps : public testing::Test {
     QvFieldEngineReset();
     QvVmRoutesDefaults(QvVmRoutesGet());
     QvVmTraceTestReset();
+    QvTestQuietCreation();
     w = QvWramCreate();
     QvWramFieldReset(w, nullptr);
   }

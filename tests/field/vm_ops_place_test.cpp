@@ -30,6 +30,7 @@ class PlaceOps : public testing::Test {
     QvFieldEngineReset();
     QvVmRoutesDefaults(QvVmRoutesGet());
     QvVmTraceTestReset();
+    QvTestQuietCreation();
     w = QvWramCreate();
     QvWramFieldReset(w, nullptr);
   }

@@ -32,6 +32,7 @@ class AnimOps : public testing::Test {
     QvFieldEngineReset();
     QvVmRoutesDefaults(QvVmRoutesGet());
     QvVmTraceTestReset();
+    QvTestQuietCreation();
     w = QvWramCreate();
     QvWramFieldReset(w, nullptr);
   }

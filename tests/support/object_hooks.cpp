@@ -32,11 +32,25 @@ QvTestState QvTestStateOver(QvWram* w, const QvTestScript& sc) {
   return QvTestState(QvFieldStateCreate(w, b.data(), int32_t(b.size()), nullptr));
 }
 
+// The creation's object-table and sprite-list resets would overwrite the
+// bytes a test sets before it; the ops, not the creation, are tested here.
+static void QuietResets(QvFieldEngineHooks* h) {
+  h->objTableReset = [](void*, QvWram*, const uint16_t*, int) {};
+  h->spriteListsReset = [](void*, QvWram*, int) {};
+}
+
+void QvTestQuietCreation() {
+  QvFieldEngineHooks h{};
+  QuietResets(&h);
+  QvFieldEngineHooksSet(&h);
+}
+
 static QvTestHookRecorder* Rec(void* user) { return static_cast<QvTestHookRecorder*>(user); }
 
 QvTestHookRecorder::QvTestHookRecorder() {
   QvFieldEngineHooks h{};
   h.user = this;
+  QuietResets(&h);
   h.partySpriteLoad = [](void* u, QvWram*, int n, int member) { Rec(u)->calls.push_back({"partySpriteLoad", n, member, 0}); };
   h.npcSpriteLoad = [](void* u, QvWram*, int n, int sprite, int kind) {
     Rec(u)->calls.push_back({"npcSpriteLoad", n, sprite, kind});

@@ -25,6 +25,10 @@ QvTestScript QvTestObjectScript(int count, int runner, const std::vector<uint8_t
 // Appends bytes to a script's code; returns the offset of the first.
 int32_t QvTestAppend(QvTestScript& sc, const std::vector<uint8_t>& bytes);
 
+// Engine hooks whose object-table and sprite-list resets do nothing, so that
+// a creation keeps the bytes a test set before it (the recorder's do the same).
+void QvTestQuietCreation();
+
 // A state with its own work RAM.
 QvTestState QvTestStateMake(const QvTestScript& sc);
 // A state over an image the test prepared; the image outlives the state.
