@@ -3,6 +3,7 @@
 // reads $21, $22.
 #include <cmath>
 
+#include "field/move_tables.h"
 #include "field/vm_ops.h"
 #include "field/wram.h"
 
@@ -40,14 +41,6 @@ int QvVmPortFacingOps(const QvVmPortCall* c, QvVmPortResult* out) {
   return 1;
 }
 
-// The facing of a direction 0-255 on the circle (0 east, 64 south).
-static int FacingOf(uint8_t direction) {
-  if (direction < 32 || direction >= 224) return 3;
-  if (direction < 96) return 1;
-  if (direction < 160) return 2;
-  return 0;
-}
-
 // C0/55A0, C0/5605: $A8 turns the running object towards object b1, $A9
 // towards the member in party slot b1, by the vector between their tiles
 // (between the positions inside the tile when both stand on one). A target
@@ -74,7 +67,9 @@ static int FaceToward(QvFieldState* s, int n, int32_t at, bool run) {
     QvFieldNotPorted(kQvFieldSaidDirection, "[field] object direction NOT PORTED: the turning ops keep the facing\n");
     return kQvVmYield;
   }
-  const int facing = FacingOf(uint8_t(h.direction(h.user, dx, dy)));
+  // The movement tables' facing of the direction, as the moves turn.
+  const uint8_t direction = uint8_t(h.direction(h.user, dx, dy));
+  const int facing = QvFieldMoveTables()[kQvMoveFacingTableAt + direction];
   QvWramWrite8(w, 0x7E1600 + o2, uint32_t(facing & 3));
   s->objects[n].facing = facing;
   QvWramWrite8(w, 0x7E1601 + o2, 0x00);

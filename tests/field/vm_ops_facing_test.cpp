@@ -150,6 +150,23 @@ INSTANTIATE_TEST_SUITE_P(Directions, FaceToward,
                                          TowardCase{96, 2}, TowardCase{159, 2}, TowardCase{160, 0},
                                          TowardCase{223, 0}, TowardCase{224, 3}, TowardCase{255, 3}));
 
+TEST_F(FacingOps, TheFacingComesFromTheRegisteredMovementTable) {
+  // A registered block whose facing table turns direction 40 (down by the
+  // built-in ranges) to the right.
+  std::vector<uint8_t> block(1600, 0);
+  block[1024 + 40] = 3;
+  QvFieldMoveTableSet(block.data(), int32_t(block.size()));
+  QvTestHookRecorder hooks;
+  hooks.direction = 40;
+  Make(2, {0xA8, 0x02}, true);
+  Tile(0, 5, 5);
+  Tile(1, 6, 7);
+  Poke(0x7E1102, 0x07);
+  EXPECT_EQ(QvVmStep(s.get(), 0), 1);
+  EXPECT_EQ(Ram(0x7E1600), 3);
+  EXPECT_EQ(s->objects[0].facing, 3);
+}
+
 TEST_F(FacingOps, OnTheSameTileThePositionsInsideItGiveTheVector) {
   QvTestHookRecorder hooks;
   hooks.direction = 200;
@@ -254,6 +271,7 @@ TEST_F(FacingOps, ReadingATileInTheRunPhaseTakesTheObjectsPosition) {
 }
 
 TEST_F(FacingOps, ReadingATileInTheInitPhaseTakesTheTileBytes) {
+  QvTestHookRecorder hooks;  // keeps the prepared bytes through the creation
   Tile(1, 9, 7);
   Make(2, {0x21, 0x02, 0x04, 0x05}, false);
   EXPECT_EQ(Ram(0x7F0208), 9);
@@ -273,6 +291,7 @@ class SlotTile : public FacingOps, public testing::WithParamInterface<std::tuple
 TEST_P(SlotTile, ReadsTheTileBytesOfAPresentMemberInEitherPhase) {
   const SlotTileCase& c = std::get<0>(GetParam());
   const bool run = std::get<1>(GetParam());
+  QvTestHookRecorder hooks;  // keeps the prepared bytes through the creation
   Tile(1, 3, 4);
   Poke(0x7E0199, c.slotByte);
   Poke(0x7F0208, 0x5A);

@@ -157,6 +157,7 @@ class ObjectSetup : public ObjectOps, public testing::WithParamInterface<std::tu
 TEST_P(ObjectSetup, LeavesTheBytesAndFieldsInEitherPhase) {
   const SetupCase& c = std::get<0>(GetParam());
   const bool run = std::get<1>(GetParam());
+  QvTestHookRecorder hooks;  // keeps the prepared bytes through the creation
   c.prepare(w);
   Make(1, 0, c.ops, run);
   if (run) {

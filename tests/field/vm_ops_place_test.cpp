@@ -64,6 +64,7 @@ class Placement : public PlaceOps, public testing::WithParamInterface<std::tuple
 TEST_P(Placement, LeavesThePositionWordsTheRecordAndThePriorityPair) {
   const PlaceCase& c = std::get<0>(GetParam());
   const bool run = std::get<1>(GetParam());
+  QvTestHookRecorder hooks;  // keeps the prepared bytes through the creation
   Poke(0x7F0202, 6);     // L(1)
   Poke(0x7F0204, 7);     // L(2)
   Poke(0x7E1802, 0x30);  // object 1's x position inside its tile
@@ -235,6 +236,7 @@ class PriorityOp : public PlaceOps, public testing::WithParamInterface<std::tupl
 TEST_P(PriorityOp, SetsTheByteItsPairAndForgetsTheUploadedFrame) {
   const PrioOpCase& c = std::get<0>(GetParam());
   const bool run = std::get<1>(GetParam());
+  QvTestHookRecorder hooks;  // keeps the prepared bytes through the creation
   Poke(0x7E1803, 3);
   Poke(0x7E1883, 4);
   Poke(0x7E7040 + 0x0403, 0xBF);  // bit 6 clear
