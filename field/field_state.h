@@ -354,8 +354,9 @@ struct QvFieldEngineHooks {
   // the op cost count is off).
   int64_t (*eventOpCost)(void* user, const uint8_t* rom, int32_t romLen, QvWram* w, const uint8_t* code,
                          int32_t codeLen, int32_t offset, int object, const char** note);
-  // One step of an object's sprite animation at its player-control op, and
-  // the refresh of its sprite after a change (fallback: none).
+  // One step of an object's sprite animation at its player-control op (null:
+  // the animation family's step), and the refresh of its sprite after a
+  // change (null: none; the animation tick picks the change up).
   void (*objAnimStep)(void* user, QvFieldState* s, int n);
   void (*spriteRefresh)(void* user, QvFieldState* s, int n);
 
@@ -370,20 +371,20 @@ struct QvFieldEngineHooks {
   int (*soundRun)(void* user, QvFieldState* s, int n, int32_t at, int32_t len);
   int (*soundInit)(void* user, QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next);
 
-  // Object routines the set-up ops call (fallback: the op's own bytes and
-  // record fields only). The sprite loads of a party member (0-6), a
-  // non-party sprite (kind 3 or 4) and an enemy sprite with its flags byte.
+  // Object routines the set-up ops call; null takes the sprite and movement
+  // families' own. The sprite loads of a party member (0-6), a non-party
+  // sprite (kind 3 or 4) and an enemy sprite with its flags byte.
   void (*partySpriteLoad)(void* user, QvWram* w, int n, int member);
   void (*npcSpriteLoad)(void* user, QvWram* w, int n, int sprite, int kind);
   void (*enemySpriteLoad)(void* user, QvWram* w, int n, int id, int flags);
   // The lead's set-up (run phase) or load (init phase), and a follower's
-  // placement on entry.
+  // placement on entry (null: not ported yet, the record fields only).
   void (*leadSetup)(void* user, QvFieldState* s, int n, int initPhase);
   void (*followerLoad)(void* user, QvFieldState* s, int n);
-  // Direction 0-255 of a vector (fallback: the facing stays).
+  // Direction 0-255 of a vector.
   int (*direction)(void* user, int dx, int dy);
   // Op $7A's direction $01EE and speed words $1900/$1980+2n from the tiles
-  // in $01F0-$01F3 and the speed $1A00+2n (fallback: the speeds stay).
+  // in $01F0-$01F3 and the speed $1A00+2n.
   void (*arcMoveSetup)(void* user, QvWram* w, int n);
   // The tile copy of the rectangle $013E-$0145 (fallback: none).
   void (*regionCopy)(void* user, QvWram* w);
@@ -431,13 +432,8 @@ struct QvFieldEngine {
 enum : uint32_t {
   kQvFieldSaidParty = 1u << 2,
   kQvFieldSaidSound = 1u << 3,
-  kQvFieldSaidPartySprite = 1u << 5,
-  kQvFieldSaidNpcSprite = 1u << 6,
-  kQvFieldSaidEnemySprite = 1u << 7,
   kQvFieldSaidLeadSetup = 1u << 8,
   kQvFieldSaidFollowerLoad = 1u << 9,
-  kQvFieldSaidDirection = 1u << 10,
-  kQvFieldSaidArcMove = 1u << 11,
   kQvFieldSaidRegionCopy = 1u << 12,
   kQvFieldSaidWipe = 1u << 13,
 };

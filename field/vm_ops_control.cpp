@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "field/sprite_anim.h"
 #include "field/vm.h"
 #include "field/wram.h"
 
@@ -114,6 +115,7 @@ int QvVmPlayerControlOp(QvFieldState* s, int n, int32_t at, uint8_t op) {
       const uint16_t before = QvWramRead16(w, 0x7E1680 + o2);
       const QvFieldEngineHooks& h = e->hooks;
       if (h.objAnimStep) h.objAnimStep(h.user, s, n);
+      else QvFieldObjAnimStep(w, e->rom, e->romLen, int(o2));
       if (QvWramRead16(w, 0x7E1680 + o2) != before) {
         if (h.spriteRefresh) h.spriteRefresh(h.user, s, n);
         s->objects[n].animChanges++;

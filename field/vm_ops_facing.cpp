@@ -63,12 +63,8 @@ static int FaceToward(QvFieldState* s, int n, int32_t at, bool run) {
     dy = int(QvWramRead8(w, 0x7E1880 + t2)) - int(QvWramRead8(w, 0x7E1880 + o2));
   }
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
-  if (!h.direction) {
-    QvFieldNotPorted(kQvFieldSaidDirection, "[field] object direction NOT PORTED: the turning ops keep the facing\n");
-    return kQvVmYield;
-  }
   // The movement tables' facing of the direction, as the moves turn.
-  const uint8_t direction = uint8_t(h.direction(h.user, dx, dy));
+  const uint8_t direction = uint8_t(h.direction ? h.direction(h.user, dx, dy) : QvFieldDirection(dx, dy));
   const int facing = QvFieldMoveTables()[kQvMoveFacingTableAt + direction];
   QvWramWrite8(w, 0x7E1600 + o2, uint32_t(facing & 3));
   s->objects[n].facing = facing;

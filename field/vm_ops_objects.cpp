@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "field/object_sprites.h"
 #include "field/vm_ops.h"
 #include "field/wram.h"
 
@@ -183,19 +184,19 @@ int QvVmOpShowInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* nex
 static void PartySpriteLoad(QvFieldState* s, int n, int member) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
   if (h.partySpriteLoad) h.partySpriteLoad(h.user, s->wram, n, member);
-  else QvFieldNotPorted(kQvFieldSaidPartySprite, "[field] party sprite load NOT PORTED: the object keeps the sprite bytes it had\n");
+  else QvFieldPartySpriteLoad(s->wram, n, member);
 }
 
 static void NpcSpriteLoad(QvFieldState* s, int n, int sprite, int kind) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
   if (h.npcSpriteLoad) h.npcSpriteLoad(h.user, s->wram, n, sprite, kind);
-  else QvFieldNotPorted(kQvFieldSaidNpcSprite, "[field] object sprite load NOT PORTED: the object keeps the sprite bytes it had\n");
+  else QvFieldNpcSpriteLoad(s->wram, n, sprite, kind);
 }
 
 static void EnemySpriteLoad(QvFieldState* s, int n, int id, int flags) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
   if (h.enemySpriteLoad) h.enemySpriteLoad(h.user, s->wram, n, id, flags);
-  else QvFieldNotPorted(kQvFieldSaidEnemySprite, "[field] enemy sprite load NOT PORTED: the object keeps the sprite bytes it had\n");
+  else QvFieldEnemySpriteLoad(s->wram, n, id, flags);
 }
 
 static void LeadSetup(QvFieldState* s, int n, bool run) {

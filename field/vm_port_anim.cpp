@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "data/rom_view.h"
+#include "field/move_tables.h"
 #include "field/object_steps.h"
 #include "field/vm_ops.h"
 #include "field/wram.h"
@@ -157,7 +158,7 @@ int QvVmPortSpeedOps(const QvVmPortCall* c, QvVmPortResult* out) {
 static void ArcMoveSetup(QvWram* w, int n) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
   if (h.arcMoveSetup) h.arcMoveSetup(h.user, w, n);
-  else QvFieldNotPorted(kQvFieldSaidArcMove, "[field] arc move set-up NOT PORTED: the object's speed bytes stay as they are\n");
+  else QvFieldArcMoveSetup(w, n);
 }
 
 // Frames to cover |d| tiles at |v| 1/256 tile a frame, as the game's 8-bit

@@ -240,17 +240,19 @@ TEST_F(FacingOps, FacingAnObjectThatIsOffOrMissingLetsTheObjectGoOn) {
   EXPECT_TRUE(hooks.calls.empty());
 }
 
-TEST_F(FacingOps, WithoutTheDirectionRoutineTheFacingStaysAndThatIsSaidOnce) {
-  Make(2, {0xA8, 0x02, 0xA8, 0x02}, true);
+TEST_F(FacingOps, WithoutADirectionHookTheMovementDirectionTurnsTheObject) {
+  Make(2, {0xA8, 0x02}, true);
   Poke(0x7E1102, 0x07);
+  Tile(0, 2, 6);
+  Tile(1, 2, 3);  // straight above: north
   Poke(0x7E1600, 0x5A);
   Poke(0x7E1601, 0x5A);
   EXPECT_EQ(QvVmStep(s.get(), 0), 1);
-  EXPECT_EQ(QvVmStep(s.get(), 0), 1);
-  EXPECT_EQ(s->vm[0].ip, at + 4);
-  EXPECT_EQ(Ram(0x7E1600), 0x5A);
-  EXPECT_EQ(Ram(0x7E1601), 0x5A);
-  EXPECT_EQ(QvTestOccurrences(notes.text, "[field] object direction NOT PORTED: the turning ops keep the facing\n"), 1);
+  EXPECT_EQ(s->vm[0].ip, at + 2);
+  EXPECT_EQ(Ram(0x7E1600), 0);
+  EXPECT_EQ(Ram(0x7E1601), 0);
+  EXPECT_EQ(s->objects[0].facing, 0);
+  EXPECT_EQ(notes.text.find("NOT PORTED"), std::string::npos);
 }
 
 // ---- Tile reads ----

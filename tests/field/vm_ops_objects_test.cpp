@@ -492,17 +492,15 @@ TEST_F(ObjectOps, OrdinaryLoadsInTheInitPhaseCountThemselvesAndWriteTheMode) {
   EXPECT_EQ(hooks.Count("npcSpriteLoad"), 3);
 }
 
-TEST_F(ObjectOps, EachMissingLoadRoutineIsSaidOnce) {
+TEST_F(ObjectOps, TheLeadAndFollowerSetUpsNotPortedYetAreSaidOnce) {
   Party(0, 5, 0x80);
   Poke(0x7E0199, 0xEE);
   Make(1, 0, {0x57, 0x57, 0x80, 0x05, 0x80, 0x05, 0x82, 0x01, 0x82, 0x01, 0x83, 0, 0, 0x83, 0, 0}, true);
   for (int k = 0; k < 8; k++) QvVmStep(s.get(), 0);
   EXPECT_EQ(s->vm[0].ip, at + 16);
-  EXPECT_EQ(QvTestOccurrences(notes.text, "[field] party sprite load NOT PORTED"), 1);
   EXPECT_EQ(QvTestOccurrences(notes.text, "[field] lead set-up NOT PORTED"), 1);
   EXPECT_EQ(QvTestOccurrences(notes.text, "[field] follower load NOT PORTED"), 1);
-  EXPECT_EQ(QvTestOccurrences(notes.text, "[field] object sprite load NOT PORTED"), 1);
-  EXPECT_EQ(QvTestOccurrences(notes.text, "[field] enemy sprite load NOT PORTED"), 1);
+  EXPECT_EQ(QvTestOccurrences(notes.text, "sprite load NOT PORTED"), 0);
   // The op's own bytes are still written.
   EXPECT_EQ(Ram(0x7E0199), 0x00);
   EXPECT_EQ(s->objects[0].spriteId, 256);

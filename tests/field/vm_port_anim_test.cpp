@@ -334,7 +334,7 @@ TEST_F(AnimOps, TheGamesArcMoveWaitsOnItsOwnStepCountWhileAMoveRuns) {
   EXPECT_EQ(QvVmPortArcMoveOp(&other, &r), 0);
 }
 
-TEST_F(AnimOps, WithoutTheArcSetUpTheSpeedsStayAndThatIsSaidOnce) {
+TEST_F(AnimOps, WithoutAnArcHookTheMovementSetUpGivesTheSpeedsTheStepsCountFrom) {
   QvTestRom rom = QvTestRomMake();
   QvFieldRomSet(rom.data(), int32_t(rom.size()));
   Make(2, 1, {0x7A, 4, 0, 2}, true);
@@ -344,10 +344,13 @@ TEST_F(AnimOps, WithoutTheArcSetUpTheSpeedsStayAndThatIsSaidOnce) {
   Poke(0x7E1902, 0x40);
   QvVmStep(s.get(), 0);
   QvVmStep(s.get(), 1);
-  EXPECT_EQ(Ram(0x7E1900), 0x40);
-  EXPECT_EQ(Ram(0x7E1A01), 16);  // 4 tiles at $40
-  EXPECT_EQ(Ram(0x7E1A03), 16);
-  EXPECT_EQ(QvTestOccurrences(notes.text, "[field] arc move set-up NOT PORTED"), 1);
+  // The set-up rewrote the preset speed; the step count follows what it left.
+  for (uint32_t o : {0u, 2u}) {
+    const int v = int8_t(Ram(0x7E1900 + o));
+    const int steps = v != 0 ? (4 * 256 / (v < 0 ? -v : v)) & 0xFF : 2;
+    EXPECT_EQ(Ram(0x7E1A01 + o), steps) << o;
+  }
+  EXPECT_EQ(notes.text.find("NOT PORTED"), std::string::npos);
 }
 
 // ---- Step toward ----
