@@ -15,39 +15,11 @@
 
 namespace {
 
-class FacingOps : public testing::Test {
+class FacingOps : public QvTestObjectOps {
  protected:
-  QvTestNotes notes;
-  QvWram* w = nullptr;
-  QvTestState s;
-  int32_t at = 0;
-
-  void SetUp() override {
-    QvFieldEngineReset();
-    QvVmRoutesDefaults(QvVmRoutesGet());
-    QvVmTraceTestReset();
-    QvTestQuietCreation();
-    w = QvWramCreate();
-    QvWramFieldReset(w, nullptr);
-  }
-  void TearDown() override {
-    s.reset();
-    QvWramFree(w);
-  }
-  void Make(int count, const std::vector<uint8_t>& ops, bool run) {
-    s = QvTestStateOver(w, QvTestObjectScript(count, 0, ops, run, &at));
-    ASSERT_TRUE(s);
-  }
-  uint8_t Ram(uint32_t a) const { return QvWramRead8(w, a); }
-  void Poke(uint32_t a, uint8_t v) { QvWramWrite8(w, a, v); }
-  // Object n's tile and the position inside it.
-  void Tile(int n, uint8_t x, uint8_t y, uint8_t subX = 0x80, uint8_t subY = 0xFF) {
-    const uint32_t o = 2 * uint32_t(n);
-    Poke(0x7E1800 + o, subX);
-    Poke(0x7E1801 + o, x);
-    Poke(0x7E1880 + o, subY);
-    Poke(0x7E1881 + o, y);
-  }
+  using QvTestObjectOps::Make;
+  // Object 0 runs the ops.
+  void Make(int count, const std::vector<uint8_t>& ops, bool run) { QvTestObjectOps::Make(count, 0, ops, run); }
 };
 
 // ---- Fixed facings ----

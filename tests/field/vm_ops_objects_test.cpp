@@ -15,33 +15,8 @@
 
 namespace {
 
-class ObjectOps : public testing::Test {
+class ObjectOps : public QvTestObjectOps {
  protected:
-  QvTestNotes notes;
-  QvWram* w = nullptr;
-  QvTestState s;
-  int32_t at = 0;
-
-  void SetUp() override {
-    QvFieldEngineReset();
-    QvVmRoutesDefaults(QvVmRoutesGet());
-    QvVmTraceTestReset();
-    QvTestQuietCreation();
-    w = QvWramCreate();
-    QvWramFieldReset(w, nullptr);
-  }
-  void TearDown() override {
-    s.reset();
-    QvWramFree(w);
-  }
-  // Object `runner` of `count` runs ops in the init phase or (run) as its
-  // main loop; the image is prepared before the creation.
-  void Make(int count, int runner, const std::vector<uint8_t>& ops, bool run) {
-    s = QvTestStateOver(w, QvTestObjectScript(count, runner, ops, run, &at));
-    ASSERT_TRUE(s);
-  }
-  uint8_t Ram(uint32_t a) const { return QvWramRead8(w, a); }
-  void Poke(uint32_t a, uint8_t v) { QvWramWrite8(w, a, v); }
   // The party slots hold these members ($80 empty).
   void Party(uint8_t m0, uint8_t m1, uint8_t m2) {
     Poke(0x7E2980, m0);

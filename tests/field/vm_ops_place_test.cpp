@@ -19,32 +19,7 @@
 
 namespace {
 
-class PlaceOps : public testing::Test {
- protected:
-  QvTestNotes notes;
-  QvWram* w = nullptr;
-  QvTestState s;
-  int32_t at = 0;
-
-  void SetUp() override {
-    QvFieldEngineReset();
-    QvVmRoutesDefaults(QvVmRoutesGet());
-    QvVmTraceTestReset();
-    QvTestQuietCreation();
-    w = QvWramCreate();
-    QvWramFieldReset(w, nullptr);
-  }
-  void TearDown() override {
-    s.reset();
-    QvWramFree(w);
-  }
-  void Make(int count, int runner, const std::vector<uint8_t>& ops, bool run) {
-    s = QvTestStateOver(w, QvTestObjectScript(count, runner, ops, run, &at));
-    ASSERT_TRUE(s);
-  }
-  uint8_t Ram(uint32_t a) const { return QvWramRead8(w, a); }
-  void Poke(uint32_t a, uint8_t v) { QvWramWrite8(w, a, v); }
-};
+class PlaceOps : public QvTestObjectOps {};
 
 // ---- Placement ----
 

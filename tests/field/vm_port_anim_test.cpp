@@ -21,33 +21,7 @@ namespace {
 constexpr uint32_t kA = 0x7E1780, kB = 0x7E1781, kN = 0x7E1680, kF = 0x7E1681, kG = 0x7E1601, kR = 0x7F0B01,
                    kK = 0x7E1301;
 
-class AnimOps : public testing::Test {
- protected:
-  QvTestNotes notes;
-  QvWram* w = nullptr;
-  QvTestState s;
-  int32_t at = 0;
-
-  void SetUp() override {
-    QvFieldEngineReset();
-    QvVmRoutesDefaults(QvVmRoutesGet());
-    QvVmTraceTestReset();
-    QvTestQuietCreation();
-    w = QvWramCreate();
-    QvWramFieldReset(w, nullptr);
-  }
-  void TearDown() override {
-    s.reset();
-    QvWramFree(w);
-    QvFieldRomSet(nullptr, 0);
-  }
-  void Make(int count, int runner, const std::vector<uint8_t>& ops, bool run) {
-    s = QvTestStateOver(w, QvTestObjectScript(count, runner, ops, run, &at));
-    ASSERT_TRUE(s);
-  }
-  uint8_t Ram(uint32_t a) const { return QvWramRead8(w, a); }
-  void Poke(uint32_t a, uint8_t v) { QvWramWrite8(w, a, v); }
-};
+class AnimOps : public QvTestObjectOps {};
 
 // ---- Animation ----
 

@@ -1,5 +1,6 @@
 #include "support/object_hooks.h"
 
+#include "field/vm.h"
 #include "field/wram.h"
 
 int32_t QvTestAppend(QvTestScript& sc, const std::vector<uint8_t>& bytes) {
@@ -86,4 +87,35 @@ int QvTestOccurrences(const std::string& text, const std::string& what) {
   int k = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) k++;
   return k;
+}
+
+void QvTestObjectOps::SetUp() {
+  QvFieldEngineReset();
+  QvVmRoutesDefaults(QvVmRoutesGet());
+  QvVmTraceTestReset();
+  QvTestQuietCreation();
+  w = QvWramCreate();
+  QvWramFieldReset(w, nullptr);
+}
+
+void QvTestObjectOps::TearDown() {
+  s.reset();
+  QvWramFree(w);
+  QvFieldRomSet(nullptr, 0);
+}
+
+void QvTestObjectOps::Make(int count, int runner, const std::vector<uint8_t>& ops, bool run) {
+  s = QvTestStateOver(w, QvTestObjectScript(count, runner, ops, run, &at));
+  ASSERT_TRUE(s);
+}
+
+uint8_t QvTestObjectOps::Ram(uint32_t a) const { return QvWramRead8(w, a); }
+void QvTestObjectOps::Poke(uint32_t a, uint8_t v) { QvWramWrite8(w, a, v); }
+
+void QvTestObjectOps::Tile(int n, uint8_t x, uint8_t y, uint8_t subX, uint8_t subY) {
+  const uint32_t o = 2 * uint32_t(n);
+  Poke(0x7E1800 + o, subX);
+  Poke(0x7E1801 + o, x);
+  Poke(0x7E1880 + o, subY);
+  Poke(0x7E1881 + o, y);
 }

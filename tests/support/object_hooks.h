@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "field/field_state.h"
 #include "support/synthetic_script.h"
+#include "support/temp_files.h"
 
 struct QvWram;
 
@@ -61,3 +64,23 @@ struct QvTestHookRecorder {
 
 // How often text occurs in a string.
 int QvTestOccurrences(const std::string& text, const std::string& what);
+
+// The object-op tests' fixture: an image prepared before the creation, a
+// state made over it, the notes said meanwhile.
+class QvTestObjectOps : public testing::Test {
+ protected:
+  QvTestNotes notes;
+  QvWram* w = nullptr;
+  QvTestState s;
+  int32_t at = 0;  // code offset of the ops Make placed
+
+  void SetUp() override;
+  void TearDown() override;
+  // Object `runner` of `count` runs ops in the init phase or (run) as its
+  // main loop.
+  void Make(int count, int runner, const std::vector<uint8_t>& ops, bool run);
+  uint8_t Ram(uint32_t a) const;
+  void Poke(uint32_t a, uint8_t v);
+  // Object n's tile and the position inside it.
+  void Tile(int n, uint8_t x, uint8_t y, uint8_t subX = 0x80, uint8_t subY = 0xFF);
+};
