@@ -22,13 +22,6 @@ class ExitOps : public testing::Test {
     QvVmRoutesDefaults(QvVmRoutesGet());
     QvVmTraceTestReset();
   }
-  static std::vector<uint8_t> Image(const QvTestOpRun& t) {
-    const uint8_t* b = QvWramBytes(t.s->wram);
-    return std::vector<uint8_t>(b, b + 0x20000);
-  }
-  static void ExpectBytes(const QvTestOpRun& t, uint32_t addr, std::vector<uint8_t> want) {
-    for (size_t k = 0; k < want.size(); k++) EXPECT_EQ(t.Ram(addr + uint32_t(k)), want[k]) << std::hex << addr + k;
-  }
 };
 
 TEST_F(ExitOps, ChangeThenChangeOneInOnePassTheSecondWins) {
@@ -37,15 +30,15 @@ TEST_F(ExitOps, ChangeThenChangeOneInOnePassTheSecondWins) {
   t.Set(0x7E011E, 0);
   EXPECT_EQ(t.Step(), 0);
   EXPECT_EQ(t.Ip(), t.at + 5);
-  ExpectBytes(t, 0x7E0100, {0x34, 0x01, 0x05, 0x06, 0x81});
-  ExpectBytes(t, 0x7E01D9, {0x34, 0x83});
+  t.ExpectBytes(0x7E0100, {0x34, 0x01, 0x05, 0x06, 0x81});
+  t.ExpectBytes(0x7E01D9, {0x34, 0x83});
   EXPECT_EQ(t.Ram(0x7E011E), 0);  // $DD leaves it
 
   t.s->vm[0].ip = t.at;
   EXPECT_EQ(QvVmTurn(t.s, 0), 3);  // $DD, $DE, then the halt ends the turn
   EXPECT_EQ(t.Ip(), t.at + 10);
-  ExpectBytes(t, 0x7E0100, {0x01, 0x01, 0x0A, 0x0B, 0x0D});
-  ExpectBytes(t, 0x7E01D9, {0x01, 0x1B});
+  t.ExpectBytes(0x7E0100, {0x01, 0x01, 0x0A, 0x0B, 0x0D});
+  t.ExpectBytes(0x7E01D9, {0x01, 0x1B});
   EXPECT_EQ(t.Ram(0x7E011E), 1);
   EXPECT_EQ(t.s->exitRequest, 0);  // the host is not asked
 }
@@ -77,16 +70,16 @@ TEST_F(ExitOps, StagedExitsAskTheHostOnceAndStay) {
     t.Set(0x7E011E, 0);
     EXPECT_EQ(t.Step(), 1);
     EXPECT_EQ(t.Ip(), t.at);
-    ExpectBytes(t, 0x7E0112, {0x10, 0x01, 0x20, 0x21, 0x83});
-    ExpectBytes(t, 0x7E01D9, {0x10, 0x87});
+    t.ExpectBytes(0x7E0112, {0x10, 0x01, 0x20, 0x21, 0x83});
+    t.ExpectBytes(0x7E01D9, {0x10, 0x87});
     EXPECT_EQ(t.Ram(0x7E011E), op == 0xDF ? 1 : 0);
     EXPECT_EQ(t.s->exitRequest, 1);
 
     t.s->exitRequest = 2;  // taken by the host
-    const std::vector<uint8_t> before = Image(t);
+    const std::vector<uint8_t> before = t.Image();
     EXPECT_EQ(t.Step(), 1);
     EXPECT_EQ(t.Ip(), t.at);
-    EXPECT_TRUE(Image(t) == before);
+    EXPECT_TRUE(t.Image() == before);
     EXPECT_EQ(t.s->exitRequest, 2);
   }
 }
@@ -102,7 +95,7 @@ TEST_F(ExitOps, ChangeWithFadeStagesOnceAndStartsTheExitFade) {
   s->exitStyle = 9;
   EXPECT_EQ(t.Step(), 1);
   EXPECT_EQ(t.Ip(), t.at);
-  ExpectBytes(t, 0x7E0112, {0xFF, 0x01, 0x03, 0x04, 0x83});
+  t.ExpectBytes(0x7E0112, {0xFF, 0x01, 0x03, 0x04, 0x83});
   EXPECT_EQ(t.Ram(0x7E0117), 0x81);
   EXPECT_EQ(t.Ram(0x7E0119), 15);
   EXPECT_EQ(s->brightness, 15);
@@ -117,10 +110,10 @@ TEST_F(ExitOps, ChangeWithFadeStagesOnceAndStartsTheExitFade) {
   // While the fade runs the op only waits.
   t.Set(0x7E0119, 9);
   s->brightness = 9;
-  const std::vector<uint8_t> before = Image(t);
+  const std::vector<uint8_t> before = t.Image();
   EXPECT_EQ(t.Step(), 1);
   EXPECT_EQ(t.Ip(), t.at);
-  EXPECT_TRUE(Image(t) == before);
+  EXPECT_TRUE(t.Image() == before);
   EXPECT_EQ(s->brightness, 9);
 }
 
@@ -137,7 +130,7 @@ TEST_F(ExitOps, ChangeFromVariablesReadsFourLocalsOnce) {
   EXPECT_EQ(t.Step(), 1);
   EXPECT_EQ(t.Ip(), t.at);
   EXPECT_EQ(t.Ram16(0x7E01C7), uint16_t(t.at + int32_t(s->tableSize)));
-  ExpectBytes(t, 0x7E0112, {0x23, 0x01, 0x45, 0x67, 0x89});
+  t.ExpectBytes(0x7E0112, {0x23, 0x01, 0x45, 0x67, 0x89});
   EXPECT_EQ(t.Ram(0x7E0117), 0x82);
   EXPECT_EQ(t.Ram(0x7E0119), 15);
   EXPECT_EQ(s->brightness, 15);
@@ -145,9 +138,9 @@ TEST_F(ExitOps, ChangeFromVariablesReadsFourLocalsOnce) {
   t.Set16(0x7F0202, 0x0000);
   t.Set(0x7E0119, 7);
   s->brightness = 7;
-  const std::vector<uint8_t> before = Image(t);
+  const std::vector<uint8_t> before = t.Image();
   EXPECT_EQ(t.Step(), 1);
-  EXPECT_TRUE(Image(t) == before);
+  EXPECT_TRUE(t.Image() == before);
   EXPECT_EQ(s->brightness, 7);
 }
 
@@ -175,7 +168,7 @@ TEST_F(ExitOps, ChangeFromVariablesReadsOperandsPastTheCodeAsVariableZero) {
   c.scriptEnd = c.at + 2;  // only the op and b1 lie inside
   QvVmPortResult r{};
   EXPECT_EQ(QvVmPortChangeLocVars(&c, &r), 1);
-  ExpectBytes(t, 0x7E0112, {0x66, 0x01, 0x55, 0x55, 0x55});
+  t.ExpectBytes(0x7E0112, {0x66, 0x01, 0x55, 0x55, 0x55});
 }
 
 TEST(ExitHandlers, ChangeFromVariablesWithoutAWorkRamIsLeft) {

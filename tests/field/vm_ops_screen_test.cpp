@@ -61,13 +61,6 @@ class ScreenOps : public testing::Test {
     for (size_t at = notes.text.find(line); at != std::string::npos; at = notes.text.find(line, at + 1)) count++;
     return count;
   }
-  static std::vector<uint8_t> Image(const QvTestOpRun& t) {
-    const uint8_t* b = QvWramBytes(t.s->wram);
-    return std::vector<uint8_t>(b, b + 0x20000);
-  }
-  static void ExpectBytes(const QvTestOpRun& t, uint32_t addr, std::vector<uint8_t> want) {
-    for (size_t k = 0; k < want.size(); k++) EXPECT_EQ(t.Ram(addr + uint32_t(k)), want[k]) << std::hex << addr + k;
-  }
 };
 
 // ---- $E4, $E5 ----
@@ -79,7 +72,7 @@ TEST_F(ScreenOps, TileCopyRunsAtOnceAndQueuesTheCopyForTheRenderer) {
   t.Set(0x7E0145, 0xAA);
   EXPECT_EQ(t.Step(), 1);
   EXPECT_EQ(t.Ip(), t.at + 8);
-  ExpectBytes(t, 0x7E013E, {1, 2, 3, 4, 5, 6, 7, 0xAA});
+  t.ExpectBytes(0x7E013E, {1, 2, 3, 4, 5, 6, 7, 0xAA});
   EXPECT_EQ(t.Ram16(0x7E01C7), uint16_t(t.at + int32_t(t.s->tableSize) + 7));
   EXPECT_EQ(g_log.copies, 1);
   EXPECT_EQ(g_log.copyBytes, (std::array<uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 0xAA}));
@@ -135,7 +128,7 @@ TEST_F(ScreenOps, CopyRequestLeavesTheCopyToTheTransfer) {
   t.Set16(0x7E01C7, 0xBEEF);
   EXPECT_EQ(t.Step(), 1);
   EXPECT_EQ(t.Ip(), t.at + 8);
-  ExpectBytes(t, 0x7E013E, {1, 2, 3, 4, 5, 6, 0x0F, 0x07});
+  t.ExpectBytes(0x7E013E, {1, 2, 3, 4, 5, 6, 0x0F, 0x07});
   EXPECT_EQ(t.Ram(0x7E0117), 0xA1);
   EXPECT_EQ(t.Ram16(0x7E01C7), 0xBEEF);
   EXPECT_EQ(g_log.copies, 0);
@@ -171,10 +164,10 @@ TEST_F(ScreenOps, ScrollWaitStartsWaitsAndGoesOnAtTheArrival) {
   EXPECT_EQ(t.Ram(0x7E011F), 0);
   EXPECT_EQ(s->controlFlag, 0);
 
-  const std::vector<uint8_t> before = Image(t);
+  const std::vector<uint8_t> before = t.Image();
   EXPECT_EQ(t.Step(), 1);  // the camera is on its way
   EXPECT_EQ(t.Ip(), t.at);
-  EXPECT_TRUE(Image(t) == before);
+  EXPECT_TRUE(t.Image() == before);
 
   t.Set(0x7E1D00, 2);  // arrived
   t.Set(0x7E1D01, 0x33);
@@ -194,8 +187,8 @@ TEST_F(ScreenOps, FadeWithADelayStartsTheTicksFade) {
   t.Set(0x7E0119, 0x0F);
   EXPECT_EQ(t.Step(), 1);
   EXPECT_EQ(t.Ip(), t.at + 2);
-  ExpectBytes(t, 0x7E0118, {0x06, 0x0F});
-  ExpectBytes(t, 0x7E011B, {0x08, 0x03, 0x03});
+  t.ExpectBytes(0x7E0118, {0x06, 0x0F});
+  t.ExpectBytes(0x7E011B, {0x08, 0x03, 0x03});
   EXPECT_EQ(s->brightness, 15);
   EXPECT_EQ(s->initBrightness, 8);
 }
@@ -210,8 +203,8 @@ TEST_F(ScreenOps, FadeWithoutADelaySetsTheBrightnessAtOnce) {
   t.Set(0x7E011D, 0xEE);
   EXPECT_EQ(t.Step(), 1);
   EXPECT_EQ(t.Ip(), t.at + 2);
-  ExpectBytes(t, 0x7E0118, {0x04, 0x05});
-  ExpectBytes(t, 0x7E011B, {0xEE, 0xEE, 0xEE});
+  t.ExpectBytes(0x7E0118, {0x04, 0x05});
+  t.ExpectBytes(0x7E011B, {0xEE, 0xEE, 0xEE});
   EXPECT_EQ(s->brightness, 5);
   EXPECT_EQ(QvFieldVmBrightness(s), 5);
   EXPECT_EQ(s->initBrightness, 5);
@@ -269,8 +262,8 @@ TEST_F(ScreenOps, BrightnessHelpers) {
   EXPECT_EQ(QvFieldVmBrightness(nullptr), 0);
   t.Set(0x7E0118, 0x08);
   QvFieldFadeStart(t.s->wram, 15, 1);
-  ExpectBytes(t, 0x7E0118, {0x0A, 0x1C});
-  ExpectBytes(t, 0x7E011B, {0x0F, 0x01, 0x01});
+  t.ExpectBytes(0x7E0118, {0x0A, 0x1C});
+  t.ExpectBytes(0x7E011B, {0x0F, 0x01, 0x01});
   EXPECT_EQ(QvFieldNativeJumpRequested(nullptr), 0);
   t.s->exitRequest = 1;
   EXPECT_EQ(QvFieldNativeJumpRequested(t.s), 0);
@@ -380,7 +373,7 @@ TEST_F(ScreenOps, ATransitionCutOffByTheEndOfTheCodeReadsNothingPastIt) {
   EXPECT_EQ(t.Ip(), -1);
   EXPECT_EQ(t.Ram(0x7E0139), 0);
   EXPECT_EQ(QvVmOpScreenModeRun(s, 0, at, 5), 1);  // a direct call reads the missing operands as 0
-  ExpectBytes(t, 0x7E0139, {1, 0, 0, 0, 0});
+  t.ExpectBytes(0x7E0139, {1, 0, 0, 0, 0});
 }
 
 TEST_F(ScreenOps, WipesStayUntilTheTransitionCodeReportsThemFinished) {

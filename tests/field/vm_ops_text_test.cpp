@@ -23,10 +23,6 @@ class TextOps : public testing::Test {
     QvVmRoutesDefaults(QvVmRoutesGet());
     QvVmTraceTestReset();
   }
-  static std::vector<uint8_t> Image(const QvTestOpRun& t) {
-    const uint8_t* b = QvWramBytes(t.s->wram);
-    return std::vector<uint8_t>(b, b + 0x20000);
-  }
 };
 
 // ---- $B8 ----
@@ -97,10 +93,10 @@ TEST_F(TextOps, TextBoxPostsThenParksThenGoesOnOnceServed) {
   EXPECT_EQ(s->vm[1].busy, 1);
 
   // Pass 2: the box is up; nothing changes.
-  const std::vector<uint8_t> before = Image(t);
+  const std::vector<uint8_t> before = t.Image();
   EXPECT_EQ(t.Step(), 1);
   EXPECT_EQ(t.Ip(), t.at);
-  EXPECT_TRUE(Image(t) == before);
+  EXPECT_TRUE(t.Image() == before);
   EXPECT_EQ(s->vm[1].busy, 1);
 
   // Pass 3: the window closed the box and left the text flag.
@@ -278,10 +274,10 @@ TEST_F(TextOps, BattlePostsWaitsForTheStartAndGoesOnAfterTheReturn) {
   EXPECT_EQ(t.Ram(0x7E011F), 0);
   EXPECT_EQ(s->controlFlag, 0);
 
-  const std::vector<uint8_t> before = Image(t);
+  const std::vector<uint8_t> before = t.Image();
   EXPECT_EQ(t.Step(), 1);  // the battle has not started
   EXPECT_EQ(t.Ip(), t.at);
-  EXPECT_TRUE(Image(t) == before);
+  EXPECT_TRUE(t.Image() == before);
 
   // The staging takes bit 0; the teardown sets $0118 bit 0.
   t.Set(0x7E0117, 0x60);

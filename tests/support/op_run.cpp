@@ -1,5 +1,7 @@
 #include "support/op_run.h"
 
+#include <gtest/gtest.h>
+
 #include "field/field_state.h"
 #include "field/vm.h"
 #include "field/wram.h"
@@ -33,3 +35,12 @@ uint8_t QvTestOpRun::Ram(uint32_t addr) const { return QvWramRead8(s->wram, addr
 uint16_t QvTestOpRun::Ram16(uint32_t addr) const { return QvWramRead16(s->wram, addr); }
 void QvTestOpRun::Set(uint32_t addr, uint8_t v) const { QvWramWrite8(s->wram, addr, v); }
 void QvTestOpRun::Set16(uint32_t addr, uint16_t v) const { QvWramWrite16(s->wram, addr, v); }
+
+std::vector<uint8_t> QvTestOpRun::Image() const {
+  const uint8_t* b = QvWramBytes(s->wram);
+  return std::vector<uint8_t>(b, b + kQvWramSize);
+}
+
+void QvTestOpRun::ExpectBytes(uint32_t addr, const std::vector<uint8_t>& want) const {
+  for (size_t k = 0; k < want.size(); k++) EXPECT_EQ(Ram(addr + uint32_t(k)), want[k]) << std::hex << addr + k;
+}

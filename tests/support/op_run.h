@@ -23,6 +23,10 @@ struct QvTestOpRun {
   uint16_t Ram16(uint32_t addr) const;
   void Set(uint32_t addr, uint8_t v) const;
   void Set16(uint32_t addr, uint16_t v) const;
+  // The whole work-RAM image, to compare before and after.
+  std::vector<uint8_t> Image() const;
+  // Expects the bytes from addr on.
+  void ExpectBytes(uint32_t addr, const std::vector<uint8_t>& want) const;
   // Local k ($7F:0200 + 2k) as a word.
   uint16_t Local(uint32_t k) const { return Ram16(0x7F0200 + 2 * k); }
   void SetLocal(uint32_t k, uint16_t v) const { Set16(0x7F0200 + 2 * k, v); }
