@@ -9,6 +9,7 @@
 #include "field/move_tables.h"
 #include "field/object_box.h"
 #include "field/object_move_c0.h"
+#include "field/object_place.h"
 #include "field/object_steps.h"
 #include "field/vm.h"
 #include "field/wram.h"
@@ -44,11 +45,6 @@ static uint8_t Operand(const QvFieldState* s, int32_t at, int k) {
 }
 
 // The facing in the record and in $1600+2n.
-static void FacingWrite(QvFieldState* s, int n, int facing) {
-  QvWramWrite8(s->wram, 0x7E1600 + 2 * uint32_t(n), uint32_t(facing & 3));
-  s->objects[n].facing = facing;
-}
-
 static uint8_t FacingTable(int direction) { return QvFieldMoveTables()[kQvMoveFacingTableAt + (direction & 0xFF)]; }
 
 int QvFieldMoveTrace(const QvFieldState* s, int n, uint8_t op, int32_t at, const char* label) {
@@ -70,7 +66,7 @@ void QvFieldMoveIssue(QvFieldState* s, int n, int direction, int frames, int tur
   s->velY[n] = QvFieldSinScale(s->moveSpeed[n], d) / 16.0;
   s->moveCycles[n] = frames > 0 ? frames : 1;
   QvWramWrite8(s->wram, 0x7E1A01 + 2 * uint32_t(n), uint32_t(s->moveCycles[n]));
-  if (turn) FacingWrite(s, n, FacingTable(d));
+  if (turn) QvFieldObjFacingWrite(s, n, FacingTable(d));
 }
 
 void QvFieldMoveCommit(QvFieldState* s, int n, int animate) {
@@ -320,7 +316,7 @@ static int Target(QvFieldState* s, int n, int32_t at, uint8_t op) {
   if ((op == 0x96 || op == 0x97 || op == 0x9A) && !s->moveTask[n]) {
     // The first step of a walk to a tile turns the object toward it.
     const int d = QvFieldDirection(dx, dy);
-    FacingWrite(s, n, FacingTable(d));
+    QvFieldObjFacingWrite(s, n, FacingTable(d));
     s->moveHeading[n] = d;
     s->moveTask[n] = 1;
   }

@@ -1,5 +1,5 @@
 // Putting an object on the map: its position words, the record's position
-// and the sprite priority bits its tile gives its two halves.
+// and the sprite priority bits its tile gives its two halves; and its facing.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +19,6 @@ void QvFieldObjPrioSet(QvFieldState* s, int n, uint8_t prio);
 // Object n on the tile held in local variables vx and vy: the tile bytes,
 // the bottom row of the tile, the record's position and the priority pair.
 void QvFieldObjPlaceVars(QvFieldState* s, int n, uint8_t vx, uint8_t vy);
+// Object n faces 0 up, 1 down, 2 left, 3 right: $1600+2n := facing AND 3 and
+// the record's facing.
+void QvFieldObjFacingWrite(QvFieldState* s, int n, int facing);

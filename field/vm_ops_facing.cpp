@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "field/move_tables.h"
+#include "field/object_place.h"
 #include "field/vm_ops.h"
 #include "field/wram.h"
 
@@ -66,11 +67,16 @@ static int FaceToward(QvFieldState* s, int n, int32_t at, bool run) {
   // The movement tables' facing of the direction, as the moves turn.
   const uint8_t direction = uint8_t(h.direction ? h.direction(h.user, dx, dy) : QvFieldDirection(dx, dy));
   const int facing = QvFieldMoveTables()[kQvMoveFacingTableAt + direction];
-  QvWramWrite8(w, 0x7E1600 + o2, uint32_t(facing & 3));
-  s->objects[n].facing = facing;
+  QvFieldObjFacingWrite(s, n, facing);
   QvWramWrite8(w, 0x7E1601 + o2, 0x00);
   if (run && h.spriteRefresh) h.spriteRefresh(h.user, s, n);
   return kQvVmYield;
+}
+
+void QvFieldObjFacingWrite(QvFieldState* s, int n, int facing) {
+  if (!s || n < 0 || n >= s->objectCount) return;
+  QvWramWrite8(s->wram, 0x7E1600 + 2 * uint32_t(n), uint32_t(facing & 3));
+  s->objects[n].facing = facing;
 }
 
 // The facing ops on the running object or on object b1; the record takes
