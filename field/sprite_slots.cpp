@@ -193,17 +193,13 @@ int QvFieldVramQueuePush(QvWram* w, int o, uint16_t b, uint16_t c, uint16_t d, u
   return 1;
 }
 
-// A zero count in the queue is a transfer not asked for, not one of 64 KB.
-static void QueueCopy(QvWram* w, QvVramPlain* image, uint16_t word, uint16_t source, uint16_t count) {
-  if (count) QvFieldVramBlockCopy(w, image, word, source, count);
-}
-
 int QvFieldVramQueueFlush(QvWram* w, QvVramPlain* image) {
   if (!w) return 0;
   int sent = 0;
   for (uint32_t q = 0; q < 16 && Ram16(w, 0x7E09A0 + q); q += 2) {
-    QueueCopy(w, image, Ram16(w, 0x7E0950 + q), Ram16(w, 0x7E0940 + q), Ram16(w, 0x7E0980 + q));
-    QueueCopy(w, image, Ram16(w, 0x7E0970 + q), Ram16(w, 0x7E0960 + q), Ram16(w, 0x7E0990 + q));
+    // A count of 0 is the DMA's 64 KB, as the game's transfer has it.
+    QvFieldVramBlockCopy(w, image, Ram16(w, 0x7E0950 + q), Ram16(w, 0x7E0940 + q), Ram16(w, 0x7E0980 + q));
+    QvFieldVramBlockCopy(w, image, Ram16(w, 0x7E0970 + q), Ram16(w, 0x7E0960 + q), Ram16(w, 0x7E0990 + q));
     sent++;
   }
   QvWramWrite16(w, 0x7E09A0, 0);

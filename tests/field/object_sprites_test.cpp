@@ -321,6 +321,36 @@ TEST_F(ObjectSprites, EnemyFlagsPickTheModeAndTheFixedSlot) {
   }
 }
 
+// Everything an enemy load with the tables writes, for a sprite that is not
+// wide: no staging, tiles or pieces are touched.
+TEST_F(ObjectSprites, AnEnemyLoadLeavesItsFixedBytesAndTheRecordsAndNothingElse) {
+  const std::vector<uint8_t> gfx = Pattern(40, 9, 4);
+  SharedSet(2, 0x180000, gfx);
+  QvTestSpriteRecordLongPut(rom, 9, {2, 5, 7, 4, 2});
+  UseRom();
+  const Wram before = Copy();
+  QvFieldEnemySpriteLoad(w, 6, 9, 0x83);  // d = 4
+  Bytes want;
+  SpriteBytes s = kMember2;
+  s.sizeClass = 2;
+  PutSprite(want, 12, s);
+  PutFresh(want, 12);
+  want[0x7E110D] = 9;
+  want[0x7E110C] = 6;
+  want[0x7E1B0D] = 1;
+  want[0x7E120C] = 0x7F;
+  Put16(want, 0x7E0D0C, 64);
+  Put16(want, 0x7E170C, 128);
+  want[0x7E01E3] = 2;
+  want[0x7E0920] = 2;
+  want[0x7E0930] = 12;
+  Put16(want, 0x7E128C, 0x8000);
+  want[0x7E0071] = uint8_t(gfx.size());
+  for (size_t k = 0; k < gfx.size(); k++)
+    if (gfx[k] != 0xA5) want[0x7F8000 + uint32_t(k)] = gfx[k];
+  EXPECT_EQ(QvTestWramDiff(*before, *w), want);
+}
+
 TEST_F(ObjectSprites, EnemyIdsAbove247ReadGraphicsStraightFromTheRom) {
   struct Case {
     int id;

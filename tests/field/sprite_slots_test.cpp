@@ -333,19 +333,54 @@ TEST_F(SpriteSlots, TheFlushSendsEachEntryUpToTheFirstEmptyOneAndClearsTheFirstC
     Set16(0x7E09A0 + q, 1);
   };
   entry(0, 0x3800, 0x1000, 0x3808, 0x2000, 8, 4);
-  entry(2, 0x3810, 0x1100, 0x3818, 0x2100, 0, 6);  // a zero size sends nothing
+  entry(2, 0x3810, 0x1100, 0x3818, 0x2100, 2, 6);
   entry(6, 0x3820, 0x1200, 0x3828, 0x2200, 8, 8);  // after the empty entry 2
   Set16(0x7E09A4, 0);
   EXPECT_EQ(QvFieldVramQueueFlush(w, image.get()), 2);
   for (int k = 0; k < 8; k++) EXPECT_EQ(image->bytes[0x2000 + k], 0x40 + k);
   for (int k = 0; k < 4; k++) EXPECT_EQ(image->bytes[0x4000 + k], 0x48 + k);
   EXPECT_EQ(image->bytes[0x4004], 0);
+  for (int k = 0; k < 2; k++) EXPECT_EQ(image->bytes[0x2200 + k], 0x50 + k);
+  EXPECT_EQ(image->bytes[0x2202], 0);
   for (int k = 0; k < 6; k++) EXPECT_EQ(image->bytes[0x4200 + k], 0x58 + k);
-  EXPECT_EQ(image->bytes[0x2200], 0);
   EXPECT_EQ(image->bytes[0x2400], 0);
   EXPECT_EQ(Ram16(0x7E09A0), 0);
   EXPECT_EQ(Ram16(0x7E09A2), 1);
   EXPECT_EQ(QvFieldVramQueueFlush(w, image.get()), 0);
+}
+
+// A queued count of 0 is the DMA's 65,536 bytes: the whole of bank $7F from
+// the source on, wrapping in the bank and in video memory.
+TEST_F(SpriteSlots, AZeroCountInTheQueueSendsSixtyFourKilobytes) {
+  for (uint32_t k = 0; k < 0x10000; k++) Set(0x7F0000 + k, uint8_t(k * 7 + (k >> 8)));
+  Set16(0x7E0940, 0x3810);
+  Set16(0x7E0950, 0x1100);
+  Set16(0x7E0960, 0x3900);
+  Set16(0x7E0970, 0x2000);
+  Set16(0x7E0980, 0);
+  Set16(0x7E0990, 4);
+  Set16(0x7E09A0, 1);
+  Set16(0x7E09A2, 0);
+
+  QvTestVramRecorder rec;
+  EXPECT_EQ(QvFieldVramQueueFlush(w, nullptr), 1);
+  ASSERT_EQ(rec.writes.size(), 3u);
+  EXPECT_EQ(rec.writes[0].word, 0x1100u);
+  EXPECT_EQ(rec.writes[0].bytes, Staging(0x3810, 0x10000 - 0x3810));
+  EXPECT_EQ(rec.writes[1].word, uint32_t(0x1100 + (0x10000 - 0x3810) / 2));
+  EXPECT_EQ(rec.writes[1].bytes, Staging(0x0000, 0x3810));
+  EXPECT_EQ(rec.writes[2].word, 0x2000u);
+  EXPECT_EQ(rec.writes[2].bytes, Staging(0x3900, 4));
+
+  auto image = std::make_unique<QvVramPlain>();
+  memset(image->bytes, 0, sizeof image->bytes);
+  Set16(0x7E0990, 0);
+  Set16(0x7E0970, 0x1100);  // the second 64 KB lands on the first
+  Set16(0x7E0960, 0x3810);
+  Set16(0x7E09A0, 1);
+  EXPECT_EQ(QvFieldVramQueueFlush(w, image.get()), 1);
+  for (uint32_t i = 0; i < 0x10000; i++)
+    ASSERT_EQ(image->bytes[(0x2200 + i) & 0xFFFF], Ram(0x7F0000 + ((0x3810 + i) & 0xFFFF))) << i;
 }
 
 // ---- Frame uploads ----
@@ -512,6 +547,7 @@ TEST_P(LargeUploads, ALargeFrameNeedsTwoFramesAtTheDefaultBudget) {
   AsmFrame(120, 1, 48, 60, pieces);
   frames[3] = 1;
   Enqueue(3);
+  const Wram before = Copy();
 
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(Ram(0x7E0176), 6);
@@ -537,6 +573,26 @@ TEST_P(LargeUploads, ALargeFrameNeedsTwoFramesAtTheDefaultBudget) {
     EXPECT_EQ(Ram(p + 6), uint8_t(base + 2 * i + (i >= l.secondRow ? 16 : 0))) << i;
     EXPECT_EQ(Ram(p + 7), (i > 3 ? 0x30 : 0x20) | 0x0E | Ram(0x7E0D07)) << i;
   }
+
+  // Beside the staged tiles and pieces, only the queue, the object's frame,
+  // passes and staging entries and the transfer change.
+  Bytes rest;
+  for (const auto& [a, v] : QvTestWramDiff(*before, *w)) {
+    const bool tiles = a >= 0x7F3800 && a < 0x7F3E00;
+    const bool staged = a >= 0x7F4800u + buffer && a < 0x7F4800u + buffer + 96;
+    if (!tiles && !staged) rest[a] = v;
+  }
+  Bytes want{{0x7E0176, 0x80}, {0x7E0177, 0x80}, {0x7E016D, 6}, {0x7E0179, 2}, {0x7E0F07, 1}, {0x7E1B06, 3},
+             {0x7E0BC0, 6},    {0x7E0BC1, 6},    {0x7E0BC2, 6}};
+  Put16(want, 0x7E0D86, 0x3800);
+  Put16(want, 0x7E0940, 0x3800);
+  Put16(want, 0x7E0950, m);
+  Put16(want, 0x7E0970, uint16_t(m + l.b));
+  Put16(want, 0x7E0960, uint16_t(0x3800 + l.c));
+  Put16(want, 0x7E0980, l.d);
+  Put16(want, 0x7E0990, l.e);
+  Put16(want, 0x7E09A0, 1);
+  EXPECT_EQ(rest, Changes(*before, want));
 }
 
 // The frame sent at once lands where the queued upload puts it.
