@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "base/note.h"
+#include "field/sprite_slots.h"
 #include "field/wram.h"
 
 static QvFieldOamOwners OwnersEmpty() {
@@ -18,7 +18,6 @@ static QvFieldOamOwners OwnersEmpty() {
 
 static QvFieldOamOwners g_owners = OwnersEmpty();
 static QvFieldOamHooks g_hooks{};
-static bool g_releaseSaid = false;
 
 static bool ObjOk(int obj) { return obj >= 0 && obj < 128 && (obj & 1) == 0; }
 
@@ -223,7 +222,6 @@ int QvFieldOamOwnerOf(void*, int32_t entry, int32_t* object) {
 
 void QvFieldOamHooksSet(const QvFieldOamHooks* hooks) {
   g_hooks = hooks ? *hooks : QvFieldOamHooks{};
-  g_releaseSaid = false;
 }
 
 // ---- The build ----
@@ -273,14 +271,8 @@ static void BandStore(QvWram* w, const Band& b) {
 }
 
 static void StagingRelease(QvWram* w, int obj, int entries) {
-  if (g_hooks.stagingRelease) {
-    g_hooks.stagingRelease(g_hooks.user, w, obj, entries);
-    return;
-  }
-  if (!g_releaseSaid) {
-    g_releaseSaid = true;
-    QvNote("[field] staging release NOT PORTED: the refreshed object's staging entries stay taken\n");
-  }
+  if (g_hooks.stagingRelease) g_hooks.stagingRelease(g_hooks.user, w, obj, entries);
+  else QvFieldStagingRelease(w, obj, entries);
 }
 
 // Lays out the object's pieces for this frame: 0 ready to copy, 1 skipped

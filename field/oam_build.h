@@ -84,9 +84,9 @@ int QvFieldOamOwnerOf(void* user, int32_t entry, int32_t* object);
 struct QvFieldOamHooks {
   void* user;
   // Frees the run of `entries` staging entries that the object (offset 2n)
-  // holds, once the build has taken its new pieces. Null: the entries stay
-  // taken (said once).
+  // holds, once the build has taken its new pieces. Null: the slot family's
+  // QvFieldStagingRelease.
   int (*stagingRelease)(void* user, QvWram* w, int obj, int entries);
 };
-// Copies the slots (null clears them) and lets the fallback be said again.
+// Copies the slots (null clears them).
 void QvFieldOamHooksSet(const QvFieldOamHooks* hooks);

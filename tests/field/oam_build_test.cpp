@@ -595,16 +595,24 @@ TEST_F(OamBuild, TheOwnerQueriesAnswerNothingOutsideTheirTables) {
   EXPECT_EQ(QvFieldObjDrawnPrio(3), 255);
 }
 
-TEST_F(OamBuild, WithoutTheReleaseRoutineTheBuildSaysSoOnce) {
+TEST_F(OamBuild, WithoutAReleaseHookTheBuildFreesTheRefreshedObjectsStagingEntries) {
   QvFieldOamHooksSet(nullptr);
   QvTestNotes notes;
-  Object(2, 0, 0x00, 40, 40, 0x20, 0x01);
+  // A class 1 object whose upload is done holds entries 1 and 2; entry 0 is
+  // another object's, entry 3 is free.
+  Object(2, 1, 0x00, 40, 40, 0x20, 0x02);
   QvFieldPrioLink(w, 2);
-  QvFieldOamBuild(w, nullptr);
-  Put(0x7E1B00 + 2, 0x01);
-  QvFieldOamBuild(w, nullptr);
-  EXPECT_EQ(notes.text, "[field] staging release NOT PORTED: the refreshed object's staging entries stay taken\n");
+  const uint8_t staging[4] = {0x0A, 2, 2, 0x80};
+  for (uint32_t k = 0; k < 4; k++) Put(0x7E0BC0 + k, staging[k]);
+  EXPECT_EQ(QvFieldOamBuild(w, nullptr), 1);
+  const uint8_t want[4] = {0x0A, 0x80, 0x80, 0x80};
+  for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(At(0x7E0BC0 + k), want[k]) << k;
   EXPECT_EQ(At(0x7E1B00 + 2), 0x80);
+  // Only a refresh releases: the next frame's repositioning keeps a new entry.
+  Put(0x7E0BC3, 2);
+  EXPECT_EQ(QvFieldOamBuild(w, nullptr), 1);
+  EXPECT_EQ(At(0x7E0BC3), 2);
+  EXPECT_EQ(notes.text, "");
 }
 
 }  // namespace
