@@ -4,6 +4,7 @@
 
 #include "base/env_switch.h"
 #include "field/field_state.h"
+#include "field/oam_build.h"
 #include "field/wram.h"
 #include "render/motion_record.h"
 #include "render/render_plot.h"
@@ -13,7 +14,9 @@
 #include "render/window_bakes.h"
 
 static QvEnvSwitch g_oamrender{"QV_OAMRENDER"};
-static QvSpriteOwnerHooks g_owner{};
+// The field's OAM build records who built each entry.
+static constexpr QvSpriteOwnerHooks kFieldOwners{nullptr, QvFieldOamOwnerOf};
+static QvSpriteOwnerHooks g_owner = kFieldOwners;
 static const uint8_t* g_inst_oam = nullptr;
 static const uint16_t* g_inst_vram = nullptr;
 static const uint16_t* g_inst_palette = nullptr;
@@ -24,7 +27,7 @@ static uint8_t g_slivers[128][16];
 // queued sprite-tile transfers applied (they never reach the image itself).
 static uint16_t g_vram_copy[kQvVramWords];
 
-void QvRenderSpriteOwnerHooksSet(const QvSpriteOwnerHooks* hooks) { g_owner = hooks ? *hooks : QvSpriteOwnerHooks{}; }
+void QvRenderSpriteOwnerHooksSet(const QvSpriteOwnerHooks* hooks) { g_owner = hooks ? *hooks : kFieldOwners; }
 
 void QvRenderOamInstall(const uint8_t* oam, const uint16_t* vram, const uint16_t* palette, int recorded_priority) {
   g_inst_oam = oam;
@@ -276,7 +279,7 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
 
 void QvSpriteRendererTestReset() {
   QvEnvForget(&g_oamrender);
-  g_owner = {};
+  g_owner = kFieldOwners;
   QvRenderOamInstallClear();
   memset(g_off_lines, 0, sizeof g_off_lines);
   memset(g_slivers, 0, sizeof g_slivers);

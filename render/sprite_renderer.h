@@ -42,8 +42,8 @@ struct QvSpriteBox {
 };
 
 // Which field object built an OAM entry at the last OAM build: 1 and the
-// object, or 0 when unknown. Installed by the field's OAM build; without it
-// every entry's owner is unknown.
+// object, or 0 when unknown. The field's OAM build answers unless another
+// table is installed (null goes back to it).
 struct QvSpriteOwnerHooks {
   void* user;
   int (*owner)(void* user, int32_t entry, int32_t* object);

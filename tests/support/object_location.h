@@ -4,8 +4,12 @@
 // engine builds itself, synthetic sprite tables in its ROM image and the view
 // that the camera would keep. Nothing in it comes from the game.
 //
+//   QvTestSceneObject walker;
+//   walker.x = 4;
+//   walker.y = 6;
+//   walker.run = {0x96, 0x05, 0x06};                // walk to tile (5, 6)
 //   QvTestObjectScene scene;
-//   scene.objects = {{}, {.x = 4, .y = 6, .run = {0x96, 0x05, 0x06}}};
+//   scene.objects = {QvTestSceneObject{}, walker};
 //   auto ff = QvTestObjFrameOpen(scene);           // loaded, ready to tick
 //   QvFieldTick(ff->world->State());
 //   QvTestFieldFrameCompose(*ff);
@@ -71,15 +75,6 @@ struct QvTestObjectScene {
   std::vector<std::array<int, 2>> solid;  // cells whose plane A byte becomes 1
 };
 
-// What the test wires beside the families, as the host would: the sprite
-// loads of ops $80-$83 into the object-sprite family (the ops only call the
-// engine's hook slots), and the OAM build's release of a refreshed object's
-// staging entries into the slot family. Off: the families' own defaults.
-struct QvTestObjWiring {
-  bool loads = true;
-  bool stagingRelease = true;
-};
-
 // The event script of a scene.
 std::vector<uint8_t> QvTestObjSceneScript(const QvTestObjectScene& scene);
 // The location of a scene (the field frame's location, its script and cells,
@@ -88,15 +83,11 @@ QvTestFieldLocation QvTestObjLocation(const QvTestObjectScene& scene);
 // The sprite tables, the sprite's graphics, assembly, frame and duration
 // data, the bit-reverse table and a zero random table in a ROM image.
 void QvTestObjSpritesPut(QvTestRom& rom);
-// The wiring installed (or the families' defaults put back).
-void QvTestObjWire(const QvTestObjWiring& wiring);
 
 // The scene's location loaded as the run driver loads it, with the sprites
-// in its ROM, the wiring and the camera's view (columns 0-32, rows 0-28 in
-// 8-pixel units at $1D0A-$1D10, wrap masks $1D1E/$1D1F = $FF).
-std::unique_ptr<QvTestFieldWorld> QvTestObjWorldLoad(const QvTestObjectScene& scene,
-                                                     const QvTestObjWiring& wiring = {});
+// in its ROM and the camera's view (columns 0-32, rows 0-28 in 8-pixel units
+// at $1D0A-$1D10; the camera's own update is not there to keep it).
+std::unique_ptr<QvTestFieldWorld> QvTestObjWorldLoad(const QvTestObjectScene& scene);
 // The same as a field frame (QvTestFieldFrameOpen's set-up) with palette 0's
 // sprite colours; null when the picture's buffers cannot be made.
-std::unique_ptr<QvTestFieldFrame> QvTestObjFrameOpen(const QvTestObjectScene& scene,
-                                                     const QvTestObjWiring& wiring = {});
+std::unique_ptr<QvTestFieldFrame> QvTestObjFrameOpen(const QvTestObjectScene& scene);
