@@ -386,7 +386,7 @@ struct QvFieldEngineHooks {
   // Op $7A's direction $01EE and speed words $1900/$1980+2n from the tiles
   // in $01F0-$01F3 and the speed $1A00+2n.
   void (*arcMoveSetup)(void* user, QvWram* w, int n);
-  // The tile copy of the rectangle $013E-$0145 (fallback: none).
+  // The tile copy of the rectangle $013E-$0145 (null: the map's region copy).
   void (*regionCopy)(void* user, QvWram* w);
   // Op $FF's wipes $92-$95: 1 once the wipe has finished (fallback: at once).
   int (*wipeStep)(void* user, QvFieldState* s, int wipe);
@@ -434,7 +434,6 @@ enum : uint32_t {
   kQvFieldSaidSound = 1u << 3,
   kQvFieldSaidLeadSetup = 1u << 8,
   kQvFieldSaidFollowerLoad = 1u << 9,
-  kQvFieldSaidRegionCopy = 1u << 12,
   kQvFieldSaidWipe = 1u << 13,
 };
 void QvFieldNotPorted(uint32_t which, const char* text);

@@ -11,6 +11,8 @@
 #include "field/block_upload.h"
 #include "field/caption_step.h"
 #include "field/exit_latch.h"
+#include "field/field_camera.h"
+#include "field/layer_scroll.h"
 #include "field/oam_build.h"
 #include "field/sprite_anim.h"
 #include "field/sprite_slots.h"
@@ -19,8 +21,9 @@
 
 // ---- Engine-wide values ----
 
-// The sprite family's routines fill the slots a caller leaves empty. The
-// slots take object indexes; the game's routines take offsets.
+// The sprite, camera and layer families' routines fill the slots a caller
+// leaves empty. The slots take object indexes; the game's routines take
+// offsets.
 static int SlotAssign(void*, QvWram* w, int n) { return QvFieldSlotAssign(w, 2 * n); }
 static int SlotFree(void*, QvWram* w, int n) { return QvFieldSlotFree(w, 2 * n); }
 static int PrioLink(void*, QvWram* w, int n) { return QvFieldPrioLink(w, 2 * n); }
@@ -35,6 +38,10 @@ static int UploadRun(void*, QvWram* w, const uint8_t* rom, int32_t romLen, int l
 }
 static int OamBuild(void*, QvWram* w, int* errors) { return QvFieldOamBuild(w, errors); }
 static int VramQueueFlush(void*, QvWram* w) { return QvFieldVramQueueFlush(w, nullptr); }
+static void CameraUpdate(void*, QvFieldState* s) { QvFieldCameraUpdate(s); }
+static void LayerRebuild(void*, QvWram* w, int layer) { QvFieldLayerRebuild(w, layer); }
+static void LayerOriginReset(void*, QvFieldState* s, int layer) { QvFieldLayerOriginReset(s, layer); }
+static void TilemapUpload(void*, QvWram* w, uint32_t addressWord) { QvFieldTilemapUpload(w, addressWord); }
 
 static QvFieldTickHooks Filled(QvFieldTickHooks h) {
   if (!h.slotAssign) h.slotAssign = SlotAssign;
@@ -47,6 +54,10 @@ static QvFieldTickHooks Filled(QvFieldTickHooks h) {
   if (!h.uploadRun) h.uploadRun = UploadRun;
   if (!h.oamBuild) h.oamBuild = OamBuild;
   if (!h.vramQueueFlush) h.vramQueueFlush = VramQueueFlush;
+  if (!h.cameraUpdate) h.cameraUpdate = CameraUpdate;
+  if (!h.layerRebuild) h.layerRebuild = LayerRebuild;
+  if (!h.layerOriginReset) h.layerOriginReset = LayerOriginReset;
+  if (!h.tilemapUpload) h.tilemapUpload = TilemapUpload;
   return h;
 }
 
@@ -87,7 +98,7 @@ void QvFieldTickTestReset() {
 // Says once, for the hook of a family that is not there, what the tick does
 // in its place.
 enum Said : int {
-  kSaidTransition, kSaidIris, kSaidTransitionStep, kSaidCamera, kSaidLayers, kSaidDialogue,
+  kSaidTransition, kSaidIris, kSaidTransitionStep, kSaidDialogue,
   kSaidTransfer, kSaidRefresh, kSaidFollow, kSaidPalAnim, kSaidHdma, kSaidPalettes,
 };
 static void NotPorted(int which, const char* text) {
@@ -506,13 +517,9 @@ static bool Transitions(QvFieldState* s) {
     return true;
   }
   if (t == 11 && !s->scenePending) {
-    if (h.layerRebuild && h.layerOriginReset && h.tilemapUpload) {
-      h.layerRebuild(h.user, w, 0);
-      h.layerOriginReset(h.user, s, 0);
-      h.tilemapUpload(h.user, w, 0x7E1D7C);
-    } else {
-      NotPorted(kSaidLayers, "[field] layer rebuild and tilemap upload NOT PORTED: video memory keeps its tilemaps\n");
-    }
+    h.layerRebuild(h.user, w, 0);
+    h.layerOriginReset(h.user, s, 0);
+    h.tilemapUpload(h.user, w, 0x7E1D7C);
     QvWramWrite8(w, 0x7E0146, 1);
     s->sceneNumber = 0x85;
     s->scenePending = 1;
@@ -643,8 +650,7 @@ void QvFieldTick(QvFieldState* s) {
     return;
   }
   if (!s->frameHeld && !resume && !QvFieldTransitionActive(s)) {
-    if (h.cameraUpdate) h.cameraUpdate(h.user, s);
-    else NotPorted(kSaidCamera, "[field] camera update NOT PORTED: the camera stands still\n");
+    h.cameraUpdate(h.user, s);
   }
   const uint8_t b = s->freezeLatched ? s->freezeByte : Ram(w, 0x7E0117);
   s->freezeLatched = 0;

@@ -26,8 +26,7 @@ struct QvFieldTickHooks {
   int (*changeIrisStep)(void* user, QvFieldState* s);
   void (*changeIrisStart)(void* user, QvFieldState* s);
   void (*transitionStep)(void* user, QvFieldState* s, int mode);
-  // Camera and layers. Fallbacks: the camera stands still, no layer is
-  // rebuilt, no tilemap is sent.
+  // Camera and layers (null: the camera and layer families' own).
   void (*cameraUpdate)(void* user, QvFieldState* s);
   void (*layerRebuild)(void* user, QvWram* w, int layer);
   void (*layerOriginReset)(void* user, QvFieldState* s, int layer);

@@ -14,6 +14,7 @@
 #include "data/table_registry.h"
 #include "data/vram_sink.h"
 #include "field/chest_records.h"
+#include "field/field_camera.h"
 #include "field/field_scene.h"
 #include "field/field_scene_ops.h"
 #include "field/field_state.h"
@@ -63,7 +64,7 @@ void QvFieldLocationLoadTestReset() {
   g_load.hooks = hooks;
 }
 
-static constexpr uint32_t kSaidAnim = 1, kSaidScroll = 2, kSaidScene = 8, kSaidRequests = 16;
+static constexpr uint32_t kSaidAnim = 1, kSaidScene = 8, kSaidRequests = 16;
 
 static void Said(uint32_t which, const char* text) {
   if (g_load.said & which) return;
@@ -453,7 +454,7 @@ int QvFieldLocationLoad(const QvAssetContainer* c, QvFieldScene* record, int32_t
   if (scene && ops->mapTrailer && ops->mapTrailer(ops->user, scene, trailer)) {
     if (g_load.hooks.scrollFlagsSet)
       g_load.hooks.scrollFlagsSet(g_load.hooks.user, w, trailer[0], trailer[1], trailer[2]);
-    else Said(kSaidScroll, "[field] scroll flags from the map NOT PORTED: the layers follow the camera\n");
+    else QvFieldScrollFlagsSet(w, trailer[0], trailer[1], trailer[2]);
   }
 
   record->boundsLeft = 0;

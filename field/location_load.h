@@ -30,8 +30,8 @@ struct QvFieldLoadHooks {
   // The location's tile and palette animation records (fallback: the records
   // keep what the reset left).
   void (*animLoad)(void* user, QvWram* w, int32_t location);
-  // The scroll modes from the map's trailer bytes (fallback: the mode and
-  // drift bytes keep what the reset left).
+  // The scroll modes from the map's trailer bytes (null: the camera
+  // family's own).
   void (*scrollFlagsSet)(void* user, QvWram* w, uint8_t mode, uint8_t bg2, uint8_t bg3);
   // Drops the field's pending chest and door requests (fallback: none are
   // kept, so nothing is dropped).

@@ -7,6 +7,7 @@
 #include "field/field_scene.h"
 #include "field/field_scene_ops.h"
 #include "field/field_state.h"
+#include "field/tilemap_edges.h"
 #include "field/wram.h"
 
 static QvFieldFillHooks g_hooks{};
@@ -88,7 +89,7 @@ QvWram* QvFieldSpriteSlotsReset() {
   return w;
 }
 
-static constexpr uint32_t kSaidCopies = 1, kSaidMaps = 2, kSaidFill = 4, kSaidEdges = 8;
+static constexpr uint32_t kSaidCopies = 1, kSaidMaps = 2;
 
 void QvFieldVramFill(QvFieldScene* record, int32_t location) {
   if (!g_loadMark || !record || !record->scene || !record->state || !record->state->wram) return;
@@ -110,9 +111,9 @@ void QvFieldVramFill(QvFieldScene* record, int32_t location) {
 
   const bool bg3 = (QvWramRead8(w, 0x7E0BCA) & 1) && QvWramRead8(w, 0x7E01BB) == 0;
   if (g_hooks.layersFill) g_hooks.layersFill(g_hooks.user, w);
-  else Said(kSaidFill, "[field] full tilemap transfer NOT PORTED: video memory keeps its tilemaps\n");
+  else QvFieldLayersFill(w);
   if (g_hooks.edgeUpload) g_hooks.edgeUpload(g_hooks.user, w);
-  else Said(kSaidEdges, "[field] row and column transfers NOT PORTED: none sent\n");
+  else QvFieldEdgeUpload(w);
   if (bg3 && ops->bg3WrittenClear) ops->bg3WrittenClear(ops->user);
 
   const uint8_t caption = QvWramRead8(w, 0x7E0BE9);

@@ -10,9 +10,7 @@
 struct QvFieldScene;
 struct QvWram;
 
-// The game's tilemap transfers (not ported yet). Either slot may be null: the
-// fill then says so once and the transfers do not happen (the work RAM side
-// is unchanged by them).
+// The game's tilemap transfers; a null slot takes the tilemap family's own.
 struct QvFieldFillHooks {
   void* user;
   // The full tilemap transfer of BG1, BG2 and (when present) BG3.

@@ -2,6 +2,7 @@
 // camera scroll wait $E7, the brightness ops $F0, $F2, $F3 and the scene and
 // screen requests of $FF.
 #include "field/field_tick.h"
+#include "field/tilemap_strips.h"
 #include "field/vm_ops.h"
 #include "field/vm_requests.h"
 #include "field/wram.h"
@@ -13,11 +14,8 @@ static uint8_t Operand(const QvFieldState* s, int32_t at, int k) {
 
 void QvFieldTileCopyRun(QvWram* w) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
-  if (h.regionCopy) {
-    h.regionCopy(h.user, w);
-    return;
-  }
-  QvFieldNotPorted(kQvFieldSaidRegionCopy, "[field] map region copy NOT PORTED: the tile tables stay as they are\n");
+  if (h.regionCopy) h.regionCopy(h.user, w);
+  else QvFieldRegionCopy(w);
 }
 
 void QvFieldFadeStart(QvWram* w, uint8_t target, uint8_t delay) {

@@ -633,7 +633,7 @@ TEST_F(FieldTick, ARequestedTileTransferIsDroppedWithoutItsFamily) {
   Poke(s, 0x7E0117, 0x20);
   QvFieldTick(s);
   EXPECT_EQ(Ram(s, 0x7E0117), 0);
-  EXPECT_EQ(Ram(s, 0x7E0138), 1);
+  EXPECT_EQ(Ram(s, 0x7E0138), 0);  // the camera's align: already aligned, it ends at once
   EXPECT_EQ(s->phaseState, 0);
   EXPECT_NE(notes.text.find("[field] tile block transfer (C0/1790) NOT PORTED: the request is dropped\n"),
             std::string::npos);
@@ -642,7 +642,7 @@ TEST_F(FieldTick, ARequestedTileTransferIsDroppedWithoutItsFamily) {
 TEST_F(FieldTick, MissingFamiliesAreSaidOnceEach) {
   auto world = Load();
   Ticks(world->State(), 5);
-  for (const char* line : {"[field] camera update NOT PORTED", "[field] party followers NOT PORTED",
+  for (const char* line : {"[field] party followers NOT PORTED",
                            "[field] palette animation tick NOT PORTED"}) {
     const size_t at = notes.text.find(line);
     ASSERT_NE(at, std::string::npos) << line;

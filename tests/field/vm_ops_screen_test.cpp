@@ -94,13 +94,17 @@ TEST_F(ScreenOps, TileCopyWithAFullQueueStillCopiesAndDropsTheRecord) {
   for (int i = 0; i < kQvFieldTileCopyMax; i++) EXPECT_EQ(t.s->tileCopyQueue[i].params[0], 100 + i);
 }
 
-TEST_F(ScreenOps, TileCopyWithoutTheRegionCopySaysSoOnce) {
-  QvTestOpRun t({0xE4, 1, 2, 3, 4, 5, 6, 7, 0xE4, 1, 2, 3, 4, 5, 6, 7, 0xB2});
+TEST_F(ScreenOps, TileCopyWithoutAHookRunsTheMapsRegionCopy) {
+  // BG1 mask: the cell at (1, 2) is copied to (5, 6).
+  QvTestOpRun t({0xE4, 1, 2, 1, 2, 5, 6, 1, 0xB2});
   ASSERT_TRUE(t.s);
+  t.Set(0x7E1D1E, 63);
+  t.Set(0x7E1D1F, 63);
+  t.Set(0x7E3000 + 2 * 256 + 1, 0x5A);
   EXPECT_EQ(t.Step(), 1);
-  EXPECT_EQ(t.Step(), 1);
-  EXPECT_EQ(Said("[field] map region copy NOT PORTED: the tile tables stay as they are\n"), 1);
-  EXPECT_EQ(t.s->tileCopyCount, 2);
+  EXPECT_EQ(t.Ram(0x7E3000 + 6 * 256 + 5), 0x5A);
+  EXPECT_EQ(t.s->tileCopyCount, 1);
+  EXPECT_EQ(notes.text.find("NOT PORTED"), std::string::npos);
 }
 
 TEST_F(ScreenOps, TileCopyHasItsMeaningInTheInitPhase) {
