@@ -234,7 +234,9 @@ void QvFieldScrollFlagsSet(QvWram* w, uint8_t mode, uint8_t bg2, uint8_t bg3) {
 
 void QvFieldParallaxTiles(QvWram* w) {
   if (!w || !(Ram(w, 0x7E0BC9) & 0x80)) return;
-  const uint8_t left = uint8_t((Ram(w, 0x7E1D0A) >> 1) & 0x7E), top = uint8_t(Ram(w, 0x7E1D0E) >> 1);
+  // The view counters are words: bit 8 of the top row reaches bit 7 here.
+  const uint8_t left = uint8_t((QvWramRead16(w, 0x7E1D0A) >> 1) & 0x7E);
+  const uint8_t top = uint8_t(QvWramRead16(w, 0x7E1D0E) >> 1);
   QvWramWrite8(w, 0x7E1D12, left);
   QvWramWrite8(w, 0x7E1D14, uint8_t(left + 0x20));
   QvWramWrite8(w, 0x7E1D16, top);

@@ -633,6 +633,20 @@ TEST_F(Camera, ParallaxTilesFollowTheViewInHalfSpeedModeOnly) {
             (Changes{{0x7E1D12, 0x14}, {0x7E1D14, 0x34}, {0x7E1D16, 0x7F}, {0x7E1D18, 0x9B}}));
 }
 
+// The view counters are words: the top row's high byte reaches BG2's top
+// counter, while the left column's is masked off by $7E.
+TEST_F(Camera, ParallaxTilesTakeTheViewCountersAsWords) {
+  QvTestScrollRig rig;
+  ASSERT_TRUE(rig.s);
+  rig.Set(0x7E0BC9, 0x80);
+  rig.Set16(0x7E1D0A, 0x012B);
+  rig.Set16(0x7E1D0E, 0x0130);
+  const std::vector<uint8_t> before = rig.Image();
+  QvFieldParallaxTiles(rig.w);
+  EXPECT_EQ(QvTestScrollRig::Changes(before, rig.Image()),
+            (Changes{{0x7E1D12, 0x14}, {0x7E1D14, 0x34}, {0x7E1D16, 0x98}, {0x7E1D18, 0xB4}}));
+}
+
 TEST_F(Camera, ScrollSetupSetsTheFlagsTheParallaxTilesAndClearsTheOtherLayersFinePositions) {
   QvTestScrollRig rig;
   ASSERT_TRUE(rig.s);

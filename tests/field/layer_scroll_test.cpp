@@ -489,6 +489,43 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{"HalfSpeedButDetached", 2, 0x80, 40 - 387, -8 - 257, 500 - (336 + 50), 7 - (200 - 60)}),
     [](const testing::TestParamInfo<OffsetCase>& i) { return std::string(i.param.name); });
 
+// Each layer pair has its own wave switch: $1DFD gates BG2 and $1DF9 BG3,
+// and the Y values take BG1's Y pair ($1D89, $7F:150A).
+TEST_F(LayerScroll, OffsetsTakeEachLayersLatchedScrollUnderItsOwnSwitch) {
+  QvTestScrollRig rig;
+  ASSERT_TRUE(rig.s);
+  rig.Hooks(1);
+  rig.Set(0x7E1D35, 6);  // detached: the offsets are the scrolls less the (zero) camera position
+  rig.Set16(0x7E1D87, 336);
+  rig.Set16(0x7E1D89, 200);
+  rig.Set16(0x7E1D8B, 40);
+  rig.Set16(0x7E1D8D, uint16_t(-8));
+  rig.Set16(0x7E1D8F, 500);
+  rig.Set16(0x7E1D91, 7);
+  rig.Set16(0x7F1508, 20);
+  rig.Set16(0x7F150A, 3);
+  rig.Set16(0x7F1510, 55);
+  rig.Set16(0x7F1512, 11);
+  rig.Set16(0x7F1518, 100);
+  rig.Set16(0x7F151A, uint16_t(-7));
+  struct Case {
+    uint8_t bg2Switch, bg3Switch;
+    int32_t want[4];
+  };
+  const Case cases[] = {
+      {1, 0, {40, -8, 336 + 100 - 20, 200 - 7 - 3}},
+      {0, 1, {336 + 55 - 20, 200 + 11 - 3, 500, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.bg2Switch));
+    rig.Set(0x7E1DFD, c.bg2Switch);
+    rig.Set(0x7E1DF9, c.bg3Switch);
+    int32_t o[4] = {-1, -1, -1, -1};
+    QvFieldLayerOffsets(rig.s, rig.w, &o[0], &o[1], &o[2], &o[3]);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(o[i], c.want[i]) << i;
+  }
+}
+
 // ---- Origin reset, rebuild, tilemap addresses and upload ----
 
 TEST_F(LayerScroll, OriginResetMovesTheOriginsClearsTheLayersScrollAndRecomputesTheDescriptors) {
