@@ -53,6 +53,8 @@ int32_t QvFieldStripStateBlock(void* buffer, int save) {
   } else {
     memcpy(g_marks, b, sizeof g_marks);
     memcpy(&g_kind, b + sizeof g_marks, sizeof g_kind);
+    // The renderer keeps its own copy of the kind: tell it the restored one.
+    if (g_kind_hook.set) g_kind_hook.set(g_kind_hook.user, g_kind);
   }
   return size;
 }

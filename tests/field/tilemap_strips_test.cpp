@@ -461,6 +461,20 @@ TEST_F(TilemapStrips, KindHookFollowsEveryChangeAndTheStateBlockRoundTrips) {
   EXPECT_EQ(QvFieldStripKind(), kQvStripKindPlain);
 }
 
+TEST_F(TilemapStrips, RestoringTheStateBlockTellsTheRendererTheRestoredKind) {
+  std::vector<int32_t> seen;
+  const QvFieldStripKindHook hook{&seen, [](void* u, int32_t k) { static_cast<std::vector<int32_t>*>(u)->push_back(k); }};
+  QvFieldStripKindHookSet(&hook);
+  QvFieldStripKindSet(kQvStripKindMarked);
+  std::vector<uint8_t> saved(size_t(QvFieldStripStateBlock(nullptr, 1)), 0);
+  QvFieldStripStateBlock(saved.data(), 1);
+  QvFieldStripKindSet(kQvStripKindNone);
+  QvFieldStripStateBlock(saved.data(), 0);
+  EXPECT_EQ(QvFieldStripKind(), kQvStripKindMarked);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), kQvStripKindMarked);
+}
+
 // ---- Region copies ----
 
 struct RegionCase {
