@@ -19,8 +19,9 @@ struct QvWram;
 // 4 R). 1 for the reset combination Select + Start + L + R ($3030), which
 // leaves the block as it was except the held and previous pairs; else 0.
 int QvFieldPadUpdate(QvWram* w, uint16_t pad);
-// Remaps the pair at block offset 0, 2 or 4 ($F0+off) into $F6+off/$F7+off
-// and returns the remapped byte; other offsets change nothing and give 0.
+// Remaps the pair at block offset 0-4 ($F0+off) into $F6+off/$F7+off and
+// returns the remapped byte (the game uses 0, 2 and 4); offsets past 4, which
+// would reach $FC and beyond, change nothing and give 0.
 int QvFieldPadRemapByte(QvWram* w, int offset);
 // A pad word's buttons as the remap sees them: the remapped low byte with
 // the direction bits 8-11 of the word.

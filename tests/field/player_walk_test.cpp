@@ -458,6 +458,150 @@ TEST_F(PlayerWalk, RightAtTheTopOfTheRangeAddsTheCarryOfXPlus70) {
   EXPECT_EQ(calls[0].py, 0x0480);
 }
 
+// Every probe point of one direction routine, at positions where a carry
+// taken from the wrong step moves a point by one.
+struct ChainCase {
+  const char* name;
+  void (*routine)(QvWram*);
+  uint16_t x, y, vx, vy;
+  std::vector<std::pair<int, int>> walls;
+  std::vector<std::pair<uint16_t, uint16_t>> probes;
+  uint16_t vxAfter, vyAfter;
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+
+class WalkCarryChain : public testing::TestWithParam<ChainCase> {};
+
+TEST_P(WalkCarryChain, ProbesEachPointWithItsOwnCarry) {
+  const ChainCase& c = GetParam();
+  QvTestWalkMap m;
+  for (const auto& wall : c.walls) m.Wall(wall.first, wall.second);
+  m.Lead(c.x, c.y);
+  QvTestWalkProbeUse(256, 256);
+  QvWramWrite16(m.w, 0x7E1D2E, c.vx);
+  QvWramWrite16(m.w, 0x7E1D30, c.vy);
+  c.routine(m.w);
+  const std::vector<QvTestProbePoint>& calls = QvTestWalkProbeCalls();
+  ASSERT_EQ(calls.size(), c.probes.size()) << c.name;
+  for (size_t k = 0; k < calls.size(); k++) {
+    EXPECT_EQ(calls[k].px, c.probes[k].first) << c.name << " probe " << k;
+    EXPECT_EQ(calls[k].py, c.probes[k].second) << c.name << " probe " << k;
+  }
+  EXPECT_EQ(QvWramRead16(m.w, 0x7E1D2E), c.vxAfter) << c.name;
+  EXPECT_EQ(QvWramRead16(m.w, 0x7E1D30), c.vyAfter) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, WalkCarryChain,
+    testing::Values(
+        // P1 [0] X + $70, [0] + vx; P2 [1] X - $70 [k] + vx; P3 [0] X + $70 [k] + vx over
+        // [0] Y + vy, [1] - $70; then the destination and the row below it.
+        ChainCase{"down-right",
+                  QvWalkDownRight,
+                  0xFFA0,
+                  0x0880,
+                  0x0010,
+                  0x0010,
+                  {},
+                  {{0x0020, 0x0890}, {0xFF41, 0x0890}, {0x0021, 0x0820}, {0xFFB0, 0x0890}, {0xFFB0, 0x0990}},
+                  0x0010,
+                  0x0010},
+        // P2 blocked: P3' drops the carry of X + $70, then the right walk keeps it;
+        // its destination lies in the blocked tile, so the accept stops the lead.
+        ChainCase{"down-right, far corner blocked",
+                  QvWalkDownRight,
+                  0xFFA0,
+                  0x0880,
+                  0x0010,
+                  0x0010,
+                  {{15, 8}},
+                  {{0x0020, 0x0890},
+                   {0xFF41, 0x0890},
+                   {0x0020, 0x0820},
+                   {0x0021, 0x0880},
+                   {0x0021, 0x0810},
+                   {0xFFB0, 0x0880}},
+                  0x0000,
+                  0x0000},
+        ChainCase{"down-left",
+                  QvWalkDownLeft,
+                  0xFFA0,
+                  0x0880,
+                  0xFFF0,
+                  0x0010,
+                  {},
+                  {{0xFF20, 0x0890}, {0x0001, 0x0890}, {0xFF21, 0x0820}, {0xFF90, 0x0890}, {0xFF90, 0x0990}},
+                  0xFFF0,
+                  0x0010},
+        ChainCase{"down-left, far corner blocked",
+                  QvWalkDownLeft,
+                  0xFFA0,
+                  0x0880,
+                  0xFFF0,
+                  0x0010,
+                  {{0, 8}},
+                  {{0xFF20, 0x0890},
+                   {0x0001, 0x0890},
+                   {0xFF20, 0x0820},
+                   {0xFF20, 0x0880},
+                   {0xFF20, 0x0810},
+                   {0xFF90, 0x0880},
+                   {0xFF90, 0x0980}},
+                  0xFFF0,
+                  0x0000},
+        // P3' [1] X - $70, [0] + vx, where P3 would keep the subtract's carry (the
+        // destination again lies in the blocked tile).
+        ChainCase{"up-left, far corner blocked",
+                  QvWalkUpLeft,
+                  0x0840,
+                  0x0880,
+                  0xFFF0,
+                  0xFFF0,
+                  {{8, 8}},
+                  {{0x07C0, 0x0800},
+                   {0x08A0, 0x0800},
+                   {0x07C0, 0x0870},
+                   {0x07C0, 0x0880},
+                   {0x07C0, 0x0810},
+                   {0x0830, 0x0880}},
+                  0x0000,
+                  0x0000},
+        ChainCase{"up-right",
+                  QvWalkUpRight,
+                  0xFFA0,
+                  0x0880,
+                  0x0010,
+                  0xFFF0,
+                  {},
+                  {{0x0021, 0x0800}, {0xFF40, 0x0800}, {0x0021, 0x0870}, {0xFFB0, 0x0870}, {0xFFB0, 0x0770}},
+                  0x0010,
+                  0xFFF0},
+        // X + vx does not carry; the subtract of $70 still starts with carry set.
+        ChainCase{"left",
+                  QvWalkLeft,
+                  0x0008,
+                  0x0880,
+                  0xFFF0,
+                  0x0000,
+                  {},
+                  {{0xFF88, 0x0880}, {0xFF88, 0x0810}, {0xFFF8, 0x0880}, {0xFFF8, 0x0980}},
+                  0xFFF0,
+                  0x0000},
+        // Left corner blocked: the slide probe [0] 16 + X, then [1] - $70 is blocked too,
+        // so PY steps back by vy and the right edge [0] X + $70 [k] + vx decides.
+        ChainCase{"down, sliding right",
+                  [](QvWram* w) { QvWalkVertical(w, 0); },
+                  0x0840,
+                  0x0880,
+                  0x0000,
+                  0x0010,
+                  {{7, 8}},
+                  {{0x07D0, 0x0890}, {0x08B0, 0x0890}, {0x07E0, 0x0890}, {0x08C0, 0x0880}, {0x0850, 0x0880},
+                   {0x0850, 0x0980}},
+                  0x0010,
+                  0x0000}));
+
 // ---- Chests, map edges and failed probes ----
 
 TEST_F(PlayerWalk, AChestIsNotSlidAroundWhereAWallWouldBe) {
