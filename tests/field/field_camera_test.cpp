@@ -22,11 +22,6 @@ using Changes = std::map<uint32_t, uint8_t>;
 class Camera : public testing::Test {
  protected:
   QvTestNotes notes;
-  int Said(const std::string& line) const {
-    int count = 0;
-    for (size_t at = notes.text.find(line); at != std::string::npos; at = notes.text.find(line, at + 1)) count++;
-    return count;
-  }
 };
 
 // ---- Centring on a tile ----
@@ -476,7 +471,7 @@ TEST_P(AutoScroll, TakesItsStepFromTheDirectionBitsAndWarnsOnce) {
   QvFieldCameraTargetStep(rig.s);
   char line[96];
   snprintf(line, sizeof line, "[camera] WARNING: $01BC=81 auto-scroll armed (dossier OPEN; $0400=%02X)\n", c.dir);
-  EXPECT_EQ(Said(line), 1);
+  EXPECT_EQ(notes.Count(line), 1);
   EXPECT_EQ(rig.s->autoScrollWarned, 1);
 }
 

@@ -41,11 +41,6 @@ void EdgesBuiltAndSent(QvWram* w) {
 class LayerScroll : public testing::Test {
  protected:
   QvTestNotes notes;
-  int Said(const std::string& line) const {
-    int count = 0;
-    for (size_t at = notes.text.find(line); at != std::string::npos; at = notes.text.find(line, at + 1)) count++;
-    return count;
-  }
 };
 
 // ---- BG1 ----

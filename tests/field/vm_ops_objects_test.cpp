@@ -473,9 +473,9 @@ TEST_F(ObjectOps, TheLeadAndFollowerSetUpsNotPortedYetAreSaidOnce) {
   Make(1, 0, {0x57, 0x57, 0x80, 0x05, 0x80, 0x05, 0x82, 0x01, 0x82, 0x01, 0x83, 0, 0, 0x83, 0, 0}, true);
   for (int k = 0; k < 8; k++) QvVmStep(s.get(), 0);
   EXPECT_EQ(s->vm[0].ip, at + 16);
-  EXPECT_EQ(QvTestOccurrences(notes.text, "[field] lead set-up NOT PORTED"), 1);
-  EXPECT_EQ(QvTestOccurrences(notes.text, "[field] follower load NOT PORTED"), 1);
-  EXPECT_EQ(QvTestOccurrences(notes.text, "sprite load NOT PORTED"), 0);
+  EXPECT_EQ(notes.Count("[field] lead set-up NOT PORTED"), 1);
+  EXPECT_EQ(notes.Count("[field] follower load NOT PORTED"), 1);
+  EXPECT_EQ(notes.Count("sprite load NOT PORTED"), 0);
   // The op's own bytes are still written.
   EXPECT_EQ(Ram(0x7E0199), 0x00);
   EXPECT_EQ(s->objects[0].spriteId, 256);

@@ -55,12 +55,6 @@ class ScreenOps : public testing::Test {
     h.wipeStep = WipeStep;
     QvFieldEngineHooksSet(&h);
   }
-  // How often a line was said.
-  int Said(const std::string& line) const {
-    int count = 0;
-    for (size_t at = notes.text.find(line); at != std::string::npos; at = notes.text.find(line, at + 1)) count++;
-    return count;
-  }
 };
 
 // ---- $E4, $E5 ----
@@ -79,7 +73,7 @@ TEST_F(ScreenOps, TileCopyRunsAtOnceAndQueuesTheCopyForTheRenderer) {
   ASSERT_EQ(t.s->tileCopyCount, 1);
   for (int k = 0; k < 7; k++) EXPECT_EQ(t.s->tileCopyQueue[0].params[k], k + 1);
   EXPECT_EQ(t.s->tileCopyQueue[0].zero, 0);
-  EXPECT_EQ(Said("region copy"), 0);
+  EXPECT_EQ(notes.Count("region copy"), 0);
 }
 
 TEST_F(ScreenOps, TileCopyWithAFullQueueStillCopiesAndDropsTheRecord) {
@@ -400,7 +394,7 @@ TEST_F(ScreenOps, WipesWithoutTheTransitionCodeEndAtOnceAndSaySoOnce) {
     EXPECT_EQ(t.Step(), 1);
     EXPECT_EQ(t.Ip(), t.at + 2);
   }
-  EXPECT_EQ(Said("[field] op $FF wipes NOT PORTED: each wipe ends at once\n"), 1);
+  EXPECT_EQ(notes.Count("[field] op $FF wipes NOT PORTED: each wipe ends at once\n"), 1);
 }
 
 }  // namespace

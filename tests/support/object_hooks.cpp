@@ -82,13 +82,6 @@ int QvTestHookRecorder::Count(const std::string& slot) const {
   return k;
 }
 
-int QvTestOccurrences(const std::string& text, const std::string& what) {
-  if (what.empty()) return 0;
-  int k = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) k++;
-  return k;
-}
-
 void QvTestObjectOps::SetUp() {
   QvFieldEngineReset();
   QvVmRoutesDefaults(QvVmRoutesGet());

@@ -62,9 +62,6 @@ struct QvTestHookRecorder {
   int Count(const std::string& slot) const;
 };
 
-// How often text occurs in a string.
-int QvTestOccurrences(const std::string& text, const std::string& what);
-
 // The object-op tests' fixture: an image prepared before the creation, a
 // state made over it, the notes said meanwhile.
 class QvTestObjectOps : public testing::Test {

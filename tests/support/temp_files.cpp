@@ -37,6 +37,13 @@ static void Collect(void* user, const char* text) { static_cast<QvTestNotes*>(us
 QvTestNotes::QvTestNotes() { QvNoteSinkSet(Collect, this); }
 QvTestNotes::~QvTestNotes() { QvNoteSinkSet(nullptr, nullptr); }
 
+int QvTestNotes::Count(const std::string& line) const {
+  if (line.empty()) return 0;
+  int count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) count++;
+  return count;
+}
+
 QvTestEnv::QvTestEnv(const char* n, const char* value) : name(n) {
   const char* o = getenv(n);
   had = o != nullptr;

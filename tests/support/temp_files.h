@@ -25,6 +25,8 @@ std::vector<uint8_t> QvTestReadFile(const std::string& path);
 struct QvTestNotes {
   std::string text;
   QvTestNotes();
+  // How often a line (or any text) was said.
+  int Count(const std::string& line) const;
   ~QvTestNotes();
   QvTestNotes(const QvTestNotes&) = delete;
   QvTestNotes& operator=(const QvTestNotes&) = delete;
