@@ -12,6 +12,7 @@
 #include "field/vm.h"
 #include "field/wram.h"
 #include "support/synthetic_script.h"
+#include "support/walk_map.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -204,28 +205,9 @@ class LeadStep : public testing::Test {
     map.collisionB = levels.data();
     map.collisionWidth = 12;
     map.collisionHeight = 10;
-    QvTestScript sc(3);
-    for (int n = 0; n < 3; n++) {
-      sc.Func(n, 0);
-      sc.Ops({0x00});
-    }
-    const std::vector<uint8_t> b = sc.Bytes();
-    s.reset(QvFieldStateCreate(nullptr, b.data(), int32_t(b.size()), nullptr));
-    ASSERT_TRUE(s);
-    QvWram* w = s->wram;
-    QvWramWrite8(w, 0x7E0117, 0);
-    QvWramWrite8(w, 0x7E0119, 0x0F);
     // A 12 x 10 location on level 1 with no chests; the lead is object 1.
-    QvWramWrite8(w, 0x7E0155, 1);
-    QvWramWrite8(w, 0x7E0197, 2);
-    QvWramWrite8(w, 0x7E1D1A, 0);
-    QvWramWrite8(w, 0x7E1D1B, 11);
-    QvWramWrite8(w, 0x7E1D1C, 0);
-    QvWramWrite8(w, 0x7E1D1D, 9);
-    QvWramWrite8(w, 0x7E1D1E, 15);
-    QvWramWrite8(w, 0x7E1D1F, 15);
-    for (uint32_t r = 0; r < 64; r++)
-      for (uint32_t c = 0; c < 64; c++) QvWramWrite8(w, 0x7E70C0 + 256 * r + c, 0x80);
+    s.reset(QvTestLeadState(3, 11, 9));
+    ASSERT_TRUE(s);
     Hooks(true);
   }
   void TearDown() override { QvFieldInputTestReset(); }

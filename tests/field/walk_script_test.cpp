@@ -14,6 +14,7 @@
 #include "field/vm.h"
 #include "field/wram.h"
 #include "support/synthetic_script.h"
+#include "support/walk_map.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -298,27 +299,9 @@ class WalkScriptField : public WalkScript {
     map.collisionB = levels.data();
     map.collisionWidth = 12;
     map.collisionHeight = 12;
-    QvTestScript sc(2);
-    for (int n = 0; n < 2; n++) {
-      sc.Func(n, 0);
-      sc.Ops({0x00});
-    }
-    const std::vector<uint8_t> b = sc.Bytes();
-    s.reset(QvFieldStateCreate(nullptr, b.data(), int32_t(b.size()), nullptr));
+    // What the game's walk reads of a 12 x 12 location.
+    s.reset(QvTestLeadState(2, 11, 11));
     ASSERT_TRUE(s);
-    QvWram* w = s->wram;
-    QvWramWrite8(w, 0x7E0117, 0);
-    QvWramWrite8(w, 0x7E0119, 0x0F);
-    // What the game's walk reads of the location: the lead's level, the
-    // lead object, the scroll limits, the map masks and an empty chest map.
-    QvWramWrite8(w, 0x7E0155, 1);
-    QvWramWrite8(w, 0x7E0197, 2);
-    QvWramWrite8(w, 0x7E1D1B, 11);
-    QvWramWrite8(w, 0x7E1D1D, 11);
-    QvWramWrite8(w, 0x7E1D1E, 15);
-    QvWramWrite8(w, 0x7E1D1F, 15);
-    for (uint32_t r = 0; r < 64; r++)
-      for (uint32_t c = 0; c < 64; c++) QvWramWrite8(w, 0x7E70C0 + 256 * r + c, 0x80);
     Walk(true);
   }
   void Walk(bool standIn) {

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "field/field_state.h"
 #include "field/joypad.h"
 #include "field/player_walk.h"
 #include "field/wram.h"
+#include "support/synthetic_script.h"
 
 static int g_width = 0, g_height = 0;
 static std::vector<QvTestProbePoint> g_calls;
@@ -109,4 +111,29 @@ void QvTestWalkMap::Step(uint16_t pad) {
   QvFieldPadUpdate(w, pad);
   QvWalkFrame(w);
   Lead(uint16_t(LeadX() + QvWramRead16(w, 0x7E1D2E)), uint16_t(LeadY() + QvWramRead16(w, 0x7E1D30)));
+}
+
+QvFieldState* QvTestLeadState(int objects, uint8_t right, uint8_t bottom) {
+  QvTestScript sc(objects);
+  for (int n = 0; n < objects; n++) {
+    sc.Func(n, 0);
+    sc.Ops({0x00});
+  }
+  const std::vector<uint8_t> b = sc.Bytes();
+  QvFieldState* s = QvFieldStateCreate(nullptr, b.data(), int32_t(b.size()), nullptr);
+  if (!s) return nullptr;
+  QvWram* w = s->wram;
+  QvWramWrite8(w, 0x7E0117, 0);
+  QvWramWrite8(w, 0x7E0119, 0x0F);
+  QvWramWrite8(w, 0x7E0155, 1);
+  QvWramWrite8(w, 0x7E0197, 2);
+  QvWramWrite8(w, 0x7E1D1A, 0);
+  QvWramWrite8(w, 0x7E1D1B, right);
+  QvWramWrite8(w, 0x7E1D1C, 0);
+  QvWramWrite8(w, 0x7E1D1D, bottom);
+  QvWramWrite8(w, 0x7E1D1E, 15);
+  QvWramWrite8(w, 0x7E1D1F, 15);
+  for (uint32_t r = 0; r < 64; r++)
+    for (uint32_t col = 0; col < 64; col++) QvWramWrite8(w, 0x7E70C0 + 256 * r + col, 0x80);
+  return s;
 }

@@ -62,3 +62,10 @@ struct QvTestProbePoint {
 // records every call. QvWalkProbeSet(nullptr) takes it out again.
 void QvTestWalkProbeUse(int width, int height);
 std::vector<QvTestProbePoint>& QvTestWalkProbeCalls();
+
+// A state of `objects` objects that rest at once, over an image holding what
+// the game's walk reads of a location: level 1 ($0155), object 1 as the lead
+// ($0197 = 2), the scroll limits 0..right and 0..bottom in tiles, map masks
+// of 15, no chests, and $0117 = 0, $0119 = 15. Free with QvFieldStateFree.
+struct QvFieldState;
+QvFieldState* QvTestLeadState(int objects, uint8_t right, uint8_t bottom);
