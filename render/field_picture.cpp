@@ -9,6 +9,7 @@
 #include "field/field_scene.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
+#include "field/hdma_expand.h"
 #include "field/wram.h"
 #include "host/options.h"
 #include "host/presenter.h"
@@ -16,11 +17,16 @@
 #include "render/layer_window.h"
 #include "render/motion_record.h"
 #include "render/render_plot.h"
+#include "render/band_shift.h"
 #include "render/ring_layers.h"
 #include "render/scene_compose.h"
 #include "render/sprite_renderer.h"
+#include "render/text_box_lines.h"
+#include "render/text_font.h"
+#include "render/text_box_step.h"
 #include "render/tile_service.h"
 #include "render/vram_image.h"
+#include "render/wipe_mask.h"
 
 static QvFieldPictureSteps g_steps{};
 static QvEnvSwitch g_xfer_trace{"QV_XFERTRACE"};
@@ -46,10 +52,7 @@ enum : uint32_t {
   kSaidRunAhead = 1,
   kSaidScrollSync = 2,
   kSaidRing = 4,
-  kSaidTextBoxLines = 8,
   kSaidObjects = 16,
-  kSaidTextBox = 32,
-  kSaidWipe = 64,
   kSaidWideMargin = 128,
   kSaidWideSides = 256,
   kSaidWideFinish = 512,
@@ -117,40 +120,6 @@ int QvFieldPictureBake(QvFieldScene* fs) {
   return 1;
 }
 
-// C0 field: the game's indirect HDMA tables, one 8-byte record a line: data
-// bytes 0 .. n - 1, bytes 4-5 the address the data came from ($1520 before
-// any), byte 6 set while the table covers the line.
-static void HdmaExpand(const QvWram* w, uint32_t table, int32_t n, uint8_t (*out)[8], int32_t lines) {
-  uint8_t data[4] = {0, 0, 0, 0};
-  uint16_t from = 0x1520;
-  int32_t line = 0;
-  for (uint32_t at = table; line < lines;) {
-    uint8_t count = w->bytes[kBank7F + (at & 0xFFFF)];
-    if (!count) break;
-    uint16_t addr = uint16_t(w->bytes[kBank7F + ((at + 1) & 0xFFFF)] | (w->bytes[kBank7F + ((at + 2) & 0xFFFF)] << 8));
-    at += 3;
-    bool repeat = count > 0x80;
-    int32_t span = count == 0x80 ? 128 : count & 0x7F;
-    for (int32_t m = 0; m < span && line < lines; m++, line++) {
-      if (m == 0 || repeat) {
-        from = uint16_t(repeat ? addr + n * m : addr);
-        for (int32_t k = 0; k < n; k++) data[k] = w->bytes[kBank7F + ((from + uint32_t(k)) & 0xFFFF)];
-      }
-      memset(out[line], 0, 8);
-      memcpy(out[line], data, size_t(n));
-      out[line][4] = uint8_t(from);
-      out[line][5] = uint8_t(from >> 8);
-      out[line][6] = 1;
-    }
-  }
-  for (; line < lines; line++) {
-    memset(out[line], 0, 8);
-    memcpy(out[line], data, size_t(n));
-    out[line][4] = uint8_t(from);
-    out[line][5] = uint8_t(from >> 8);
-  }
-}
-
 // Step 17: the lines on which sprites are switched off.
 static void ObjectOffLines(QvFieldPicture* p, const QvWram* w, int fill_view) {
   uint8_t* off = QvRenderObjectOffLines();
@@ -160,11 +129,11 @@ static void ObjectOffLines(QvFieldPicture* p, const QvWram* w, int fill_view) {
   bool second = (Byte(w, 0x0153) & 0x0F) != 0;
   bool layer_table = false, maths_table = false;
   if (hdma & 0x10) {
-    HdmaExpand(w, second ? 0x1394 : 0x10DC, 4, layers, kQvFrameLines);
+    QvFieldHdmaExpand(w->bytes + kBank7F, second ? 0x1394 : 0x10DC, 4, layers, kQvFrameLines);
     layer_table = layers[0][6] != 0;
   }
   if (hdma & 0x40) {
-    HdmaExpand(w, second ? 0x1442 : 0x118A, 2, maths, kQvFrameLines);
+    QvFieldHdmaExpand(w->bytes + kBank7F, second ? 0x1442 : 0x118A, 2, maths, kQvFrameLines);
     maths_table = maths[0][6] != 0;
   }
   uint8_t tm = Byte(w, kBank7F + 0x1520), ts = Byte(w, kBank7F + 0x1521);
@@ -176,9 +145,9 @@ static void ObjectOffLines(QvFieldPicture* p, const QvWram* w, int fill_view) {
     uint8_t m = maths_table && maths[y][6] ? maths[y][0] : d;
     off[y] = !(main & 0x10) && !((sub & 0x10) && sub_screen && (m & 0x27)) ? 1 : 0;
   }
-  if (fill_view && g_steps.band_shift) {
-    int32_t shift = g_steps.band_shift(g_steps.user);
+  if (fill_view) {
     int32_t top = p->text_box_top;
+    int32_t shift = g_steps.band_shift ? g_steps.band_shift(g_steps.user) : QvRenderBandShift(top, kQvTextBoxLines);
     if (shift > 0 && top >= 0 && top < kQvFrameLines) {
       for (int32_t y = kQvFrameLines - 1; y >= top; y--) off[y] = y - shift >= top ? off[y - shift] : off[top > 0 ? top - 1 : 0];
     }
@@ -511,7 +480,7 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   if (wb->bg_on && !battle && p->bottom_shift > 0)
     QvRenderWindowSpansShift(wb->bg_left, wb->bg_right, p->bottom_shift);
   if (g_steps.text_box_bg3) g_steps.text_box_bg3(g_steps.user, w);
-  else if (active) Said(kSaidTextBoxLines, "[render] text box window lines NOT PORTED: none are built\n");
+  else QvFieldTextBoxBg3(w);
   QvRenderBgWindowPicture(target, s, pw, ph, p->camera_x, p->camera_y);
   QvRenderBg3WindowBake(w, width, kQvFrameLines);
   QvRenderBg3WindowPicture(target, s, pw, ph, p->camera_x, p->camera_y, kQvFrameLines);
@@ -673,12 +642,18 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     printf("tbside: f%u $0126=%02X drawn top=%d\n", f->frame, side, p->text_box_top);
   g_last_tbside = side;
   if (f->dialogue_shown) {
-    if (g_steps.text_box_draw) g_steps.text_box_draw(g_steps.user, p, f, p->game_frame);
-    else Said(kSaidTextBox, "[render] text box NOT PORTED: the dialogue is not drawn\n");
+    if (g_steps.text_box_draw) {
+      g_steps.text_box_draw(g_steps.user, p, f, p->game_frame);
+    } else {
+      QvTextBoxMotionMarginSet(p->margin);
+      int32_t top = p->text_box_top;
+      QvTextBoxFrameDraw(p->game_frame, w, f->dialogue, &top);
+      p->text_box_top = top;
+    }
   }
   // 29. Wipe mask.
   if (g_steps.wipe_mask) g_steps.wipe_mask(g_steps.user, w, p->game_frame);
-  else if (active) Said(kSaidWipe, "[render] wipe mask NOT PORTED: no wipe is drawn\n");
+  else QvFieldWipeMask(p->game_frame, 256, kQvFrameLines, w);
 
   // 30. Brightness.
   int32_t b;

@@ -26,6 +26,7 @@ struct QvWram;
 struct QvMotionRecord;
 struct QvPresenter;
 struct QvFieldPicture;
+struct QvTextBoxPage;
 
 // What the run driver tells the picture about this frame (its run record).
 struct QvFieldPictureFrame {
@@ -46,12 +47,13 @@ struct QvFieldPictureFrame {
   int32_t rebake;            // the field frame asked for a re-bake
   int32_t interactive;
   int32_t dialogue_shown;
+  const QvTextBoxPage* dialogue;  // the visible page of the box, or null for the window alone
   int32_t show_priority;     // --showprio: foreground pixels painted red
   const QvPresenter* presenter;
 };
 
-// Steps that belong to families not built into the picture: each slot may be
-// null, and the picture then takes the fallback named beside it.
+// Steps that belong to other families: each slot may be null, and the picture
+// then takes the family's own routine or the fallback named beside it.
 struct QvFieldPictureSteps {
   void* user;
   // Run-ahead of the next tick (fallback: none).
@@ -69,7 +71,7 @@ struct QvFieldPictureSteps {
   int (*wide_layers)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // The ring feed; 1 when the ring changed (fallback: none).
   int (*ring_update)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
-  // The text box's window lines (fallback: none).
+  // The text box's window lines (null: the box's own line tables).
   void (*text_box_bg3)(void* user, QvWram* w);
   // The field objects' own sprites: preparation, stencil pass and the
   // objects in the side margins (fallback: none).
@@ -77,13 +79,14 @@ struct QvFieldPictureSteps {
   // Builds the game's OAM before it is drawn (fallback: the OAM as the tick
   // left it).
   void (*oam_build)(void* user, QvWram* w);
-  // The band shift of the fill_bottom_lines view (fallback: 0).
+  // The band shift of the fill_bottom_lines view (null: the dialogue box's
+  // shift at the text-box top).
   int32_t (*band_shift)(void* user);
   // The side fill of a wide frame (fallback: none; the view is copied back).
   void (*wide_compose)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
-  // The dialogue box over the game frame (fallback: none).
+  // The dialogue box over the game frame (null: the box of the frame's page).
   void (*text_box_draw)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f, uint8_t* frame);
-  // The wipe mask over the game frame (fallback: none).
+  // The wipe mask over the game frame (null: the scripted wipe's mask).
   void (*wipe_mask)(void* user, QvWram* w, uint8_t* frame);
   // The wide finish into the presented frame (fallback: the wide canvas
   // scaled by the brightness, black bottom lines, the game frame over the
