@@ -9,6 +9,7 @@
 #include "base/note.h"
 #include "data/table_registry.h"
 #include "field/object_sprites.h"
+#include "field/screen_transitions.h"
 #include "field/sprite_slots.h"
 #include "field/vm.h"
 #include "field/wram.h"
@@ -348,6 +349,7 @@ QvFieldState* QvFieldStateCreate(QvWram* w, const uint8_t* script, int32_t len, 
   if (hooks.spriteListsReset) hooks.spriteListsReset(hooks.user, w, s->objectCount);
   else QvFieldSpriteListsReset(w, s->objectCount);
   if (hooks.transitionClear) hooks.transitionClear(hooks.user, s);
+  else QvFieldTransitionClear(nullptr, s);
 
   if (s->ownsWram) {
     QvWramWrite8(w, 0x7E2980, 0x00);

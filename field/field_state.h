@@ -346,7 +346,8 @@ struct QvFieldEngineHooks {
   // resets).
   void (*objTableReset)(void* user, QvWram* w, const uint16_t* table, int count);
   void (*spriteListsReset)(void* user, QvWram* w, int count);
-  // The screen-transition state of a new location (fallback: none).
+  // The screen-transition state of a new location (null: the transition
+  // family's own reset).
   void (*transitionClear)(void* user, QvFieldState* s);
   // The party routine's end of a creation (fallback: none).
   void (*partyFinish)(void* user, QvFieldState* s, int lastOpLow, int slot1Low);
@@ -388,7 +389,8 @@ struct QvFieldEngineHooks {
   void (*arcMoveSetup)(void* user, QvWram* w, int n);
   // The tile copy of the rectangle $013E-$0145 (null: the map's region copy).
   void (*regionCopy)(void* user, QvWram* w);
-  // Op $FF's wipes $92-$95: 1 once the wipe has finished (fallback: at once).
+  // Op $FF's wipes $92-$95: 1 once the wipe has finished (null: the scripted
+  // wipe).
   int (*wipeStep)(void* user, QvFieldState* s, int wipe);
 };
 
@@ -434,7 +436,6 @@ enum : uint32_t {
   kQvFieldSaidSound = 1u << 3,
   kQvFieldSaidLeadSetup = 1u << 8,
   kQvFieldSaidFollowerLoad = 1u << 9,
-  kQvFieldSaidWipe = 1u << 13,
 };
 void QvFieldNotPorted(uint32_t which, const char* text);
 

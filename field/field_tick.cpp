@@ -10,13 +10,17 @@
 #include "base/note.h"
 #include "field/block_upload.h"
 #include "field/caption_step.h"
+#include "field/dialogue_window.h"
 #include "field/exit_latch.h"
 #include "field/field_camera.h"
 #include "field/layer_scroll.h"
 #include "field/oam_build.h"
+#include "field/palette_anim.h"
+#include "field/screen_transitions.h"
 #include "field/sprite_anim.h"
 #include "field/sprite_slots.h"
 #include "field/vm.h"
+#include "field/window_tables.h"
 #include "field/wram.h"
 
 // ---- Engine-wide values ----
@@ -42,6 +46,10 @@ static void CameraUpdate(void*, QvFieldState* s) { QvFieldCameraUpdate(s); }
 static void LayerRebuild(void*, QvWram* w, int layer) { QvFieldLayerRebuild(w, layer); }
 static void LayerOriginReset(void*, QvFieldState* s, int layer) { QvFieldLayerOriginReset(s, layer); }
 static void TilemapUpload(void*, QvWram* w, uint32_t addressWord) { QvFieldTilemapUpload(w, addressWord); }
+static void DialogueStep(void*, QvFieldState* s) { QvFieldDialogueStep(s); }
+static int HdmaTableBuild(void*, QvWram* w, const uint8_t* rom, int32_t romLen) {
+  return QvRenderWindowShapeStep(w, rom, romLen) == 0 ? 1 : 0;
+}
 
 static QvFieldTickHooks Filled(QvFieldTickHooks h) {
   if (!h.slotAssign) h.slotAssign = SlotAssign;
@@ -58,6 +66,13 @@ static QvFieldTickHooks Filled(QvFieldTickHooks h) {
   if (!h.layerRebuild) h.layerRebuild = LayerRebuild;
   if (!h.layerOriginReset) h.layerOriginReset = LayerOriginReset;
   if (!h.tilemapUpload) h.tilemapUpload = TilemapUpload;
+  if (!h.transitionActive) h.transitionActive = QvFieldTransitionRunning;
+  if (!h.changeIrisStep) h.changeIrisStep = QvFieldChangeIrisTick;
+  if (!h.changeIrisStart) h.changeIrisStart = QvFieldChangeIrisStartHook;
+  if (!h.transitionStep) h.transitionStep = QvFieldTransitionStepHook;
+  if (!h.dialogueStep) h.dialogueStep = DialogueStep;
+  if (!h.hdmaTableBuild) h.hdmaTableBuild = HdmaTableBuild;
+  if (!h.palAnimTick) h.palAnimTick = QvFieldPalAnimTickHook;
   return h;
 }
 
@@ -98,8 +113,7 @@ void QvFieldTickTestReset() {
 // Says once, for the hook of a family that is not there, what the tick does
 // in its place.
 enum Said : int {
-  kSaidTransition, kSaidIris, kSaidTransitionStep, kSaidDialogue,
-  kSaidTransfer, kSaidRefresh, kSaidFollow, kSaidPalAnim, kSaidHdma, kSaidPalettes,
+  kSaidTransfer, kSaidRefresh, kSaidFollow, kSaidPalettes,
 };
 static void NotPorted(int which, const char* text) {
   const uint64_t bit = uint64_t(1) << which;
@@ -131,7 +145,6 @@ int QvFieldHoldCodeTest(uint32_t code) {
 
 int QvFieldTransitionActive(const QvFieldState* s) {
   if (!s) return 0;
-  if (!g_hooks.transitionActive) return 0;
   return g_hooks.transitionActive(g_hooks.user, s) ? 1 : 0;
 }
 
@@ -150,23 +163,21 @@ void QvNmiCounterTick(QvWram* w) {
 void QvFieldHdmaFlip(QvWram* w) {
   if (!w) return;
   const QvFieldEngine* e = QvFieldEngineGet();
-  if (e->rom) {
-    if (g_hooks.hdmaTableBuild) {
-      if (g_hooks.hdmaTableBuild(g_hooks.user, w, e->rom, e->romLen)) return;
-    } else {
-      NotPorted(kSaidHdma, "[field] native window tables NOT PORTED: $0153 bit 0 flips alone\n");
-    }
+  if (e->rom && g_hooks.hdmaTableBuild(g_hooks.user, w, e->rom, e->romLen)) {
+    g_values.windowTablesBuilt = 1;
+    return;
   }
   QvWramWrite8(w, 0x7E0153, QvWramRead8(w, 0x7E0153) ^ 1u);
 }
+
+int QvFieldWindowTablesInUse() { return g_values.windowTablesBuilt; }
 
 void QvFieldPalAnimStep(QvFieldState* s) {
   if (!s || !s->wram) return;
   const QvFieldEngine* e = QvFieldEngineGet();
   const uint32_t step = g_values.palAnimSteps++;
   const char* label = QvEnvOn(&g_objSlotTraceSw) ? "objslot" : nullptr;
-  if (g_hooks.palAnimTick) g_hooks.palAnimTick(g_hooks.user, s->wram, e->rom, e->romLen, step, 1, label);
-  else NotPorted(kSaidPalAnim, "[field] palette animation tick NOT PORTED: the palette stands still\n");
+  g_hooks.palAnimTick(g_hooks.user, s->wram, e->rom, e->romLen, step, 1, label);
 }
 
 void QvFieldLeadNoteApply(QvFieldState* s, int afterFollowers) {
@@ -511,8 +522,7 @@ static bool Transitions(QvFieldState* s) {
   const QvFieldTickHooks& h = g_hooks;
   const uint8_t t = Ram(w, 0x7E0139);
   if (t == 12) {
-    if (h.changeIrisStart) h.changeIrisStart(h.user, s);
-    else NotPorted(kSaidIris, "[field] location-change iris NOT PORTED: the screen changes at once\n");
+    h.changeIrisStart(h.user, s);
     s->frameHeld = 1;
     return true;
   }
@@ -524,8 +534,7 @@ static bool Transitions(QvFieldState* s) {
     s->sceneNumber = 0x85;
     s->scenePending = 1;
   }
-  if (h.transitionStep) h.transitionStep(h.user, s, t);
-  else if (t) NotPorted(kSaidTransitionStep, "[field] screen transitions NOT PORTED: the modes of $0139 do nothing\n");
+  h.transitionStep(h.user, s, t);
   CaptionStep(w);
   return false;
 }
@@ -612,10 +621,7 @@ void QvFieldTick(QvFieldState* s) {
 
   if (!s->suspended) {
     if (input && !busy) QvWramWrite8(w, 0x7E0151, Ram(w, 0x7E0151) | Ram(w, 0x7E00F0));
-    if (normal && !busy) {
-      if (h.dialogueStep) h.dialogueStep(h.user, s);
-      else NotPorted(kSaidDialogue, "[field] dialogue window state machine NOT PORTED: the window stays as it is\n");
-    }
+    if (normal && !busy) h.dialogueStep(h.user, s);
   }
   e->tick++;
   g_values.opFFDim = 0;
@@ -656,14 +662,12 @@ void QvFieldTick(QvFieldState* s) {
   s->freezeLatched = 0;
   if (!busy && !s->suspended && input && Fades(s, b)) return;
 
-  if (h.changeIrisStep) {
-    const int iris = h.changeIrisStep(h.user, s);
-    if (iris == 0) {
-      s->frameHeld = 1;
-      return;
-    }
-    if (iris == 1) CaptionStep(w);
+  const int iris = h.changeIrisStep(h.user, s);
+  if (iris == 0) {
+    s->frameHeld = 1;
+    return;
   }
+  if (iris == 1) CaptionStep(w);
   if (normal && !busy && !s->suspended && Transitions(s)) return;
   if (s->frameHeld) return;
 

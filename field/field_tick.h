@@ -4,9 +4,10 @@
 // the sprite lists and the OAM, the tile transfer. Everything it does is on a
 // field state and its work-RAM image; it draws nothing.
 //
-// The steps that belong to families not ported yet go through a table of hooks
-// (QvFieldTickHooks); a null slot is said once ("NOT PORTED") and its fixed
-// fallback taken.
+// The steps of the other routine families go through a table of hooks
+// (QvFieldTickHooks); a null slot takes the family's own routine, or, for a
+// family not ported yet, is said once ("NOT PORTED") and its fixed fallback
+// taken.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,7 @@ struct QvWram;
 // Objects are passed as their index n (the game's object offset is 2n).
 struct QvFieldTickHooks {
   void* user;
-  // Screen transitions and window shapes. Fallbacks: no transition runs, the
-  // iris and the transition modes do nothing.
+  // Screen transitions and window shapes (null: the transition family's own).
   int (*transitionActive)(void* user, const QvFieldState* s);
   // The location-change iris: -1 when it does not run, 0 when it runs on, 1
   // when it ended on this step.
@@ -31,7 +31,7 @@ struct QvFieldTickHooks {
   void (*layerRebuild)(void* user, QvWram* w, int layer);
   void (*layerOriginReset)(void* user, QvFieldState* s, int layer);
   void (*tilemapUpload)(void* user, QvWram* w, uint32_t addressWord);
-  // The dialogue window's state machine (fallback: the window stays as it is).
+  // The dialogue window's state machine (null: the dialogue window's own).
   void (*dialogueStep)(void* user, QvFieldState* s);
   // Tile transfers. Fallbacks: a requested transfer is dropped (phaseState 0)
   // and its layer refresh ends at once.
@@ -41,11 +41,11 @@ struct QvFieldTickHooks {
   void (*followReset)(void* user, QvFieldState* s);
   void (*followStep)(void* user, QvFieldState* s, int n);
   void (*followFrame)(void* user, QvFieldState* s);
-  // The palette animation tick (fallback: the palette does not animate).
+  // The palette animation tick (null: the location's palette animation).
   void (*palAnimTick)(void* user, QvWram* w, const uint8_t* rom, int32_t romLen, uint32_t step, int enabled,
                       const char* label);
   // The native window table of the window mode $0126; 1 when it built one
-  // (and flipped $0153 bit 0 itself) (fallback: $0153 bit 0 flips).
+  // (and flipped $0153 bit 0 itself) (null: the window-table builder).
   int (*hdmaTableBuild)(void* user, QvWram* w, const uint8_t* rom, int32_t romLen);
   // Sprite slots, palettes, priority lists, frame uploads and the OAM of the
   // frame-legs mode. The sprite family's own routines fill the slots left
@@ -76,6 +76,7 @@ struct QvFieldTickValues {
   uint8_t forcedMove[kQvFieldObjectMax];   // a walk op moved an object that is not placed
   int32_t opFFDim;                         // op $FF dimmed the screen this tick
   uint32_t palAnimSteps;                   // palette-animation steps taken
+  int32_t windowTablesBuilt;               // the native window tables were built once
   int32_t raceMvLast[4];                   // QV_RACEMV: speeds of objects 8-11 last printed
   int32_t raceMvPrinted[4];
 };
@@ -104,8 +105,11 @@ void QvFieldPalAnimStep(QvFieldState* s);
 // Applies the host's placement note of the lead before (0) or after (1) the
 // followers' frame.
 void QvFieldLeadNoteApply(QvFieldState* s, int afterFollowers);
-// Flips to the next window table (the native one when it can be built).
+// Builds the next window table for the window mode $0126 (which flips $0153
+// bit 0); without a ROM, or when the mode has none, flips the bit itself.
 void QvFieldHdmaFlip(QvWram* w);
+// 1 once the native window tables have been built.
+int QvFieldWindowTablesInUse();
 // The game's frame counter $0158-$0159 as the vertical-blank handler
 // advances it.
 void QvNmiCounterTick(QvWram* w);

@@ -194,7 +194,8 @@ void QvFieldLayerScrollStep(QvWram* w) {
 int32_t QvFieldLayerScrollLatched(const QvFieldState* s, const QvWram* w, uint32_t scrollAddr, uint32_t latchedAddr,
                                   uint32_t bg1Addr, uint32_t gateAddr) {
   if (!s || !w) return 0;
-  const bool tables = g_hooks.windowTablesInUse && g_hooks.windowTablesInUse(g_hooks.user);
+  const bool tables =
+      g_hooks.windowTablesInUse ? g_hooks.windowTablesInUse(g_hooks.user) != 0 : QvFieldWindowTablesInUse() != 0;
   const uint8_t sel = Ram(w, 0x7E0153);
   if (s->wram == w && tables && QvFieldFrameLegs() && !(sel & 0x80) && Ram(w, gateAddr) == 0) {
     // The window tables latch each layer's scroll at the top of the frame;

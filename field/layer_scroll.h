@@ -25,8 +25,7 @@ inline void QvFieldWr16(QvWram* w, uint32_t addr, uint32_t value) {
 inline int32_t QvFieldSByte(uint32_t byte) { return int32_t(int8_t(uint8_t(byte))); }
 
 // The window-table state that the latched scroll asks about. The slot may be
-// null: then no native window table is in use and every layer scroll is read
-// live.
+// null: then the window-table flip of the frame tick answers.
 struct QvFieldScrollHooks {
   void* user;
   // 1 once the native window tables have been built.

@@ -22,6 +22,7 @@
 #include "field/menu_config.h"
 #include "field/post_load_fill.h"
 #include "field/staging_track.h"
+#include "field/tile_anim.h"
 #include "field/tile_probes.h"
 #include "field/wram.h"
 
@@ -64,7 +65,7 @@ void QvFieldLocationLoadTestReset() {
   g_load.hooks = hooks;
 }
 
-static constexpr uint32_t kSaidAnim = 1, kSaidScene = 8, kSaidRequests = 16;
+static constexpr uint32_t kSaidScene = 8, kSaidRequests = 16;
 
 static void Said(uint32_t which, const char* text) {
   if (g_load.said & which) return;
@@ -449,7 +450,7 @@ int QvFieldLocationLoad(const QvAssetContainer* c, QvFieldScene* record, int32_t
   AudioCallMode(2);
   QvFieldGfxLoad(w, location);
   if (g_load.hooks.animLoad) g_load.hooks.animLoad(g_load.hooks.user, w, location);
-  else Said(kSaidAnim, "[field] tile and palette animation load NOT PORTED: the records stay as the reset left them\n");
+  else QvRenderTileAnimLoad(w, location);
   uint8_t trailer[3];
   if (scene && ops->mapTrailer && ops->mapTrailer(ops->user, scene, trailer)) {
     if (g_load.hooks.scrollFlagsSet)

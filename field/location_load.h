@@ -19,16 +19,16 @@ struct QvWram;
 // The loaded-map marks: one a work-RAM byte of $3000-$7FFF.
 inline constexpr int32_t kQvFieldMapLoadMarks = 20480;
 
-// Field routines of families that are not ported yet, called in the load's
-// order. Every slot may be null: the load then takes the fallback named here
-// and says so once ("NOT PORTED").
+// Field routines of other families, called in the load's order. Every slot
+// may be null: the load then takes the family's own routine, or the fallback
+// named here and says so once ("NOT PORTED").
 struct QvFieldLoadHooks {
   void* user;
   // The audio host's call mode, 2 during the load and 0 after it (null: the
   // run has no audio host; nothing is said).
   void (*audioCallMode)(void* user, int mode);
-  // The location's tile and palette animation records (fallback: the records
-  // keep what the reset left).
+  // The location's tile and palette animation records (null: loaded from the
+  // registered ROM's animation tables).
   void (*animLoad)(void* user, QvWram* w, int32_t location);
   // The scroll modes from the map's trailer bytes (null: the camera
   // family's own).

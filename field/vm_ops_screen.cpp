@@ -2,6 +2,7 @@
 // camera scroll wait $E7, the brightness ops $F0, $F2, $F3 and the scene and
 // screen requests of $FF.
 #include "field/field_tick.h"
+#include "field/scripted_wipe.h"
 #include "field/tilemap_strips.h"
 #include "field/vm_ops.h"
 #include "field/vm_requests.h"
@@ -156,10 +157,6 @@ int QvVmOpFadeWaitRun(QvFieldState* s, int n, int32_t at, int32_t len) {
   return kQvVmYield;
 }
 
-static void WipeNotPorted() {
-  QvFieldNotPorted(kQvFieldSaidWipe, "[field] op $FF wipes NOT PORTED: each wipe ends at once\n");
-}
-
 // The transition arguments of $FF $90 and $97.
 static void TransitionArgs(QvWram* w, const QvFieldState* s, int32_t at, uint8_t mode) {
   QvWramWrite8(w, 0x7E013A, Operand(s, at, 2));
@@ -213,8 +210,7 @@ int QvVmOpScreenModeRun(QvFieldState* s, int n, int32_t at, int32_t len) {
     case 0x94:
     case 0x95: {
       const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
-      if (!h.wipeStep) WipeNotPorted();
-      else if (!h.wipeStep(h.user, s, b1)) v.ip = at;
+      if (!(h.wipeStep ? h.wipeStep(h.user, s, b1) : QvFieldWipeOp(s, b1))) v.ip = at;
       break;
     }
     case 0x96:

@@ -15,6 +15,7 @@
 #include "render/scene.h"
 #include "render/scene_compose.h"
 #include "render/scene_map_edits.h"
+#include "render/tile_anim_step.h"
 #include "render/vram_image.h"
 
 static QvEnvSwitch g_tileanim_trace{"QV_TILEANIMTRACE"};
@@ -26,7 +27,6 @@ static int g_override_on = 0;
 static uint16_t g_override_cell = 0;
 static int g_forced_rebake = 0;
 static int32_t g_choice_row = -1;
-static int g_said_anim = 0;
 
 struct QueuedWrite {
   uint32_t word_addr;
@@ -44,7 +44,6 @@ static uint16_t Word(const QvWram* w, uint32_t addr) {
 
 void QvRenderTileAnimHooksSet(const QvTileAnimHooks* hooks) {
   g_anim = hooks ? *hooks : QvTileAnimHooks{};
-  g_said_anim = 0;
 }
 void QvRenderTileCellOverride(uint16_t cell) {
   g_override_on = 1;
@@ -146,11 +145,7 @@ int QvRenderTileService(QvScene* s, QvWram* w, uint32_t frame) {
   if (!w || (Byte(w, 0x010F) & 0x80)) return 0;
   if (Byte(w, 0x0153) & 1) {
     if (g_anim.step) return g_anim.step(g_anim.user, s, w, frame) ? 1 : 0;
-    if (!g_said_anim) {
-      g_said_anim = 1;
-      QvNote("[render] tile animation step NOT PORTED: animated tiles stand still\n");
-    }
-    return 0;
+    return QvRenderTileAnimStep(s, w, frame);
   }
   QvRenderChoiceLatch(w);
   return QvRenderTileChanges(s, w);
@@ -324,7 +319,7 @@ int QvSceneRebakeFromWram(QvFieldScene* fs, QvWram* w, const char* tag) {
   QvRenderMapMarksClear();
   QvFieldMapLoadMarksReset();
   int maps = QvSceneMapsFromWram(s, w);
-  int anim = g_anim.seed ? (g_anim.seed(g_anim.user, s, w) ? 1 : 0) : 0;
+  int anim = (g_anim.seed ? g_anim.seed(g_anim.user, s, w) : QvRenderTileAnimSeed(s, w)) ? 1 : 0;
   uint16_t* cgram = QvCgramCopy();
   for (int i = 0; i < kQvCgramColours; i++) cgram[i] = Word(w, 0x2200 + 2 * uint32_t(i));
   int colours = QvSceneSetPalette(s, cgram);
@@ -338,7 +333,6 @@ int QvSceneRebakeFromWram(QvFieldScene* fs, QvWram* w, const char* tag) {
 
 void QvTileServiceTestReset() {
   g_anim = {};
-  g_said_anim = 0;
   g_override_on = 0;
   g_override_cell = 0;
   g_forced_rebake = 0;

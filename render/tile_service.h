@@ -27,11 +27,10 @@ struct QvTileTickFrame {
   int32_t pending;            // a load is pending (trace only)
 };
 
-// The tile-animation routines of the field (installed by the field's palette
-// and tile animation; without them there is no animation step and no seed).
-// step: one step at the frame, 1 when a scene tile changed; it uploads
-// through QvRenderVramWriteNow or QvRenderVramWriteQueue. seed: sets the
-// animated tiles as the work RAM has them, 1 when a scene tile changed.
+// The tile-animation routines the service runs (null: the field's own step
+// and seed). step: one step at the frame, 1 when a scene tile changed; it
+// uploads through QvRenderVramWriteNow or QvRenderVramWriteQueue. seed: sets
+// the animated tiles as the work RAM has them, 1 when a scene tile changed.
 struct QvTileAnimHooks {
   void* user;
   int (*step)(void* user, QvScene* scene, QvWram* w, uint32_t frame);

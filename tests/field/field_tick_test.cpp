@@ -642,8 +642,7 @@ TEST_F(FieldTick, ARequestedTileTransferIsDroppedWithoutItsFamily) {
 TEST_F(FieldTick, MissingFamiliesAreSaidOnceEach) {
   auto world = Load();
   Ticks(world->State(), 5);
-  for (const char* line : {"[field] party followers NOT PORTED",
-                           "[field] palette animation tick NOT PORTED"}) {
+  for (const char* line : {"[field] party followers NOT PORTED"}) {
     const size_t at = notes.text.find(line);
     ASSERT_NE(at, std::string::npos) << line;
     EXPECT_EQ(notes.text.find(line, at + 1), std::string::npos) << line;

@@ -18,6 +18,7 @@
 #include "field/tile_probes.h"
 #include "field/wram.h"
 #include "render/scene.h"
+#include "support/anim_tables_rom.h"
 #include "support/synthetic_location.h"
 #include "support/synthetic_script.h"
 #include "support/temp_files.h"
@@ -410,15 +411,24 @@ TEST_F(LocationLoad, CallsTheHooksOfTheFamiliesNotPortedInOrder) {
   EXPECT_EQ(log.calls, want);
 }
 
-TEST_F(LocationLoad, MissingFamiliesAreSaidOnce) {
+TEST_F(LocationLoad, AnimationRecordsComeFromTheRomTablesOfTheHeadersSets) {
   auto world = QvTestFieldWorldOpen(loc);
-  QvTestFieldWorldReload(*world, loc.location);
-  QvTestFieldWorldReload(*world, loc.location);
-  const std::string said = notes.text;
-  const std::string line = "[field] tile and palette animation load NOT PORTED";
-  const size_t at = said.find(line);
-  ASSERT_NE(at, std::string::npos) << said;
-  EXPECT_EQ(said.find(line, at + 1), std::string::npos);
+  // The header's tileset byte names tile animation set 3, its palette set
+  // byte palette animation set 5.
+  std::vector<std::vector<uint8_t>> tiles = {QvTestTileAnimRecord(2, 0x2400, {1, 2}, {0x8000, 0x8080})};
+  for (int n = 1; n < 12; n++) tiles.push_back(QvTestTileAnimOff());
+  QvTestTileAnimSetPut(world->rom, loc.rom.tileset & 0x3F, 0x0040, QvTestAnimJoin(tiles));
+  QvTestPalAnimSetPut(world->rom, loc.rom.palette_set & 0x7F, 0x0020, QvTestPalAnimRecord(0x20, 16, 3, 4));
+  ASSERT_EQ(QvTestFieldWorldReload(*world, loc.location), 1);
+  const QvWram* w = world->State()->wram;
+  EXPECT_EQ(QvWramRead16(w, 0x7E05B2), 0x2400);  // entry 0's destination
+  EXPECT_EQ(QvWramRead16(w, 0x7F0400), 4);       // its first increment, x 4
+  EXPECT_EQ(QvWramRead16(w, 0x7F0410), 0x8000);  // and its first source
+  EXPECT_EQ(QvWramRead8(w, 0x7E05B8), 0x80);     // entry 1 is off
+  EXPECT_EQ(QvWramRead8(w, 0x7E0520), 0x20);     // palette record 0: rotate down
+  EXPECT_EQ(QvWramRead8(w, 0x7E0521), 16);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0525), 4);
+  EXPECT_EQ(notes.text.find("NOT PORTED: the records"), std::string::npos);
 }
 
 // ---- Bad input: each gets the neutral result and no access outside ----

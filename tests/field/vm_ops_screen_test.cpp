@@ -386,15 +386,21 @@ TEST_F(ScreenOps, WipesStayUntilTheTransitionCodeReportsThemFinished) {
   EXPECT_EQ(g_log.wipes, (std::vector<int>{0x93, 0x93}));
 }
 
-TEST_F(ScreenOps, WipesWithoutTheTransitionCodeEndAtOnceAndSaySoOnce) {
+TEST_F(ScreenOps, WipesWithoutAHookRunTheScriptedWipe) {
   for (uint8_t wipe : {uint8_t(0x92), uint8_t(0x95)}) {
     SCOPED_TRACE(wipe);
     QvTestOpRun t({0xFF, wipe, 0xB2});
     ASSERT_TRUE(t.s);
     EXPECT_EQ(t.Step(), 1);
+    EXPECT_EQ(t.Ip(), t.at);  // set up: the wipe runs in mode 3
+    EXPECT_EQ(QvWramRead8(t.s->wram, 0x7E0139), 3);
+    EXPECT_EQ(QvWramRead8(t.s->wram, 0x7E0350), wipe == 0x92 ? 1 : 2);
+    QvWramWrite8(t.s->wram, 0x7E0350, 0);  // the wipe has run out
+    EXPECT_EQ(t.Step(), 1);
     EXPECT_EQ(t.Ip(), t.at + 2);
+    EXPECT_EQ(QvWramRead8(t.s->wram, 0x7E0139), 0);
   }
-  EXPECT_EQ(notes.Count("[field] op $FF wipes NOT PORTED: each wipe ends at once\n"), 1);
+  EXPECT_EQ(notes.text.find("NOT PORTED"), std::string::npos);
 }
 
 }  // namespace
