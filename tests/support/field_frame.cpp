@@ -8,10 +8,16 @@
 #include "render/frame_hooks.h"
 #include "render/motion_record.h"
 #include "render/render_plot.h"
+#include "render/sheet_pictures.h"
 #include "render/sprite_renderer.h"
+#include "render/text_box.h"
+#include "render/text_box_lines.h"
+#include "render/text_font.h"
+#include "render/tile_anim_step.h"
 #include "render/tile_service.h"
 #include "render/vram_image.h"
 #include "render/window_bakes.h"
+#include "render/wipe_mask.h"
 #include "support/oam_fixture.h"
 #include "support/ppm.h"
 #include "support/temp_files.h"
@@ -28,6 +34,12 @@ void QvTestRenderReset() {
   QvSequenceFrameHooksSet(nullptr);
   QvOptionsTestReset();
   QvRenderSpriteOwnerHooksSet(nullptr);
+  QvTextDrawStateTestReset();
+  QvTextBoxTestReset();
+  QvTextBoxLineTablesTestReset();
+  QvSheetPicturesTestReset();
+  QvWipeMaskTestReset();
+  QvRenderTileAnimStepTestReset();
 }
 
 QvTestFieldFrame::~QvTestFieldFrame() {

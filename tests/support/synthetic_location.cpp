@@ -9,9 +9,12 @@
 #include "field/field_tick.h"
 #include "field/location_load.h"
 #include "field/post_load_fill.h"
+#include "field/scripted_wipe.h"
+#include "field/tile_anim.h"
 #include "field/tile_probes.h"
 #include "field/vm.h"
 #include "field/vm_port_state.h"
+#include "field/wipe_routines.h"
 #include "field/wram.h"
 #include "render/field_scene_ops.h"
 #include "support/synthetic_script.h"
@@ -205,6 +208,9 @@ void QvTestFieldReset() {
   QvFieldLocationLoadTestReset();
   QvFieldFillTestReset();
   QvFieldTickTestReset();
+  QvFieldWipeTestReset();
+  QvRenderWipeTestReset();
+  QvFieldTileAnimTestReset();
   QvFieldTileProbeMapSet(nullptr);
   QvFieldTileProbeWramSet(nullptr);
   QvVramSinkInstall(nullptr);
