@@ -156,7 +156,7 @@ static void LevelStep(const QvPalAnimContext* c, uint32_t rec, uint8_t kind) {
   const uint8_t step = QvWramRead8(w, rec + 3), period = QvWramRead8(w, rec + 5);
   const uint8_t code = QvWramRead8(w, rec + 6), current = QvWramRead8(w, rec + 7), target = QvWramRead8(w, rec + 8);
   const int32_t n = countByte & 0x7F;
-  const uint32_t recOffset = rec - kQvPalAnimRecords;
+  const uint32_t recOffset = rec & 0xFFFF;  // from the start of the context's image
 
   int32_t level;
   int restore = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/asset_container.h"
+#include "render/colour_maths.h"
 #include "render/render_plot.h"
 
 // Kinds of the container that only the fonts read.
@@ -179,8 +180,6 @@ int32_t QvTextGlyphDrawPal(uint8_t* frame, const QvTextFont* font, int32_t glyph
   return width;
 }
 
-static uint8_t Widen5(uint16_t c) { return uint8_t((c << 3) | (c >> 2)); }
-
 int32_t QvTextGlyphDraw(uint8_t* frame, const QvTextFont* font, int32_t glyph, int32_t x, int32_t y) {
   static const uint8_t kBoxPlain[12] = {0, 0, 0, 24, 24, 24, 49, 49, 49, 231, 231, 231};
   static const uint8_t kMenu[12] = {0, 0, 0, 24, 24, 56, 64, 72, 120, 248, 248, 248};
@@ -190,9 +189,9 @@ int32_t QvTextGlyphDraw(uint8_t* frame, const QvTextFont* font, int32_t glyph, i
     // The third background palette's colours 1-3.
     for (int32_t v = 1; v <= 3; v++) {
       uint16_t c = g_text.palette_copy[8 + v];
-      game[3 * v] = Widen5(c & 0x1F);
-      game[3 * v + 1] = Widen5((c >> 5) & 0x1F);
-      game[3 * v + 2] = Widen5((c >> 10) & 0x1F);
+      game[3 * v] = QvWiden5(c & 0x1F);
+      game[3 * v + 1] = QvWiden5((c >> 5) & 0x1F);
+      game[3 * v + 2] = QvWiden5((c >> 10) & 0x1F);
     }
     palette = game;
   } else if (g_text.box_mode) {

@@ -32,7 +32,8 @@ int32_t QvTextFromUtf8(const uint8_t* utf8, int32_t length, uint8_t* out, int32_
 int32_t QvTextControlsExtract(uint8_t* text, int32_t length, int32_t* positions, int32_t* values, int32_t* count,
                               int32_t* end_flag);
 
-// Breaks the text into lines of at most 240 pixels (pen from 8 to 248) and
+// Breaks the text into lines (pen from 8; a word that would end past 248
+// starts a new line unless it already starts one, and is never broken) and
 // pages: the start offset and page kind of each line, at most capacity of
 // them. The number of lines written (0 when capacity is 0 or less).
 int32_t QvTextLayout(const QvTextFont* font, const uint8_t* text, int32_t length, int32_t* line_starts,

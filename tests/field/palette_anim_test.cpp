@@ -7,9 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "field/field_state.h"
+#include "field/field_tick.h"
 #include "field/wram.h"
 #include "support/anim_tables_rom.h"
 #include "support/synthetic_rom.h"
+#include "support/synthetic_script.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -459,11 +462,11 @@ TEST_F(PalAnim, TraceLinesNameTheRecordAndTheLevel) {
     QvTestNotes notes;
     Tick(1, "objslot", 7);
     EXPECT_EQ(notes.text,
-              "objslot f7 rec=$000C mode=40 dst=10 cnt=02 step=10 acc=10 lim=40 k=0 (white)\n"
-              "objslot f7 rec=$0018 mode=50 dst=20 cnt=01 step=80 acc=80 lim=FF k=2\n"
-              "objslot f7 rec=$0024 mode4 restore dst=30 cnt=01 acc=F0\n"
-              "objslot f7 rec=$0030 restore dst=40 cnt=01 acc=40\n"
-              "objslot f7 rec=$003C mode=41 dst=50 cnt=81 step=10 acc=10 lim=10 k=9 (white)\n");
+              "objslot f7 rec=$052C mode=40 dst=10 cnt=02 step=10 acc=10 lim=40 k=0 (white)\n"
+              "objslot f7 rec=$0538 mode=50 dst=20 cnt=01 step=80 acc=80 lim=FF k=2\n"
+              "objslot f7 rec=$0544 mode4 restore dst=30 cnt=01 acc=F0\n"
+              "objslot f7 rec=$0550 restore dst=40 cnt=01 acc=40\n"
+              "objslot f7 rec=$055C mode=41 dst=50 cnt=81 step=10 acc=10 lim=10 k=9 (white)\n");
   }
   memcpy(w->bytes, start.data(), kQvWramSize);
   QvTestNotes quiet;
@@ -481,7 +484,7 @@ TEST_F(PalAnim, TheFieldHookTicksWithItsImageRomAndLabel) {
   EXPECT_EQ(notes.text, "");
   QvFieldPalAnimTickHook(nullptr, w.get(), rom.data(), int32_t(rom.size()), 4, 1, "objslot");
   EXPECT_EQ(WorkAt(0), 0x0101);
-  EXPECT_EQ(notes.Count("objslot f4 rec=$000C mode=40 dst=10 cnt=01 step=10 acc=20 lim=40 k=0 (white)\n"), 1);
+  EXPECT_EQ(notes.Count("objslot f4 rec=$052C mode=40 dst=10 cnt=01 step=10 acc=20 lim=40 k=0 (white)\n"), 1);
   QvFieldPalAnimTickHook(nullptr, nullptr, rom.data(), int32_t(rom.size()), 5, 1, nullptr);
   QvFieldPalAnimTick(nullptr);
 }
@@ -501,6 +504,48 @@ TEST_F(PalAnim, ModesWithoutAnActionOnlyCount) {
     EXPECT_EQ(memcmp(before.data(), w->bytes, kQvWramSize), 0) << int(mode);
     EXPECT_TRUE(changes.empty());
   }
+}
+
+// The field tick's caller: every kind runs (the context is enabled), the
+// colour frames come from the ROM registered with the field, the trace counts
+// the field's palette steps and is tagged "objslot" only while the switch is on.
+TEST_F(PalAnim, TheFieldsStepRunsEveryKindFromTheFieldsRomAndTagsItsTraceObjslot) {
+  QvTestNotes notes;
+  QvFieldEngineReset();
+  QvFieldTickHooksSet(nullptr);
+  QvFieldTickTestReset();
+  QvFieldRomSet(rom.data(), int32_t(rom.size()));
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x00});
+  const std::vector<uint8_t> bytes = sc.Bytes();
+  QvFieldState* s = QvFieldStateCreate(nullptr, bytes.data(), int32_t(bytes.size()), nullptr);
+  ASSERT_NE(s, nullptr);
+  QvTestPalFramesPut(rom, 0x2000, {0x0101, 0x0202});
+  for (uint32_t k = 0; k < 12 * 12; k++) QvWramWrite8(s->wram, kQvPalAnimRecords + k, 0);
+  const Record kind1 = {0x11, 0, 1, 0, 0, 1, 0x00, 0x20, 0, 0, 0, 0};
+  const Record kind4 = {0x40, 0x10, 1, 0x10, 0, 1, 0, 0x00, 0x40, 0, 0, 0};
+  for (uint32_t k = 0; k < 12; k++) {
+    QvWramWrite8(s->wram, kQvPalAnimRecords + k, kind1[k]);
+    QvWramWrite8(s->wram, kQvPalAnimRecords + 12 + k, kind4[k]);
+  }
+  {
+    QvTestEnv off("QV_OBJSLOTTRACE", nullptr);
+    QvFieldPalAnimStep(s);
+  }
+  EXPECT_EQ(QvWramRead16(s->wram, 0x7E2200), 0x0202);  // kind 1, frame 1
+  EXPECT_EQ(QvWramRead8(s->wram, kQvPalAnimRecords + 12 + 7), 0x10);
+  EXPECT_EQ(notes.Count("rec=$"), 0);
+  QvFieldTickTestReset();
+  {
+    QvTestEnv on("QV_OBJSLOTTRACE", "1");
+    QvFieldPalAnimStep(s);
+  }
+  EXPECT_EQ(QvWramRead16(s->wram, 0x7E2200), 0x0101);
+  EXPECT_EQ(notes.Count("objslot f0 rec=$052C mode=40 dst=10 cnt=01 step=10 acc=20 lim=40 k=0 (white)\n"), 1);
+  QvFieldPalAnimStep(nullptr);
+  QvFieldStateFree(s);
+  QvFieldEngineReset();
 }
 
 }  // namespace
