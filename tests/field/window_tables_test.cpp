@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "field/field_state.h"
+#include "field/field_tick.h"
 #include "field/wram.h"
 #include "support/synthetic_rom.h"
 
@@ -388,6 +390,37 @@ TEST_F(WindowTables, WritesOnlyTheTablesAndTheirRegisterBlocks) {
     }
   }
   EXPECT_EQ(outside, 0);
+}
+
+// The field's flip builds with the field's ROM and marks the tables in use;
+// a state the live buffer has no table for, or no ROM, flips the bit itself.
+TEST_F(WindowTables, FieldFlipBuildsWithTheFieldRomOrFlipsItself) {
+  QvFieldEngineReset();
+  QvFieldTickTestReset();
+  QvFieldTickHooksSet(nullptr);
+  QvFieldRomSet(nullptr, 0);
+  Set(0x7E0126, 1);
+  Set(0x7E0127, 5);
+  Set(0x7E0153, 1);
+  QvFieldHdmaFlip(w);  // no ROM: the bit alone
+  EXPECT_EQ(QvWramRead8(w, 0x7E0153), 0);
+  EXPECT_EQ(QvWramRead8(w, 0x7F0000 | kQvWindowTableT1), 0);
+  EXPECT_EQ(QvWramRead8(w, 0x7F0000 | (kQvWindowTableT1 + kBuffer1)), 0);
+  EXPECT_EQ(QvFieldWindowTablesInUse(), 0);
+
+  QvFieldRomSet(rom.data(), int32_t(rom.size()));
+  Set(0x7E0126, 4);
+  QvFieldHdmaFlip(w);  // state 4 with bit 0 clear: nothing to build
+  EXPECT_EQ(QvWramRead8(w, 0x7E0153), 1);
+  EXPECT_EQ(QvWramRead8(w, 0x7F0000 | (kQvWindowTableT1 + kBuffer1)), 0);
+  EXPECT_EQ(QvFieldWindowTablesInUse(), 0);
+
+  QvFieldHdmaFlip(w);  // state 4 with bit 0 set: buffer 1 with the top box
+  EXPECT_EQ(QvWramRead8(w, 0x7E0153), 0);
+  ExpectTable(kQvWindowTableT1 + kBuffer1, {{7, 0x14F0}, {36, 0x14F0}, {10, 0x14F4}, {95, 0x14F0}, {30, 0x14F0}},
+              "T1");
+  EXPECT_EQ(QvFieldWindowTablesInUse(), 1);
+  QvFieldRomSet(nullptr, 0);
 }
 
 }  // namespace
