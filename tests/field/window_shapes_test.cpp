@@ -229,6 +229,43 @@ TEST(CircleTable, EdgesClampAtTheRightBorder) {
   EXPECT_EQ(Lines(img, kTable, 94, 6), want);
 }
 
+// Two carries of the line addressing, worked by hand. An odd table address
+// leaves bit 0 of T + 2 cy as the first borrow of the short line's address,
+// so short and wide entries interleave byte-wise. A table whose upper half
+// starts above the bank's first byte wraps to its end, and the bit that the
+// short line's address shift pushes out is added to its left edge.
+TEST(CircleTable, OddTableAndWrappedLineAddressesKeepTheirCarries) {
+  const struct {
+    const char* name;
+    uint32_t table;  // 24-bit
+    int cx, cy, r;
+    uint32_t from;   // 24-bit start of the bytes checked
+    std::vector<uint8_t> want;
+  } cases[] = {
+      {"odd", 0x7F1AC9, 120, 100, 2, 0x7F1B8A,
+       {kJunk, 119, 121, 118, 118, 123, 122, 123, 122, 118, 118, 119, 121, kJunk}},
+      {"wrapped", 0x7E0000, 120, 2, 5, 0x7EFFF6,
+       {kJunk, kJunk, 121, 120, 117, 123, 116, 124, 117, 125, 115, 125, 115, 125,
+        115, 125, 115, 125, 117, 125, 116, 124, 117, 123, 121, 120, kJunk}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image img;
+    // The checked bytes, wrapping within the table's bank.
+    auto addr = [&c](size_t i) { return (c.from & 0xFF0000) | ((c.from + uint32_t(i)) & 0xFFFF); };
+    for (size_t i = 0; i < c.want.size(); i++) img.at(addr(i)) = kJunk;
+    img.dp(0x50) = uint8_t(c.cx);
+    img.dp(0x52) = uint8_t(c.cy);
+    img.dp(0x54) = uint8_t(c.r);
+    img.dp(0x56) = uint8_t(c.table);
+    img.dp(0x57) = uint8_t(c.table >> 8);
+    img.dp(0x58) = uint8_t(c.table >> 16);
+    QvFieldCircleTableBuild(img.w, 0x80);
+    for (size_t i = 0; i < c.want.size(); i++) EXPECT_EQ(img.at(addr(i)), c.want[i]) << std::hex << addr(i);
+    EXPECT_EQ(img.at(0x7F0000), 0);  // nothing spills into the next bank
+  }
+}
+
 TEST(CircleTable, BankFromBitZeroOfDp58) {
   const struct {
     uint8_t flag;
