@@ -7,34 +7,14 @@ static uint8_t Ram(const QvWram* w, uint32_t addr) { return QvWramRead8(w, addr)
 
 // ---- The continued flag ----
 // Kept beside the states rather than in them: the state record is a file
-// format. One entry per state, so that a step on a copy of a state leaves the
-// flag of the original alone; only set flags have an entry.
-static constexpr int kContinuedSlots = 8;
-static const QvFieldState* g_continued[kContinuedSlots];
-static int g_continued_next;
+// format. The flag lasts until the state's next step, so one state per kind
+// of tick is enough: the real ticks, and the run-ahead's tick on a copy,
+// which must not touch the flag of the state it copied.
+static const QvFieldState* g_continued[2];  // [0] real ticks, [1] the run-ahead
 
-static void ContinuedClear(const QvFieldState* s) {
-  for (const QvFieldState*& c : g_continued)
-    if (c == s) c = nullptr;
-}
+static const QvFieldState*& Continued() { return g_continued[QvFieldEngineGet()->runAhead ? 1 : 0]; }
 
-static void ContinuedSet(const QvFieldState* s) {
-  for (const QvFieldState*& c : g_continued) {
-    if (!c) {
-      c = s;
-      return;
-    }
-  }
-  g_continued[g_continued_next] = s;
-  g_continued_next = (g_continued_next + 1) % kContinuedSlots;
-}
-
-int QvFieldDialogueContinued(const QvFieldState* s) {
-  if (!s) return 0;
-  for (const QvFieldState* c : g_continued)
-    if (c == s) return 1;
-  return 0;
-}
+int QvFieldDialogueContinued(const QvFieldState* s) { return s && Continued() == s ? 1 : 0; }
 
 // The printer's line counter $0131 after a line or page code.
 static void LineCode(QvWram* w, uint8_t code) {
@@ -97,7 +77,7 @@ static void Waiting(QvFieldState* s, QvWram* w) {
   if (code == 3) {
     if (Ram(w, 0x7E0216) != 0) {
       QvWramWrite8(w, 0x7E0129, 6);
-      ContinuedSet(s);
+      Continued() = s;
     } else {
       QvWramWrite8(w, 0x7E0129, 13);
     }
@@ -124,7 +104,7 @@ static void Closing(QvFieldState* s, QvWram* w) {
 
 void QvFieldDialogueStep(QvFieldState* s) {
   if (!s) return;
-  ContinuedClear(s);
+  if (Continued() == s) Continued() = nullptr;
   if (QvWram* w = s->wram) {
     const uint8_t state = Ram(w, 0x7E0129);
     switch (state) {

@@ -30,7 +30,9 @@ int QvFieldDialogueChoiceRange(const QvFieldState* s, int32_t* first, int32_t* l
 // 1 while a box is up and the window is idle or closing.
 int QvFieldDialogueDone(const QvFieldState* s);
 
-// While printing: the printer waits `seconds` (0-255; 0 until a key) ...
+// While printing: the printer waits `seconds` (held to 0-255) and the box
+// goes on printing after them; 0 stops the printer on the wait counter as it
+// stands, and the box closes once that has run out ...
 void QvFieldDialogueWait(QvFieldState* s, int32_t seconds);
 // ... or stops at its stop code (5 and 10 keep the wait counter, every other
 // code waits for a key).
@@ -39,6 +41,8 @@ void QvFieldDialogueStop(QvFieldState* s, int32_t code);
 // (3 wraps to 0).
 void QvFieldDialogueCode(QvFieldState* s, int32_t code);
 // 1 when the last step turned a finished timed wait into more printing.
+// While a run-ahead tick is in progress this is the flag of its copy: the
+// predicted step neither sets nor clears the real state's.
 int QvFieldDialogueContinued(const QvFieldState* s);
 
 // The host answers a wait (state 7 only), closes the box, dismisses it

@@ -6,6 +6,7 @@
 
 #include "field/dialogue_window.h"
 #include "field/field_state.h"
+#include "field/field_tick.h"
 #include "field/vm.h"
 #include "field/wram.h"
 #include "support/op_run.h"
@@ -509,6 +510,97 @@ TEST_F(DialogueWindow, TheContinuedFlagBelongsToTheStateThatWasStepped) {
   EXPECT_EQ(QvFieldDialogueContinued(b.s), 1);
 }
 
+TEST_F(DialogueWindow, RunAheadStepsOnCopiesLeaveTheRealStatesFlagAlone) {
+  QvTestOpRun real({0xB2});
+  ASSERT_TRUE(real.s);
+  real.Set(0x7E0129, 7);
+  real.Set(0x7E0215, 3);
+  real.Set(0x7E0216, 1);
+  QvFieldDialogueStep(real.s);
+  ASSERT_EQ(QvFieldDialogueContinued(real.s), 1);
+
+  // Predicted ticks on copies at new addresses, each continuing its own
+  // wait or clearing its own flag.
+  QvFieldEngine* e = QvFieldEngineGet();
+  std::vector<std::unique_ptr<QvWram>> images;
+  std::vector<std::unique_ptr<QvFieldState>> copies;
+  for (int k = 0; k < 20; k++) {
+    images.push_back(std::make_unique<QvWram>(*real.s->wram));
+    copies.push_back(std::make_unique<QvFieldState>(*real.s));
+    QvFieldState* c = copies.back().get();
+    c->wram = images.back().get();
+    c->ownsWram = 0;
+    QvWramWrite8(c->wram, 0x7E0129, k % 3 ? 7 : 6);
+    e->runAhead = 1;
+    QvFieldDialogueStep(c);
+    EXPECT_EQ(QvFieldDialogueContinued(c), k % 3 ? 1 : 0) << k;
+    e->runAhead = 0;
+    EXPECT_EQ(QvFieldDialogueContinued(real.s), 1) << k;
+  }
+  QvFieldDialogueStep(real.s);
+  EXPECT_EQ(QvFieldDialogueContinued(real.s), 0);
+}
+
+int g_windowSteps = 0;
+int g_transition = 0;
+void CountStep(void*, QvFieldState* s) {
+  g_windowSteps++;
+  QvFieldDialogueStep(s);
+}
+int Transition(void*, const QvFieldState*) { return g_transition; }
+
+TEST_F(DialogueWindow, TheTickStepsTheWindowInTheNormalPhaseWhenNothingHoldsIt) {
+  struct Case {
+    const char* name;
+    int suspended, phaseState;
+    uint8_t r117, r138;
+    int late, soundHold, transition, exitRequest, exitLatched;
+    int stepped, collected;
+  };
+  const Case cases[] = {
+      {"field phase", 0, 0, 0x00, 0, 0, 0, 0, 0, 0, 1, 1},
+      {"suspended", 1, 0, 0x00, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"after a tile transfer", 0, 3, 0x00, 0, 0, 0, 0, 0, 0, 1, 0},
+      {"tile transfer", 0, 2, 0x00, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"phase 1 held", 0, 1, 0x00, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"scripted scroll", 0, 0, 0x00, 1, 0, 0, 0, 0, 0, 0, 0},
+      {"scroll starting", 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 1},
+      {"late-line hold", 0, 0, 0x00, 0, 1, 0, 0, 0, 0, 0, 0},
+      {"sound hold", 0, 0, 0x00, 0, 0, 2, 0, 0, 0, 0, 0},
+      {"transition", 0, 0, 0x00, 0, 0, 0, 1, 0, 0, 0, 0},
+      {"exit request", 0, 0, 0x00, 0, 0, 0, 0, 1, 0, 0, 0},
+      {"exit latched", 0, 0, 0x00, 0, 0, 0, 0, 0, 1, 0, 0},
+  };
+  QvFieldTickHooks hooks{};
+  hooks.dialogueStep = CountStep;
+  hooks.transitionActive = Transition;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QvFieldTickHooksSet(&hooks);
+    QvTestOpRun t({0xB2});
+    ASSERT_TRUE(t.s);
+    QvFieldState* s = t.s;
+    s->suspended = c.suspended;
+    s->phaseState = c.phaseState;
+    s->lateLineHold = c.late;
+    s->soundHoldFrames = c.soundHold;
+    s->exitRequest = c.exitRequest;
+    s->exitLatched = c.exitLatched;
+    g_transition = c.transition;
+    t.Set(0x7E0117, c.r117);
+    t.Set(0x7E0138, c.r138);
+    t.Set(0x7E0129, 1);
+    t.Set(0x7E00F0, 0x41);
+    t.Set(0x7E0151, 0x02);
+    g_windowSteps = 0;
+    QvFieldTick(s);
+    EXPECT_EQ(g_windowSteps, c.stepped);
+    EXPECT_EQ(t.Ram(0x7E0129), c.stepped ? 2 : 1);
+    EXPECT_EQ(t.Ram(0x7E0151), c.collected ? 0x43 : 0x02);
+  }
+  QvFieldTickHooksSet(nullptr);
+}
+
 // A frame of the field: the window's step, then the object's script.
 int Frame(const QvTestOpRun& t) {
   QvFieldDialogueStep(t.s);
@@ -593,9 +685,10 @@ TEST_F(DialogueWindow, AChoiceBoxRunsFromTheOpThroughTheWindowBackToTheScript) {
 }
 
 TEST_F(DialogueWindow, AHostChoiceDismissesTheBoxAndTheInputDeliversIt) {
-  QvTestOpRun t({0xC3, 0x02, 0x07, 0xB2});  // lines 1-3, box at the top
+  QvTestOpRun t({0xC3, 0x02, 0x07, 0xB2});  // lines 1-3
   ASSERT_TRUE(t.s);
   QvFieldState* s = t.s;
+  t.Set(0x7E0A80, 0x80);  // the speaker stands in the lower half
   EXPECT_EQ(t.Step(), 1);
   while (t.Ram(0x7E0129) != 6) ASSERT_EQ(Frame(t), 1);
   EXPECT_EQ(t.Ram(0x7E0126), 1);
