@@ -22,6 +22,6 @@ int32_t QvRenderBandLower(uint8_t* frame, int32_t top, int32_t height);
 void QvRenderBandRestore(uint8_t* frame, int32_t shift);
 // The 224-line mask of the lines the battle HUD bands will shift: the HUD
 // panel (48 lines at 160 when bit 0 of $CA22 is set, else at 8) and the
-// message strip (24 lines at 8 when it is set, else at 184). Cleared only
-// without the fill or a battle image.
+// message strip (24 lines at 8 when it is set, else at 184). Always cleared
+// first; nothing is marked without the fill or a battle image.
 void QvRenderBandLines(const QvWram* battle, uint8_t mask[224]);

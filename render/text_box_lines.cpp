@@ -79,6 +79,8 @@ void QvFieldTextBoxColour(const QvWram* w, const uint8_t (*records)[8]) {
   g_tables.colour_valid = 1;
 }
 
+QvTextBoxLineTables* QvTextBoxLineTablesTestGet() { return &g_tables; }
+
 void QvTextBoxLineTablesTestReset() {
   memset(&g_tables, 0, sizeof g_tables);
   QvEnvForget(&g_trace);

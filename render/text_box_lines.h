@@ -32,3 +32,5 @@ void QvFieldTextBoxColour(const QvWram* w, const uint8_t (*records)[8]);
 
 // Test-only: both tables invalid.
 void QvTextBoxLineTablesTestReset();
+// Test-only: the tables themselves, for tests that set lines by hand.
+QvTextBoxLineTables* QvTextBoxLineTablesTestGet();

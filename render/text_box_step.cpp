@@ -2,6 +2,7 @@
 
 #include "field/wram.h"
 #include "render/band_shift.h"
+#include "render/render_plot.h"
 #include "render/text_font.h"
 #include "render/vram_image.h"
 
@@ -29,6 +30,12 @@ void QvTextBoxFrameDraw(uint8_t* frame, const QvWram* w, const QvTextBoxPage* pa
   st->box_mode = 1;
   st->palette_copy = QvCgramCopy();
 
+  // The window fixes its own rows of the motion record, where the band shift
+  // puts them and from the wide picture's margin; the plot would write them
+  // at the unshifted 256-column place.
+  QvPlotState* plot = QvRenderPlotState();
+  QvMotionRecord* motion = plot->motion;
+  plot->motion = nullptr;
   int32_t shift = QvRenderBandLower(frame, top, kQvTextBoxLines);
   if (!page) {
     QvTextBoxWindowDraw(frame, top, kQvTextBoxLines);
@@ -40,6 +47,7 @@ void QvTextBoxFrameDraw(uint8_t* frame, const QvWram* w, const QvTextBoxPage* pa
                   top == kQvTextBoxTopLine, page->first_option);
   }
   QvRenderBandRestore(frame, shift);
+  plot->motion = motion;
 
   st->box_mode = 0;
   st->palette_copy = nullptr;

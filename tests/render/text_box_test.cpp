@@ -39,7 +39,7 @@ struct WramFree {
 
 // The field fills the per-line tables from the game's HDMA tables each
 // frame; the tests write them directly.
-QvTextBoxLineTables* Tables() { return const_cast<QvTextBoxLineTables*>(QvTextBoxLineTablesGet()); }
+QvTextBoxLineTables* Tables() { return QvTextBoxLineTablesTestGet(); }
 
 uint8_t Wide(int32_t v) { return uint8_t((v << 3) | (v >> 2)); }
 Rgb Wide(int32_t r, int32_t g, int32_t b) { return {Wide(r), Wide(g), Wide(b)}; }
@@ -760,6 +760,38 @@ TEST_F(TextBoxFrame, BandShiftMovesTheBoxIntoTheFilledLinesAndRestoresTheRest) {
   EXPECT_EQ(At(128, 223), kLight);  // the box's last line
   EXPECT_EQ(At(0, 144), (Rgb{144, 0, 3}));  // its rounded corner shows the frame
   ExpectStateReset();
+}
+
+// The field draws the box with the plot still writing the motion record of
+// its wide picture; only the window's own rows (where the shift puts them,
+// from the margin) may become fixed.
+TEST_F(TextBoxFrame, OnlyTheShiftedWindowRowsOfTheMotionRecordBecomeFixed) {
+  struct {
+    const char* name;
+    int32_t width, margin, fill;
+    int32_t first, last;  // rows of the record the box lands on
+  } cases[] = {
+      {"shifted 13 lines", 256, 0, 1, 144, 223},
+      {"wide, from the margin", 300, 20, 0, 131, 210},
+  };
+  for (auto c : cases) {
+    QvMotionRecord* m = QvMotionCurrent();
+    QvMotionBegin(m, c.width);
+    memset(m->ids, 9, sizeof m->ids);
+    QvRenderPlotState()->motion = m;
+    QvTextBoxMotionMarginSet(c.margin);
+    QvTextDrawStateGet()->fill_bottom = c.fill;
+    Put8(0x7E0126, 2);
+    QvTextBoxFrameDraw(frame.data(), w.get(), nullptr, nullptr);
+    for (int32_t y = 0; y < 224; y++)
+      for (int32_t x = 0; x < c.width; x++) {
+        bool fixed = y >= c.first && y <= c.last && x >= c.margin && x < c.margin + 256;
+        ASSERT_EQ(m->ids[size_t(y) * size_t(c.width) + size_t(x)], fixed ? 0 : 9)
+            << c.name << " at " << x << "," << y;
+      }
+    EXPECT_EQ(QvRenderPlotState()->motion, m) << c.name;
+    QvRenderPlotReset();
+  }
 }
 
 TEST_F(TextBoxFrame, WithoutWorkRamNothingIsDrawn) {
