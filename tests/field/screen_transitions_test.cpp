@@ -16,24 +16,16 @@
 #include "field/vm.h"
 #include "field/window_shapes.h"
 #include "field/wram.h"
+#include "support/object_hooks.h"
 #include "support/synthetic_script.h"
 #include "support/temp_files.h"
 #include "support/vram_sink_recorder.h"
 
 namespace {
 
-struct StateFree {
-  void operator()(QvFieldState* s) const { QvFieldStateFree(s); }
-};
-using State = std::unique_ptr<QvFieldState, StateFree>;
+using State = QvTestState;
 
-State MakeState() {
-  QvTestScript sc(1);
-  sc.Func(0, 0);
-  sc.Ops({0x00, 0xB2});
-  const std::vector<uint8_t> b = sc.Bytes();
-  return State(QvFieldStateCreate(nullptr, b.data(), int32_t(b.size()), nullptr));
-}
+State MakeState() { return QvTestStateHalting(); }
 
 constexpr uint32_t kTableA = 0x7F17C8;  // $0153 non-zero
 constexpr uint32_t kTableB = 0x7F1AC8;  // $0153 zero

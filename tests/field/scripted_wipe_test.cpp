@@ -17,27 +17,19 @@
 #include "field/vm.h"
 #include "field/wram.h"
 #include "support/synthetic_rom.h"
+#include "support/object_hooks.h"
 #include "support/synthetic_script.h"
 #include "support/temp_files.h"
 
 namespace {
 
-struct StateFree {
-  void operator()(QvFieldState* s) const { QvFieldStateFree(s); }
-};
-using State = std::unique_ptr<QvFieldState, StateFree>;
+using State = QvTestState;
 struct WramFree {
   void operator()(QvWram* w) const { QvWramFree(w); }
 };
 using Wram = std::unique_ptr<QvWram, WramFree>;
 
-State MakeState() {
-  QvTestScript sc(1);
-  sc.Func(0, 0);
-  sc.Ops({0x00, 0xB2});
-  const std::vector<uint8_t> b = sc.Bytes();
-  return State(QvFieldStateCreate(nullptr, b.data(), int32_t(b.size()), nullptr));
-}
+State MakeState() { return QvTestStateHalting(); }
 
 Wram Blank() {
   Wram w(QvWramCreate());

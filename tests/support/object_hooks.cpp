@@ -28,6 +28,13 @@ QvTestScript QvTestObjectScript(int count, int runner, const std::vector<uint8_t
 
 QvTestState QvTestStateMake(const QvTestScript& sc) { return QvTestStateOver(nullptr, sc); }
 
+QvTestState QvTestStateHalting() {
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x00, 0xB2});
+  return QvTestStateMake(sc);
+}
+
 QvTestState QvTestStateOver(QvWram* w, const QvTestScript& sc) {
   const std::vector<uint8_t> b = sc.Bytes();
   return QvTestState(QvFieldStateCreate(w, b.data(), int32_t(b.size()), nullptr));

@@ -34,6 +34,8 @@ void QvTestQuietCreation();
 
 // A state with its own work RAM.
 QvTestState QvTestStateMake(const QvTestScript& sc);
+// A state of one object whose init returns at once and which then halts.
+QvTestState QvTestStateHalting();
 // A state over an image the test prepared; the image outlives the state.
 QvTestState QvTestStateOver(QvWram* w, const QvTestScript& sc);
 
