@@ -4,12 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "base/note.h"
 #include "data/asset_container.h"
 #include "render/text_font.h"
 
 static QvSheetDecodeHooks g_hooks;
-static int g_decoder_said;
 
 struct RingEntry {
   const QvAssetContainer* container;
@@ -46,15 +44,12 @@ static QvSheetPicture* PictureMake(int32_t width, int32_t height) {
 QvSheetPicture* QvRenderSheetCrop(const uint8_t* sheet, size_t size, int32_t frame, int32_t* out_x, int32_t* out_y) {
   if (out_x) *out_x = 0;
   if (out_y) *out_y = 0;
-  if (!g_hooks.decode) {
-    if (!g_decoder_said) QvNote("[render] sprite-sheet decoder NOT PORTED: no sheet pictures\n");
-    g_decoder_said = 1;
-    return nullptr;
-  }
   if (!sheet || frame < 0) return nullptr;
   std::vector<uint8_t> canvas(size_t(kQvSheetCanvas) * kQvSheetCanvas, 0);
   uint8_t palette[48] = {};
-  if (!g_hooks.decode(g_hooks.user, sheet, size, frame, canvas.data(), palette)) return nullptr;
+  const int decoded = g_hooks.decode ? g_hooks.decode(g_hooks.user, sheet, size, frame, canvas.data(), palette)
+                                     : QvRenderSheetDecode(sheet, size, frame, canvas.data(), palette);
+  if (!decoded) return nullptr;
 
   int32_t left = kQvSheetCanvas, top = kQvSheetCanvas, right = -1, bottom = -1;
   for (int32_t y = 0; y < kQvSheetCanvas; y++) {
@@ -165,5 +160,4 @@ void QvSheetPicturesTestReset() {
     g_party_sheet[m] = -1;
   }
   g_hooks = QvSheetDecodeHooks{};
-  g_decoder_said = 0;
 }

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int32_t kQvSheetCanvas = 272;  // decoding canvas, origin at (128, 128)
+#include "render/sheet_decoder.h"
+
 inline constexpr int32_t kQvSheetRing = 4;
 inline constexpr int32_t kQvPartyMembers = 7;
 inline constexpr int32_t kQvPartyFrames = 256;
@@ -23,7 +24,8 @@ struct QvSheetPicture {
 void QvSheetPictureFree(QvSheetPicture* picture);
 
 // The frame decoder: frame of the sheet onto the canvas (272 x 272 colour
-// indices) with the sheet's 16 RGB colours; 1 when decoded, 0 otherwise.
+// indices) with the sheet's 16 RGB colours; 1 when decoded, 0 otherwise
+// (null: the program's sheet decoder).
 struct QvSheetDecodeHooks {
   void* user;
   int (*decode)(void* user, const uint8_t* sheet, size_t size, int32_t frame, uint8_t* canvas,

@@ -9,6 +9,7 @@
 #include "render/text_font.h"
 #include "support/container_writer.h"
 #include "support/synthetic_scene.h"
+#include "support/synthetic_sheet.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -151,18 +152,30 @@ TEST_F(SheetPictures, IndexBeyondTheSixteenColoursKeepsItsByteWithoutColour) {
   QvSheetPictureFree(p);
 }
 
-TEST_F(SheetPictures, WithoutDecoderNoPictureAndOneNote) {
+TEST_F(SheetPictures, WithoutAHookTheProgramsDecoderDecodes) {
   QvSheetDecodeHooksSet(nullptr);
   EXPECT_EQ(QvSheetDecodeHooksGet()->decode, nullptr);
-  Sheets();
   QvTestNotes notes;
-  const uint8_t sheet[1] = {0};
-  EXPECT_EQ(QvRenderSheetCrop(sheet, 1, 0, nullptr, nullptr), nullptr);
-  EXPECT_EQ(QvRenderSheetFrame(1, 0, nullptr, nullptr), nullptr);
-  QvRenderPartySheetSet(0, 2);
-  EXPECT_EQ(QvRenderPartyFrame(0, 0, nullptr, nullptr), nullptr);
-  EXPECT_EQ(notes.Count("[render] sprite-sheet decoder NOT PORTED: no sheet pictures\n"), 1);
+  // One 8 x 8 tile of colour 3 in cell 0 of a mode-0 frame at (0, 0).
+  QvTestSheetBuilder b(0);
+  b.Colour(3, 10, 20, 30);
+  const int32_t tile = b.TileFill(3);
+  const int32_t frame = b.Frame();
+  for (int32_t cell = 0; cell < 16; cell++) b.CellWord(frame, cell, kQvTestSheetEmptyCell);
+  b.Cell(frame, 0, tile);
+  const std::vector<uint8_t> sheet = b.Bytes();
+  int32_t x = -1, y = -1;
+  QvSheetPicture* p = QvRenderSheetCrop(sheet.data(), sheet.size(), frame, &x, &y);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->width, 8);
+  EXPECT_EQ(p->height, 8);
+  EXPECT_EQ(x, 128);
+  EXPECT_EQ(y, 128);
+  EXPECT_EQ(p->cells[0], 10);
+  EXPECT_EQ(p->cells[3], 3);
+  QvSheetPictureFree(p);
   EXPECT_EQ(fake.calls, 0);
+  EXPECT_EQ(notes.text, "");
 }
 
 TEST_F(SheetPictures, RingHitReturnsTheCachedPicture) {
