@@ -15,6 +15,7 @@
 #include "field/field_camera.h"
 #include "field/layer_scroll.h"
 #include "field/oam_build.h"
+#include "field/object_palettes.h"
 #include "field/palette_anim.h"
 #include "field/screen_transitions.h"
 #include "field/sprite_anim.h"
@@ -73,6 +74,8 @@ static QvFieldTickHooks Filled(QvFieldTickHooks h) {
   if (!h.dialogueStep) h.dialogueStep = DialogueStep;
   if (!h.hdmaTableBuild) h.hdmaTableBuild = HdmaTableBuild;
   if (!h.palAnimTick) h.palAnimTick = QvFieldPalAnimTickHook;
+  if (!h.palAssign) h.palAssign = QvFieldPalAssignHook;
+  if (!h.palRelease) h.palRelease = QvFieldPalReleaseHook;
   return h;
 }
 
@@ -113,7 +116,7 @@ void QvFieldTickTestReset() {
 // Says once, for the hook of a family that is not there, what the tick does
 // in its place.
 enum Said : int {
-  kSaidTransfer, kSaidRefresh, kSaidFollow, kSaidPalettes,
+  kSaidTransfer, kSaidRefresh, kSaidFollow,
 };
 static void NotPorted(int which, const char* text) {
   const uint64_t bit = uint64_t(1) << which;
@@ -354,15 +357,8 @@ static void PalCycles(QvFieldState* s) {
   }
 }
 
-static void PalAssign(QvWram* w, int n) {
-  if (g_hooks.palAssign) g_hooks.palAssign(g_hooks.user, w, n);
-  else NotPorted(kSaidPalettes, "[field] object palettes NOT PORTED: objects keep the palettes they have\n");
-}
-
-static void PalRelease(QvWram* w, int n) {
-  if (g_hooks.palRelease) g_hooks.palRelease(g_hooks.user, w, n);
-  else NotPorted(kSaidPalettes, "[field] object palettes NOT PORTED: objects keep the palettes they have\n");
-}
+static void PalAssign(QvWram* w, int n) { g_hooks.palAssign(g_hooks.user, w, n); }
+static void PalRelease(QvWram* w, int n) { g_hooks.palRelease(g_hooks.user, w, n); }
 
 // Step 31: the other objects shown and hidden against a widened view.
 static void ShowHide(QvFieldState* s, bool legs) {

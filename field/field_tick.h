@@ -48,8 +48,8 @@ struct QvFieldTickHooks {
   // (and flipped $0153 bit 0 itself) (null: the window-table builder).
   int (*hdmaTableBuild)(void* user, QvWram* w, const uint8_t* rom, int32_t romLen);
   // Sprite slots, palettes, priority lists, frame uploads and the OAM of the
-  // frame-legs mode. The sprite family's own routines fill the slots left
-  // null, except the palettes' (fallback: objects keep their palettes).
+  // frame-legs mode. The sprite and palette families' own routines fill the
+  // slots left null.
   int (*vramQueueFlush)(void* user, QvWram* w);
   int (*palAssign)(void* user, QvWram* w, int n);
   void (*palRelease)(void* user, QvWram* w, int n);

@@ -125,6 +125,9 @@ void QvTestObjSpritesPut(QvTestRom& rom) {
   QvTestSpriteAsmPut(rom, t, 0, kQvTestObjAsm);
   QvTestSpriteFramesPut(rom, t, 0, kQvTestObjFrames, kQvTestObjFrames + 256, kQvTestObjDurations);
   QvTestSpriteRecordPut(rom, kQvTestObjSprite, {0, 0, 0, 0, 0});
+  // The record's palette 0 at $24:0000: colours 1-12, which an object's
+  // palette slot takes when it appears.
+  for (int c = 1; c <= 12; c++) QvTestRomPut16(rom, 0x240000 + 2 * (c - 1), QvTestObjColour(c));
   GfxPut(rom);
   AsmPut(rom);
   FramesPut(rom);

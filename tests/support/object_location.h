@@ -31,7 +31,8 @@
 //   for 3, 5 and 2 frames (the duration list entries 0-2), animation 1 (the
 //   slow walk) frames 3 and 4 for 4 frames each, every other animation frame
 //   0 for 8 frames.
-// Palette 0's colour c (1-15) is QvTestObjColour(c).
+// Palette 0's colour c (1-15) is QvTestObjColour(c); the sprite record's
+// palette at $24:0000 holds colours 1-12 the same way.
 #pragma once
 
 #include <array>
