@@ -1,0 +1,20 @@
+// The gate warp: an op $FF special scene $80-$8F, stepped once a frame by the
+// run driver. It either hands the frames to the native cut-scene program or
+// counts them ($051B) and, at the loop's end, restores the event flags and
+// asks the driver to boot the location again.
+//
+// Its lines ("gatewarp:") go to standard output. QV_GWARP_FLOWONLY (read
+// once) keeps the native program out: the warp only counts.
+#pragma once
+
+#include "run/run_record.h"
+
+// The saved event flags while a counted warp runs ($7F:0000-$7F:01FF).
+inline constexpr uint32_t kQvGateFlagsSave = 0x7F74B3;
+
+// One frame of the warp on the run's gate record. The work RAM is the run's
+// field state's image, or the engine image without one; the ROM the field's.
+void QvFieldGateWarp(QvRun* run);
+
+// Test-only: forgets the cached QV_GWARP_FLOWONLY.
+void QvFieldGateWarpTestReset();
