@@ -379,7 +379,7 @@ struct QvFieldEngineHooks {
   void (*npcSpriteLoad)(void* user, QvWram* w, int n, int sprite, int kind);
   void (*enemySpriteLoad)(void* user, QvWram* w, int n, int id, int flags);
   // The lead's set-up (run phase) or load (init phase), and a follower's
-  // placement on entry (null: not ported yet, the record fields only).
+  // placement on entry (null: the party family's own).
   void (*leadSetup)(void* user, QvFieldState* s, int n, int initPhase);
   void (*followerLoad)(void* user, QvFieldState* s, int n);
   // Direction 0-255 of a vector.
@@ -434,8 +434,6 @@ struct QvFieldEngine {
 enum : uint32_t {
   kQvFieldSaidParty = 1u << 2,
   kQvFieldSaidSound = 1u << 3,
-  kQvFieldSaidLeadSetup = 1u << 8,
-  kQvFieldSaidFollowerLoad = 1u << 9,
 };
 void QvFieldNotPorted(uint32_t which, const char* text);
 

@@ -15,6 +15,7 @@
 #include "field/field_camera.h"
 #include "field/layer_scroll.h"
 #include "field/oam_build.h"
+#include "field/party_follow.h"
 #include "field/object_palettes.h"
 #include "field/palette_anim.h"
 #include "field/screen_transitions.h"
@@ -76,6 +77,9 @@ static QvFieldTickHooks Filled(QvFieldTickHooks h) {
   if (!h.palAnimTick) h.palAnimTick = QvFieldPalAnimTickHook;
   if (!h.palAssign) h.palAssign = QvFieldPalAssignHook;
   if (!h.palRelease) h.palRelease = QvFieldPalReleaseHook;
+  if (!h.followReset) h.followReset = QvFieldFollowResetHook;
+  if (!h.followStep) h.followStep = QvFieldFollowStepHook;
+  if (!h.followFrame) h.followFrame = QvFieldFollowFrameHook;
   return h;
 }
 
@@ -116,7 +120,7 @@ void QvFieldTickTestReset() {
 // Says once, for the hook of a family that is not there, what the tick does
 // in its place.
 enum Said : int {
-  kSaidTransfer, kSaidRefresh, kSaidFollow,
+  kSaidTransfer, kSaidRefresh,
 };
 static void NotPorted(int which, const char* text) {
   const uint64_t bit = uint64_t(1) << which;
@@ -685,7 +689,7 @@ void QvFieldTick(QvFieldState* s) {
     memset(e->ranControlOp, 0, sizeof e->ranControlOp);
     memset(g_values.newlyAtB0, 0, sizeof g_values.newlyAtB0);
     memset(g_values.followerFlags, 0, sizeof g_values.followerFlags);
-    if (h.followReset) h.followReset(h.user, s);
+    h.followReset(h.user, s);
   } else {
     first = s->soundResumeIndex < 0 ? 0 : s->soundResumeIndex;
   }
@@ -696,7 +700,7 @@ void QvFieldTick(QvFieldState* s) {
     if (v.ip < 0) continue;
     QvVmTurn(s, n);
     g_values.newlyAtB0[n] = !e->ranControlOp[n] && OpAt(s, v.ip) == 0xB0 ? 1 : 0;
-    if (h.followStep) h.followStep(h.user, s, n);
+    h.followStep(h.user, s, n);
     const uint32_t o2 = 2 * uint32_t(n);
     QvWramWrite16(w, 0x7E1180 + o2, (uint32_t(QvVmObjResumePos(&v)) + s->tableSize) & 0xFFFF);
     if (s->exitRequest || (e->runAhead && e->runAheadPosted)) return;
@@ -732,8 +736,7 @@ void QvFieldTick(QvFieldState* s) {
     else if (e->notes.redirected) g_values.leadControl = 0;
   }
   QvFieldLeadNoteApply(s, 0);
-  if (h.followFrame) h.followFrame(h.user, s);
-  else NotPorted(kSaidFollow, "[field] party followers NOT PORTED: nobody follows the lead\n");
+  h.followFrame(h.user, s);
   QvFieldLeadNoteApply(s, 1);
   e->notes.placePending = 0;
 

@@ -37,7 +37,7 @@ struct QvFieldTickHooks {
   // and its layer refresh ends at once.
   void (*tileTransferStep)(void* user, QvFieldState* s);
   void (*layerRefreshStep)(void* user, QvFieldState* s);
-  // Followers. Fallbacks: nobody follows.
+  // Followers (null: the party family's own).
   void (*followReset)(void* user, QvFieldState* s);
   void (*followStep)(void* user, QvFieldState* s, int n);
   void (*followFrame)(void* user, QvFieldState* s);

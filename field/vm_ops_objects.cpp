@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "field/object_sprites.h"
+#include "field/party_load.h"
 #include "field/vm_ops.h"
 #include "field/wram.h"
 
@@ -202,34 +203,19 @@ static void EnemySpriteLoad(QvFieldState* s, int n, int id, int flags) {
 static void LeadSetup(QvFieldState* s, int n, bool run) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
   if (h.leadSetup) h.leadSetup(h.user, s, n, run ? 0 : 1);
-  else QvFieldNotPorted(kQvFieldSaidLeadSetup, "[field] lead set-up NOT PORTED: the lead is not put at the entry point\n");
+  else QvFieldLeadSetupHook(nullptr, s, n, run ? 0 : 1);
 }
 
 static void FollowerLoad(QvFieldState* s, int n) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
   if (h.followerLoad) h.followerLoad(h.user, s, n);
-  else QvFieldNotPorted(kQvFieldSaidFollowerLoad, "[field] follower load NOT PORTED: followers are not put behind the lead\n");
-}
-
-// The member and the object know each other: $018D + member holds the
-// object's offset (members 0-6 only), $1101+2n the member.
-static void PartyMemberBind(QvWram* w, int n, uint8_t member) {
-  if (member <= 6) QvWramWrite8(w, 0x7E018D + uint32_t(member), 2 * uint32_t(n));
-  QvWramWrite8(w, 0x7E1101 + 2 * uint32_t(n), member);
+  else QvFieldFollowerLoadHook(nullptr, s, n);
 }
 
 // The member a party load names: the fixed members of $57-$6D, b1 of $80.
 static uint8_t PartyMember(uint8_t op, uint8_t b1) {
-  switch (op) {
-    case 0x57: return 0;
-    case 0x5C: return 1;
-    case 0x62: return 2;
-    case 0x6A: return 3;
-    case 0x68: return 4;
-    case 0x6C: return 5;
-    case 0x6D: return 6;
-    default: return b1;
-  }
+  const int member = QvFieldPartyOpMember(op);
+  return member >= 0 ? uint8_t(member) : b1;
 }
 
 // C0/41E4-C0/421E: party member m becomes the running object. Its mode is
@@ -265,7 +251,7 @@ static void PartyLoad(QvFieldState* s, int n, uint8_t member, bool run) {
   o.drawState = 0;
   o.removed = 0;
   if (!run) o.moveAnim = 1;
-  PartyMemberBind(w, n, member);
+  QvFieldPartyMemberBind(w, n, member);
   PartySpriteLoad(s, n, member);
   if (mode == 0) LeadSetup(s, n, run);
   else FollowerLoad(s, n);

@@ -639,16 +639,6 @@ TEST_F(FieldTick, ARequestedTileTransferIsDroppedWithoutItsFamily) {
             std::string::npos);
 }
 
-TEST_F(FieldTick, MissingFamiliesAreSaidOnceEach) {
-  auto world = Load();
-  Ticks(world->State(), 5);
-  for (const char* line : {"[field] party followers NOT PORTED"}) {
-    const size_t at = notes.text.find(line);
-    ASSERT_NE(at, std::string::npos) << line;
-    EXPECT_EQ(notes.text.find(line, at + 1), std::string::npos) << line;
-  }
-}
-
 TEST_F(FieldTick, TheHoldCodesBlockUploadGoesToVideoMemory) {
   auto world = Load();
   QvFieldState* s = world->State();

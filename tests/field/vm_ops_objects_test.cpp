@@ -467,15 +467,18 @@ TEST_F(ObjectOps, OrdinaryLoadsInTheInitPhaseCountThemselvesAndWriteTheMode) {
   EXPECT_EQ(hooks.Count("npcSpriteLoad"), 3);
 }
 
-TEST_F(ObjectOps, TheLeadAndFollowerSetUpsNotPortedYetAreSaidOnce) {
+TEST_F(ObjectOps, TheLeadAndFollowerSetUpsRunWithoutHooks) {
   Party(0, 5, 0x80);
   Poke(0x7E0199, 0xEE);
+  Poke(0x7E0102, 7);  // the entry point
+  Poke(0x7E0103, 9);
   Make(1, 0, {0x57, 0x57, 0x80, 0x05, 0x80, 0x05, 0x82, 0x01, 0x82, 0x01, 0x83, 0, 0, 0x83, 0, 0}, true);
   for (int k = 0; k < 8; k++) QvVmStep(s.get(), 0);
   EXPECT_EQ(s->vm[0].ip, at + 16);
-  EXPECT_EQ(notes.Count("[field] lead set-up NOT PORTED"), 1);
-  EXPECT_EQ(notes.Count("[field] follower load NOT PORTED"), 1);
-  EXPECT_EQ(notes.Count("sprite load NOT PORTED"), 0);
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
+  // The lead stands on the entry tile; the follower took the lead's place.
+  EXPECT_EQ(Ram(0x7E1801), 7);
+  EXPECT_EQ(Ram(0x7E1881), 9);
   // The op's own bytes are still written.
   EXPECT_EQ(Ram(0x7E0199), 0x00);
   EXPECT_EQ(s->objects[0].spriteId, 256);
