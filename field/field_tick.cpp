@@ -394,13 +394,7 @@ static void ShowHide(QvFieldState* s, bool legs) {
     }
     if (visible) {
       if (!shown) {
-        QvWramWrite8(w, 0x7E0E80 + o2, 0x80);
-        QvWramWrite8(w, 0x7E0E81 + o2, 0x80);
-        QvWramWrite8(w, 0x7E0F00 + o2, 0x80);
-        QvWramWrite8(w, 0x7E1681 + o2, 0);
-        QvWramWrite8(w, 0x7E1601 + o2, 0);
-        QvWramWrite8(w, 0x7E1B00 + o2, 0);
-        QvWramWrite8(w, 0x7E0F01 + o2, 0xFF);
+        QvFieldObjAdmitBytes(w, int(o2));
         PalAssign(w, n);
         h.slotAssign(h.user, w, n);
         h.prioLink(h.user, w, n);

@@ -144,6 +144,18 @@ int QvFieldPalUpload(QvWram* w, int o, int s2) {
 }
 
 // Every drawn object near the view back into the sprite system.
+void QvFieldObjAdmitBytes(QvWram* w, int o) {
+  if (!w || o < 0 || o > 2 * 63 || (o & 1)) return;
+  const uint32_t a = uint32_t(o);
+  QvWramWrite8(w, 0x7E0E80 + a, 0x80);  // out of both priority lists
+  QvWramWrite8(w, 0x7E0E81 + a, 0x80);
+  QvWramWrite8(w, 0x7E0F00 + a, 0x80);  // shown
+  QvWramWrite8(w, 0x7E1681 + a, 0);
+  QvWramWrite8(w, 0x7E1601 + a, 0);
+  QvWramWrite8(w, 0x7E1B00 + a, 0);     // the piece buffer not valid yet
+  QvWramWrite8(w, 0x7E0F01 + a, 0xFF);  // no frame drawn yet
+}
+
 int QvFieldPalSweepRun(QvFieldState* s) {
   if (!s || !s->wram) return 0;
   QvWram* w = s->wram;
@@ -177,13 +189,7 @@ int QvFieldPalSweepRun(QvFieldState* s) {
       continue;
     }
     QvWramWrite16(w, 0x7E016D, o);
-    QvWramWrite8(w, 0x7E0E80 + o, 0x80);
-    QvWramWrite8(w, 0x7E0E81 + o, 0x80);
-    QvWramWrite8(w, 0x7E0F00 + o, 0x80);
-    QvWramWrite8(w, 0x7E1681 + o, 0);
-    QvWramWrite8(w, 0x7E1601 + o, 0);
-    QvWramWrite8(w, 0x7E1B00 + o, 0);
-    QvWramWrite8(w, 0x7E0F01 + o, 0xFF);
+    QvFieldObjAdmitBytes(w, int(o));
     QvFieldPalAssign(w, i);
     QvFieldSlotAssign(w, int(o));
     QvFieldScreenPos(w, int(o));

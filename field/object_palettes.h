@@ -44,6 +44,11 @@ int QvFieldPalSame(const QvWram* w, int a, int b);
 // that holds them, or for a bad object or slot.
 int QvFieldPalUpload(QvWram* w, int o, int s2);
 
+// The sprite bytes of an object (offset 2n) coming into view: out of both
+// priority lists, shown, its walk frames and piece buffer reset, no frame
+// drawn yet.
+void QvFieldObjAdmitBytes(QvWram* w, int o);
+
 // The admit sweep over the state's objects: each one drawn, set up and
 // inside the view widened by the admit box is marked shown and given a
 // palette; with the frame-legs mode on it also gets its slot, screen
