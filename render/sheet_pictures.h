@@ -52,6 +52,5 @@ void QvRenderPartySheetSet(int32_t member, int32_t sheet_id);
 // Frame 0-255 of member 0-6, cached for the run; null as for a sheet frame.
 const QvSheetPicture* QvRenderPartyFrame(int32_t member, int32_t frame, int32_t* out_x, int32_t* out_y);
 
-// Test-only: both caches freed, no party sheets, no decoder, the decoder's
-// note unsaid.
+// Test-only: both caches freed, no party sheets, no decoder hooked.
 void QvSheetPicturesTestReset();
