@@ -137,8 +137,9 @@ static void LocationChange(QvRun* run, const QvWram* w, int32_t location, int32_
   // $0104 bit 2 keeps the lead on the cell's left edge instead of its middle
   // column, bit 3 raises its feet half a cell.
   const uint8_t f = Ram(w, 0x7E0104);
-  p.arrivalX = double(tileX * 256 + ((f & 0x04) ? 0 : 0x80)) / 16.0;
-  p.arrivalY = double(tileY * 256 + ((f & 0x08) ? 0x7F : 0xFF)) / 16.0;
+  // In doubles: exact for any tile word, where x 256 in 32 bits would wrap.
+  p.arrivalX = (double(tileX) * 256.0 + ((f & 0x04) ? 0 : 0x80)) / 16.0;
+  p.arrivalY = (double(tileY) * 256.0 + ((f & 0x08) ? 0x7F : 0xFF)) / 16.0;
   QvFieldFlagsSave(run->field, p.flags);
   if (run->testMode) {
     printf("changeloc: scene %d -> %d at f%d tile(%d,%d) fac%d style%d\n", int(FromLocation(w)), int(location),

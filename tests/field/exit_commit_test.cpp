@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -339,6 +340,21 @@ TEST_F(ExitCommitRun, TheArrivalComesFromBits2And3OfTheFacingByte) {
     EXPECT_EQ(QvFieldExitCommit(&run, 0x40, 9, 200, 0, 0), 1);
     EXPECT_EQ(run.pending.arrivalX, 9 * 16 + c.dx) << int(c.f);
     EXPECT_EQ(run.pending.arrivalY, 200 * 16 + c.dy) << int(c.f);
+  }
+}
+
+// The tiles come in as words: whatever a caller passes, the arrival is the
+// exact pixel position, with no 32-bit wrap on the way.
+TEST_F(ExitCommitRun, TheArrivalOfTilesOutsideAByteIsExact) {
+  struct Case {
+    int32_t x, y;
+  };
+  const Case cases[] = {{0x7FFFFFFF, 0x7FFFFFFF}, {0x01000000, 0x00800000}, {-1, -2}, {INT32_MIN, 0x40000000}};
+  QvWramWrite8(s->wram, 0x7E0104, 0x00);
+  for (const Case& c : cases) {
+    EXPECT_EQ(QvFieldExitCommit(&run, 0x40, c.x, c.y, 0, 0), 1);
+    EXPECT_EQ(run.pending.arrivalX, double(c.x) * 16 + 8) << c.x;
+    EXPECT_EQ(run.pending.arrivalY, double(c.y) * 16 + 15.9375) << c.y;
   }
 }
 
