@@ -580,6 +580,16 @@ static bool Fades(QvFieldState* s, uint8_t b) {
   return false;
 }
 
+// The lead control state once the lead has passed its player-control op:
+// 1 at player control, 0 when the host redirected its movement.
+static void LeadControlNote(const QvFieldState* s) {
+  const QvFieldEngine* e = QvFieldEngineGet();
+  const int lead = s->leadIndex;
+  if (lead < 0 || lead >= kQvFieldObjectMax || !e->ranControlOp[lead]) return;
+  if (e->notes.atControl) g_values.leadControl = 1;
+  else if (e->notes.redirected) g_values.leadControl = 0;
+}
+
 void QvFieldTick(QvFieldState* s) {
   if (!s || !s->wram) return;
   QvFieldEngine* e = QvFieldEngineGet();
@@ -694,6 +704,8 @@ void QvFieldTick(QvFieldState* s) {
     if (v.ip < 0) continue;
     QvVmTurn(s, n);
     g_values.newlyAtB0[n] = !e->ranControlOp[n] && OpAt(s, v.ip) == 0xB0 ? 1 : 0;
+    // The lead's own follower step already sees it pass its control op.
+    if (n == s->leadIndex) LeadControlNote(s);
     h.followStep(h.user, s, n);
     const uint32_t o2 = 2 * uint32_t(n);
     QvWramWrite16(w, 0x7E1180 + o2, (uint32_t(QvVmObjResumePos(&v)) + s->tableSize) & 0xFFFF);
@@ -724,11 +736,7 @@ void QvFieldTick(QvFieldState* s) {
   }
 
   // The lead's state at player control, as the run left it.
-  const int lead = s->leadIndex;
-  if (lead >= 0 && lead < kQvFieldObjectMax && e->ranControlOp[lead]) {
-    if (e->notes.atControl) g_values.leadControl = 1;
-    else if (e->notes.redirected) g_values.leadControl = 0;
-  }
+  LeadControlNote(s);
   QvFieldLeadNoteApply(s, 0);
   h.followFrame(h.user, s);
   QvFieldLeadNoteApply(s, 1);

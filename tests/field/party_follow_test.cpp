@@ -108,7 +108,7 @@ TEST_P(FollowerLag, FollowersRetraceTheLeadsPositionsAFixedNumberOfFramesBehind)
   for (int j = 1; j <= 160; j++) {
     Walk();
     const int back1 = j - c.lag1 > 0 ? j - c.lag1 : 0, back2 = j - c.lag2 > 0 ? j - c.lag2 : 0;
-    ASSERT_EQ(Ram(s, 0x7E01AB), j & 0x7F) << j;  // the head wraps from $7F to 0
+    ASSERT_EQ(Ram(s, 0x7E01AB), j & 0x7F) << j;  // one push a frame; the head wraps from $7F to 0
     ASSERT_EQ(s->posX[c.slot1], leadX[size_t(back1)]) << j;
     ASSERT_EQ(s->posY[c.slot1], leadY[size_t(back1)]) << j;
     ASSERT_EQ(s->posX[c.slot2], leadX[size_t(back2)]) << j;
@@ -130,19 +130,22 @@ TEST_P(FollowerLag, FollowersRetraceTheLeadsPositionsAFixedNumberOfFramesBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FollowerLag,
-                         testing::Values(LagCase{"SlotOneFirst", "L12", 1, 2, 24, 47},
+                         // The lead pushes in its own pass, before the followers' passes: slot 1
+                         // sees this frame's entry and lags 23 frames, not 24.
+                         testing::Values(LagCase{"SlotOneFirst", "L12", 1, 2, 23, 46},
                                          // Slot 2's pass comes before slot 1 moves on in this frame.
-                                         LagCase{"SlotTwoFirst", "L21", 2, 1, 24, 48}),
+                                         LagCase{"SlotTwoFirst", "L21", 2, 1, 23, 47}),
                          [](const testing::TestParamInfo<LagCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PartyFollow, WhenTheLeadStopsTheFollowersCloseUpUntilFifteenEntriesBehind) {
   Make("L12");
   for (int j = 0; j < 60; j++) Walk();
-  ASSERT_EQ(Ram(s, 0x7E01AC), 36);
-  ASSERT_EQ(Ram(s, 0x7E01AD), 13);
+  ASSERT_EQ(Ram(s, 0x7E01AC), 37);  // 23 and 46 behind the head
+  ASSERT_EQ(Ram(s, 0x7E01AD), 14);
   for (int t = 1; t <= 30; t++) {
     Stand();
-    const int c1 = 36 + (t < 9 ? t : 9), c2 = 13 + (t < 17 ? t : 17);
+    // Both stop 15 entries behind their leader: slot 1 at 45, slot 2 at 30.
+    const int c1 = 37 + (t < 8 ? t : 8), c2 = 14 + (t < 16 ? t : 16);
     ASSERT_EQ(Ram(s, 0x7E01AB), 60) << t;  // nothing recorded while it stands
     ASSERT_EQ(Ram(s, 0x7E01AC), c1) << t;
     ASSERT_EQ(Ram(s, 0x7E01AD), c2) << t;
@@ -166,10 +169,9 @@ TEST_F(PartyFollow, WhileTheScrollByteIsSetTheTrailIsRecordedButNobodyMoves) {
   for (int j = 0; j < 5; j++) Walk();
   EXPECT_EQ(Ram(s, 0x7E01AB), 45);
   EXPECT_EQ(Ram(s, 0x7F0C00 + 45), MoveOf(45).first);
-  EXPECT_EQ(Ram(s, 0x7F0E00 + 45), PrioOf(45));
-  EXPECT_EQ(Ram(s, 0x7E01AC), 16);
+  EXPECT_EQ(Ram(s, 0x7E01AC), 17);  // where 40 frames' walk left it, 23 behind
   EXPECT_EQ(Ram(s, 0x7E01AD), 0);
-  EXPECT_EQ(s->posX[1], leadX[16]);
+  EXPECT_EQ(s->posX[1], leadX[17]);
   EXPECT_EQ(s->followerSnap[1], 0);
   EXPECT_EQ(s->moveTask[1], 0);
 }
@@ -188,8 +190,8 @@ TEST_P(FollowerPark, OnlyAFollowerParkedAtItsControlOpFollows) {
   Make("L12", o);
   for (int j = 0; j < 30; j++) Walk();
   EXPECT_EQ(Ram(s, 0x7E01AB), 30);
-  EXPECT_EQ(Ram(s, 0x7E01AC), GetParam().follows ? 6 : 0);
-  EXPECT_EQ(s->posX[1], leadX[GetParam().follows ? 6 : 0]);
+  EXPECT_EQ(Ram(s, 0x7E01AC), GetParam().follows ? 7 : 0);  // 23 behind
+  EXPECT_EQ(s->posX[1], leadX[GetParam().follows ? 7 : 0]);
   EXPECT_EQ(s->followerSnap[1], GetParam().follows ? 1 : 0);
 }
 
@@ -246,7 +248,10 @@ struct ResetCase {
   const char* name;
   const char* roles;
   int owner, slot1;
-  bool movedThatFrame;  // the followers' own passes came before the reset
+  // The owner runs before the lead either way (objects of mode 0 in descending
+  // index); followers of lower index than the owner's step on the ring as it
+  // was before the reset.
+  bool movedThatFrame;
 };
 
 class TrailResetTick : public PartyFollow, public testing::WithParamInterface<ResetCase> {};
@@ -258,7 +263,7 @@ TEST_P(TrailResetTick, AResetBeforeThePushMovesToTheNewHead) {
   Make(c.roles, o);
   QvVmRoutesGet()->run[0x01] = ResetOp;
   for (int j = 0; j < 40; j++) Walk();
-  ASSERT_EQ(Ram(s, 0x7E01AC), 16);
+  ASSERT_EQ(Ram(s, 0x7E01AC), 17);
   s->vm[c.owner].ip = p->extraAt;
   Walk();  // frame 41: the reset clears entry 40, the push writes 41
   EXPECT_EQ(Ram(s, 0x7E01AB), 41);
@@ -270,10 +275,12 @@ TEST_P(TrailResetTick, AResetBeforeThePushMovesToTheNewHead) {
   EXPECT_EQ(Ram(s, 0x7F0C00 + 41), 0);
   EXPECT_EQ(Ram(s, 0x7F0D00 + 41), 0);
   EXPECT_EQ(Ram(s, 0x7F0C80 + 41), MoveOf(41).second);
-  EXPECT_EQ(s->posX[c.slot1], leadX[c.movedThatFrame ? 17 : 16]);
+  EXPECT_EQ(s->posX[c.slot1], leadX[c.movedThatFrame ? 18 : 17]);
   const double x = s->posX[c.slot1];
-  for (int j = 0; j < 24; j++) Walk();
-  EXPECT_EQ(s->posX[c.slot1], x);  // 24 entries behind the reset head again
+  // Frame 65's push in the lead's pass puts it 24 entries behind the reset
+  // head again, so it moves in that frame's walk.
+  for (int j = 0; j < 23; j++) Walk();
+  EXPECT_EQ(s->posX[c.slot1], x);
   EXPECT_EQ(QvFieldEngineGet()->trail.set, 0);
   Walk();
   EXPECT_EQ(s->posX[c.slot1], x + int8_t(MoveOf(42).first) / 16.0);
@@ -326,8 +333,94 @@ TEST_P(TrailResetOrder, FollowersBelowTheOwnerStepOnTheRingAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Owners, TrailResetOrder,
                          testing::Values(OrderCase{"BothBelowTakeTheOldCursors", 3, 0x21, 0x11},
-                                         OrderCase{"BothAboveTakeTheResetHead", 0, 0, 0}),
+                                         OrderCase{"BothAboveTakeTheResetHead", 0, 0, 0},
+                                         // Slot 1 steps on the old ring; the reset is put back over
+                                         // its cursor before slot 2 steps.
+                                         OrderCase{"OwnerBetweenThemAppliesAgain", 2, 0x21, 0}),
                          [](const testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
+
+// ---- The followers' frame after their own steps ----
+
+struct SteppedCase {
+  const char* name;
+  bool leftControl;  // its script left the control op after the step
+  uint8_t vx, vy;
+  int32_t moved;     // trailMoved and moveTask after the frame
+};
+
+class FollowerStepped : public PartyFollow, public testing::WithParamInterface<SteppedCase> {};
+
+TEST_P(FollowerStepped, AStepTakenInItsPassMovesItUnlessItsScriptLeftTheControlOp) {
+  const SteppedCase& c = GetParam();
+  QvTestPartyOptions o;
+  o.extra = {0xB2};
+  Make("L12", o);
+  Poke(s, 0x7E01AB, 0x30);  // the follower's cursor stays: the step's bytes alone count
+  Poke(s, 0x7E01AC, 0x30);
+  QvFieldFollowReset();
+  QvFieldFollowState* g = QvFieldFollowStateGet();
+  g->stepped[1] = 1;
+  g->stepX[1] = c.vx;
+  g->stepY[1] = c.vy;
+  QvFieldEngineGet()->ranControlOp[1] = 1;
+  if (c.leftControl) s->vm[1].ip = p->extraAt;
+  s->followerSnap[1] = 0;
+  s->trailMoved[1] = 7;
+  s->moveTask[1] = 7;
+  const double x = s->posX[1], y = s->posY[1];
+  QvFieldFollowFrame(s);
+  EXPECT_EQ(s->followerSnap[1], 1);
+  EXPECT_EQ(s->trailMoved[1], c.moved);
+  EXPECT_EQ(s->moveTask[1], c.leftControl ? 7 : c.moved);
+  EXPECT_EQ(s->posX[1], c.leftControl ? x : x + int8_t(c.vx) / 16.0);
+  EXPECT_EQ(s->posY[1], c.leftControl ? y : y + int8_t(c.vy) / 16.0);
+  EXPECT_EQ(Ram(s, 0x7E01AC), 0x30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowerStepped,
+                         testing::Values(SteppedCase{"Moves", false, 0x18, 0xE8, 1},
+                                         SteppedCase{"StoodStill", false, 0, 0, 0},
+                                         SteppedCase{"LeftItsControlOp", true, 0x18, 0xE8, 0}),
+                         [](const testing::TestParamInfo<SteppedCase>& i) { return std::string(i.param.name); });
+
+struct ReleaseCase {
+  const char* name;
+  int32_t moveCycles;
+  int32_t animMode;
+  bool released;  // the snap's movement and walk are ended
+};
+
+class FollowerRelease : public PartyFollow, public testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(FollowerRelease, AFollowerThatStopsFollowingEndsItsSnappedWalk) {
+  const ReleaseCase& c = GetParam();
+  QvTestPartyOptions o;
+  o.extra = {0xB2};
+  Make("L12", o);
+  s->vm[1].ip = p->extraAt;  // not parked: it does not go
+  s->followerSnap[1] = 1;
+  s->moveTask[1] = 1;
+  s->moveCycles[1] = c.moveCycles;
+  QvFieldObject& r = s->objects[1];
+  r.animMode = c.animMode;
+  r.animNumber = 5;
+  r.animChanges = 3;
+  QvFieldFollowReset();
+  QvFieldFollowFrame(s);
+  EXPECT_EQ(s->followerSnap[1], 0);
+  EXPECT_EQ(s->moveTask[1], c.released ? 0 : 1);
+  EXPECT_EQ(s->moveCycles[1], c.released ? 0 : c.moveCycles);
+  const bool walkEnded = c.released && c.animMode == 1;
+  EXPECT_EQ(r.animMode, walkEnded ? 0 : c.animMode);
+  EXPECT_EQ(r.animNumber, walkEnded ? 0 : 5);
+  EXPECT_EQ(r.animChanges, walkEnded ? 4 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowerRelease,
+                         testing::Values(ReleaseCase{"WalkingAnimation", 0, 1, true},
+                                         ReleaseCase{"OtherAnimation", 0, 2, true},
+                                         ReleaseCase{"StillMoving", 3, 1, false}),
+                         [](const testing::TestParamInfo<ReleaseCase>& i) { return std::string(i.param.name); });
 
 // ---- The lead's push ----
 
@@ -500,7 +593,7 @@ TEST_F(PartyFollow, WithoutARomTheAnimationSaysSoOnceAndTheFollowersStillMove) {
   for (int j = 0; j < 30; j++) Walk();
   EXPECT_EQ(notes.Count("[fol] no ROM image: C0/9F6F's anim arm cannot run\n"), 1);
   EXPECT_EQ(Ram(s, 0x7E1682), 0x44);
-  EXPECT_EQ(s->posX[1], leadX[6]);
+  EXPECT_EQ(s->posX[1], leadX[7]);
 }
 
 // ---- Trace lines ----
