@@ -12,21 +12,21 @@
 
 static QvEnvSwitch g_palTraceSw{"QV_PALTRACE"};
 
+static constexpr uint8_t kNone = 0x80;  // a free slot, or no sharer
+
 static bool IndexOk(int n) { return n >= 0 && n < kQvFieldObjectMax; }
 static bool OffsetOk(int o) { return o >= 0 && o < 2 * kQvFieldObjectMax && !(o & 1); }
-// A link or holder byte names an object only as an even offset below $80;
-// anything else is "none", so no stray byte is written through.
-static bool Names(uint8_t v) { return OffsetOk(v); }
 
 static uint8_t Ram(const QvWram* w, uint32_t addr) { return QvWramRead8(w, addr); }
 
 static bool PalettesOff(const QvWram* w) { return Ram(w, 0x7E0154) & 0x80; }
 
 // Whether the object is among the sharers of slot: the holder, or reached
-// from it through the previous-sharer links.
+// from it through the previous-sharer links (a byte naming no object ends
+// the walk).
 static bool Shares(const QvWram* w, int slot, uint8_t o) {
   uint8_t c = Ram(w, 0x7E0B80 + uint32_t(slot));
-  for (int k = 0; k < kQvFieldObjectMax && Names(c); k++) {
+  for (int k = 0; k < kQvFieldObjectMax && OffsetOk(c); k++) {
     if (c == o) return true;
     c = Ram(w, 0x7E0B00 + uint32_t(c));
   }
@@ -34,13 +34,14 @@ static bool Shares(const QvWram* w, int slot, uint8_t o) {
 }
 
 // Joins the sharers of slot i behind its holder c. An object already among
-// them keeps its place in the list (joining again would link it to itself);
-// it only takes the palette bits and colours once more.
+// them keeps its place in the list: joining again would make the holder its
+// own previous sharer, or close the list into a loop, and the slot would
+// never be given back. It only takes the palette bits and colours once more.
 static int Join(QvWram* w, uint32_t o, int i, uint8_t c) {
   const uint8_t s2 = uint8_t((i & 7) * 2);
   if (!Shares(w, i, uint8_t(o))) {
     QvWramWrite8(w, 0x7E0B00 + o, c);
-    QvWramWrite8(w, 0x7E0B01 + o, 0x80);
+    QvWramWrite8(w, 0x7E0B01 + o, kNone);
     QvWramWrite8(w, 0x7E0B01 + c, o);
     QvWramWrite8(w, 0x7E0B80 + uint32_t(i), o);
   }
@@ -59,7 +60,7 @@ int QvFieldPalAssign(QvWram* w, int n) {
     case 0: case 1: case 2: {
       const int d = 5 + cls;
       const uint8_t e = Ram(w, 0x7E0B80 + uint32_t(d));
-      if (!Names(e)) return QvFieldPalTake(w, int(o), d);
+      if (e == kNone) return QvFieldPalTake(w, int(o), d);
       if (QvFieldPalSame(w, e, int(o))) return Join(w, o, d, e);
       return 0;
     }
@@ -69,17 +70,18 @@ int QvFieldPalAssign(QvWram* w, int n) {
 }
 
 // Shares the colours of a holder in [first, end), else takes a free slot
-// there.
+// there. A holder byte naming no object shares no colours (QvFieldPalSame
+// answers 0 for it), so it is never linked through.
 int QvFieldPalSearch(QvWram* w, int o, int first, int end) {
   if (!w || !OffsetOk(o)) return 0;
   if (first < 0) first = 0;
   if (end > 8) end = 8;
   for (int i = first; i < end; i++) {
     const uint8_t c = Ram(w, 0x7E0B80 + uint32_t(i));
-    if (Names(c) && QvFieldPalSame(w, c, o)) return Join(w, uint32_t(o), i, c);
+    if (c != kNone && QvFieldPalSame(w, c, o)) return Join(w, uint32_t(o), i, c);
   }
   for (int i = first; i < end; i++)
-    if (!Names(Ram(w, 0x7E0B80 + uint32_t(i)))) return QvFieldPalTake(w, o, i);
+    if (Ram(w, 0x7E0B80 + uint32_t(i)) == kNone) return QvFieldPalTake(w, o, i);
   return 0;
 }
 
@@ -88,8 +90,8 @@ int QvFieldPalTake(QvWram* w, int o, int slot) {
   if (!w || !OffsetOk(o) || slot < 0 || slot > 7) return 0;
   const uint32_t x = uint32_t(o);
   const uint8_t s2 = uint8_t((slot & 7) * 2);
-  QvWramWrite8(w, 0x7E0B00 + x, 0x80);
-  QvWramWrite8(w, 0x7E0B01 + x, 0x80);
+  QvWramWrite8(w, 0x7E0B00 + x, kNone);
+  QvWramWrite8(w, 0x7E0B01 + x, kNone);
   QvWramWrite8(w, 0x7E0B80 + uint32_t(slot), x);
   QvWramWrite8(w, 0x7E0F81 + x, s2);
   QvFieldPalUpload(w, o, s2);
@@ -105,15 +107,15 @@ void QvFieldPalRelease(QvWram* w, int n) {
   const int slot = (Ram(w, 0x7E0F81 + o) >> 1) & 7;
   if (!Shares(w, slot, uint8_t(o))) return;
   const uint8_t p = Ram(w, 0x7E0B00 + o), q = Ram(w, 0x7E0B01 + o);
-  if (!Names(q)) {
-    if (Names(p)) {
+  if (q == kNone) {
+    if (p != kNone) {
       QvWramWrite8(w, 0x7E0B80 + uint32_t(slot), p);
-      QvWramWrite8(w, 0x7E0B01 + p, 0x80);
+      QvWramWrite8(w, 0x7E0B01 + p, kNone);
     } else {
-      QvWramWrite8(w, 0x7E0B80 + uint32_t(slot), 0x80);
+      QvWramWrite8(w, 0x7E0B80 + uint32_t(slot), kNone);
     }
-  } else if (!Names(p)) {
-    QvWramWrite8(w, 0x7E0B00 + q, 0x80);
+  } else if (p == kNone) {
+    QvWramWrite8(w, 0x7E0B00 + q, kNone);
   } else {
     QvWramWrite8(w, 0x7E0B00 + q, p);
     QvWramWrite8(w, 0x7E0B01 + p, q);

@@ -306,6 +306,30 @@ TEST_F(ObjectPalettes, ReleasingAnObjectThatGotNoPaletteLeavesEverySlotAlone) {
   }
 }
 
+// How an object comes to have no palette: the slot it once held alone went
+// to another while it was away, and on its return every slot of its range
+// holds other colours. Its going must leave that slot with the new holder,
+// not free it under an object still shown in its colours.
+TEST_F(ObjectPalettes, AnObjectThatCameBackToFullSlotsLeavesWithoutFreeingTheSlotItOnceHeld) {
+  Obj(9, 4, 0x1900);
+  ASSERT_EQ(QvFieldPalAssign(w, 9), 1);
+  QvFieldPalRelease(w, 9);
+  ASSERT_EQ(Slot(0), kFree);
+  for (int n = 10; n <= 14; n++) {
+    Obj(n, 4, uint16_t(0x1000 + 0x40 * n));
+    ASSERT_EQ(QvFieldPalAssign(w, n), 1);
+  }
+  ASSERT_EQ(Slot(0), 20);
+  Wram before = Copy();
+  EXPECT_EQ(QvFieldPalAssign(w, 9), 0);
+  QvFieldPalRelease(w, 9);
+  EXPECT_TRUE(Diff(*before).empty());
+  // The next newcomer finds no room either, and object 10 keeps its colours.
+  Obj(15, 4, 0x1F00);
+  EXPECT_EQ(QvFieldPalAssign(w, 15), 0);
+  ExpectPalette(0, 0x1280);
+}
+
 TEST_F(ObjectPalettes, ReleaseFromAThreeSharerChainRelinksItsNeighbours) {
   struct Case {
     int released;
@@ -475,16 +499,43 @@ TEST_F(ObjectPalettes, ArgumentsNamingNoObjectOrSlotChangeNothing) {
   EXPECT_EQ(QvFieldPalSweepRun(nullptr), 0);
 }
 
-// Slot bytes that name no object count as free and are never written through.
-TEST_F(ObjectPalettes, StrayHolderBytesAreNotWrittenThrough) {
+// Only $80 frees a slot. Any other holder byte holds it; one that names no
+// object shares no colours, so nothing is ever written through it.
+TEST_F(ObjectPalettes, AHolderByteOtherThan80HoldsItsSlot) {
   const uint8_t stray[5] = {0x81, 0x03, 0xFF, 0x7F, 0x90};
-  for (int i = 0; i < 5; i++) Set(0x7E0B80 + uint32_t(i), stray[i]);
-  Obj(1, 4, 0x1000);
+  constexpr uint16_t kP = 0x1000;
+  struct Case {
+    int held;  // slots 0 .. held-1 hold stray bytes
+    uint8_t cls;
+    int taken;  // the slot taken, -1 none
+  };
+  const Case cases[] = {{4, 4, 4}, {5, 4, -1}, {4, 5, -1}, {2, 5, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.held << " held, class " << int(c.cls));
+    Fresh();
+    Obj(5, c.cls, kP);
+    for (int i = 0; i < c.held; i++) {
+      Set(0x7E0B80 + uint32_t(i), stray[i]);
+      Set16(0x7E1400 + stray[i], kP);  // the colours' word beside the stray byte matches
+    }
+    Wram before = Copy();
+    EXPECT_EQ(QvFieldPalAssign(w, 5), c.taken >= 0 ? 1 : 0);
+    Bytes want;
+    if (c.taken >= 0) {
+      want = {{0x7E0B80 + uint32_t(c.taken), 10}, {0x7E0B0A, kFree}, {0x7E0B0B, kFree},
+              {0x7E0F8B, uint8_t(2 * c.taken)}};
+      PaletteBytes(want, c.taken, kP);
+    }
+    EXPECT_EQ(Diff(*before), want);
+  }
+  // A party object's fixed slot likewise.
+  Fresh();
+  Obj(0, 2, kP);
+  Set(0x7E0B87, 0x81);
+  Set16(0x7E1481, kP);
   Wram before = Copy();
-  ASSERT_EQ(QvFieldPalAssign(w, 1), 1);
-  Bytes want{{0x7E0B80, 2}, {0x7E0B02, kFree}, {0x7E0B03, kFree}};
-  PaletteBytes(want, 0, 0x1000);
-  EXPECT_EQ(Diff(*before), want);
+  EXPECT_EQ(QvFieldPalAssign(w, 0), 0);
+  EXPECT_TRUE(Diff(*before).empty());
 }
 
 TEST_F(ObjectPalettes, TheTickSlotsTakeObjectIndexes) {
