@@ -36,6 +36,17 @@ static void WindowsOff(QvWram* w) {
   Poke(w, 0x7E0128, Ram(w, 0x7E0128) & ~0x20u);
 }
 
+// Window 1 as the colour window on both screens: colour maths only inside
+// it (the colour iris and the polygon wipe).
+static void ColourWindowOn(QvWram* w) {
+  Poke(w, 0x7F1522, 0x17);
+  Poke(w, 0x7F1523, 0x17);
+  Poke(w, 0x7E0BD9, 0);
+  Poke(w, 0x7E0BDA, 0);
+  Poke(w, 0x7E0BDB, 0x20);
+  Poke(w, 0x7E0BDE, 0x12);
+}
+
 // The centre ($013A, $013B) and radius $013C into DP $50-$54.
 static void IrisCircle(QvWram* w) {
   QvDpWrite8(w, 0x50, Ram(w, 0x7E013A));
@@ -58,12 +69,7 @@ void QvFieldIrisDraw(QvWram* w) {
 
 void QvFieldColourIrisDraw(QvWram* w) {
   if (!w) return;
-  Poke(w, 0x7F1522, 0x17);
-  Poke(w, 0x7F1523, 0x17);
-  Poke(w, 0x7E0BD9, 0);
-  Poke(w, 0x7E0BDA, 0);
-  Poke(w, 0x7E0BDB, 0x20);
-  Poke(w, 0x7E0BDE, 0x12);
+  ColourWindowOn(w);
   IrisCircle(w);
   CircleTableAddress(w);
   QvFieldCircleTableBuild(w, 1);
@@ -170,12 +176,7 @@ void QvFieldPolyWipeStep(QvWram* w) {
     Poke(w, 0x7E0139, 0);
     for (uint32_t a : {0x7F1CF9u, 0x7F1CFDu, 0x7F1D01u, 0x7F1D05u}) QvWramWrite16(w, a, 0);
   }
-  Poke(w, 0x7F1522, 0x17);
-  Poke(w, 0x7F1523, 0x17);
-  Poke(w, 0x7E0BD9, 0);
-  Poke(w, 0x7E0BDA, 0);
-  Poke(w, 0x7E0BDB, 0x20);
-  Poke(w, 0x7E0BDE, 0x12);
+  ColourWindowOn(w);
   // The pixel parts (high bytes) of the 8.8 vertex coordinates.
   for (uint32_t k = 0; k < 8; k++) Poke(w, 0x7E0360 + k, Ram(w, 0x7F1CEA + 2 * k));
   Poke(w, 0x7E0128, Ram(w, 0x7E0128) | 0x20u);
