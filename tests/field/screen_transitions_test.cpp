@@ -19,39 +19,21 @@
 #include "support/object_hooks.h"
 #include "support/synthetic_script.h"
 #include "support/temp_files.h"
+#include "support/transition_fixture.h"
 #include "support/vram_sink_recorder.h"
 
 namespace {
 
 using State = QvTestState;
 
-State MakeState() { return QvTestStateHalting(); }
 
 constexpr uint32_t kTableA = 0x7F17C8;  // $0153 non-zero
 constexpr uint32_t kTableB = 0x7F1AC8;  // $0153 zero
 using Edges = std::pair<int, int>;
 const Edges kEmpty{1, 0};
 
-class Transitions : public testing::Test {
+class Transitions : public QvTestTransitionFixture {
  protected:
-  QvTestNotes notes;
-  State s;
-  QvWram* w = nullptr;
-  void SetUp() override {
-    QvFieldEngineReset();
-    QvVmRoutesDefaults(QvVmRoutesGet());
-    QvVmTraceTestReset();
-    QvFieldTickTestReset();
-    QvFieldWipeTestReset();
-    QvFieldIrisStateSet(0);
-    s = MakeState();
-    ASSERT_TRUE(s);
-    w = s->wram;
-  }
-  uint8_t Ram(uint32_t a) const { return QvWramRead8(w, a); }
-  uint16_t Ram16(uint32_t a) const { return QvWramRead16(w, a); }
-  void Set(uint32_t a, uint32_t v) const { QvWramWrite8(w, a, v); }
-  void Set16(uint32_t a, uint32_t v) const { QvWramWrite16(w, a, v); }
   Edges Line(uint32_t table, int line) const {
     return {Ram(table + 2 * uint32_t(line)), Ram(table + 2 * uint32_t(line) + 1)};
   }
@@ -510,7 +492,7 @@ TEST_F(ChangeIris, ANewFieldStateClearsTheIris) {
   h.transitionClear = QvFieldTransitionClear;
   QvFieldEngineHooksSet(&h);
   QvFieldIrisStateSet(4);
-  State other = MakeState();
+  State other = QvTestStateHalting();
   ASSERT_TRUE(other);
   EXPECT_EQ(QvFieldIrisStateGet(), 0);
 }

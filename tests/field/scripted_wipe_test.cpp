@@ -20,6 +20,7 @@
 #include "support/object_hooks.h"
 #include "support/synthetic_script.h"
 #include "support/temp_files.h"
+#include "support/transition_fixture.h"
 
 namespace {
 
@@ -29,32 +30,14 @@ struct WramFree {
 };
 using Wram = std::unique_ptr<QvWram, WramFree>;
 
-State MakeState() { return QvTestStateHalting(); }
-
 Wram Blank() {
   Wram w(QvWramCreate());
   memset(w->bytes, 0, sizeof w->bytes);
   return w;
 }
 
-class ScriptedWipe : public testing::Test {
+class ScriptedWipe : public QvTestTransitionFixture {
  protected:
-  QvTestNotes notes;
-  State s;
-  QvWram* w = nullptr;
-  void SetUp() override {
-    QvFieldEngineReset();
-    QvVmRoutesDefaults(QvVmRoutesGet());
-    QvVmTraceTestReset();
-    QvFieldTickTestReset();
-    QvFieldWipeTestReset();
-    QvFieldIrisStateSet(0);
-    s = MakeState();
-    ASSERT_TRUE(s);
-    w = s->wram;
-  }
-  uint8_t Ram(uint32_t a) const { return QvWramRead8(w, a); }
-  void Set(uint32_t a, uint32_t v) const { QvWramWrite8(w, a, v); }
   std::vector<uint8_t> Image() const { return std::vector<uint8_t>(w->bytes, w->bytes + kQvWramSize); }
   // The window shadows on, as a running wipe leaves them.
   void WindowsOn() const {
