@@ -13,6 +13,7 @@
 #include "field/wram.h"
 #include "host/options.h"
 #include "host/presenter.h"
+#include "render/field_object_pass.h"
 #include "render/frame_hooks.h"
 #include "render/layer_window.h"
 #include "render/motion_record.h"
@@ -27,6 +28,7 @@
 #include "render/tile_service.h"
 #include "render/vram_image.h"
 #include "render/wipe_mask.h"
+#include "run/run_record.h"
 
 static QvFieldPictureSteps g_steps{};
 static QvEnvSwitch g_xfer_trace{"QV_XFERTRACE"};
@@ -52,7 +54,6 @@ enum : uint32_t {
   kSaidRunAhead = 1,
   kSaidScrollSync = 2,
   kSaidRing = 4,
-  kSaidObjects = 16,
   kSaidWideMargin = 128,
   kSaidWideSides = 256,
   kSaidWideFinish = 512,
@@ -118,6 +119,23 @@ int QvFieldPictureBake(QvFieldScene* fs) {
   fs->pictureWidth = w;
   fs->pictureHeight = h;
   return 1;
+}
+
+// Step 21's objects: the run record is told where this frame is drawn.
+static void ObjectPass(QvRun* run, QvFieldPicture* p, QvFieldScene* fs, uint8_t* target, const uint8_t* layer_plane,
+                       const QvSpriteView* view, bool battle, int32_t location) {
+  run->drawScene = fs;
+  run->drawFrame = target;
+  run->drawFrameWidth = p->width;
+  run->drawFrameHeight = kQvFrameLines;
+  run->drawCoverage = p->coverage;
+  run->drawLayerPlane = layer_plane;
+  run->drawMotion = p->motion;
+  run->drawView = view;
+  run->drawCameraX = p->camera_x;
+  run->drawCameraY = p->camera_y;
+  QvFieldObjectPass(run, p->width, p->margin, battle, location);
+  run->drawView = nullptr;  // this frame's, gone when the picture returns
 }
 
 // Step 17: the lines on which sprites are switched off.
@@ -494,21 +512,22 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     plot->math_mask = p->math_mask;
   }
 
-  // 21. Sprites.
-  if (st) {
-    if (g_steps.objects_draw) g_steps.objects_draw(g_steps.user, p, f, target);
-    else Said(kSaidObjects, "[render] field object sprites NOT PORTED: only the OAM is drawn\n");
+  // 21. Sprites: the objects from their sheets, then the game's OAM.
+  const uint8_t* mainp = nullptr;
+  const uint8_t* subp = nullptr;
+  // The scene's priority planes have its main plane's size; of another size
+  // than the base picture they count as missing (the blit indexes them by
+  // the base picture's width and height).
+  if (main_plane) QvScenePriorityPlanes(s, &mainp, &subp);
+  QvSpriteView view{base, pw, ph, p->camera_x, p->camera_y, width, kQvFrameLines,
+                    sp && sp->on && !with_planes ? subp : mainp};
+  if (g_steps.objects_draw) {
+    if (st) g_steps.objects_draw(g_steps.user, p, f, target);
+  } else if (f->run) {
+    ObjectPass(f->run, p, fs, target, layer_plane, &view, battle, Word(w, 0x0100));
   }
   if (QvRenderOamEnabled() && st && !battle && !staging && QvFieldFrameLegsOn()) {
     if (g_steps.oam_build) g_steps.oam_build(g_steps.user, w);
-    // The scene's priority planes have its main plane's size; of another size
-    // than the base picture they count as missing (the blit indexes them by
-    // the base picture's width and height).
-    const uint8_t* mainp = nullptr;
-    const uint8_t* subp = nullptr;
-    if (main_plane) QvScenePriorityPlanes(s, &mainp, &subp);
-    QvSpriteView view{base, pw, ph, p->camera_x, p->camera_y, width, kQvFrameLines,
-                      sp && sp->on && !with_planes ? subp : mainp};
     QvRenderOam(st, target, p->coverage, p->margin, p->bottom_shift - 1, wb->bg_on, &view, m);
   }
 

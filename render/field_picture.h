@@ -27,6 +27,7 @@ struct QvMotionRecord;
 struct QvPresenter;
 struct QvFieldPicture;
 struct QvTextBoxPage;
+struct QvRun;
 
 // What the run driver tells the picture about this frame (its run record).
 struct QvFieldPictureFrame {
@@ -50,6 +51,7 @@ struct QvFieldPictureFrame {
   const QvTextBoxPage* dialogue;  // the visible page of the box, or null for the window alone
   int32_t show_priority;     // --showprio: foreground pixels painted red
   const QvPresenter* presenter;
+  QvRun* run;  // the objects drawn from their sprite sheets; null: the OAM alone
 };
 
 // Steps that belong to other families: each slot may be null, and the picture
@@ -74,7 +76,7 @@ struct QvFieldPictureSteps {
   // The text box's window lines (null: the box's own line tables).
   void (*text_box_bg3)(void* user, QvWram* w);
   // The field objects' own sprites: preparation, stencil pass and the
-  // objects in the side margins (fallback: none).
+  // objects in the side margins (null: the frame's run record draws them).
   void (*objects_draw)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f, uint8_t* target);
   // Builds the game's OAM before it is drawn (fallback: the OAM as the tick
   // left it).

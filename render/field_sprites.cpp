@@ -113,7 +113,8 @@ int32_t QvFieldSpriteDraw(const QvAssetContainer* assets, uint8_t* frame, uint8_
                             y - (kQvSheetOrigin - 1), coverage, occlusion, perPixel, view);
 }
 
-static QvFieldState* RunState(const QvRun* run) {
+QvFieldState* QvFieldSpritesState(const QvRun* run) {
+  if (!run) return nullptr;
   if (run->drawScene && run->drawScene->state) return run->drawScene->state;
   return run->field;
 }
@@ -142,7 +143,7 @@ void QvFieldStencilDraw(QvRun* run) {
   run->drawCount = 0;
   run->stencilCount = 0;
   if (QvFieldSpritesDebugOn(dbg->noNpc)) return;
-  QvFieldState* s = RunState(run);
+  QvFieldState* s = QvFieldSpritesState(run);
   if (!s) return;
   int32_t count = ObjectCount(run, s);
   for (int32_t i = 0; i < count && run->drawCount < kObjectEntriesMax; i++) {
@@ -372,7 +373,7 @@ static void LeadEntry(QvRun* run, QvFieldState* s) {
 
 void QvFieldSpritesDraw(QvRun* run) {
   if (!run || run->drawOff) return;
-  QvFieldState* s = RunState(run);
+  QvFieldState* s = QvFieldSpritesState(run);
   int32_t count = run->drawCount < 0 ? 0 : run->drawCount > kQvRunDrawListMax ? kQvRunDrawListMax : run->drawCount;
   for (int32_t l = 0; l < count && !run->drawOff; l++) {
     const QvRunDrawEntry e = run->drawList[l];

@@ -13,6 +13,7 @@
 struct QvAssetContainer;
 struct QvSpriteView;
 struct QvRun;
+struct QvFieldState;
 
 // The debug switches of the sprite-sheet drawing, read once at start-up.
 struct QvFieldSpritesDebug {
@@ -55,6 +56,9 @@ int32_t QvFieldSpriteDraw(const QvAssetContainer* assets, uint8_t* frame, uint8_
                           int32_t bottomLayer, int32_t topLayer, int32_t cycleFirst, int32_t cycleLenMinus1,
                           int32_t cycleStep, int32_t overrideFirst, int32_t overrideCount, const uint16_t* overrides,
                           int occlusion, uint8_t* perPixel, const uint16_t* slotPalette, const QvSpriteView* view);
+
+// The field state the drawing reads: the drawn scene's, else the run's.
+QvFieldState* QvFieldSpritesState(const QvRun* run);
 
 // Starts the draw list with the field objects: ordinary entries for objects
 // whose priority halves reach $20 (or whose sheet is of mode 3), stencil

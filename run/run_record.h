@@ -113,4 +113,8 @@ struct QvRun {
   int32_t frameHold;      // the host holds the lead's frame
   int32_t heldFrame;
   int32_t holdFirstStep;  // first step result seen while holding, -1 none
+  QvFieldSpriteAnim objAnim[kQvRunDrawObjects];   // each object's host animation
+  QvFieldSpriteAnim sideAnim[kQvRunDrawObjects];  // the same for its margin sprite
+  uint8_t sideDrawn[kQvRunDrawObjects];           // drawn in a side margin last frame
+  int32_t drawAnimsReady;  // the two animation tables have been reset once
 };

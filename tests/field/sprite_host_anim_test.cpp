@@ -5,18 +5,13 @@
 #include <array>
 #include <vector>
 
+#include "support/synthetic_sheet.h"
+
 namespace {
 
-using Rec = std::array<uint8_t, 5>;  // frames for facings 0-3, duration
+using Rec = QvTestAnimRecord;  // frames for facings 0-3, duration
 
-std::vector<uint8_t> Blob(const std::vector<std::vector<Rec>>& anims) {
-  std::vector<uint8_t> b{uint8_t(anims.size())};
-  for (const auto& a : anims) {
-    b.push_back(uint8_t(a.size()));
-    for (const Rec& r : a) b.insert(b.end(), r.begin(), r.end());
-  }
-  return b;
-}
+std::vector<uint8_t> Blob(const std::vector<std::vector<Rec>>& anims) { return QvTestAnimBlob(anims); }
 
 QvFieldSpriteAnim Fresh() {
   QvFieldSpriteAnim st;

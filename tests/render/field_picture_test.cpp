@@ -283,7 +283,7 @@ TEST_F(FieldPicture, StepsWithoutTheirRoutineSayItOnce) {
   Compose();
   std::string first = notes.text;
   EXPECT_NE(first.find("[render] scroll sync NOT PORTED: the scene keeps its layer offsets\n"), std::string::npos);
-  EXPECT_NE(first.find("[render] field object sprites NOT PORTED: only the OAM is drawn\n"), std::string::npos);
+  EXPECT_EQ(first.find("field object sprites"), std::string::npos);
   Compose();
   EXPECT_EQ(notes.text, first);
 }

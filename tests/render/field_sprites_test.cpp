@@ -20,12 +20,13 @@
 #include "render/window_bakes.h"
 #include "run/run_record.h"
 #include "support/container_writer.h"
+#include "support/sheet_objects.h"
 #include "support/synthetic_sheet.h"
 #include "support/temp_files.h"
 
 namespace {
 
-using Rgb = std::array<uint8_t, 3>;
+using Rgb = QvTestSheetObjects::Rgb;
 const Rgb kC1{200, 10, 10}, kC2{10, 200, 10}, kC3{10, 10, 200};
 constexpr int32_t kSprite = 3;      // mode 0 sheet
 constexpr int32_t kSpriteMode3 = 4;  // mode 3 sheet
@@ -41,75 +42,19 @@ std::vector<uint8_t> Sheet(int32_t mode) {
   return b.Bytes();
 }
 
-class FieldSprites : public ::testing::Test {
+class FieldSprites : public ::testing::Test, public QvTestSheetObjects {
  protected:
   void SetUp() override {
-    QvFieldEngineReset();
-    QvFieldRomSet(nullptr, 0);
-    QvVramImageTestReset();
-    QvSpriteRendererTestReset();
-    QvWindowBakesTestReset();
-    QvMotionTestReset();
-    QvRenderPlotReset();
-    QvFieldSpritesTestReset();
     QvTestContainer c;
     QvTestContainerAdd(c, kQvAssetSpriteSheet, kSprite, Sheet(0));
     QvTestContainerAdd(c, kQvAssetSpriteSheet, kSpriteMode3, Sheet(3));
-    std::vector<uint8_t> bytes = QvTestContainerBytes(c);
-    uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
-    memcpy(image, bytes.data(), bytes.size());
-    ASSERT_EQ(QvAssetAdopt(&assets, image, int32_t(bytes.size())), 1);
-    w = QvWramCreate();
-    memset(w->bytes, 0, sizeof w->bytes);
-    s = static_cast<QvFieldState*>(calloc(1, sizeof(QvFieldState)));
-    s->wram = w;
-    s->objectCount = 5;
-    frame.assign(3 * 256 * 224, 1);
-    coverage.assign(256 * 224, 1);
-    run.reset(new QvRun{});
-    run->assets = &assets;
-    run->field = s;
-    run->drawFrame = frame.data();
-    run->drawFrameWidth = 256;
-    run->drawFrameHeight = 224;
-    run->drawCoverage = coverage.data();
-    run->drawObjects = 5;
-    run->leadObject = -1;
-  }
-  void TearDown() override {
-    QvAssetClose(&assets);
-    free(s);
-    QvWramFree(w);
-    QvRenderPlotReset();
-    QvFieldSpritesTestReset();
-  }
-  // Object n visible at (x, y) with sprite and priority halves.
-  void Object(int n, int32_t sprite, double x, double y, uint8_t lo, uint8_t hi, uint8_t prio = 0) {
-    QvFieldObject& o = s->objects[n];
-    o.active = o.placed = 1;
-    o.spriteId = sprite;
-    s->posX[n] = x;
-    s->posY[n] = y;
-    QvWramWrite8(w, 0x7E0F00 + 2 * n, 1);
-    QvWramWrite8(w, 0x7E0C00 + 2 * n, lo);
-    QvWramWrite8(w, 0x7E0C01 + 2 * n, hi);
-    QvWramWrite8(w, 0x7E0F80 + 2 * n, prio);
-    run->objFrame[n] = 0;
-  }
-  Rgb At(int32_t x, int32_t y) const {
-    size_t i = 3 * (size_t(y) * 256 + size_t(x));
-    return Rgb{frame[i], frame[i + 1], frame[i + 2]};
+    ASSERT_TRUE(Open(c));
   }
   int32_t Draw(int32_t x, int32_t y, int32_t cFirst, int32_t cLenM1, int32_t cStep, int32_t oFirst, int32_t oCount,
                const uint16_t* overrides, const uint16_t* slot) {
     return QvFieldSpriteDraw(&assets, frame.data(), run->drawCanvas, run->drawPalette, kSprite, 0, x, y, nullptr, 2,
                              2, cFirst, cLenM1, cStep, oFirst, oCount, overrides, 0, nullptr, slot, nullptr);
   }
-  QvAssetContainer assets{};
-  QvWram* w = nullptr;
-  QvFieldState* s = nullptr;
-  std::vector<uint8_t> frame, coverage;
-  std::unique_ptr<QvRun> run;
 };
 
 TEST(FieldPrioLayer, BitTwoThenBitThree) {

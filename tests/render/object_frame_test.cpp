@@ -2,7 +2,7 @@
 // loads of the event script, the movement ops and the frame tick's
 // integration, the show and hide of objects with their slots, the animation
 // timer and the frame uploads, the OAM build and the sprite renderer's part
-// of the field picture.
+// of the field picture, and the same objects drawn from sprite sheets.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,6 +18,9 @@
 #include "field/object_move.h"
 #include "field/wram.h"
 #include "render/motion_record.h"
+#include "run/run_record.h"
+#include "support/container_writer.h"
+#include "support/synthetic_sheet.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
 #include "support/temp_files.h"
@@ -518,6 +521,85 @@ TEST_F(ObjectPicture, TheMotionRecordNamesTheFieldObjectBehindItsPieces) {
     EXPECT_EQ(m->object_x[k], 104) << k;  // the object's position in pixels
     EXPECT_EQ(m->object_y[k], 127) << k;
   }
+}
+
+// ---- The objects from their sprite sheets ----
+
+// Without frame-legs the game's OAM is not drawn: the field picture draws the
+// objects from their sheets through the frame's run record. Sheet frame k is
+// a 16 x 16 block of colour k + 1 standing on the foot.
+class ObjectSheets : public ObjectPicture {
+ protected:
+  static Rgb SheetColour(int k) { return Rgb{uint8_t(30 + 50 * k), uint8_t(220 - 50 * k), 90}; }
+  void SetUp() override {
+    QvTestSheetBuilder b(0);
+    for (int k = 0; k < 3; k++) {
+      Rgb c = SheetColour(k);
+      b.Colour(k + 1, c[0], c[1], c[2]);
+      int32_t t = b.TileFill(uint8_t(k + 1));
+      int32_t f = b.Frame();
+      // Group 0's four cells: the block's lower-left corner one column left
+      // of the foot, its bottom line on the foot's.
+      for (int cell = 0; cell < 4; cell++) b.Cell(f, cell, t);
+      b.Group(f, 0, -16, -16);
+    }
+    QvTestContainer c;
+    QvTestContainerAdd(c, kQvTestKindSpriteSheet, kQvTestObjSprite, b.Bytes());
+    // Standing: frames 1 then 2, three game frames each.
+    QvTestContainerAdd(c, kQvTestKindSpriteAnim, kQvTestObjSprite,
+                       QvTestAnimBlob({{{1, 1, 1, 1, 3}, {2, 2, 2, 2, 3}}}));
+    std::vector<uint8_t> bytes = QvTestContainerBytes(c);
+    uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
+    ASSERT_TRUE(image);
+    memcpy(image, bytes.data(), bytes.size());
+    ASSERT_EQ(QvAssetAdopt(&assets, image, int32_t(bytes.size())), 1);
+    run.reset(new QvRun{});
+    run->assets = &assets;
+    run->leadObject = -1;
+  }
+  void TearDown() override {
+    ObjectPicture::TearDown();
+    QvAssetClose(&assets);
+  }
+  int Compose() {
+    QvFieldPictureFrame f = QvTestFieldFrameInputs(*ff);
+    f.run = run.get();
+    return QvTestFieldFrameCompose(*ff, f);
+  }
+  QvTestEnv legs{"QV_FRAMELEGS", "0"};
+  QvAssetContainer assets{};
+  std::unique_ptr<QvRun> run;
+};
+
+TEST_F(ObjectSheets, AnObjectIsDrawnFromItsSheetInTheComposedFrame) {
+  QvTestObjectScene scene;
+  scene.objects = {Runner({}), Still(6, 7, 0x30)};
+  Open(scene);
+  ASSERT_EQ(QvFieldFrameLegsOn(), 0);
+  s->objects[1].spriteId = kQvTestObjSprite;
+  Ticks(1);
+  ASSERT_EQ(Compose(), 1);
+  // The object stands at (104, 127); the picture's camera line is the scroll
+  // + 1, so the block covers columns 88-103 and lines 111-126. The first
+  // step of the standing animation leaves its first record at once.
+  ASSERT_EQ(run->drawCount, 1);
+  EXPECT_EQ(run->drawList[0].object, 1);
+  EXPECT_EQ(run->drawList[0].stencil, 0);
+  EXPECT_EQ(run->objFrame[1], 2);
+  EXPECT_EQ(Byte(w, 0x7E0F03), 2);  // written back for the game
+  EXPECT_EQ(Pixel(88, 111), SheetColour(2));
+  EXPECT_EQ(Pixel(103, 126), SheetColour(2));
+  EXPECT_EQ(Pixel(104, 120), Background());
+  EXPECT_EQ(Pixel(87, 120), Background());
+  EXPECT_EQ(Pixel(95, 110), Background());
+  EXPECT_EQ(Pixel(95, 127), Background());
+  // Three frames later the animation is back on its first record.
+  for (int k = 0; k < 3; k++) {
+    Ticks(1);
+    ASSERT_EQ(Compose(), 1);
+  }
+  EXPECT_EQ(run->objFrame[1], 1);
+  EXPECT_EQ(Pixel(96, 118), SheetColour(1));
 }
 
 }  // namespace

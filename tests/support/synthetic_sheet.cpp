@@ -115,3 +115,12 @@ std::vector<uint8_t> QvTestSheetBuilder::Bytes() const {
   if (extra < 0) out.resize(size_t(-extra) < out.size() ? out.size() - size_t(-extra) : 0);
   return out;
 }
+
+std::vector<uint8_t> QvTestAnimBlob(const std::vector<std::vector<QvTestAnimRecord>>& anims) {
+  std::vector<uint8_t> b{uint8_t(anims.size())};
+  for (const auto& a : anims) {
+    b.push_back(uint8_t(a.size()));
+    for (const QvTestAnimRecord& r : a) b.insert(b.end(), r.begin(), r.end());
+  }
+  return b;
+}

@@ -74,3 +74,10 @@ struct QvTestSheetBuilder {
   std::vector<FrameCells> frames;
   int32_t frameCount = -1, tileCount = -1, extra = 0;
 };
+
+// An animation blob (asset kind 13): byte 0 the animation count, then per
+// animation its record count and records of four frame numbers (facings
+// 0-3) and a duration in game frames.
+inline constexpr uint32_t kQvTestKindSpriteAnim = 13;
+using QvTestAnimRecord = std::array<uint8_t, 5>;
+std::vector<uint8_t> QvTestAnimBlob(const std::vector<std::vector<QvTestAnimRecord>>& anims);

@@ -1,0 +1,433 @@
+#include "render/field_object_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "field/field_state.h"
+#include "field/oam_build.h"
+#include "field/wram.h"
+#include "render/field_sprites.h"
+#include "render/motion_record.h"
+#include "render/render_plot.h"
+#include "run/run_record.h"
+#include "support/sheet_objects.h"
+#include "support/synthetic_sheet.h"
+#include "support/temp_files.h"
+
+namespace {
+
+using Rgb = QvTestSheetObjects::Rgb;
+constexpr int32_t kSprite = 3;        // four frames, with a blob
+constexpr int32_t kSpriteNoBlob = 5;  // the same frames, no blob
+
+// Frame k draws an 8 x 8 block of colour k + 1 whose lower-left corner is
+// one column left of and eight lines above the foot: (x - 8 .. x - 1,
+// y - 15 .. y - 8).
+Rgb FrameColour(int32_t k) { return Rgb{uint8_t(40 * (k + 1)), 0, uint8_t(200 - 40 * k)}; }
+
+std::vector<uint8_t> Sheet() {
+  QvTestSheetBuilder b(0);
+  for (int32_t k = 0; k < 4; k++) {
+    Rgb c = FrameColour(k);
+    b.Colour(k + 1, c[0], c[1], c[2]);
+    int32_t t = b.TileFill(uint8_t(k + 1));
+    int32_t f = b.Frame();
+    b.Cell(f, 0, t).Group(f, 0, -8, -16);
+  }
+  return b.Bytes();
+}
+
+// Animation 0 (standing): frames 1 then 2, two game frames each; animation 1
+// (walking): frames 3 then 0. The first step leaves the first record at once.
+std::vector<uint8_t> Blob() {
+  return QvTestAnimBlob({{{1, 1, 1, 1, 2}, {2, 2, 2, 2, 2}}, {{3, 3, 3, 3, 2}, {0, 0, 0, 0, 2}}});
+}
+
+class ObjectPass : public ::testing::Test, public QvTestSheetObjects {
+ protected:
+  void SetUp() override {
+    QvTestContainer c;
+    QvTestContainerAdd(c, kQvTestKindSpriteSheet, kSprite, Sheet());
+    QvTestContainerAdd(c, kQvTestKindSpriteSheet, kSpriteNoBlob, Sheet());
+    QvTestContainerAdd(c, kQvTestKindSpriteAnim, kSprite, Blob());
+    ASSERT_TRUE(Open(c));
+    QvFieldOamOwnersReset();
+    // Every priority list empty.
+    for (uint32_t a = 0x7E0E00; a <= 0x7E0EFF; a++) QvWramWrite8(w, a, 0x80);
+  }
+  void TearDown() override {
+    QvFieldRomSet(nullptr, 0);
+    QvFieldOamOwnersReset();
+  }
+  // Frame-legs needs a ROM image; the pass reads nothing of it.
+  void LegsOn() { QvFieldRomSet(rom.data(), int32_t(rom.size())); }
+  void Entry(int32_t l, int32_t object, int32_t key, int32_t layer, int32_t stencil) {
+    run->drawList[l] = QvRunDrawEntry{object, key, layer, stencil};
+    if (l >= run->drawCount) run->drawCount = l + 1;
+  }
+  std::vector<int32_t> Order() const {
+    std::vector<int32_t> v;
+    for (int32_t l = 0; l < run->drawCount; l++) v.push_back(run->drawList[l].object);
+    return v;
+  }
+  std::vector<uint8_t> rom = std::vector<uint8_t>(0x1000, 0);
+};
+
+// ---- Frames ----
+
+struct UploadCase {
+  const char* name;
+  uint8_t sizeClass, pieces, frame;  // $1201, $1B00, $0F01 + 2n
+  int32_t last;                      // frame of the last upload, 255 none
+  uint8_t animMode;                  // $1780 + 2n
+  int32_t want;                      // -2: the host step's frame (2)
+};
+
+TEST_F(ObjectPass, WithFrameLegsTheGamesUploadNamesTheFrame) {
+  const UploadCase cases[] = {
+      {"size class 3", 3, 0x00, 9, 255, 0, 0},
+      {"pieces not valid", 0, 0x00, 9, 255, 0, -1},
+      {"the frame byte", 0, 0x80, 5, 4, 0, 5},
+      {"class 1 one pass done: last complete", 1, 0x81, 5, 2, 0, 2},
+      {"class 1 one pass done, anim mode 3", 1, 0x81, 5, 2, 3, 5},
+      {"class 1 no pass yet", 1, 0x80, 5, 2, 0, 5},
+      {"class 2 two passes done", 2, 0x82, 5, 2, 0, 2},
+      {"class 2 three passes done", 2, 0x83, 5, 2, 0, 5},
+      {"class 1 one pass, no upload yet", 1, 0x81, 5, 255, 0, 5},
+      {"$FF: the last upload", 0, 0x80, 0xFF, 6, 0, 6},
+      {"$FF and no upload: host step", 0, 0x80, 0xFF, 255, 0, -2},
+  };
+  LegsOn();
+  const int32_t count = int32_t(sizeof cases / sizeof cases[0]);
+  s->objectCount = count;
+  for (int32_t n = 0; n < count; n++) {
+    const UploadCase& c = cases[n];
+    Object(n, kSprite, 50, 60, 0x20, 0x20);
+    uint32_t k = 2 * uint32_t(n);
+    QvWramWrite8(w, 0x7E1201 + k, c.sizeClass);
+    QvWramWrite8(w, 0x7E1B00 + k, c.pieces);
+    QvWramWrite8(w, 0x7E0F01 + k, c.frame);
+    QvWramWrite8(w, 0x7E1780 + k, c.animMode);
+    if (c.last != 255) QvFieldObjDrawnRecord(n, c.last, 0, 0);
+  }
+  QvFieldObjectFramesChoose(run.get());
+  ASSERT_EQ(run->drawObjects, count);
+  for (int32_t n = 0; n < count; n++) {
+    EXPECT_EQ(run->objFrame[n], cases[n].want == -2 ? 2 : cases[n].want) << cases[n].name;
+    EXPECT_EQ(QvWramRead8(w, 0x7E0F01 + 2 * uint32_t(n)), cases[n].frame) << cases[n].name << ": not written";
+  }
+  EXPECT_EQ(run->objFrame[count], -1);
+}
+
+TEST_F(ObjectPass, TheLeadAndRunsWithoutFrameLegsTakeTheHostStep) {
+  Object(0, kSprite, 50, 60, 0x20, 0x20);
+  Object(1, kSprite, 50, 60, 0x20, 0x20);
+  Object(2, kSpriteNoBlob, 50, 60, 0x20, 0x20);
+  s->moveTask[1] = 1;  // walking: animation 1
+  s->objectCount = 3;
+  for (int n = 0; n < 3; n++) QvWramWrite8(w, 0x7E0F01 + 2 * uint32_t(n), 9);
+  QvFieldObjectFramesChoose(run.get());
+  EXPECT_EQ(run->objFrame[0], 2);
+  EXPECT_EQ(run->objFrame[1], 0);
+  EXPECT_EQ(run->objFrame[2], 0);  // no blob: frame 0
+  EXPECT_EQ(QvWramRead8(w, 0x7E0F01), 2);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0F03), 0);
+  // Two frames later the standing animation is back on its first record.
+  QvFieldObjectFramesChoose(run.get());
+  QvFieldObjectFramesChoose(run.get());
+  EXPECT_EQ(run->objFrame[0], 1);
+
+  // With frame-legs the lead still animates itself; $0F01 stays the game's.
+  LegsOn();
+  s->leadFound = 1;
+  s->leadIndex = 0;
+  QvWramWrite8(w, 0x7E1B00, 0x80);
+  QvWramWrite8(w, 0x7E0F01, 3);
+  QvFieldObjectFramesChoose(run.get());
+  EXPECT_EQ(run->leadObject, 0);
+  EXPECT_EQ(run->objFrame[0], 1);  // the host's record goes on: not the game's 3
+  EXPECT_EQ(QvWramRead8(w, 0x7E0F01), 3);
+}
+
+TEST_F(ObjectPass, AFinishedCountedAnimationEndsTheWalk) {
+  Object(0, kSprite, 50, 60, 0x20, 0x20);
+  s->objectCount = 1;
+  QvFieldObject& o = s->objects[0];
+  o.animMode = 2;
+  o.secondaryAnim = 0;
+  o.animLoops = 1;  // ends at the first end
+  o.animLooping = 1;
+  o.frameIndex = 1;
+  for (int f = 0; f < 8 && o.frameIndex != -1; f++) QvFieldObjectFramesChoose(run.get());
+  EXPECT_EQ(o.frameIndex, -1);
+  EXPECT_EQ(o.animLooping, 0);
+}
+
+// ---- The lead's entry ----
+
+TEST_F(ObjectPass, TheLeadIsListedWhenTheHostDrawsIt) {
+  struct Case {
+    const char* name;
+    bool state;
+    int32_t found, objects, shown;
+    bool listed;
+    int32_t key, layer;
+  } cases[] = {
+      {"no field state", false, 0, 0, 0, true, 77, 1},
+      {"lead not found", true, 0, 3, 0, false, 0, 0},
+      {"one object", true, 1, 1, 1, true, 90, 1},
+      {"shown among three", true, 1, 3, 1, false, 0, 0},
+      {"not shown among three", true, 1, 3, 0, true, 90, 2},
+  };
+  for (const Case& c : cases) {
+    run->field = c.state ? s : nullptr;
+    run->drawCount = 0;
+    run->leadY = 77.9;
+    s->objectCount = c.objects;
+    s->leadFound = c.found;
+    s->leadIndex = 0;
+    Object(0, kSprite, 50, 90, 0x20, 0x20, 0x08);
+    QvWramWrite16(w, 0x7E1880, 90 * 16 + 7);
+    s->objects[0].drawState = c.shown;
+    QvFieldDrawListLeadAppend(run.get());
+    ASSERT_EQ(run->drawCount, c.listed ? 1 : 0) << c.name;
+    if (!c.listed) continue;
+    EXPECT_EQ(run->drawList[0].object, -1) << c.name;
+    EXPECT_EQ(run->drawList[0].sortKey, c.key) << c.name;
+    EXPECT_EQ(run->drawList[0].layer, c.layer) << c.name;
+    EXPECT_EQ(run->drawList[0].stencil, 0) << c.name;
+  }
+}
+
+TEST_F(ObjectPass, TheHostLeadIsDrawnAtItsPosition) {
+  // No field state: the lead's sprite from the run, standing, at (60, 100).
+  run->field = nullptr;
+  run->leadSprite = kSprite;
+  run->leadX = 60;
+  run->leadY = 100;
+  QvFieldObjectPass(run.get(), 256, 0, 0, 0);
+  ASSERT_EQ(run->drawCount, 1);
+  EXPECT_EQ(At(52, 85), FrameColour(2));
+  EXPECT_EQ(At(59, 92), FrameColour(2));
+  EXPECT_EQ(At(60, 92), (Rgb{1, 1, 1}));
+  EXPECT_EQ(At(52, 93), (Rgb{1, 1, 1}));
+}
+
+// ---- Order ----
+
+class ObjectOrder : public ObjectPass {
+ protected:
+  // Objects 0-2 and the lead (object 3) listed with keys 50, 40, 30, 10;
+  // object 1 is a stencil entry.
+  void List() {
+    s->objectCount = 4;
+    s->leadFound = 1;
+    s->leadIndex = 3;
+    run->drawCount = 0;
+    Entry(0, 0, 50, 1, 0);
+    Entry(1, 1, 40, 1, 1);
+    Entry(2, 2, 30, 1, 0);
+    Entry(3, -1, 10, 1, 0);
+    run->stencilCount = 1;
+  }
+  // List 5 holds objects 2 then 0, list 2 the lead.
+  void Chains() {
+    QvWramWrite8(w, 0x7E0E0A, 4);
+    QvWramWrite8(w, 0x7E0E81 + 4, 0);
+    QvWramWrite8(w, 0x7E0E81 + 0, 0x80);
+    QvWramWrite8(w, 0x7E0E04, 6);
+    QvWramWrite8(w, 0x7E0E81 + 6, 0x80);
+  }
+};
+
+TEST_F(ObjectOrder, ThePriorityListsOrderTheEntriesAndDropTheUnlisted) {
+  QvTestEnv dbg("QV_DRAWLISTDBG", "1");
+  QvFieldSpritesTestReset();
+  QvTestNotes notes;
+  LegsOn();
+  List();
+  Chains();
+  QvWramWrite8(w, 0x7E1102, 4);
+  run->frame = 12;
+  QvFieldDrawListOrder(run.get(), 0x1A3);
+  // Walked from list 63 down: object 2 (key 0), object 0 (-1), the lead (-2).
+  EXPECT_EQ(Order(), (std::vector<int32_t>{-1, 0, 2}));
+  EXPECT_EQ(run->drawList[0].sortKey, -2);
+  EXPECT_EQ(run->stencilCount, 0);
+  EXPECT_EQ(notes.Count("[drawlist] f12 loc=1A3 obj1 (lead 3) is not in $0E00's list: not drawn ($0E01=80 "
+                        "$0F00=00 $1100=04)\n"),
+            1);
+}
+
+TEST_F(ObjectOrder, WithoutAWalkTheListIsSortedByLayerThenKey) {
+  struct Case {
+    const char* name;
+    bool legs;
+    const char* drawList;
+    bool malformed;
+    int breakage;  // 0 none, 1 an odd node, 2 a node met twice
+  } cases[] = {
+      {"frame-legs off", false, nullptr, false, 0},
+      {"QV_DRAWLIST=0", true, "0", false, 0},
+      {"an odd node", true, nullptr, true, 1},
+      {"a node met twice", true, nullptr, true, 2},
+  };
+  for (const Case& c : cases) {
+    QvTestEnv dl("QV_DRAWLIST", c.drawList);
+    QvTestEnv dbg("QV_DRAWLISTDBG", "1");
+    QvFieldSpritesTestReset();
+    QvFieldRomSet(nullptr, 0);
+    if (c.legs) LegsOn();
+    for (uint32_t a = 0x7E0E00; a <= 0x7E0EFF; a++) QvWramWrite8(w, a, 0x80);
+    Chains();
+    if (c.breakage == 1) QvWramWrite8(w, 0x7E0E81 + 0, 3);
+    if (c.breakage == 2) QvWramWrite8(w, 0x7E0E81 + 0, 4);
+    QvTestNotes notes;
+    List();
+    QvFieldDrawListOrder(run.get(), 7);
+    EXPECT_EQ(Order(), (std::vector<int32_t>{-1, 2, 1, 0})) << c.name;
+    EXPECT_EQ(run->stencilCount, 1) << c.name;
+    EXPECT_EQ(notes.Count("[drawlist] f0 loc=007 the Y sort: $0E00's chain is malformed\n"), c.malformed ? 1 : 0)
+        << c.name;
+  }
+}
+
+TEST_F(ObjectOrder, LayersComeFirstAndTiesKeepTheirOrder) {
+  run->drawCount = 0;
+  Entry(0, 0, 10, 2, 0);
+  Entry(1, 1, 50, 0, 0);
+  Entry(2, 2, 30, 1, 0);
+  Entry(3, 3, 30, 1, 0);
+  Entry(4, 4, 20, 1, 0);
+  QvFieldDrawListOrder(run.get(), 0);
+  EXPECT_EQ(Order(), (std::vector<int32_t>{1, 4, 2, 3, 0}));
+}
+
+// ---- Margins ----
+
+class ObjectMargins : public ObjectPass {
+ protected:
+  static constexpr int32_t kWidth = 544, kMargin = 144;
+  void SetUp() override {
+    ObjectPass::SetUp();
+    wide.assign(3 * kWidth * 224, 1);
+    wideCoverage.assign(kWidth * 224, 0);
+    run->drawFrame = wide.data();
+    run->drawFrameWidth = kWidth;
+    run->drawCoverage = wideCoverage.data();
+    QvPlotState* plot = QvRenderPlotState();
+    plot->frame_width = kWidth;
+    plot->margin = kMargin;
+    motion = QvMotionCurrent();
+    QvMotionBegin(motion, kWidth);
+    run->drawMotion = motion;
+    plot->motion = motion;
+  }
+  // Object n, left out of the game's view ($0F00+2n = 0), at frame column sx.
+  void Outside(int n, int32_t sx, int32_t sprite = kSprite) {
+    Object(n, sprite, sx, 100, 0x00, 0x00);
+    QvWramWrite8(w, 0x7E0F00 + 2 * uint32_t(n), 0);
+    QvWramWrite8(w, 0x7E1100 + 2 * uint32_t(n), 4);
+    QvWramWrite8(w, 0x7E1A81 + 2 * uint32_t(n), 1);
+  }
+  Rgb WideAt(int32_t x, int32_t y) const {
+    const uint8_t* p = &wide[3 * (size_t(y) * kWidth + size_t(x))];
+    return Rgb{p[0], p[1], p[2]};
+  }
+  void Frame() {
+    QvMotionBegin(motion, kWidth);
+    QvFieldObjectFramesChoose(run.get());
+    QvFieldStencilDraw(run.get());
+    QvFieldMarginObjectsDraw(run.get(), kWidth, kMargin);
+  }
+  std::vector<uint8_t> wide, wideCoverage;
+  QvMotionRecord* motion = nullptr;
+};
+
+TEST_F(ObjectMargins, ObjectsLeftOutOfTheViewAreDrawnInTheMargins) {
+  struct Case {
+    const char* name;
+    int32_t sx;
+    uint8_t mode, draw;  // $1100, $1A81
+    bool drawn;
+  } cases[] = {
+      {"at margin - 24", kMargin - 24, 4, 1, true},
+      {"at margin - 23", kMargin - 23, 4, 1, false},
+      {"at margin + 280", kMargin + 280, 4, 1, true},
+      {"mode 7", 40, 7, 1, false},
+      {"mode 8", 40, 8, 1, false},
+      {"mode with bit 7", 40, 0x80, 1, false},
+      {"$1A81 0", 40, 4, 0, false},
+      {"$1A81 128", 40, 4, 128, false},
+      {"beyond the frame", -49, 4, 1, false},
+  };
+  const int32_t count = int32_t(sizeof cases / sizeof cases[0]);
+  s->objectCount = count;
+  for (int32_t n = 0; n < count; n++) {
+    Outside(n, cases[n].sx);
+    QvWramWrite8(w, 0x7E1100 + 2 * uint32_t(n), cases[n].mode);
+    QvWramWrite8(w, 0x7E1A81 + 2 * uint32_t(n), cases[n].draw);
+    // One object a line band apart, so that each block is its own.
+    s->posY[n] = 20 + 20 * n;
+  }
+  Frame();
+  int32_t drawnCount = 0;
+  for (int32_t n = 0; n < count; n++) {
+    const Case& c = cases[n];
+    EXPECT_EQ(run->sideDrawn[n], c.drawn ? 1 : 0) << c.name;
+    if (c.drawn) {
+      drawnCount++;
+      // The standing animation's first step: frame 2, above every layer.
+      EXPECT_EQ(WideAt(c.sx - 8, 20 + 20 * n - 15), FrameColour(2)) << c.name;
+      EXPECT_EQ(wideCoverage[size_t(20 + 20 * n - 15) * kWidth + size_t(c.sx - 8)], 1) << c.name;
+    }
+  }
+  ASSERT_EQ(motion->object_count, drawnCount);
+  EXPECT_EQ(motion->object_ids[0], 0);
+  // Motion id 8 (the first object), marked +128 as a priority-3 sprite pixel.
+  EXPECT_EQ(motion->ids[size_t(5) * kWidth + size_t(kMargin - 32)], 8 + 128);
+}
+
+TEST_F(ObjectMargins, ASideDrawnObjectStaysUntilTheGameDrawsIt) {
+  s->objectCount = 1;
+  Outside(0, kMargin - 24);
+  Frame();
+  ASSERT_EQ(run->sideDrawn[0], 1);
+  // Closer than 24 columns but drawn there last frame: still drawn.
+  s->posX[0] = kMargin - 10;
+  Frame();
+  EXPECT_EQ(run->sideDrawn[0], 1);
+  // Visible in the game's view: the game draws it; its side animation starts over.
+  s->posX[0] = kMargin + 100;
+  QvWramWrite8(w, 0x7E0F00, 1);
+  Frame();
+  EXPECT_EQ(run->sideDrawn[0], 0);
+  EXPECT_EQ(run->sideAnim[0].anim, -1);
+  // Listed and visible, but in the margin after being drawn there: the game
+  // draws it in its list.
+  s->posX[0] = kMargin - 24;
+  QvWramWrite8(w, 0x7E0F00, 0);
+  Frame();
+  ASSERT_EQ(run->sideDrawn[0], 1);
+  QvWramWrite8(w, 0x7E0F00, 1);
+  QvWramWrite8(w, 0x7E0C00, 0x20);
+  Frame();
+  EXPECT_EQ(run->sideDrawn[0], 0);
+}
+
+TEST_F(ObjectMargins, NoMarginsAtTheGamesWidthOrInABattle) {
+  s->objectCount = 1;
+  Outside(0, 40);
+  QvFieldObjectFramesChoose(run.get());
+  QvFieldMarginObjectsDraw(run.get(), 256, 0);
+  EXPECT_EQ(run->sideDrawn[0], 0);
+  QvFieldObjectPass(run.get(), kWidth, kMargin, 1, 0);
+  EXPECT_EQ(run->sideDrawn[0], 0);
+  QvFieldObjectPass(run.get(), kWidth, kMargin, 0, 0);
+  EXPECT_EQ(run->sideDrawn[0], 1);
+  EXPECT_EQ(WideAt(32, 85), FrameColour(2));
+}
+
+}  // namespace
