@@ -28,15 +28,7 @@ constexpr int32_t kSpriteNoBlob = 5;  // the same frames, no blob
 Rgb FrameColour(int32_t k) { return Rgb{uint8_t(40 * (k + 1)), 0, uint8_t(200 - 40 * k)}; }
 
 std::vector<uint8_t> Sheet() {
-  QvTestSheetBuilder b(0);
-  for (int32_t k = 0; k < 4; k++) {
-    Rgb c = FrameColour(k);
-    b.Colour(k + 1, c[0], c[1], c[2]);
-    int32_t t = b.TileFill(uint8_t(k + 1));
-    int32_t f = b.Frame();
-    b.Cell(f, 0, t).Group(f, 0, -8, -16);
-  }
-  return b.Bytes();
+  return QvTestSheetBlocks({FrameColour(0), FrameColour(1), FrameColour(2), FrameColour(3)}, 1, -8, -16);
 }
 
 // Animation 0 (standing): frames 1 then 2, two game frames each; animation 1

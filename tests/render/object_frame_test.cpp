@@ -532,19 +532,11 @@ class ObjectSheets : public ObjectPicture {
  protected:
   static Rgb SheetColour(int k) { return Rgb{uint8_t(30 + 50 * k), uint8_t(220 - 50 * k), 90}; }
   void SetUp() override {
-    QvTestSheetBuilder b(0);
-    for (int k = 0; k < 3; k++) {
-      Rgb c = SheetColour(k);
-      b.Colour(k + 1, c[0], c[1], c[2]);
-      int32_t t = b.TileFill(uint8_t(k + 1));
-      int32_t f = b.Frame();
-      // Group 0's four cells: the block's lower-left corner one column left
-      // of the foot, its bottom line on the foot's.
-      for (int cell = 0; cell < 4; cell++) b.Cell(f, cell, t);
-      b.Group(f, 0, -16, -16);
-    }
+    // The block's lower-left corner one column left of the foot, its bottom
+    // line on the foot's.
+    std::vector<uint8_t> sheet = QvTestSheetBlocks({SheetColour(0), SheetColour(1), SheetColour(2)}, 4, -16, -16);
     QvTestContainer c;
-    QvTestContainerAdd(c, kQvTestKindSpriteSheet, kQvTestObjSprite, b.Bytes());
+    QvTestContainerAdd(c, kQvTestKindSpriteSheet, kQvTestObjSprite, sheet);
     // Standing: frames 1 then 2, three game frames each.
     QvTestContainerAdd(c, kQvTestKindSpriteAnim, kQvTestObjSprite,
                        QvTestAnimBlob({{{1, 1, 1, 1, 3}, {2, 2, 2, 2, 3}}}));

@@ -116,6 +116,19 @@ std::vector<uint8_t> QvTestSheetBuilder::Bytes() const {
   return out;
 }
 
+std::vector<uint8_t> QvTestSheetBlocks(const std::vector<std::array<uint8_t, 3>>& colours, int32_t cells, int32_t x,
+                                       int32_t y) {
+  QvTestSheetBuilder b(0);
+  for (size_t k = 0; k < colours.size() && k < 15; k++) {
+    b.Colour(int32_t(k) + 1, colours[k][0], colours[k][1], colours[k][2]);
+    int32_t t = b.TileFill(uint8_t(k + 1));
+    int32_t f = b.Frame();
+    for (int32_t c = 0; c < cells && c < 4; c++) b.Cell(f, c, t);
+    b.Group(f, 0, x, y);
+  }
+  return b.Bytes();
+}
+
 std::vector<uint8_t> QvTestAnimBlob(const std::vector<std::vector<QvTestAnimRecord>>& anims) {
   std::vector<uint8_t> b{uint8_t(anims.size())};
   for (const auto& a : anims) {

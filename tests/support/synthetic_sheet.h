@@ -75,6 +75,12 @@ struct QvTestSheetBuilder {
   int32_t frameCount = -1, tileCount = -1, extra = 0;
 };
 
+// A mode-0 sheet of solid blocks: frame k is colour k + 1 (colours[k])
+// filling group 0 at (x, y): one 8 x 8 cell, or with `cells` 4 all four, a
+// 16 x 16 block.
+std::vector<uint8_t> QvTestSheetBlocks(const std::vector<std::array<uint8_t, 3>>& colours, int32_t cells, int32_t x,
+                                       int32_t y);
+
 // An animation blob (asset kind 13): byte 0 the animation count, then per
 // animation its record count and records of four frame numbers (facings
 // 0-3) and a duration in game frames.
