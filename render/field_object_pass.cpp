@@ -97,7 +97,9 @@ void QvFieldObjectFramesChoose(QvRun* run) {
 }
 
 void QvFieldDrawListLeadAppend(QvRun* run) {
-  if (!run || run->drawCount >= kQvRunDrawListMax) return;
+  if (!run) return;
+  if (run->drawCount < 0) run->drawCount = 0;  // a bad count is an empty list, never an index before it
+  if (run->drawCount >= kQvRunDrawListMax) return;
   QvFieldState* s = QvFieldSpritesState(run);
   int32_t lead = s && s->leadFound ? s->leadIndex : -1;
   bool inside = s && lead >= 0 && lead < s->objectCount && lead < kQvFieldObjectMax;

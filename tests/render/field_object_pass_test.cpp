@@ -21,6 +21,7 @@ namespace {
 using Rgb = QvTestSheetObjects::Rgb;
 constexpr int32_t kSprite = 3;        // four frames, with a blob
 constexpr int32_t kSpriteNoBlob = 5;  // the same frames, no blob
+constexpr int32_t kSpriteRun = 6;     // the same frames, a blob with a run cycle
 
 // Frame k draws an 8 x 8 block of colour k + 1 whose lower-left corner is
 // one column left of and eight lines above the foot: (x - 8 .. x - 1,
@@ -37,13 +38,25 @@ std::vector<uint8_t> Blob() {
   return QvTestAnimBlob({{{1, 1, 1, 1, 2}, {2, 2, 2, 2, 2}}, {{3, 3, 3, 3, 2}, {0, 0, 0, 0, 2}}});
 }
 
+// One record per animation: standing frame 1, walking frame 3, running
+// (animation 6) frame 2.
+std::vector<uint8_t> RunBlob() {
+  std::vector<std::vector<QvTestAnimRecord>> a(7, {{0, 0, 0, 0, 4}});
+  a[0] = {{1, 1, 1, 1, 4}};
+  a[1] = {{3, 3, 3, 3, 4}};
+  a[6] = {{2, 2, 2, 2, 4}};
+  return QvTestAnimBlob(a);
+}
+
 class ObjectPass : public ::testing::Test, public QvTestSheetObjects {
  protected:
   void SetUp() override {
     QvTestContainer c;
     QvTestContainerAdd(c, kQvTestKindSpriteSheet, kSprite, Sheet());
     QvTestContainerAdd(c, kQvTestKindSpriteSheet, kSpriteNoBlob, Sheet());
+    QvTestContainerAdd(c, kQvTestKindSpriteSheet, kSpriteRun, Sheet());
     QvTestContainerAdd(c, kQvTestKindSpriteAnim, kSprite, Blob());
+    QvTestContainerAdd(c, kQvTestKindSpriteAnim, kSpriteRun, RunBlob());
     ASSERT_TRUE(Open(c));
     QvFieldOamOwnersReset();
     // Every priority list empty.
@@ -90,6 +103,14 @@ TEST_F(ObjectPass, WithFrameLegsTheGamesUploadNamesTheFrame) {
       {"class 1 one pass, no upload yet", 1, 0x81, 5, 255, 0, 5},
       {"$FF: the last upload", 0, 0x80, 0xFF, 6, 0, 6},
       {"$FF and no upload: host step", 0, 0x80, 0xFF, 255, 0, -2},
+      {"class byte $07: class 3", 7, 0x00, 9, 255, 0, 0},
+      {"class byte $05 one pass done", 5, 0x81, 5, 2, 0, 2},
+      {"class 1 two passes done", 1, 0x82, 5, 2, 0, 5},
+      {"class 2 one pass done", 2, 0x81, 5, 2, 0, 2},
+      {"class 2 one pass done, anim mode 3", 2, 0x81, 5, 2, 3, 5},
+      {"class 0 one pass done", 0, 0x81, 5, 2, 0, 5},
+      {"passes are bits 0-6: $C1", 1, 0xC1, 5, 2, 0, 5},
+      {"$FF with pieces not valid", 0, 0x00, 0xFF, 6, 0, -1},
   };
   LegsOn();
   const int32_t count = int32_t(sizeof cases / sizeof cases[0]);
@@ -143,6 +164,24 @@ TEST_F(ObjectPass, TheLeadAndRunsWithoutFrameLegsTakeTheHostStep) {
   EXPECT_EQ(QvWramRead8(w, 0x7E0F01), 3);
 }
 
+TEST_F(ObjectPass, AMovingObjectWalksAndTheLeadsFrameByteIsLeftToItsEntry) {
+  // Without frame-legs: object 0 moves (walk, never the run cycle), object 1
+  // is the lead, whose $0F01 byte only its own entry writes.
+  Object(0, kSpriteRun, 50, 60, 0x20, 0x20);
+  Object(1, kSpriteRun, 50, 60, 0x20, 0x20);
+  s->objectCount = 2;
+  s->moveTask[0] = 1;
+  s->leadFound = 1;
+  s->leadIndex = 1;
+  QvWramWrite8(w, 0x7E0F01, 9);
+  QvWramWrite8(w, 0x7E0F03, 9);
+  QvFieldObjectFramesChoose(run.get());
+  EXPECT_EQ(run->objFrame[0], 3);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0F01), 3);
+  EXPECT_EQ(run->objFrame[1], 1);  // standing
+  EXPECT_EQ(QvWramRead8(w, 0x7E0F03), 9);
+}
+
 TEST_F(ObjectPass, AFinishedCountedAnimationEndsTheWalk) {
   Object(0, kSprite, 50, 60, 0x20, 0x20);
   s->objectCount = 1;
@@ -171,6 +210,8 @@ TEST_F(ObjectPass, TheLeadIsListedWhenTheHostDrawsIt) {
       {"lead not found", true, 0, 3, 0, false, 0, 0},
       {"one object", true, 1, 1, 1, true, 90, 1},
       {"shown among three", true, 1, 3, 1, false, 0, 0},
+      {"shown among two", true, 1, 2, 1, false, 0, 0},
+      {"not shown among two", true, 1, 2, 0, true, 90, 2},
       {"not shown among three", true, 1, 3, 0, true, 90, 2},
   };
   for (const Case& c : cases) {
@@ -205,6 +246,22 @@ TEST_F(ObjectPass, TheHostLeadIsDrawnAtItsPosition) {
   EXPECT_EQ(At(59, 92), FrameColour(2));
   EXPECT_EQ(At(60, 92), (Rgb{1, 1, 1}));
   EXPECT_EQ(At(52, 93), (Rgb{1, 1, 1}));
+}
+
+TEST_F(ObjectPass, ABadListCountTakesTheLeadAsTheFirstEntry) {
+  run->field = nullptr;
+  run->leadY = 40;
+  memset(run->drawPalette, 0x5A, sizeof run->drawPalette);
+  run->drawCount = -1;
+  QvFieldDrawListLeadAppend(run.get());
+  for (uint8_t b : run->drawPalette) ASSERT_EQ(b, 0x5A);  // nothing written before the list
+  ASSERT_EQ(run->drawCount, 1);
+  EXPECT_EQ(run->drawList[0].object, -1);
+  EXPECT_EQ(run->drawList[0].sortKey, 40);
+  // A full list takes nothing more.
+  run->drawCount = kQvRunDrawListMax;
+  QvFieldDrawListLeadAppend(run.get());
+  EXPECT_EQ(run->drawCount, kQvRunDrawListMax);
 }
 
 // ---- Order ----
@@ -259,12 +316,13 @@ TEST_F(ObjectOrder, WithoutAWalkTheListIsSortedByLayerThenKey) {
     bool legs;
     const char* drawList;
     bool malformed;
-    int breakage;  // 0 none, 1 an odd node, 2 a node met twice
+    int breakage;  // 0 none, 1 an odd node, 2 a node met twice, 3 a node of another list
   } cases[] = {
       {"frame-legs off", false, nullptr, false, 0},
       {"QV_DRAWLIST=0", true, "0", false, 0},
       {"an odd node", true, nullptr, true, 1},
       {"a node met twice", true, nullptr, true, 2},
+      {"a node met in an earlier list", true, nullptr, true, 3},
   };
   for (const Case& c : cases) {
     QvTestEnv dl("QV_DRAWLIST", c.drawList);
@@ -276,6 +334,7 @@ TEST_F(ObjectOrder, WithoutAWalkTheListIsSortedByLayerThenKey) {
     Chains();
     if (c.breakage == 1) QvWramWrite8(w, 0x7E0E81 + 0, 3);
     if (c.breakage == 2) QvWramWrite8(w, 0x7E0E81 + 0, 4);
+    if (c.breakage == 3) QvWramWrite8(w, 0x7E0E81 + 6, 4);  // list 2: the lead, then list 5's objects
     QvTestNotes notes;
     List();
     QvFieldDrawListOrder(run.get(), 7);
@@ -354,6 +413,10 @@ TEST_F(ObjectMargins, ObjectsLeftOutOfTheViewAreDrawnInTheMargins) {
       {"$1A81 0", 40, 4, 0, false},
       {"$1A81 128", 40, 4, 128, false},
       {"beyond the frame", -49, 4, 1, false},
+      {"at margin + 279", kMargin + 279, 4, 1, false},
+      {"$1A81 127", 40, 4, 127, true},
+      {"mode 6", 40, 6, 1, true},
+      {"mode $7F", 40, 0x7F, 1, true},
   };
   const int32_t count = int32_t(sizeof cases / sizeof cases[0]);
   s->objectCount = count;
@@ -362,7 +425,7 @@ TEST_F(ObjectMargins, ObjectsLeftOutOfTheViewAreDrawnInTheMargins) {
     QvWramWrite8(w, 0x7E1100 + 2 * uint32_t(n), cases[n].mode);
     QvWramWrite8(w, 0x7E1A81 + 2 * uint32_t(n), cases[n].draw);
     // One object a line band apart, so that each block is its own.
-    s->posY[n] = 20 + 20 * n;
+    s->posY[n] = 20 + 15 * n;
   }
   Frame();
   int32_t drawnCount = 0;
@@ -372,14 +435,156 @@ TEST_F(ObjectMargins, ObjectsLeftOutOfTheViewAreDrawnInTheMargins) {
     if (c.drawn) {
       drawnCount++;
       // The standing animation's first step: frame 2, above every layer.
-      EXPECT_EQ(WideAt(c.sx - 8, 20 + 20 * n - 15), FrameColour(2)) << c.name;
-      EXPECT_EQ(wideCoverage[size_t(20 + 20 * n - 15) * kWidth + size_t(c.sx - 8)], 1) << c.name;
+      EXPECT_EQ(WideAt(c.sx - 8, 20 + 15 * n - 15), FrameColour(2)) << c.name;
+      EXPECT_EQ(wideCoverage[size_t(20 + 15 * n - 15) * kWidth + size_t(c.sx - 8)], 1) << c.name;
     }
   }
   ASSERT_EQ(motion->object_count, drawnCount);
   EXPECT_EQ(motion->object_ids[0], 0);
   // Motion id 8 (the first object), marked +128 as a priority-3 sprite pixel.
   EXPECT_EQ(motion->ids[size_t(5) * kWidth + size_t(kMargin - 32)], 8 + 128);
+}
+
+TEST_F(ObjectMargins, TheMarginDrawStopsAtTheFramesEdges) {
+  struct Case {
+    const char* name;
+    int32_t sx, sy;
+    bool drawn;
+  } cases[] = {
+      {"sx -48", -48, 100, true},
+      {"sx width + 47", kWidth + 47, 100, true},
+      {"sx width + 48", kWidth + 48, 100, false},
+      {"sy -16", 40, -16, true},
+      {"sy -17", 40, -17, false},
+      {"sy 287", 40, 287, true},
+      {"sy 288", 40, 288, false},
+  };
+  const int32_t count = int32_t(sizeof cases / sizeof cases[0]);
+  s->objectCount = count;
+  for (int32_t n = 0; n < count; n++) {
+    Outside(n, cases[n].sx);
+    s->posY[n] = cases[n].sy;
+  }
+  Frame();
+  for (int32_t n = 0; n < count; n++) EXPECT_EQ(run->sideDrawn[n], cases[n].drawn ? 1 : 0) << cases[n].name;
+}
+
+TEST_F(ObjectMargins, TheDrawnObjectsMotionIdIsThePixelIdOnlyForItsDraw) {
+  s->objectCount = 2;
+  Outside(0, 40);
+  Outside(1, 60);
+  s->posY[1] = 150;
+  QvPlotState* plot = QvRenderPlotState();
+  plot->pixel_id = 3;
+  Frame();
+  EXPECT_EQ(plot->pixel_id, 3);
+  ASSERT_EQ(motion->object_count, 2);
+  EXPECT_EQ(motion->object_ids[1], 1);
+  EXPECT_EQ(motion->object_x[1], 60);
+  EXPECT_EQ(motion->object_y[1], 150);
+  // The second object's pixels carry the second id.
+  EXPECT_EQ(motion->ids[size_t(150 - 15) * kWidth + size_t(60 - 8)], 9 + 128);
+  EXPECT_EQ(motion->ids[size_t(100 - 15) * kWidth + size_t(40 - 8)], 8 + 128);
+}
+
+TEST_F(ObjectMargins, ASideRecordIsKeptWhenAConditionFailsAndClearedInTheView) {
+  s->objectCount = 1;
+  Outside(0, 40);
+  Frame();
+  ASSERT_EQ(run->sideDrawn[0], 1);
+  const QvFieldSpriteAnim before = run->sideAnim[0];
+  ASSERT_EQ(before.anim, 0);
+  auto kept = [&](const char* why) {
+    EXPECT_EQ(run->sideDrawn[0], 0) << why;
+    EXPECT_EQ(run->sideAnim[0].anim, before.anim) << why;
+    EXPECT_EQ(run->sideAnim[0].position, before.position) << why;
+    EXPECT_EQ(run->sideAnim[0].timer, before.timer) << why;
+    EXPECT_EQ(run->sideAnim[0].key, before.key) << why;
+  };
+  // Each failing condition leaves the record as it was: $1A81 cleared ...
+  QvWramWrite8(w, 0x7E1A81, 0);
+  Frame();
+  kept("$1A81 0");
+  // ... closer than 24 columns to the view without last frame's side draw ...
+  QvWramWrite8(w, 0x7E1A81, 1);
+  s->posX[0] = kMargin - 10;
+  Frame();
+  kept("near the view");
+  // ... and past the frame's edge.
+  s->posX[0] = -60;
+  Frame();
+  kept("past the edge");
+  // Visible again at the view's last column, not listed and not side-drawn
+  // last frame: the game's; the record is cleared.
+  QvWramWrite8(w, 0x7E1A81, 1);
+  QvWramWrite8(w, 0x7E0F00, 1);
+  s->posX[0] = kMargin + 255;
+  Frame();
+  EXPECT_EQ(run->sideDrawn[0], 0);
+  EXPECT_EQ(run->sideAnim[0].anim, -1);
+}
+
+TEST_F(ObjectMargins, AVisibleSideObjectThatLeftTheViewStaysInTheMargin) {
+  struct Case {
+    const char* name;
+    int32_t sx;
+    bool drawn;
+  } cases[] = {
+      {"view's first column", kMargin, false},
+      {"view's last column", kMargin + 255, false},
+      {"one left of the view", kMargin - 1, true},
+      {"one right of the view", kMargin + 256, true},
+  };
+  for (const Case& c : cases) {
+    s->objectCount = 1;
+    Outside(0, kMargin - 30);
+    Frame();
+    ASSERT_EQ(run->sideDrawn[0], 1) << c.name;
+    // Visible now but a stencil entry (not marked): only its column decides.
+    QvWramWrite8(w, 0x7E0F00, 1);
+    s->posX[0] = c.sx;
+    Frame();
+    ASSERT_EQ(run->drawCount, 1) << c.name;
+    ASSERT_EQ(run->drawList[0].stencil, 1) << c.name;
+    EXPECT_EQ(run->sideDrawn[0], c.drawn ? 1 : 0) << c.name;
+    EXPECT_EQ(run->sideAnim[0].anim, c.drawn ? 0 : -1) << c.name;
+  }
+}
+
+TEST_F(ObjectMargins, AMarginDrawDoesNotEndACountedAnimation) {
+  s->objectCount = 1;
+  Outside(0, 40);
+  QvFieldObject& o = s->objects[0];
+  o.animMode = 2;
+  o.secondaryAnim = 0;
+  o.animLoops = 1;
+  o.animLooping = 1;
+  o.frameIndex = 1;
+  QvFieldObjectFramesChoose(run.get());
+  o.animLooping = 1;
+  o.frameIndex = 1;
+  for (int f = 0; f < 8; f++) QvFieldMarginObjectsDraw(run.get(), kWidth, kMargin);
+  EXPECT_EQ(run->sideDrawn[0], 1);
+  EXPECT_EQ(o.frameIndex, 1);
+  EXPECT_EQ(o.animLooping, 1);
+}
+
+TEST_F(ObjectMargins, WithoutABlobTheMarginDrawShowsTheChosenFrame) {
+  LegsOn();
+  s->objectCount = 2;
+  // Object 0: the game's upload names frame 3; object 1's pieces are not
+  // ready (no frame): frame 0.
+  Outside(0, 40, kSpriteNoBlob);
+  Outside(1, 60, kSpriteNoBlob);
+  s->posY[1] = 150;
+  QvWramWrite8(w, 0x7E1B00, 0x80);
+  QvWramWrite8(w, 0x7E0F01, 3);
+  Frame();
+  ASSERT_EQ(run->objFrame[0], 3);
+  ASSERT_EQ(run->objFrame[1], -1);
+  EXPECT_EQ(WideAt(32, 85), FrameColour(3));
+  EXPECT_EQ(WideAt(52, 135), FrameColour(0));
+  EXPECT_EQ(run->sideDrawn[1], 1);
 }
 
 TEST_F(ObjectMargins, ASideDrawnObjectStaysUntilTheGameDrawsIt) {
