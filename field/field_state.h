@@ -433,7 +433,6 @@ struct QvFieldEngine {
 // (until QvFieldEngineReset).
 enum : uint32_t {
   kQvFieldSaidParty = 1u << 2,
-  kQvFieldSaidSound = 1u << 3,
 };
 void QvFieldNotPorted(uint32_t which, const char* text);
 

@@ -1,7 +1,9 @@
 // The ops whose routines belong to other families of the field: the party and
-// inventory ops and the sound ops reach them through the engine's hook
-// slots; without one the op is stepped over by its length.
+// inventory ops and the sound ops reach them through the engine's hook slots,
+// else the family's own routes.
 #include "field/vm_ops.h"
+
+#include "field/sound_ops.h"
 
 // The fallback of an op whose family is not there: it is stepped over and
 // ends the frame where its row says it yields.
@@ -27,13 +29,11 @@ int QvVmOpPartyInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* ne
 int QvVmOpSoundRun(QvFieldState* s, int n, int32_t at, int32_t len) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
   if (h.soundRun) return h.soundRun(h.user, s, n, at, len);
-  QvFieldNotPorted(kQvFieldSaidSound, "[field] script sound ops NOT PORTED: they are stepped over\n");
-  return StepOver(s, n, at, len);
+  return QvFieldSoundOpRun(nullptr, s, n, at, len);
 }
 
 int QvVmOpSoundInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
   if (h.soundInit) return h.soundInit(h.user, s, n, at, len, next);
-  QvFieldNotPorted(kQvFieldSaidSound, "[field] script sound ops NOT PORTED: they are stepped over\n");
-  return 0;
+  return QvFieldSoundOpInit(nullptr, s, n, at, len, next);
 }

@@ -132,8 +132,6 @@ TEST_F(FamilyOps, WithoutTheirFamilyOpsAreSteppedOverAndSaidOnce) {
   const StepOverCase cases[] = {
       {{0xCA, 0x05}, kQvVmGoOn, "[field] party and inventory ops NOT PORTED"},
       {{0xF8}, kQvVmYield, "[field] party and inventory ops NOT PORTED"},
-      {{0xE8, 0x10}, kQvVmYield, "[field] script sound ops NOT PORTED"},
-      {{0xEE}, kQvVmGoOn, "[field] script sound ops NOT PORTED"},
   };
   for (const StepOverCase& c : cases) {
     SCOPED_TRACE(c.note);
