@@ -21,6 +21,7 @@
 #include "field/screen_transitions.h"
 #include "field/sprite_anim.h"
 #include "field/sprite_slots.h"
+#include "field/tile_transfer.h"
 #include "field/vm.h"
 #include "field/window_tables.h"
 #include "field/wram.h"
@@ -85,7 +86,6 @@ static QvFieldTickHooks Filled(QvFieldTickHooks h) {
 
 static QvFieldTickHooks g_hooks = Filled(QvFieldTickHooks{});
 static QvFieldTickValues g_values{};
-static uint64_t g_said = 0;
 static int g_nmiHoldSet = -1;  // -1: the switches decide
 
 static QvEnvSwitch g_frameLegsSw{"QV_FRAMELEGS"};
@@ -105,7 +105,6 @@ QvFieldTickValues* QvFieldTickValuesGet() { return &g_values; }
 
 void QvFieldTickHooksSet(const QvFieldTickHooks* hooks) {
   g_hooks = Filled(hooks ? *hooks : QvFieldTickHooks{});
-  g_said = 0;
 }
 
 void QvFieldTickTestReset() {
@@ -113,20 +112,7 @@ void QvFieldTickTestReset() {
                           &g_drainAddrSw})
     QvEnvForget(sw);
   g_nmiHoldSet = -1;
-  g_said = 0;
   ValuesStart(&g_values);
-}
-
-// Says once, for the hook of a family that is not there, what the tick does
-// in its place.
-enum Said : int {
-  kSaidTransfer, kSaidRefresh,
-};
-static void NotPorted(int which, const char* text) {
-  const uint64_t bit = uint64_t(1) << which;
-  if (g_said & bit) return;
-  g_said |= bit;
-  QvNote("%s", text);
 }
 
 static bool SwitchOff(QvEnvSwitch* sw) {
@@ -483,26 +469,14 @@ static void Uploads(QvFieldState* s) {
   g_hooks.oamBuild(g_hooks.user, w, nullptr);
 }
 
-// The transfer step's fallback: a requested transfer is dropped, so the phase
-// does not stay in its transfer state for good.
 static void TileTransferStep(QvFieldState* s) {
-  if (g_hooks.tileTransferStep) {
-    g_hooks.tileTransferStep(g_hooks.user, s);
-    return;
-  }
-  if (s->phaseState == 1 || s->phaseState == 3) {
-    NotPorted(kSaidTransfer, "[field] tile block transfer (C0/1790) NOT PORTED: the request is dropped\n");
-    s->phaseState = 0;
-  }
+  if (g_hooks.tileTransferStep) g_hooks.tileTransferStep(g_hooks.user, s);
+  else QvFieldTileTransferStep(s);
 }
 
 static void LayerRefreshStep(QvFieldState* s) {
-  if (g_hooks.layerRefreshStep) {
-    g_hooks.layerRefreshStep(g_hooks.user, s);
-    return;
-  }
-  NotPorted(kSaidRefresh, "[field] layer refresh after a tile transfer NOT PORTED: it ends at once\n");
-  s->phaseState = 3;
+  if (g_hooks.layerRefreshStep) g_hooks.layerRefreshStep(g_hooks.user, s);
+  else QvFieldLayerRefreshStep(s);
 }
 
 static void CaptionStep(QvWram* w) {

@@ -5,9 +5,7 @@
 // field state and its work-RAM image; it draws nothing.
 //
 // The steps of the other routine families go through a table of hooks
-// (QvFieldTickHooks); a null slot takes the family's own routine, or, for a
-// family not ported yet, is said once ("NOT PORTED") and its fixed fallback
-// taken.
+// (QvFieldTickHooks); a null slot takes the family's own routine.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +31,7 @@ struct QvFieldTickHooks {
   void (*tilemapUpload)(void* user, QvWram* w, uint32_t addressWord);
   // The dialogue window's state machine (null: the dialogue window's own).
   void (*dialogueStep)(void* user, QvFieldState* s);
-  // Tile transfers. Fallbacks: a requested transfer is dropped (phaseState 0)
-  // and its layer refresh ends at once.
+  // Tile transfers (null: the block transfer and its layer refresh).
   void (*tileTransferStep)(void* user, QvFieldState* s);
   void (*layerRefreshStep)(void* user, QvFieldState* s);
   // Followers (null: the party family's own).

@@ -4,6 +4,7 @@
 #include "field/field_tick.h"
 #include "field/scripted_wipe.h"
 #include "field/tilemap_strips.h"
+#include "field/tile_transfer.h"
 #include "field/vm_ops.h"
 #include "field/vm_requests.h"
 #include "field/wram.h"
@@ -68,11 +69,9 @@ int QvVmPortCopyRequestOp(const QvVmPortCall* c, QvVmPortResult* out) {
 // queue drops the new record, as the tile transfer's queueing does: the work
 // RAM holds the copy all the same, only the picture misses it.
 static void TileCopyQueue(QvFieldState* s, int32_t at) {
-  if (s->tileCopyCount < 0) s->tileCopyCount = 0;
-  if (s->tileCopyCount >= kQvFieldTileCopyMax) return;
-  QvFieldTileCopy& t = s->tileCopyQueue[s->tileCopyCount++];
-  for (int k = 0; k < 7; k++) t.params[k] = Operand(s, at, 1 + k);
-  t.zero = 0;
+  int32_t params[7];
+  for (int k = 0; k < 7; k++) params[k] = Operand(s, at, 1 + k);
+  QvVmTileCopyQueue(s, params);
 }
 
 static int TileCopy(QvFieldState* s, int n, int32_t at, int32_t* next) {

@@ -627,18 +627,6 @@ TEST_F(FieldTick, OldOrAlwaysNotesAreNotAppliedBeforeTheFollowers) {
 
 // ---- Steps of other families ----
 
-TEST_F(FieldTick, ARequestedTileTransferIsDroppedWithoutItsFamily) {
-  auto world = Load();
-  QvFieldState* s = world->State();
-  Poke(s, 0x7E0117, 0x20);
-  QvFieldTick(s);
-  EXPECT_EQ(Ram(s, 0x7E0117), 0);
-  EXPECT_EQ(Ram(s, 0x7E0138), 0);  // the camera's align: already aligned, it ends at once
-  EXPECT_EQ(s->phaseState, 0);
-  EXPECT_NE(notes.text.find("[field] tile block transfer (C0/1790) NOT PORTED: the request is dropped\n"),
-            std::string::npos);
-}
-
 TEST_F(FieldTick, TheHoldCodesBlockUploadGoesToVideoMemory) {
   auto world = Load();
   QvFieldState* s = world->State();
