@@ -9,6 +9,7 @@
 #include "base/note.h"
 #include "data/table_registry.h"
 #include "field/object_sprites.h"
+#include "field/party_ops.h"
 #include "field/screen_transitions.h"
 #include "field/sprite_slots.h"
 #include "field/vm.h"
@@ -104,13 +105,6 @@ int QvFieldPhase(const QvFieldState* s) {
   if ((QvWramRead8(s->wram, 0x7E0117) & 0xE0) == 0x20) return 1;
   if (QvWramRead8(s->wram, 0x7E0138)) return 2;
   return 0;
-}
-
-void QvFieldNotPorted(uint32_t which, const char* text) {
-  QvFieldEngine* e = Engine();
-  if (e->notPortedSaid & which) return;
-  e->notPortedSaid |= which;
-  QvNote("%s", text);
 }
 
 // The first object whose function 0 loads party member 0 or runs the
@@ -396,9 +390,10 @@ QvFieldState* QvFieldStateCreate(QvWram* w, const uint8_t* script, int32_t len, 
     QvFieldSlot1Run(s, "C0/56C8");
     s->vm[0].level = kQvVmIdleLevel;
   }
-  if (e->rom && hooks.partyFinish) {
+  if (e->rom) {
     const int32_t f1 = s->objectCount > 0 ? QvVmFuncStart(s, 0, 1) : 0;
-    hooks.partyFinish(hooks.user, s, e->lastInitOpAt & 0xFF, f1 & 0xFF);
+    if (hooks.partyFinish) hooks.partyFinish(hooks.user, s, e->lastInitOpAt & 0xFF, f1 & 0xFF);
+    else QvVmPortPartyFinish(nullptr, s, e->lastInitOpAt & 0xFF, f1 & 0xFF);
   }
   e->deferActive = 0;
   e->costActive = 0;

@@ -349,7 +349,7 @@ struct QvFieldEngineHooks {
   // The screen-transition state of a new location (null: the transition
   // family's own reset).
   void (*transitionClear)(void* user, QvFieldState* s);
-  // The party routine's end of a creation (fallback: none).
+  // The party routine's end of a creation (null: the party family's own).
   void (*partyFinish)(void* user, QvFieldState* s, int lastOpLow, int slot1Low);
   // Master cycles of the op at offset; *note the cost model's note (fallback:
   // the op cost count is off).
@@ -426,15 +426,7 @@ struct QvFieldEngine {
   int32_t runAheadPosted;      // it tried to post sound
   QvFieldTrailNote trail;
   QvFieldEngineHooks hooks;
-  uint32_t notPortedSaid;      // which "not ported" notes were given
 };
-
-// The "not ported" notes of the engine's hook slots, each said once a run
-// (until QvFieldEngineReset).
-enum : uint32_t {
-  kQvFieldSaidParty = 1u << 2,
-};
-void QvFieldNotPorted(uint32_t which, const char* text);
 
 // The process-wide record, with its start values on first use.
 QvFieldEngine* QvFieldEngineGet();

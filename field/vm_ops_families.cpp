@@ -3,27 +3,19 @@
 // else the family's own routes.
 #include "field/vm_ops.h"
 
+#include "field/party_ops.h"
 #include "field/sound_ops.h"
-
-// The fallback of an op whose family is not there: it is stepped over and
-// ends the frame where its row says it yields.
-static int StepOver(QvFieldState* s, int n, int32_t at, int32_t len) {
-  s->vm[n].ip = at + len;
-  return QvVmOpInfoGet(s->code[at])->frame == kQvVmFrameYield ? kQvVmYield : kQvVmGoOn;
-}
 
 int QvVmOpPartyRun(QvFieldState* s, int n, int32_t at, int32_t len) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
   if (h.partyRun) return h.partyRun(h.user, s, n, at, len);
-  QvFieldNotPorted(kQvFieldSaidParty, "[field] party and inventory ops NOT PORTED: they are stepped over\n");
-  return StepOver(s, n, at, len);
+  return QvFieldPartyOpRun(nullptr, s, n, at, len);
 }
 
 int QvVmOpPartyInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next) {
   const QvFieldEngineHooks& h = QvFieldEngineGet()->hooks;
   if (h.partyInit) return h.partyInit(h.user, s, n, at, len, next);
-  QvFieldNotPorted(kQvFieldSaidParty, "[field] party and inventory ops NOT PORTED: they are stepped over\n");
-  return 0;
+  return QvFieldPartyOpInit(nullptr, s, n, at, len, next);
 }
 
 int QvVmOpSoundRun(QvFieldState* s, int n, int32_t at, int32_t len) {

@@ -122,35 +122,6 @@ class FamilyOps : public testing::Test {
   }
 };
 
-struct StepOverCase {
-  std::vector<uint8_t> ops;
-  int result;  // of the step
-  const char* note;
-};
-
-TEST_F(FamilyOps, WithoutTheirFamilyOpsAreSteppedOverAndSaidOnce) {
-  const StepOverCase cases[] = {
-      {{0xCA, 0x05}, kQvVmGoOn, "[field] party and inventory ops NOT PORTED"},
-      {{0xF8}, kQvVmYield, "[field] party and inventory ops NOT PORTED"},
-  };
-  for (const StepOverCase& c : cases) {
-    SCOPED_TRACE(c.note);
-    QvFieldEngineReset();
-    notes.text.clear();
-    int32_t at = 0;
-    State s = Make(c.ops, &at);
-    ASSERT_TRUE(s);
-    s->vm[1].ip = at;
-    EXPECT_EQ(QvVmStep(s.get(), 1), c.result);
-    EXPECT_EQ(s->vm[1].ip, at + int32_t(c.ops.size()));
-    s->vm[1].ip = at;
-    QvVmStep(s.get(), 1);
-    const std::string line = std::string(c.note) + ":";
-    EXPECT_EQ(notes.text.find(line), notes.text.rfind(line));
-    EXPECT_NE(notes.text.find(line), std::string::npos);
-  }
-}
-
 struct HookCall {
   int n = -1;
   int32_t at = -1, len = -1;
