@@ -13,12 +13,14 @@
 #include "data/rom_view.h"
 #include "data/table_registry.h"
 #include "data/vram_sink.h"
+#include "field/chest_open.h"
 #include "field/chest_records.h"
 #include "field/field_camera.h"
 #include "field/field_scene.h"
 #include "field/field_scene_ops.h"
 #include "field/field_state.h"
 #include "field/location_packets.h"
+#include "field/map_doors.h"
 #include "field/menu_config.h"
 #include "field/post_load_fill.h"
 #include "field/staging_track.h"
@@ -65,7 +67,7 @@ void QvFieldLocationLoadTestReset() {
   g_load.hooks = hooks;
 }
 
-static constexpr uint32_t kSaidScene = 8, kSaidRequests = 16;
+static constexpr uint32_t kSaidScene = 8;
 
 static void Said(uint32_t which, const char* text) {
   if (g_load.said & which) return;
@@ -422,7 +424,10 @@ int QvFieldLocationLoad(const QvAssetContainer* c, QvFieldScene* record, int32_t
 
   CollisionRead(c, mapIndex, record);
   if (g_load.hooks.walkRequestsClear) g_load.hooks.walkRequestsClear(g_load.hooks.user);
-  else Said(kSaidRequests, "[field] chest and door requests NOT PORTED: none pending to clear\n");
+  else {
+    QvFieldChestRequestsClear();
+    QvFieldDoorRequestsClear();
+  }
   QvFieldTileProbeMapSet(record);
   CollisionDump(record, mapIndex);
 

@@ -33,8 +33,8 @@ struct QvFieldLoadHooks {
   // The scroll modes from the map's trailer bytes (null: the camera
   // family's own).
   void (*scrollFlagsSet)(void* user, QvWram* w, uint8_t mode, uint8_t bg2, uint8_t bg3);
-  // Drops the field's pending chest and door requests (fallback: none are
-  // kept, so nothing is dropped).
+  // Drops the field's pending chest and door requests (null: the chests' and
+  // the doors' own clears).
   void (*walkRequestsClear)(void* user);
 };
 // Copies the slots (null clears them) and lets each fallback be said again.
