@@ -126,7 +126,12 @@ TEST_F(OpCost, EveryInitOpButTheReturnIsChargedToTheLoadAndTheInitRun) {
   EXPECT_EQ(count, 7);
   EXPECT_EQ(QvLoadCyclesTotal(), 1000 + ScriptCharge());
   EXPECT_STREQ(QvFieldInitCostNote(), "stepped over");  // the last counted op's
-  EXPECT_EQ(QvFieldEngineGet()->costActive, 0);
+  // A slot-1 run after the creation (a battle's reload) is not the load's:
+  // nothing more is charged.
+  QvFieldSlot1Run(s.get(), "C0/0206");
+  EXPECT_EQ(QvFieldInitOpCost(&count), ScriptCharge());
+  EXPECT_EQ(count, 7);
+  EXPECT_EQ(QvLoadCyclesTotal(), 1000 + ScriptCharge());
 }
 
 struct OffCase {
