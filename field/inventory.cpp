@@ -70,7 +70,9 @@ static uint8_t GoldAdd(QvWram* w, uint16_t value) {
   const uint32_t sum = uint32_t(QvWramRead16(w, kGoldLow)) + value;
   const uint16_t low = uint16_t(sum);
   const uint8_t carry = uint8_t(sum >> 16);
-  uint8_t high = uint8_t(QvWramRead8(w, kGoldHigh) + carry);
+  // 16 bits, so that a carry out of a (corrupt) $FF high byte is still over
+  // the cap rather than a total near 0.
+  const uint16_t high = uint16_t(QvWramRead8(w, kGoldHigh) + carry);
   QvWramWrite16(w, kGoldLow, low);
   QvWramWrite8(w, kGoldHigh, high);
   if (high < 0x98) return 255;

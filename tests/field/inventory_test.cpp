@@ -164,9 +164,15 @@ class InventoryGold : public Inventory, public testing::WithParamInterface<GoldC
 TEST_P(InventoryGold, LeavesTheTotalAndResult) {
   const GoldCase& g = GetParam();
   Gold(g.before);
+  QvWramWrite16(w, 0x7EAEF9, 0xBEEF);
+  QvWramWrite8(w, 0x7EAEFB, 0x77);
   EXPECT_EQ(QvFieldInventoryOp(w, g.kind, g.value), g.result);
   EXPECT_EQ(GoldNow(), g.after);
   EXPECT_EQ(Ram16(0x7EAEF7), uint16_t(g.value));
+  // Only a purchase leaves its remaining low word in $AEF9/$AEFA.
+  const uint16_t rest = uint16_t((g.before & 0xFFFF) - uint32_t(g.value));
+  EXPECT_EQ(Ram16(0x7EAEF9), g.kind == kQvInventoryGoldSpend ? rest : 0xBEEF);
+  EXPECT_EQ(Ram(0x7EAEFB), 0x77);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,6 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoldCase{4, 0x97FFFF, 0x9681, 0, 0x98967F},
         // add: a carry past $98FFFF is capped too, never below the total before
         GoldCase{4, 0x98967F, 30000, 0, 0x98967F}, GoldCase{4, 0x98FFFF, 1, 0, 0x98967F},
+        // a total already past the cap is brought back to it, even when the
+        // carry wraps the high byte
+        GoldCase{4, 0x990000, 5, 0, 0x98967F}, GoldCase{4, 0xFFFFFF, 1, 0, 0x98967F},
         // spend: with and without a borrow from the high byte; short leaves the gold
         GoldCase{5, 1000, 300, 255, 700}, GoldCase{5, 0x010005, 0x10, 255, 0x00FFF5},
         GoldCase{5, 299, 300, 0, 299}, GoldCase{5, 300, 300, 255, 0}));

@@ -62,6 +62,10 @@ TEST_P(PartyRoster, LeavesTheSlotsAndTheResultByte) {
   EXPECT_EQ(Ram(0x7E04C1), c.result) << c.what;
   EXPECT_EQ(Ram(0x7E04C0), c.member);
   EXPECT_EQ(Ram(0x7E04C9), 0x37);
+  // $04C2: the slot count of the kind's last search (join and mark
+  // unavailable search all nine slots, leave only the active three).
+  const uint8_t searched = c.kind == kQvPartyFindActive || c.kind == kQvPartyLeave ? 3 : 9;
+  EXPECT_EQ(Ram(0x7E04C2), searched) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,9 +374,11 @@ TEST_F(PartyRefresh, EachActiveMembersColoursGoToItsSlotsPalette) {
 TEST_F(PartyRefresh, ColoursPastTheImageReadZero) {
   Slots({0});
   Poke(Rec(0) + 41, 0x10);
+  QvTestRomPutBlock(rom, 0x114B00, {1, 2, 3, 4, 5, 6});
   for (uint32_t k = 0; k < 6; ++k) Poke(0x7E21BA + k, 0xEE);
   Refresh(0x114B03);
-  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(Ram(0x7E21BA + k), 0) << k;
+  const uint8_t want[6] = {1, 2, 3, 0, 0, 0};
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(Ram(0x7E21BA + k), want[k]) << k;
 }
 
 TEST_F(PartyRefresh, TheCombinationScanNeedsAllMembersInTheRosterAndAllThreeNumbersLearned) {
