@@ -287,6 +287,25 @@ TEST_F(ChestFixture, TheTileIsTheHighByteOfTheSixteenthPixelWord) {
   EXPECT_EQ(QvFieldChestOpen(&scene, kLoc, 111.99, 80.0, 0), 0);
 }
 
+TEST_F(ChestFixture, ANegativeCoordinateIsTruncatedTowardZero) {
+  // x = -0.01 is -0.16 sixteenths, truncated to 0: tile 0, so facing right
+  // takes column 1 (rounding down would give tile 255 and column 0).
+  Put({{0x0501, 0x0012}, {0x0500, 0x0028}});
+  EXPECT_EQ(QvFieldChestOpen(&scene, kLoc, -0.01, 16.0 * 5 + 8, 3), 0);
+  EXPECT_EQ(QvWramRead8(w, 0x7E015D), 1);
+  EXPECT_EQ(QvWramRead8(w, 0x7E2400), 18);
+}
+
+TEST_F(ChestFixture, TheMessageBufferHoldsNinetyFiveCharactersAndItsZero) {
+  Put({{0x0406, 0x0012}});
+  QvTestChestMessagePut(rom, 0, 0x1000, std::vector<uint8_t>(120, 0xA0));
+  ASSERT_EQ(Open(6, 5, 0), 0);
+  int32_t len = 0;
+  const char* text = QvFieldChestMessageText(&len);
+  EXPECT_EQ(len, kQvChestMessageMax - 1);
+  EXPECT_EQ(std::string(text), std::string(size_t(kQvChestMessageMax - 1), 'A'));
+}
+
 TEST_F(ChestFixture, NegativeAndHugeCoordinatesFindNoChestAndTouchNothing) {
   Put({{0x0406, 0x0012}});
   for (double v : {-1.0, -1e30, 1e30, std::nan("")}) {
@@ -767,6 +786,33 @@ TEST_F(ChestTable, RecordsStopAtTheRomsEndAndAtTheNextLocation) {
   EXPECT_EQ(QvFieldChestRecords(0, r, 16), 1);
   Pointer(1, 0xF4FB);  // fewer than four bytes
   EXPECT_EQ(QvFieldChestRecords(0, r, 16), 0);
+}
+
+TEST_F(ChestTable, ARecordReachingPastTheRomsEndIsNoRedirect) {
+  // Location 1's first record starts two bytes before the ROM's end: its
+  // two zero bytes inside would otherwise send it to location 0 (the word
+  // read outside gives 0).
+  Pointer(0, 0xF400);
+  Pointer(1, 0xF4FE);
+  for (int32_t a = 2; a <= 512; a++) Pointer(a, 0xF510);
+  Record(0xF400, 0x0101, 1);
+  Use(0x35F500);
+  EXPECT_EQ(QvFieldChestRecords(1, r, 16), 0);
+  EXPECT_EQ(QvFieldChestRecords(0, r, 16), 16);
+}
+
+TEST_F(ChestTable, ChestNumbersBelowTheFirstRecordDivideTowardZero) {
+  // Location 1 starts six bytes before location 0's first record: its
+  // first chest is number -6 / 4 = -1 (not -2), and flags are not kept.
+  Pointer(0, 0x0100);
+  Pointer(1, 0x00FA);
+  for (int32_t a = 2; a <= 512; a++) Pointer(a, 0x0102);
+  Record(0x00FA, 0x0101, 1);
+  Record(0x00FE, 0x0102, 2);
+  Use(int32_t(rom.size()));
+  ASSERT_EQ(QvFieldChestRecords(1, r, 16), 2);
+  EXPECT_EQ(int32_t(r[0].number), -1);
+  EXPECT_EQ(int32_t(r[1].number), 0);
 }
 
 TEST_F(ChestTable, ChestNumbersCountFromTheFirstLocationsFirstRecord) {
