@@ -208,6 +208,37 @@ TEST_F(MapDoors, Tile230OnRowZeroOrInTheLastColumnDropsWhatLiesOutside) {
   EXPECT_EQ(Diff(before, w), (Changes{{Bg1(kRow, 63), 231}, {Bg1(kRow - 1, 63), 0x00}}));
 }
 
+// Every door kind at the map's edges and corners: each of its cells that
+// lies inside the 64 x 64 map is written as in the middle of the map, and
+// nothing else in the work RAM changes.
+TEST_P(DoorKinds, AtTheEdgesOnlyTheCellsOutsideTheMapAreDropped) {
+  const DoorCase& c = GetParam();
+  const std::pair<int, int> places[] = {{0, 0},  {0, 30}, {0, 63}, {1, 0},  {1, 30},
+                                        {1, 63}, {2, 0},  {2, 63}, {63, 0}, {63, 63}};
+  for (const auto& [row, column] : places) {
+    SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+    Background(0x40);
+    const uint16_t p = Pos(row, column);
+    QvWramWrite8(w, Bg1(row, column), c.tile);
+    const std::vector<uint8_t> before = Image(w);
+    Changes opened, reloaded;
+    for (const auto& [offset, tile] : c.reload) {
+      // The offset as rows and columns: -255 is one row up, one column right.
+      const int dc = ((offset % 256) + 256 + 128) % 256 - 128, dr = (offset - dc) / 256;
+      const int r = row + dr, col = column + dc;
+      if (r < 0 || r > 63 || col < 0 || col > 63) continue;
+      opened[Bg1(r, col)] = offset == 0 ? uint8_t(c.tile + 1) : uint8_t(0x41);
+      reloaded[Bg1(r, col)] = tile;
+    }
+    EXPECT_EQ(QvFieldDoorOpen(w, p), 1);
+    EXPECT_EQ(Diff(before, w), opened);
+    std::copy(before.begin(), before.end(), w->bytes);
+    EXPECT_EQ(QvFieldDoorReopenOne(w, p), 1);
+    EXPECT_EQ(Diff(before, w), reloaded);
+    std::copy(before.begin(), before.end(), w->bytes);
+  }
+}
+
 TEST_F(MapDoors, TheTileAddressIsTheBg1TableOfThePosition) {
   EXPECT_EQ(QvFieldTileAddr(0), 0x7E3000u);
   EXPECT_EQ(QvFieldTileAddr(0x0A14), 0x7E3A14u);

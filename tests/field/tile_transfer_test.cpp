@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "field/field_state.h"
 #include "field/field_tick.h"
+#include "field/layer_scroll.h"
 #include "field/wram.h"
 #include "support/scroll_rig.h"
 #include "support/synthetic_location.h"
@@ -189,6 +191,7 @@ struct FrameWant {
   bool picture;                  // the whole-picture record queued
   bool edges;                    // the right columns built and sent
   int phase;
+  int rebuilt = -1;              // the layer whose rebuilt tilemap the upload carries
 };
 
 struct RefreshCase {
@@ -202,22 +205,46 @@ void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.name; }
 const std::vector<RefreshCase> kRefreshes = {
     {"Style1",
      1,
-     {{1, {0x6000}, 1, false, true, true, false, 2}, {0, {}, 0, false, false, false, true, 3}}},
+     {{1, {0x6000}, 1, false, true, true, false, 2, 0}, {0, {}, 0, false, false, false, true, 3}}},
     {"Style2",
      2,
-     {{2, {0x6800}, 2, false, true, true, false, 2}, {0, {}, 0, false, false, false, true, 3}}},
+     {{2, {0x6800}, 2, false, true, true, false, 2, 1}, {0, {}, 0, false, false, false, true, 3}}},
     {"Style3",
      3,
-     {{3, {0x6400}, 0, false, true, false, false, 2},
-      {2, {0x6800}, 3, true, false, true, false, 2},
-      {1, {0x6000}, 1, false, false, false, false, 2},
+     {{3, {0x6400}, 0, false, true, false, false, 2, 0},
+      {2, {0x6800}, 3, true, false, true, false, 2, 1},
+      {1, {0x6000}, 1, false, false, false, false, 2, 0},
       {0, {}, 0, false, false, false, true, 3}}},
     {"Style4",
      4,
-     {{4, {0x5000}, 4, false, true, true, false, 2}, {0, {}, 0, false, false, false, true, 3}}},
+     {{4, {0x5000}, 4, false, true, true, false, 2, 2}, {0, {}, 0, false, false, false, true, 3}}},
     // Only the low three bits name the style.
-    {"Style9", 9, {{1, {0x6000}, 1, false, true, true, false, 2}, {0, {}, 0, false, false, false, true, 3}}},
+    {"Style9", 9, {{1, {0x6000}, 1, false, true, true, false, 2, 0}, {0, {}, 0, false, false, false, true, 3}}},
 };
+
+// The 2,048 bytes the rebuild of a layer leaves at $7E:C800 on a copy of an
+// image.
+std::vector<uint8_t> Rebuilt(const std::vector<uint8_t>& image, int layer) {
+  QvWram* copy = QvWramCreate();
+  std::copy(image.begin(), image.end(), copy->bytes);
+  QvFieldLayerRebuild(copy, layer);
+  std::vector<uint8_t> out(copy->bytes + 0xC800, copy->bytes + 0xC800 + 2048);
+  QvWramFree(copy);
+  return out;
+}
+
+// The bytes of the writes that follow each other from a word on.
+std::vector<uint8_t> RunBytes(const std::vector<QvTestVramWrite>& writes, uint32_t first) {
+  std::vector<uint8_t> out;
+  uint32_t next = 0xFFFFFFFF;
+  for (const QvTestVramWrite& wr : writes) {
+    if (wr.word == first && out.empty()) next = first;
+    if (wr.word != next) continue;
+    out.insert(out.end(), wr.bytes.begin(), wr.bytes.end());
+    next = wr.word + uint32_t(wr.bytes.size() / 2);
+  }
+  return out;
+}
 
 class LayerRefresh : public TileTransfer, public testing::WithParamInterface<RefreshCase> {};
 
@@ -245,6 +272,7 @@ TEST_P(LayerRefresh, EachFrameOfTheStyleDoesItsPart) {
     const uint32_t steps = QvFieldTickValuesGet()->palAnimSteps;
     const int32_t queued = s->tileCopyCount;
     vram.writes.clear();
+    const std::vector<uint8_t> image = rig.Image();
 
     QvFieldLayerRefreshStep(s);
 
@@ -258,6 +286,9 @@ TEST_P(LayerRefresh, EachFrameOfTheStyleDoesItsPart) {
       else edges = true;
     }
     EXPECT_EQ(uploads, want.uploads);
+    if (want.rebuilt >= 0 && uploads.size() == 1) {
+      EXPECT_EQ(RunBytes(vram.writes, uploads[0]), Rebuilt(image, want.rebuilt));
+    }
     EXPECT_EQ(edges, want.edges);
     EXPECT_EQ(rig.Ram16(0x7E1D87), (want.origins & 1) ? 0 : 5);
     EXPECT_EQ(rig.Ram16(0x7E1D8B), (want.origins & 2) ? 0 : 5);
