@@ -19,8 +19,10 @@
 #include "render/motion_record.h"
 #include "render/render_plot.h"
 #include "render/band_shift.h"
+#include "render/ring_feed.h"
 #include "render/ring_layers.h"
 #include "render/scene_compose.h"
+#include "render/scroll_sync.h"
 #include "render/sprite_renderer.h"
 #include "render/text_box_lines.h"
 #include "render/text_font.h"
@@ -52,8 +54,6 @@ void QvFieldPictureStepsSet(const QvFieldPictureSteps* steps) {
 // fallback.
 enum : uint32_t {
   kSaidRunAhead = 1,
-  kSaidScrollSync = 2,
-  kSaidRing = 4,
   kSaidWideMargin = 128,
   kSaidWideSides = 256,
   kSaidWideFinish = 512,
@@ -216,8 +216,8 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   // 3. Scroll sync.
   p->scroll_changed = 0;
   if (st && s) {
-    if (g_steps.scroll_sync) p->scroll_changed = g_steps.scroll_sync(g_steps.user, p, f) ? 1 : 0;
-    else Said(kSaidScrollSync, "[render] scroll sync NOT PORTED: the scene keeps its layer offsets\n");
+    int changed = g_steps.scroll_sync ? g_steps.scroll_sync(g_steps.user, p, f) : QvRenderScrollSync(nullptr, p, f);
+    p->scroll_changed = changed ? 1 : 0;
   }
   p->rebake = p->scroll_changed;
   // 4. Palette.
@@ -296,8 +296,8 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     else p->rebake |= QvSceneSetWideExt(s, 0, 0, 0);
   }
   // 11. Ring feed.
-  if (g_steps.ring_update) p->rebake |= g_steps.ring_update(g_steps.user, p, f) ? 1 : 0;
-  else if (st) Said(kSaidRing, "[render] ring feed NOT PORTED: the scene's maps alone are drawn\n");
+  int ring = g_steps.ring_update ? g_steps.ring_update(g_steps.user, p, f) : QvWideRingUpdate(nullptr, p, f);
+  p->rebake |= ring ? 1 : 0;
   // 12. Re-bake.
   p->rebake |= QvRenderForcedRebakeTake();
   if (p->rebake && s) p->bakes += QvFieldPictureBake(fs);

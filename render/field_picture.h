@@ -61,7 +61,7 @@ struct QvFieldPictureSteps {
   // Run-ahead of the next tick (fallback: none).
   void (*run_ahead)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // Scroll sync: hands the layer offsets and per-line tables to the scene;
-  // 1 when they changed (fallback: the scene keeps its offsets).
+  // 1 when they changed (null: the renderer's scroll sync).
   int (*scroll_sync)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // The field state's BG3 offsets relative to the camera, for the caption
   // (fallback: the scene's baked BG3 offsets).
@@ -71,7 +71,7 @@ struct QvFieldPictureSteps {
   // The wide layers handed to the scene; 1 when the scene changed
   // (fallback: no mirrored layers).
   int (*wide_layers)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
-  // The ring feed; 1 when the ring changed (fallback: none).
+  // The ring feed; 1 when the ring changed (null: the renderer's ring feed).
   int (*ring_update)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // The text box's window lines (null: the box's own line tables).
   void (*text_box_bg3)(void* user, QvWram* w);

@@ -2,6 +2,7 @@
 
 #include "field/field_scene.h"
 #include "field/field_scene_ops.h"
+#include "render/ring_feed.h"
 #include "render/scene.h"
 #include "render/scene_compose.h"
 #include "render/scene_map_edits.h"
@@ -63,6 +64,7 @@ void QvRenderFieldSceneOps(QvFieldSceneOps* ops) {
   ops->tileCopiesApply = TileCopiesApply;
   ops->bg3WrittenClear = Bg3WrittenClear;
   ops->mapWriteNote = QvRenderMapWriteNoteHook;
+  ops->mapMarksClearAsked = QvWideRingMapMarksClearAsked;
 }
 
 void QvRenderFieldSceneOpsInstall() {

@@ -5,9 +5,7 @@
 
 struct QvFieldSceneOps;
 
-// Fills a table with the renderer's operations. The clear of the tilemap
-// marks that the ring feed asks for at the next load is left null until the
-// ring feed exists.
+// Fills a table with the renderer's operations.
 void QvRenderFieldSceneOps(QvFieldSceneOps* ops);
 // Installs them for the field, and QvSceneFree as the free function of the
 // field scene record.

@@ -282,8 +282,10 @@ TEST_F(FieldPicture, StepsWithoutTheirRoutineSayItOnce) {
   QvTestNotes notes;
   Compose();
   std::string first = notes.text;
-  EXPECT_NE(first.find("[render] scroll sync NOT PORTED: the scene keeps its layer offsets\n"), std::string::npos);
+  EXPECT_NE(first.find("[render] run-ahead NOT PORTED: the layer registers are this tick's\n"), std::string::npos);
   EXPECT_EQ(first.find("field object sprites"), std::string::npos);
+  EXPECT_EQ(first.find("scroll sync"), std::string::npos);
+  EXPECT_EQ(first.find("ring feed"), std::string::npos);
   Compose();
   EXPECT_EQ(notes.text, first);
 }

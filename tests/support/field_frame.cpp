@@ -1,13 +1,18 @@
 #include "support/field_frame.h"
 
 #include <cstring>
+#include <map>
+#include <vector>
 
+#include "base/le.h"
 #include "data/vram_sink.h"
 #include "field/wram.h"
 #include "host/options.h"
 #include "render/frame_hooks.h"
 #include "render/motion_record.h"
 #include "render/render_plot.h"
+#include "render/ring_feed.h"
+#include "render/scroll_sync.h"
 #include "render/sheet_pictures.h"
 #include "render/sprite_renderer.h"
 #include "render/text_box.h"
@@ -40,6 +45,8 @@ void QvTestRenderReset() {
   QvSheetPicturesTestReset();
   QvWipeMaskTestReset();
   QvRenderTileAnimStepTestReset();
+  QvScrollSyncTestReset();
+  QvWideRingTestReset();
 }
 
 QvTestFieldFrame::~QvTestFieldFrame() {
@@ -50,6 +57,27 @@ QvTestFieldFrame::~QvTestFieldFrame() {
 }
 
 QvWram* QvTestFieldFrame::Wram() const { return QvWramGet(); }
+
+// A record as the ROM's assembly packets hold it: four console tilemap
+// entries (top-left, top-right, bottom-left, bottom-right). BG1/BG2 tiles are
+// characters from 256 on with the palette number; BG3 tiles are characters
+// themselves with the palette base / 4.
+static void AsmPut(std::vector<uint8_t>& out, const std::map<int, QvTestRecord>& records, bool bg3) {
+  for (const auto& [index, r] : records) {
+    const size_t at = 8 * size_t(index);
+    if (index < 0 || at + 8 > out.size()) continue;
+    for (size_t q = 0; q < 4; q++) {
+      const QvTestQuad& quad = r[q];
+      const uint16_t character = bg3 ? quad.tile : uint16_t(quad.tile + 256);
+      const uint16_t palette = bg3 ? uint16_t(quad.palette / 4) : uint16_t(quad.palette / 16);
+      uint16_t e = uint16_t((character & 0x3FF) | ((palette & 7) << 10));
+      if (quad.flags & kQvTestHigh) e |= 0x2000;
+      if (quad.flags & kQvTestHFlip) e |= 0x4000;
+      if (quad.flags & kQvTestVFlip) e |= 0x8000;
+      QvPutLe16(&out[at + 2 * q], e);
+    }
+  }
+}
 
 QvTestFieldLocation QvTestFieldFrameLocation() {
   QvTestFieldLocation loc = QvTestFieldLocationStandard();
@@ -70,6 +98,12 @@ QvTestFieldLocation QvTestFieldFrameLocation() {
       for (int x = 0; x < 16; x++) QvTestSceneCell(loc.scene, layer, x, y, cell(layer, x, y));
   }
   loc.map.properties = {0x80, 0x00, 0x00, 0x00};
+  // The ROM's assembly records are the container's, so the tilemaps that the
+  // load writes into video memory show what the scene's maps show.
+  loc.rom.tile_asm.assign(4096, 0);
+  AsmPut(loc.rom.tile_asm, loc.scene.records, false);
+  loc.rom.bg3_asm.assign(2048, 0);
+  AsmPut(loc.rom.bg3_asm, loc.scene.bg3_records, true);
   return loc;
 }
 

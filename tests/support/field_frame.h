@@ -17,7 +17,9 @@
 #include "support/synthetic_location.h"
 
 // The standard location laid out for pictures (the map packet and the
-// container's map hold the same cells, properties 0): BG2 solid colour 17
+// container's map hold the same cells, properties 0, and the ROM's assembly
+// packets encode the container's records, so the tilemaps the load writes
+// into video memory show what the scene shows): BG2 solid colour 17
 // (record 2) everywhere; BG1 solid colour 1 (record 1) on cell rows 0 and 1, a
 // checker front tile (record 4, high: colours 51 and 52) at cell (4, 5) and a
 // bordered front tile (record 6, high: colour 70) at cell (8, 8); BG3 empty.
