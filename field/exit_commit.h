@@ -48,7 +48,7 @@ struct QvFieldExitHooks {
   int (*gateWarpInit)(void* user, void** host, uint8_t* wramCopy, int32_t scene, uint8_t* picture,
                       const uint8_t* rom, int32_t romLen);
   // Clears the field's op $FF special request when the counted warp ends
-  // (null: the request stays set until the reboot replaces the field state).
+  // (null: the run's field state has it cleared).
   void (*opFFSpecialClear)(void* user, QvRun* run);
 };
 inline constexpr int32_t kQvSeqPicCgram = 0x10000;
@@ -65,7 +65,6 @@ enum : uint32_t {
   kQvExitSaidSeedBoot = 1u << 2,
   kQvExitSaidCostSig = 1u << 3,
   kQvExitSaidGateProgram = 1u << 4,
-  kQvExitSaidSpecialClear = 1u << 5,
 };
 
 // QV_NGSKIP, read once at start-up: a new-game run skips to location 2.

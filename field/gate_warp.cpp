@@ -5,6 +5,7 @@
 #include "base/env_switch.h"
 #include "field/exit_commit.h"
 #include "field/field_state.h"
+#include "field/host_requests.h"
 #include "field/wram.h"
 
 static QvEnvSwitch g_flowOnly{"QV_GWARP_FLOWONLY"};
@@ -76,9 +77,7 @@ void QvFieldGateWarp(QvRun* run) {
   if (w) FlagsCopy(w, kQvGateFlagsSave, 0x7F0000);
   const QvFieldExitHooks* h = QvFieldExitHooksGet();
   if (h->opFFSpecialClear) h->opFFSpecialClear(h->user, run);
-  else
-    QvFieldExitNotPorted(kQvExitSaidSpecialClear,
-                         "[field] op $FF special clear NOT PORTED: the request stays set until the reboot\n");
+  else if (run) QvFieldOpFFSpecialClear(run->field);
   g.phase = QvRunGatePhase{0, 0};
   g.rebootRequest = 1;
   g.rebootPending = 1;

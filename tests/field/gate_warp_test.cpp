@@ -245,7 +245,11 @@ TEST_F(GateWarp, TheCountedWarpWrites051BFromTheSetUpsEndAndEndsAtTheLoopLength)
   EXPECT_EQ(QvWramRead16(w, 0x7E051B), 6);
 }
 
-TEST_F(GateWarp, TheCountIsA16BitWordAndTheClearFallbackIsSaidOnce) {
+TEST_F(GateWarp, TheCountIsA16BitWordAndTheEndClearsTheFieldsSpecialScene) {
+  QvTestState s = QvTestStateHalting();
+  ASSERT_TRUE(s);
+  s->sceneSpecial = 0x81;
+  s->sceneLit = 1;
   run.gate.phase = QvRunGatePhase{2, 299};
   run.gate.setupFrames = 0;
   run.gate.loopFrames = 767;
@@ -256,9 +260,13 @@ TEST_F(GateWarp, TheCountIsA16BitWordAndTheClearFallbackIsSaidOnce) {
   ExpectPhase(0, 0);
   EXPECT_EQ(Ram(0x7E051B, 2), (std::vector<uint8_t>{0xFF, 0x02}));
   EXPECT_EQ(run.gate.rebootRequest, 1);
+  EXPECT_EQ(s->sceneSpecial, 0x81);  // the run names no field state yet
+  run.field = s.get();
   run.gate.phase = QvRunGatePhase{2, 766};
   Step();
-  EXPECT_EQ(notes.Count("[field] op $FF special clear NOT PORTED: the request stays set until the reboot\n"), 1);
+  EXPECT_EQ(s->sceneSpecial, 0);
+  EXPECT_EQ(s->sceneLit, 0);
+  EXPECT_EQ(notes.text.find("NOT PORTED: the request stays"), std::string::npos);
 }
 
 TEST_F(GateWarp, TheWarpWorksOnTheFieldStatesImage) {
