@@ -11,16 +11,27 @@ static bool Valid(const QvFieldState* s, int n) {
   return s && n >= 0 && n < s->objectCount && n < kQvFieldObjectMax;
 }
 
+// A state without its work-RAM image has no bytes to read or write.
+static bool WithImage(const QvFieldState* s, int n) { return Valid(s, n) && s->wram; }
+
+// Whole pixels of a position, held to the 16-bit range the map words have
+// (a position outside it, or not a number, does not convert).
+static int32_t Pixels(double v) {
+  if (!(v > -65536.0)) return v != v ? 0 : -65536;
+  if (v > 65535.0) return 65535;
+  return int32_t(v);
+}
+
 int QvFieldObjDrawInfo(const QvFieldState* s, int n, int* visible, int32_t* sprite, int32_t* x, int32_t* y,
                        int32_t* facing) {
   int vis = 0;
   int32_t spr = 0, px = 0, py = 0, face = 0;
-  if (Valid(s, n)) {
+  if (WithImage(s, n)) {
     const QvFieldObject& o = s->objects[n];
     vis = o.active && !o.removed && o.placed && QvWramRead8(s->wram, 0x7E0F00 + 2 * uint32_t(n)) != 0;
     spr = o.spriteId;
-    px = int32_t(s->posX[n]);
-    py = int32_t(s->posY[n]);
+    px = Pixels(s->posX[n]);
+    py = Pixels(s->posY[n]);
     face = o.facing;
   }
   if (visible) *visible = vis;
@@ -58,7 +69,7 @@ int32_t QvFieldObjAnimState(const QvFieldState* s, int n, int32_t* mode, int32_t
 }
 
 void QvFieldObjAnimStop(QvFieldState* s, int n) {
-  if (!Valid(s, n) || QvFieldFrameLegsOn()) return;
+  if (!WithImage(s, n) || QvFieldFrameLegsOn()) return;
   uint32_t k = 2 * uint32_t(n);
   if (QvWramRead8(s->wram, 0x7E1780 + k) == 2 && QvWramRead8(s->wram, 0x7F0B01 + k) > 1)
     QvWramWrite8(s->wram, 0x7F0B01 + k, 1);  // one pass left: the counted animation ends

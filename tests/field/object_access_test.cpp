@@ -149,6 +149,28 @@ TEST_F(ObjectAccess, EveryAccessorIsNeutralOutsideTheObjects) {
   QvFieldObjAnimStop(nullptr, 0);
 }
 
+TEST_F(ObjectAccess, AStateWithoutItsImageIsNeutralAndPositionsOutsideTheMapWordsAreHeld) {
+  Visible(1);
+  s->objects[1].frameIndex = 3;
+  s->wram = nullptr;
+  int vis = 7;
+  int32_t x = 7;
+  EXPECT_EQ(QvFieldObjDrawInfo(s, 1, &vis, nullptr, &x, nullptr, nullptr), 0);
+  EXPECT_EQ(vis + x, 0);
+  QvFieldObjAnimStop(s, 1);
+  EXPECT_EQ(s->objects[1].frameIndex, 3);
+  s->wram = w;
+  struct Case {
+    double pos;
+    int32_t pixels;
+  } cases[] = {{1e12, 65535}, {-1e12, -65536}, {-0.5, 0}, {__builtin_nan(""), 0}};
+  for (const Case& c : cases) {
+    s->posX[1] = c.pos;
+    EXPECT_EQ(QvFieldObjDrawInfo(s, 1, nullptr, nullptr, &x, nullptr, nullptr), 1);
+    EXPECT_EQ(x, c.pixels) << c.pos;
+  }
+}
+
 TEST(CollFlagsAt, ReadsBitsSevenAndSixOfTheCellInsideTheMap) {
   std::vector<uint8_t> map(3 * 2, 0);
   map[1 * 3 + 2] = 0x80;
