@@ -56,8 +56,6 @@ static void LayerOffsets(const QvFieldState* st, const QvWram* w, bool battle, i
     if (g_battle_hooks.state) bs = g_battle_hooks.state(g_battle_hooks.user);
     else Said(kSaidBattleImage, "[render] battle image NOT PORTED: a battle's layer offsets come from the field's image\n");
     if (bs && !bs->wram) bs = nullptr;
-  } else {
-    memset(g_battle_offsets, 0, sizeof g_battle_offsets);
   }
   if (!bs) {
     QvFieldLayerOffsets(st, w, &o[0], &o[1], &o[2], &o[3]);
@@ -141,7 +139,11 @@ static int Bg2Lines(QvScene* s, const QvWram* w, bool battle) {
 }
 
 int QvRenderScrollSync(void*, QvFieldPicture* p, const QvFieldPictureFrame* f) {
-  if (!p || !f || !f->fs) return 0;
+  if (!p || !f) return 0;
+  // The kept battle offsets end with the battle, also on frames without a
+  // location to sync: a later battle starts from none.
+  if (!f->battle) memset(g_battle_offsets, 0, sizeof g_battle_offsets);
+  if (!f->fs) return 0;
   const QvFieldState* st = f->fs->state;
   QvScene* s = f->fs->scene;
   if (!st || !s) return 0;

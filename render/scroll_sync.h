@@ -57,8 +57,9 @@ int32_t QvRenderSceneAdjustDy(const QvWram* w);
 // Hands the frame's layer offsets, ($1D35 AND 6), the BG3 line deltas and
 // the BG2 per-line scroll to the frame's scene; 1 when any of them changed
 // (also left in p->scroll_changed). 0 and nothing done without a record, a
-// frame, a scene, a field state or an image. The signature of the picture's
-// scroll_sync step (user unused).
+// frame, a scene, a field state or an image, but that the battle offsets are
+// cleared outside a battle. The signature of the picture's scroll_sync step
+// (user unused).
 int QvRenderScrollSync(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
 
 // Test-only: forgets the hooks, the battle offsets, the deltas and which

@@ -132,6 +132,28 @@ TEST_F(ScrollSync, TheSecondBufferTableIsReadAndBit7OfTheBufferByteDropsTheParit
   EXPECT_EQ(s->bg3_shifts[12], 0);
 }
 
+// Bit 0 of the buffer byte picks BG1's buffered scroll of parity buffer 1
+// ($7F:150C/$7F:150E); its low nibble picks the second table.
+TEST_F(ScrollSync, ParityBuffer1ReducesTheBg3TableByBg1sSecondBufferedScroll) {
+  rig->Set8(0x7E0128, 0x08);
+  rig->Set8(0x7E0153, 0x01);
+  rig->Set16(0x7F1508, 0x0000);  // buffer 0: differences 0x20, 0x10 if read
+  rig->Set16(0x7F150A, 0x0000);
+  rig->Set16(0x7F150C, 0x001D);  // buffer 1: differences 3 and -2
+  rig->Set16(0x7F150E, 0x0012);
+  std::vector<QvTestScrollLine> lines = Lines(0x40, 0x18);
+  lines[7][0] = 0x43;
+  QvTestScrollLineTable(rig->w, 0x133D, 0x4000, lines);
+  QvTestScrollLineTable(rig->w, 0x1085, 0x5000, Lines(0x99, 0x99));
+  EXPECT_EQ(rig->Sync(), 1);
+  // o = 0x48 - 0x28 - 3 = 0x1D, u = 0x1C - 0x0C + 2 = 0x12.
+  ExpectOffsets(0x08, -0x04, 0x40 - 0x1D, 0x18 - 0x12);
+  EXPECT_EQ(s->bg3_shift_first, 0x12);
+  EXPECT_EQ(QvRenderBg3LineDeltas()->first_row, 0x12);
+  EXPECT_EQ(s->bg3_shifts[8], 3);
+  EXPECT_EQ(s->bg3_shifts[7], 0);
+}
+
 // A table without a shift, an empty table, the table switched off or a
 // battle: no deltas, the layer's own offsets.
 TEST_F(ScrollSync, Bg3TablesThatShiftNothingLeaveTheLinesOff) {
@@ -305,6 +327,57 @@ TEST_F(ScrollSync, ABattleWithItsOwnImageAddsItsBaseRecordAndKeepsTheLastWithout
   QvRenderBattleScrollOffsets(o);
   EXPECT_EQ(o[0], 0);
   EXPECT_EQ(o[3], 0);
+}
+
+// The offsets a battle's base record gave end with the battle: they count
+// neither in the field's BG3 table after it (its o and u take no battle
+// term) nor in a later battle whose first frames have no base record, even
+// when the field frames between had no location to sync.
+TEST_F(ScrollSync, TheBattleOffsetsEndWithTheBattle) {
+  std::unique_ptr<QvFieldState> bs(new QvFieldState{});
+  struct WramFree {
+    void operator()(QvWram* w) const { QvWramFree(w); }
+  };
+  std::unique_ptr<QvWram, WramFree> bw(QvWramCreate());
+  bs->wram = bw.get();
+  QvWramWrite16(bw.get(), 0x7E1D87, 0x0100);
+  QvWramWrite16(bw.get(), 0x7E1D89, 0x0080);
+  QvWramWrite16(bw.get(), 0x7E1D8B, 0x0110);
+  QvWramWrite16(bw.get(), 0x7E1D8D, 0x0088);
+  QvWramWrite16(bw.get(), 0x7E1D8F, 0x0120);
+  QvWramWrite16(bw.get(), 0x7E1D91, 0x0070);
+  BattleRig b{bs.get(), {0x0000, 0x0000, 0x0005, 0xFFF9}, 1};
+  QvScrollSyncBattleHooks hooks{&b, BattleRig::State, BattleRig::Base};
+  QvScrollSyncBattleHooksSet(&hooks);
+  QvFieldPictureFrame battle = rig->Frame();
+  battle.battle = 1;
+  rig->Sync(battle);
+  ExpectOffsets(0x10, 0x08, 0x20 + 5, -0x10 - 7);
+
+  // Back on the field with a BG3 table in force.
+  rig->Set8(0x7E0128, 0x08);
+  std::vector<QvTestScrollLine> lines = Lines(0x40, 0x18);
+  lines[5][0] = 0x41;
+  QvTestScrollLineTable(rig->w, 0x1085, 0x4000, lines);
+  EXPECT_EQ(rig->Sync(), 1);
+  // o = 0x48 - 0x28 = 0x20, u = 0x1C - 0x0C = 0x10.
+  ExpectOffsets(0x08, -0x04, 0x40 - 0x20, 0x18 - 0x10);
+  EXPECT_EQ(s->bg3_shift_first, 0x10);
+
+  // Another battle, then a field frame without a scene, then a battle whose
+  // first frame has no base record.
+  rig->Sync(battle);
+  QvFieldScene no_scene = rig->ff->world->record;
+  no_scene.scene = nullptr;
+  QvFieldPictureFrame bare = rig->Frame();
+  bare.fs = &no_scene;
+  EXPECT_EQ(rig->Sync(bare), 0);
+  int32_t o[4];
+  QvRenderBattleScrollOffsets(o);
+  for (int k = 0; k < 4; k++) EXPECT_EQ(o[k], 0) << k;
+  b.has_base = 0;
+  rig->Sync(battle);
+  ExpectOffsets(0x10, 0x08, 0x20, -0x10);
 }
 
 TEST_F(ScrollSync, ABattleWithoutTheBattleHookTakesTheFieldsImageAndSaysSoOnce) {
