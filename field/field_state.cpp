@@ -182,22 +182,7 @@ static void ObjectInit(QvFieldState* s, int n) {
   const uint32_t o2 = 2 * uint32_t(n);
   QvWramWrite16(w, 0x7E1B01 + o2, 0);
   QvWramWrite16(w, 0x7E1B80 + o2, 0);
-  int32_t ip = -1;
-  const int32_t start = QvVmFuncStart(s, n, 0);
-  if (start >= 0 && start < s->codeLen) {
-    int32_t stopAt = -1, stopOp = -1;
-    QvVmInitRun(s, n, start, &stopAt, &stopOp);
-    if (stopOp == 0x00) ip = stopAt + 1;
-    else if (stopOp >= 0xAF && stopOp <= 0xB2) ip = stopAt;
-  }
-  QvVmObject& v = s->vm[n];
-  v = QvVmObject{};
-  v.ip = ip;
-  v.level = kQvVmIdleLevel;
-  v.countdown = QvWramRead8(w, 0x7E1001 + o2);
-  v.callTarget = -1;
-  v.callOpAt = -1;
-  if (ip >= 0) QvWramWrite16(w, 0x7E1180 + o2, uint32_t(ip) + s->tableSize);
+  QvVmObjectInit(s, n);
 
   QvFieldObject& r = s->objects[n];
   s->posX[n] = r.fixX >= 0 ? r.fixX / 16.0 : double(r.pixelX);

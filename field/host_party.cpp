@@ -5,6 +5,7 @@
 
 #include "field/field_state.h"
 #include "field/vm.h"
+#include "field/vm_ops.h"
 #include "field/wram.h"
 
 static bool Valid(const QvFieldState* s, int n) {
@@ -70,22 +71,7 @@ void QvFieldObjReinit(QvFieldState* s, int n) {
   const uint32_t o2 = 2 * uint32_t(n);
   // The init run works on the state itself, so the brightness words and the
   // control flag it changes stay changed.
-  int32_t ip = -1;
-  const int32_t start = QvVmFuncStart(s, n, 0);
-  if (start >= 0 && start < s->codeLen) {
-    int32_t stopAt = -1, stopOp = -1;
-    QvVmInitRun(s, n, start, &stopAt, &stopOp);
-    if (stopOp == 0x00) ip = stopAt + 1;
-    else if (stopOp >= 0xAF && stopOp <= 0xB2) ip = stopAt;
-  }
-  QvVmObject& v = s->vm[n];
-  v = QvVmObject{};
-  v.ip = ip;
-  v.level = kQvVmIdleLevel;
-  v.countdown = QvWramRead8(w, 0x7E1001 + o2);
-  v.callTarget = -1;
-  v.callOpAt = -1;
-  if (ip >= 0) QvWramWrite16(w, 0x7E1180 + o2, (uint32_t(ip) + s->tableSize) & 0xFFFF);
+  QvVmObjectInit(s, n);
 
   const QvFieldObject& r = s->objects[n];
   s->moveCycles[n] = 0;
@@ -126,15 +112,7 @@ void QvFieldPartyResume(QvFieldState* s) {
   QvWramWrite16(w, 0x7F03FE, uint32_t(3 - count));
   for (int k = 0; k < count; k++) {
     const int t = members[k];
-    if (s->vm[t].level <= 0) continue;
-    QvVmStartAt(s, t, s->partyResumeAt);
-    QvVmSkipSet(s, t, 0);
-    s->vm[t].pauseCount = 0;
-    s->vm[t].requestIssued = 0;
-    QvVmMoveReset(s, t);
-    s->velX[t] = 0;
-    s->velY[t] = 0;
-    s->slideActive[t] = 0;
+    if (s->vm[t].level > 0) QvVmRegroupDispatch(s, t, s->partyResumeAt);
   }
   const uint8_t head = Ram(s, 0x7E01AB);
   QvWramWrite8(w, 0x7E01AC, head);

@@ -103,6 +103,10 @@ int QvVmTurn(QvFieldState* s, int n);
 // offset and op it stopped at ($00, $AF, $B0, $B2), or -1 and -1 when it ran
 // off the code, out of ops or to a negative offset. Returns the ops run.
 int QvVmInitRun(QvFieldState* s, int n, int32_t start, int32_t* stopAt, int32_t* stopOp);
+// Object n's function 0 run in the init phase, and the interpreter record it
+// leaves: idle, resuming after the $00 it stopped at or on its control op,
+// the countdown from $1001+2n, the resume address in $1180+2n.
+void QvVmObjectInit(QvFieldState* s, int n);
 // Offers the op at offset to the ported handlers; 1 when one claimed it.
 int QvVmPortDispatch(QvWram* w, const uint8_t* code, int32_t codeLen, uint32_t base, int32_t offset, int object,
                      QvVmPortResult* out);

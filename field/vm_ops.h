@@ -129,6 +129,9 @@ int QvVmOpRequestRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $C8
 int QvVmOpPartyRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $C7, $C9-$D7, $F8-$FA
 int QvVmOpPartyInit(QvFieldState* s, int n, int32_t at, int32_t len, int32_t* next);
 int QvVmOpBattleRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $D8
+// A party object sent to a built-in script at `at`: its interrupted work is
+// kept for when the script returns, its counters and movement start afresh.
+void QvVmRegroupDispatch(QvFieldState* s, int t, int32_t at);
 int QvVmOpScatter3Run(QvFieldState* s, int n, int32_t at, int32_t len);  // $D9
 int QvVmOpScatter2Run(QvFieldState* s, int n, int32_t at, int32_t len);  // $DA
 int QvVmOpLocChangeRun(QvFieldState* s, int n, int32_t at, int32_t len);  // $DD-$E2

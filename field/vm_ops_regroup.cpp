@@ -38,7 +38,7 @@ static int SlotObject(const QvFieldState* s, uint32_t off) {
 
 // A party object sent to a built-in script: its interrupted work is kept
 // for when the script returns, its counters and movement start afresh.
-static void Dispatch(QvFieldState* s, int t, int32_t at) {
+void QvVmRegroupDispatch(QvFieldState* s, int t, int32_t at) {
   QvVmStartAt(s, t, at);
   QvVmSkipSet(s, t, 0);
   s->vm[t].pauseCount = 0;
@@ -66,7 +66,7 @@ int QvVmOpScatter3Run(QvFieldState* s, int n, int32_t at, int32_t len) {
       const int t = SlotObject(s, off);
       if (t < 0 || s->regroupAt < 0) continue;
       const int32_t start = s->regroupAt + 32 * i;
-      Dispatch(s, t, start);
+      QvVmRegroupDispatch(s, t, start);
       QvWramWrite16(w, 0x7E1180 + 2 * uint32_t(t), (uint32_t(start) + s->tableSize) & 0xFFFF);
       s->followerSnap[t] = 0;
       // The member's copy of the regroup script takes its tile.
@@ -112,7 +112,7 @@ int QvVmOpScatter2Run(QvFieldState* s, int n, int32_t at, int32_t len) {
       v.ip = at + len;
       return kQvVmGoOn;
     }
-    for (int k = 0; k < count; k++) Dispatch(s, members[k], s->partyResumeAt);
+    for (int k = 0; k < count; k++) QvVmRegroupDispatch(s, members[k], s->partyResumeAt);
     QvWramWrite16(w, 0x7F03FE, uint32_t(3 - count));
     QvWramWrite8(w, 0x7E0154, flags | 1);
     return kQvVmYield;
