@@ -290,17 +290,7 @@ TEST_F(RingFeed, MissingRecordsDoNothing) {
   QvFieldPictureFrame f = rig->Frame();
   EXPECT_EQ(QvWideRingUpdate(nullptr, nullptr, &f), 0);
   EXPECT_EQ(QvWideRingUpdate(nullptr, p, nullptr), 0);
-  QvFieldPictureFrame none = f;
-  none.fs = nullptr;
-  EXPECT_EQ(rig->Ring(none), 0);
-  QvFieldScene no_state = rig->ff->world->record;
-  no_state.state = nullptr;
-  none.fs = &no_state;
-  EXPECT_EQ(rig->Ring(none), 0);
-  QvFieldScene no_scene = rig->ff->world->record;
-  no_scene.scene = nullptr;
-  none.fs = &no_scene;
-  EXPECT_EQ(rig->Ring(none), 0);
+  for (const QvFieldPictureFrame& none : rig->FramesWithoutALocation()) EXPECT_EQ(rig->Ring(none), 0);
   EXPECT_EQ(QvSceneRingActive(s, nullptr), 0);
 }
 

@@ -275,24 +275,30 @@ struct BattleRig {
   }
 };
 
-TEST_F(ScrollSync, ABattleWithItsOwnImageAddsItsBaseRecordAndKeepsTheLastWithoutOne) {
-  std::unique_ptr<QvFieldState> bs(new QvFieldState{});
+// A battle's own state and image: BG1 at ($100, $80), BG2 at ($110, $88),
+// BG3 at ($120, $70).
+struct BattleImage {
   struct WramFree {
     void operator()(QvWram* w) const { QvWramFree(w); }
   };
-  std::unique_ptr<QvWram, WramFree> bw(QvWramCreate());
-  bs->wram = bw.get();
-  QvWramWrite16(bw.get(), 0x7E1D87, 0x0100);
-  QvWramWrite16(bw.get(), 0x7E1D89, 0x0080);
-  QvWramWrite16(bw.get(), 0x7E1D8B, 0x0110);
-  QvWramWrite16(bw.get(), 0x7E1D8D, 0x0088);
-  QvWramWrite16(bw.get(), 0x7E1D8F, 0x0120);
-  QvWramWrite16(bw.get(), 0x7E1D91, 0x0070);
-  QvWramWrite8(bw.get(), 0x7E1D35, 0);
-  QvWramWrite8(bw.get(), 0x7E0BC9, 0);
+  std::unique_ptr<QvFieldState> state{new QvFieldState{}};
+  std::unique_ptr<QvWram, WramFree> wram{QvWramCreate()};
+  BattleImage() {
+    state->wram = wram.get();
+    const uint16_t words[6] = {0x0100, 0x0080, 0x0110, 0x0088, 0x0120, 0x0070};
+    for (uint32_t k = 0; k < 6; k++) QvWramWrite16(wram.get(), 0x7E1D87 + 2 * k, words[k]);
+  }
+};
+
+TEST_F(ScrollSync, ABattleWithItsOwnImageAddsItsBaseRecordAndKeepsTheLastWithoutOne) {
+  BattleImage image;
+  QvFieldState* bs = image.state.get();
+  QvWram* bwp = image.wram.get();
+  QvWramWrite8(bwp, 0x7E1D35, 0);
+  QvWramWrite8(bwp, 0x7E0BC9, 0);
   const uint16_t words[4] = {0x0010, 0x0020, 0x0005, 0xFFFF};
-  for (uint32_t k = 0; k < 4; k++) QvWramWrite16(bw.get(), 0x7E2C74 + 2 * k, words[k]);
-  BattleRig b{bs.get(), {0x0013, 0x0010, 0x0005, 0x7FFF}, 1};
+  for (uint32_t k = 0; k < 4; k++) QvWramWrite16(bwp, 0x7E2C74 + 2 * k, words[k]);
+  BattleRig b{bs, {0x0013, 0x0010, 0x0005, 0x7FFF}, 1};
   QvScrollSyncBattleHooks hooks{&b, BattleRig::State, BattleRig::Base};
   QvScrollSyncBattleHooksSet(&hooks);
   // The scene adjustment would apply outside a battle.
@@ -315,7 +321,7 @@ TEST_F(ScrollSync, ABattleWithItsOwnImageAddsItsBaseRecordAndKeepsTheLastWithout
 
   b.has_base = 0;
   b.base[0] = 0x7777;
-  QvWramWrite16(bw.get(), 0x7E1D8B, 0x0111);
+  QvWramWrite16(bwp, 0x7E1D8B, 0x0111);
   EXPECT_EQ(rig->Sync(f), 1);
   ExpectOffsets(0x11 + 3, 0x08 - 0x10, 0x20, -0x10 - 0x8000);
 
@@ -334,19 +340,8 @@ TEST_F(ScrollSync, ABattleWithItsOwnImageAddsItsBaseRecordAndKeepsTheLastWithout
 // term) nor in a later battle whose first frames have no base record, even
 // when the field frames between had no location to sync.
 TEST_F(ScrollSync, TheBattleOffsetsEndWithTheBattle) {
-  std::unique_ptr<QvFieldState> bs(new QvFieldState{});
-  struct WramFree {
-    void operator()(QvWram* w) const { QvWramFree(w); }
-  };
-  std::unique_ptr<QvWram, WramFree> bw(QvWramCreate());
-  bs->wram = bw.get();
-  QvWramWrite16(bw.get(), 0x7E1D87, 0x0100);
-  QvWramWrite16(bw.get(), 0x7E1D89, 0x0080);
-  QvWramWrite16(bw.get(), 0x7E1D8B, 0x0110);
-  QvWramWrite16(bw.get(), 0x7E1D8D, 0x0088);
-  QvWramWrite16(bw.get(), 0x7E1D8F, 0x0120);
-  QvWramWrite16(bw.get(), 0x7E1D91, 0x0070);
-  BattleRig b{bs.get(), {0x0000, 0x0000, 0x0005, 0xFFF9}, 1};
+  BattleImage image;
+  BattleRig b{image.state.get(), {0x0000, 0x0000, 0x0005, 0xFFF9}, 1};
   QvScrollSyncBattleHooks hooks{&b, BattleRig::State, BattleRig::Base};
   QvScrollSyncBattleHooksSet(&hooks);
   QvFieldPictureFrame battle = rig->Frame();
@@ -398,17 +393,7 @@ TEST_F(ScrollSync, MissingRecordsDoNothing) {
   QvFieldPictureFrame f = rig->Frame();
   EXPECT_EQ(QvRenderScrollSync(nullptr, nullptr, &f), 0);
   EXPECT_EQ(QvRenderScrollSync(nullptr, &rig->ff->picture, nullptr), 0);
-  QvFieldPictureFrame none = f;
-  none.fs = nullptr;
-  EXPECT_EQ(rig->Sync(none), 0);
-  QvFieldScene no_state = rig->ff->world->record;
-  no_state.state = nullptr;
-  none.fs = &no_state;
-  EXPECT_EQ(rig->Sync(none), 0);
-  QvFieldScene no_scene = rig->ff->world->record;
-  no_scene.scene = nullptr;
-  none.fs = &no_scene;
-  EXPECT_EQ(rig->Sync(none), 0);
+  for (const QvFieldPictureFrame& none : rig->FramesWithoutALocation()) EXPECT_EQ(rig->Sync(none), 0);
   ExpectOffsets(1, 2, 3, 4);
 }
 

@@ -51,3 +51,16 @@ void QvTestScrollLineTable(QvWram* w, uint16_t table, uint16_t data, const std::
   }
   QvWramWrite8(w, bank | at, 0);
 }
+
+std::vector<QvFieldPictureFrame> QvTestScrollSyncRig::FramesWithoutALocation() {
+  QvFieldPictureFrame none = Frame();
+  none.fs = nullptr;
+  noState = ff->world->record;
+  noState.state = nullptr;
+  noScene = ff->world->record;
+  noScene.scene = nullptr;
+  QvFieldPictureFrame withoutState = none, withoutScene = none;
+  withoutState.fs = &noState;
+  withoutScene.fs = &noScene;
+  return {none, withoutState, withoutScene};
+}

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "field/field_scene.h"
 #include "support/field_frame.h"
 
 struct QvFieldState;
@@ -31,6 +32,10 @@ struct QvTestScrollSyncRig {
   int Ring(const QvFieldPictureFrame& f);
   int Ring();
 
+  // The frames that name no location to work on: no field scene record, one
+  // without a field state, one without a scene (they point into the rig).
+  std::vector<QvFieldPictureFrame> FramesWithoutALocation();
+
   // 24-bit addresses.
   void Set8(uint32_t addr, uint8_t v) const;
   void Set16(uint32_t addr, uint16_t v) const;
@@ -39,6 +44,7 @@ struct QvTestScrollSyncRig {
   QvFieldState* st = nullptr;
   QvScene* s = nullptr;
   QvWram* w = nullptr;
+  QvFieldScene noState{}, noScene{};
 };
 
 // One line's scroll words of a per-line table: x, y.
