@@ -78,7 +78,7 @@ void QvMotionPixelPushRgb(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, ui
 void QvMotionBrightnessCheck(QvMotionRecord* m, const uint8_t* before, const uint8_t* final_frame,
                              int32_t brightness) {
   if (!m) return;
-  m->brightness = uint32_t(brightness < 0 ? 0 : brightness);
+  m->brightness = uint32_t(brightness < 0 ? 0 : brightness > 15 ? 15 : brightness);
   if (!before || !final_frame) return;
   uint8_t scaled[256];
   for (int v = 0; v < 256; v++) scaled[v] = uint8_t(brightness >= 15 ? v : brightness <= 0 ? 0 : v * brightness / 15);
@@ -92,6 +92,30 @@ void QvMotionBrightnessCheck(QvMotionRecord* m, const uint8_t* before, const uin
       m->kinds[i] = 0;
     }
   }
+}
+
+int32_t QvMotionPrecedence(int32_t id) {
+  switch (id & 0x7F) {
+    case 3:
+    case 7: return 4;
+    case 2: return 3;
+    case 5: return 2;
+    default: return 1;
+  }
+}
+
+int QvMotionSourceWins(int32_t a, int32_t b) {
+  if (b == kQvMotionEmptyId) return 1;
+  int32_t la = a & 0x7F, lb = b & 0x7F;
+  if (la == 0) return 1;
+  if (lb == 0) return 0;
+  if (la == 4) return 1;
+  if (lb == 4) return 0;
+  bool oa = la >= kQvMotionFirstObjectId, ob = lb >= kQvMotionFirstObjectId;
+  if (oa && ob) return la >= lb;
+  if (oa) return QvMotionPrecedence(b) != 4 || (a & 0x80) ? 1 : 0;
+  if (!ob) return QvMotionPrecedence(a) >= QvMotionPrecedence(b);
+  return QvMotionPrecedence(a) == 4 && !(b & 0x80) ? 1 : 0;
 }
 
 void QvMotionTestReset() {

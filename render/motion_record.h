@@ -89,9 +89,20 @@ void QvMotionPixelPushRgb(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, ui
 // The entry in full (the plotting routine's append), under the same rule.
 void QvMotionPixelAppend(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id,
                          uint8_t kind, uint8_t palette);
-// Stores the brightness and gives id 0 (kind 0) to every pixel whose final
+// Stores the brightness (0-15) and gives id 0 (kind 0) to every pixel whose final
 // colour differs from the earlier copy scaled by it (x b / 15).
 void QvMotionBrightnessCheck(QvMotionRecord* m, const uint8_t* before, const uint8_t* final_frame, int32_t brightness);
+
+// The precedence of a layer id when two sources land on one pixel: 4 for
+// the high BG1 and BG2 ids (3, 7), 3 for BG1 low (2), 2 for BG2 low (5), 1
+// for the other layers.
+int32_t QvMotionPrecedence(int32_t id);
+// 1 when source id a takes a pixel now owned by id b (254: empty): the
+// never-moving id and the caption take it first, then objects over layers
+// unless the layer is a high one and the object lacks bit 7, later object
+// slots over earlier ones, layers by precedence.
+int QvMotionSourceWins(int32_t a, int32_t b);
+inline constexpr int32_t kQvMotionEmptyId = 254;
 
 // Test-only: both records begun at 256 columns, the first current, the
 // cached switch forgotten.
