@@ -99,7 +99,9 @@ static const uint8_t* RgbAt(const RgbPicture* p, int32_t c, int32_t r) {
 }
 
 void QvRenderRgbaPictureDrawFlip(uint8_t* frame, const QvSheetPicture* picture, int32_t x, int32_t y, int flip) {
-  if (!frame || !picture || !picture->cells) return;
+  // Right of or below the picture nothing shows (and x + column, y + row
+  // stay within 32 bits).
+  if (!frame || !picture || !picture->cells || x > 255 || y >= kQvFrameLines) return;
   int32_t w = picture->width, h = picture->height;
   for (int32_t r = 0; r < h; r++) {
     int32_t line = y + (flip ? h - 1 - r : r);
@@ -142,9 +144,13 @@ static uint8_t Clamp255(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : 
 void QvTextPanelDraw(uint8_t* frame, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!frame || w <= 0 || h <= 0) return;
   const QvTextDrawState* st = QvTextDrawStateGet();
-  // Only the panel's pixels inside the 256 x 224 picture are visited.
-  int32_t i0 = x < 0 ? -x : 0, j0 = y < 0 ? -y : 0;
-  int32_t i1 = 256 - x < w ? 256 - x : w, j1 = kQvFrameLines - y < h ? kQvFrameLines - y : h;
+  // Only the panel's pixels inside the 256 x 224 picture are visited (in 64
+  // bits: a corner far out must not wrap back into the picture).
+  int64_t left = -int64_t(x), top = -int64_t(y);
+  int64_t right = 256 + left, bottom = kQvFrameLines + top;
+  if (left >= w || top >= h || right <= 0 || bottom <= 0) return;
+  int32_t i0 = left > 0 ? int32_t(left) : 0, j0 = top > 0 ? int32_t(top) : 0;
+  int32_t i1 = right < w ? int32_t(right) : w, j1 = bottom < h ? int32_t(bottom) : h;
   int32_t r = st->window_picture ? st->window_rows : 0;
   if (r <= 24) {
     for (int32_t j = j0; j < j1; j++) {

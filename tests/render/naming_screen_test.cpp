@@ -537,6 +537,29 @@ TEST_F(NamingPanel, PixelsLandOnlyInsideThe256By224Picture) {
   EXPECT_EQ(q.At(299, 223), kBlack);  // nothing wrapped round
 }
 
+TEST_F(NamingPanel, PanelsFarOffThePictureDrawNothing) {
+  // Corners so far out that x + column or y + row wraps in 32 bits.
+  for (int rows : {-1, 40}) {
+    if (rows >= 0) Window(QvTestWindowPicture(rows));
+    const int32_t at[][4] = {{INT32_MIN, 6, 300, 5},       {6, INT32_MIN, 5, 300},
+                             {INT32_MIN + 1, 6, 300, 5},   {INT32_MAX, 6, 300, 5},
+                             {INT32_MIN, INT32_MIN, 300, 300}, {-300, 6, INT32_MAX, 5}};
+    for (const auto& a : at) {
+      Picture p;
+      QvTextPanelDraw(p.px.data(), a[0], a[1], a[2], a[3]);
+      if (a[2] == INT32_MAX) {
+        // Reaches from -300 to the far right: every column of its rows.
+        EXPECT_NE(p.At(0, 6), kBlack) << rows;
+        EXPECT_NE(p.At(255, 10), kBlack) << rows;
+        continue;
+      }
+      int32_t drawn = 0;
+      for (uint8_t v : p.px) drawn += v != 0;
+      EXPECT_EQ(drawn, 0) << rows << ": " << a[0] << "," << a[1];
+    }
+  }
+}
+
 TEST_F(NamingPanel, WindowPictureBorderIsStretchedAroundThePanel) {
   Window(QvTestWindowPicture(40));  // R = row, G = column, B = 0xA5
   Picture p;
@@ -633,6 +656,20 @@ TEST_F(RgbaPicture, OnlyDrawnCellsInsideColumns0To255AndRows0To223) {
   EXPECT_EQ(q.At(0, 1), (Rgb{11, 21, 7}));
   EXPECT_EQ(q.At(1, 1), (Rgb{21, 21, 7}));
   EXPECT_EQ(q.At(299, 223), kBlack);
+}
+
+TEST_F(RgbaPicture, PicturesFarOffThePictureDrawNothing) {
+  std::vector<uint8_t> bytes = Grid3();
+  QvSheetPicture pic = Of(bytes);
+  const int32_t at[][2] = {{INT32_MAX - 1, 5}, {5, INT32_MAX - 1}, {INT32_MIN, 5}, {5, INT32_MIN}, {256, 5}, {5, 224}};
+  for (int flip : {0, 1})
+    for (const auto& a : at) {
+      Picture p;
+      QvRenderRgbaPictureDrawFlip(p.px.data(), &pic, a[0], a[1], flip);
+      int32_t drawn = 0;
+      for (uint8_t v : p.px) drawn += v != 0;
+      EXPECT_EQ(drawn, 0) << a[0] << "," << a[1] << " flip " << flip;
+    }
 }
 
 TEST_F(RgbaPicture, FlipDrawsTheRowsBottomFirst) {
