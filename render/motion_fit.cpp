@@ -237,8 +237,12 @@ void QvMotionFit(QvMotionRecord* m) {
     f.prev_attached = 0;
     return;
   }
-  // 3. History.
-  if (!f.has_scene || f.scene != m->scene_id) f.n = 0;
+  // 3. History. A new location starts the estimators anew as well: the last
+  // location's smoothed positions have nothing to do with this one's.
+  if (!f.has_scene || f.scene != m->scene_id) {
+    f.n = 0;
+    ClearEstimators();
+  }
   f.has_scene = 1;
   f.scene = m->scene_id;
   const int32_t values[kChannels] = {m->bg2_x,     m->bg2_y,     m->bg3_x,    m->bg3_y,

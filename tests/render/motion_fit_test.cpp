@@ -225,6 +225,57 @@ TEST_F(MotionFit, SceneChangeStartsTheHistoryAnew) {
   EXPECT_EQ(QvMotionFitHistoryLength(), 2);
 }
 
+// The estimators start anew with the history: the last location's smoothed
+// camera and layer positions must not pull the new location's fit off its
+// integer positions.
+TEST_F(MotionFit, SceneChangeStartsTheEstimatorsAnew) {
+  for (int f = 0; f < 14; f++) {
+    FrameIn in;
+    in.camera_x = 1000 + f / 2;
+    in.caption_y = f / 2;
+    in.bg3_x = 7;
+    Frame(in);
+  }
+  FrameIn in;
+  in.scene = 0x0777;
+  in.camera_x = 50;
+  in.caption_y = 3;
+  in.bg3_x = 7;
+  for (int f = 0; f < 3; f++) {
+    QvMotionRecord* m = Frame(in);
+    EXPECT_DOUBLE_EQ(m->fit_camera_x, 50) << "frame " << f;
+    EXPECT_DOUBLE_EQ(m->fit_caption_y, 3) << "frame " << f;
+    EXPECT_DOUBLE_EQ(m->fit_bg3_x, 7) << "frame " << f;
+  }
+}
+
+// Layer moving a whole pixel a frame on the map under a camera moving half a
+// pixel a frame: the absolute positions have no usable slope (whole) but the
+// offsets do, so the offset is fitted on its own, started at the last fitted
+// absolute position minus the fitted camera (4 - 2 at frame 5, then the
+// slope 9.5/17.5 of 0,1,1,2,2,3), and kept because it lies within 0.999 of
+// the integer one.
+TEST_F(MotionFit, LayerOffsetFittedOnItsOwnStartsAtTheLastAbsolute) {
+  const double want_offset[] = {0, 1, 1, 2, 2, 2 + 9.5 / 17.5};
+  QvMotionRecord* m = nullptr;
+  for (int f = 0; f < 6; f++) {
+    FrameIn in;
+    in.camera_x = f / 2;
+    in.bg2_x = f - f / 2;
+    m = Frame(in);
+    EXPECT_NEAR(m->fit_bg2_x, want_offset[f], 1e-9) << "frame " << f;
+  }
+  for (int f = 6; f < 30; f++) {
+    FrameIn in;
+    in.camera_x = f / 2;
+    in.bg2_x = f - f / 2;
+    m = Frame(in);
+    double fitted_abs = m->fit_bg2_x + m->fit_camera_x, abs = m->bg2_x + m->camera_x;
+    EXPECT_LE(std::fabs(fitted_abs - abs), 0.999) << "frame " << f;
+    EXPECT_LE(std::fabs(m->fit_bg2_x - m->bg2_x), 0.999) << "frame " << f;
+  }
+}
+
 TEST_F(MotionFit, HistoryHoldsAtMost32Frames) {
   for (int f = 0; f < 50; f++) Camera(f / 3);
   EXPECT_EQ(QvMotionFitHistoryLength(), 32);
@@ -239,6 +290,9 @@ TEST_F(MotionFit, InvalidRecordStaysUnfittedAndClearsTheHistory) {
   in.camera_x = 4;
   in.camera_y = 9;
   in.bg2_x = -3;
+  in.bg3_y = 11;
+  in.caption_x = 21;
+  in.caption_y = -8;
   in.objects = {{5, 12, 13}};
   QvMotionRecord* m = Frame(in);
   EXPECT_EQ(m->picture, nullptr);
@@ -246,6 +300,9 @@ TEST_F(MotionFit, InvalidRecordStaysUnfittedAndClearsTheHistory) {
   EXPECT_DOUBLE_EQ(m->fit_camera_x, 4);
   EXPECT_DOUBLE_EQ(m->fit_camera_y, 9);
   EXPECT_DOUBLE_EQ(m->fit_bg2_x, -3);
+  EXPECT_DOUBLE_EQ(m->fit_bg3_y, 11);
+  EXPECT_DOUBLE_EQ(m->fit_caption_x, 21);
+  EXPECT_DOUBLE_EQ(m->fit_caption_y, -8);
   EXPECT_DOUBLE_EQ(m->fit_object_x[0], 12);
   EXPECT_DOUBLE_EQ(m->fit_object_y[0], 13);
   EXPECT_EQ(QvMotionFitHistoryLength(), 0);

@@ -154,6 +154,15 @@ TEST_F(MotionRecord, BrightnessCheckStillsWhatWasPaintedOver) {
   EXPECT_EQ(m->ids[1], 0);
   QvMotionBrightnessCheck(m, nullptr, after.data(), 40);
   EXPECT_EQ(m->brightness, 15u);
+  // Below 0: stored as 0 and scaled to black like 0 (pixel 0 is black, so
+  // its id stays; pixel 1 differs).
+  m->ids[0] = 5;
+  m->ids[1] = 9;
+  after[0] = 0;
+  QvMotionBrightnessCheck(m, before.data(), after.data(), -7);
+  EXPECT_EQ(m->brightness, 0u);
+  EXPECT_EQ(m->ids[0], 5);
+  EXPECT_EQ(m->ids[1], 0);
   QvMotionBrightnessCheck(nullptr, before.data(), after.data(), 15);
 }
 
