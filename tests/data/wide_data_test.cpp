@@ -1,6 +1,7 @@
 #include "data/wide_data.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -448,6 +449,28 @@ TEST_F(WideDataFile, MissingOrWrongVersionFileIsNotPresent) {
   QvTestEnv env("QV_WIDE_DAT", path.c_str());
   EXPECT_EQ(QvWideDataPresent(), 0);
   EXPECT_EQ(QvWideDataGet(), nullptr);
+}
+
+// Unset or empty, QV_WIDE_DAT gives way to "qv_wide.dat" in the working
+// folder; set, it is the only file looked at.
+TEST_F(WideDataFile, DefaultNameWhenTheSwitchIsUnsetOrEmpty) {
+  char buf[4096];
+  ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+  const std::string old = buf;
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  QvTestWriteFile(dir.File("qv_wide.dat"), Sample().Bytes());
+  struct Case {
+    const char* value;  // null = unset
+    int present;
+  } cases[] = {{nullptr, 1}, {"", 1}, {"elsewhere.dat", 0}};
+  for (const Case& c : cases) {
+    QvWideDataTestReset();
+    QvTestEnv env("QV_WIDE_DAT", c.value);
+    EXPECT_EQ(QvWideDataPresent(), c.present) << (c.value ? c.value : "(unset)");
+    QvWideRoom r{};
+    EXPECT_EQ(QvWideRoomGet(12, &r), c.present);
+  }
+  EXPECT_EQ(chdir(old.c_str()), 0);
 }
 
 // Room pixels: a 18-cell-wide room, the middle 16 cells under the console's

@@ -162,6 +162,54 @@ TEST(WideRoomRender, LayerOrderLevelsAndLayerFourBlanking) {
   EXPECT_EQ(c.Level(W, 5, 0), 1);
 }
 
+// Each room layer alone: the level its record cells and picture cells leave,
+// and no other layer's cells drawn.
+TEST(WideRoomRender, EachLayerWritesItsOwnLevel) {
+  HandScene h;
+  StandardTiles(h);
+  h.Record(5, 1, 16);  // indices 17-19, low priority
+  h.Record(6, 1, 32, 1);  // indices 33-35, high priority
+  std::vector<uint8_t> b2 = Block();
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) BlockAt(b2, 4, x, y) = 90;
+  const uint8_t* blocks[8] = {nullptr, nullptr, b2.data()};
+  const int levels[5] = {2, 2, 1, 1, 4};
+  const int W = 48;
+  for (int layer = 0; layer < 5; layer++) {
+    // Every layer has the same three cells: record 5, record 6, picture cell 4.
+    std::vector<uint16_t> cells(5 * 3, 0);
+    for (int l = 0; l < 5; l++) {
+      cells[size_t(3 * l)] = 6;
+      cells[size_t(3 * l + 1)] = 7;
+      cells[size_t(3 * l + 2)] = 2 * 256 + 5;
+    }
+    Out a(3, 1);
+    ASSERT_EQ(QvSceneWideRoomRender(h.s, cells.data(), 3, 1, nullptr, 0, nullptr, nullptr, blocks, nullptr,
+                                    1 << layer, a.picture.data(), a.level.data()),
+              1);
+    for (int y = 0; y < 16; y += 5) {
+      for (int x = 0; x < 16; x += 3) {
+        EXPECT_EQ(a.Index(W, x, y), 17 + ((x & 7) + (y & 7)) % 3) << "layer " << layer;
+        EXPECT_EQ(a.Level(W, x, y), levels[layer]) << "layer " << layer;
+        EXPECT_EQ(a.Index(W, 16 + x, y), 33 + ((x & 7) + (y & 7)) % 3) << "layer " << layer;
+        EXPECT_EQ(a.Level(W, 16 + x, y), levels[layer]) << "layer " << layer;
+        EXPECT_EQ(a.Index(W, 32 + x, y), 90) << "layer " << layer;
+        EXPECT_EQ(a.Level(W, 32 + x, y), levels[layer]) << "layer " << layer;
+      }
+    }
+  }
+  // No layer bit: the cleared picture.
+  std::vector<uint16_t> cells(5 * 3, 6);
+  Out none(3, 1);
+  ASSERT_EQ(QvSceneWideRoomRender(h.s, cells.data(), 3, 1, nullptr, 0, nullptr, nullptr, blocks, nullptr, 0,
+                                  none.picture.data(), none.level.data()),
+            1);
+  for (size_t p = 0; p < none.level.size(); p++) {
+    ASSERT_EQ(none.level[p], 0);
+    ASSERT_EQ(none.picture[3 * p], 0);
+  }
+}
+
 TEST(WideRoomRender, RoomTilesAndRecordsReplaceTheScenesCopies) {
   HandScene h;
   StandardTiles(h);
