@@ -30,6 +30,10 @@ void QvMotionBegin(QvMotionRecord* m, int32_t width) {
   m->extension_low = int32_t(0xC0000000u);
   m->extension_high = 0x40000000;
   m->brightness = 15;
+  // A record is fitted again for each game frame; last frame's fit must not
+  // reach the frames drawn between.
+  m->fitted = 0;
+  m->picture_camera_x = m->picture_camera_y = 0;
   memset(m->ids, 0, sizeof m->ids);
   memset(m->kinds, 0, sizeof m->kinds);
 }

@@ -45,6 +45,8 @@ TEST_F(MotionRecord, BeginClearsTheScalarsAndBothPlanes) {
   m->camera_x = m->bg3_y = m->caption_x = 7;
   m->brightness = 3;
   m->spare = m;
+  m->fitted = 1;
+  m->picture_camera_x = 12;
   const int32_t widths[][2] = {{0, 1}, {-4, 1}, {1, 1}, {256, 256}, {544, 544}, {545, 544}, {100000, 544}};
   for (const auto& w : widths) {
     QvMotionBegin(m, w[0]);
@@ -56,6 +58,8 @@ TEST_F(MotionRecord, BeginClearsTheScalarsAndBothPlanes) {
   EXPECT_EQ(m->attached, 0);
   EXPECT_EQ(m->camera_x, 0);
   EXPECT_EQ(m->bg3_y, 0);
+  EXPECT_EQ(m->fitted, 0);  // last frame's fit reaches no frame drawn between
+  EXPECT_EQ(m->picture_camera_x, 0);
   EXPECT_EQ(m->caption_x, 0);
   EXPECT_EQ(m->brightness, 15u);
   EXPECT_EQ(m->extension_low, int32_t(0xC0000000u));
