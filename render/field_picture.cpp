@@ -29,6 +29,8 @@
 #include "render/text_box_step.h"
 #include "render/tile_service.h"
 #include "render/vram_image.h"
+#include "render/wide_compose.h"
+#include "render/wide_margins.h"
 #include "render/wipe_mask.h"
 #include "run/run_record.h"
 
@@ -54,9 +56,6 @@ void QvFieldPictureStepsSet(const QvFieldPictureSteps* steps) {
 // fallback.
 enum : uint32_t {
   kSaidRunAhead = 1,
-  kSaidWideMargin = 128,
-  kSaidWideSides = 256,
-  kSaidWideFinish = 512,
 };
 
 static void Said(uint32_t which, const char* text) {
@@ -281,19 +280,20 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     p->width = QvHostFrameWidth();
     p->centre = p->margin = (p->width - 256) / 2;
     if (p->width > 256 && st) {
-      if (g_steps.wide_margin) {
-        int32_t m = g_steps.wide_margin(g_steps.user, fs, p->width, p->camera_x);
-        p->margin = m < 0 ? 0 : m > p->width - 256 ? p->width - 256 : m;
-      } else {
-        Said(kSaidWideMargin, "[render] wide camera NOT PORTED: the view is centred\n");
-      }
+      int32_t m = g_steps.wide_margin ? g_steps.wide_margin(g_steps.user, fs, p->width, p->camera_x)
+                                      : QvWideMarginStep(nullptr, fs, p->width, p->camera_x);
+      p->margin = m < 0 ? 0 : m > p->width - 256 ? p->width - 256 : m;
     }
   }
   bool wide = p->width > 256;
   // 10. Wide layers.
   if (s) {
-    if (wide && st && g_steps.wide_layers) p->rebake |= g_steps.wide_layers(g_steps.user, p, f) ? 1 : 0;
-    else p->rebake |= QvSceneSetWideExt(s, 0, 0, 0);
+    int changed = 0;
+    if (wide && st)
+      changed = g_steps.wide_layers ? g_steps.wide_layers(g_steps.user, p, f) : QvWideLayersStep(nullptr, p, f);
+    else
+      changed = QvSceneSetWideExt(s, 0, 0, 0);
+    p->rebake |= changed ? 1 : 0;
   }
   // 11. Ring feed.
   int ring = g_steps.ring_update ? g_steps.ring_update(g_steps.user, p, f) : QvWideRingUpdate(nullptr, p, f);
@@ -603,14 +603,8 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
 
   // 26. Wide compose: the view back into the game frame.
   if (wide) {
-    if (g_steps.wide_compose) {
-      g_steps.wide_compose(g_steps.user, p, f);
-    } else {
-      Said(kSaidWideSides, "[render] wide side fill NOT PORTED: the sides show the map as it wraps\n");
-      for (int32_t y = 0; y < kQvFrameLines; y++)
-        memcpy(p->game_frame + 3 * size_t(y) * 256, target + 3 * (size_t(y) * size_t(width) + size_t(p->margin)),
-               3 * 256);
-    }
+    if (g_steps.wide_compose) g_steps.wide_compose(g_steps.user, p, f);
+    else QvWideComposeStep(nullptr, p, f);
     p->camera_x += p->margin;
   }
   plot->frame_width = 256;
@@ -628,6 +622,9 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
         p->layer_set.side_layers = p->layer_set.mirrored_layers = 0;
         p->layer_set.margin = p->margin;
         p->layer_set.limit_bits = p->layer_set.left_limit = p->layer_set.right_limit = 0;
+        // A 256-column frame keeps the zeros: the stored sides are the last
+        // wide frame's.
+        if (wide) QvWideLayerSetFill(&p->layer_set);
         m->layer_set = &p->layer_set;
       }
       if (wb->bg_on || wb->colour_on || p->caption_on) {
@@ -714,21 +711,8 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   // 34. Finish and present.
   const uint8_t* out = p->game_frame;
   if (wide) {
-    if (g_steps.frame_finish) {
-      g_steps.frame_finish(g_steps.user, p, p->presented);
-    } else {
-      Said(kSaidWideFinish, "[render] wide frame finish NOT PORTED: the game frame goes over the view as it is\n");
-      for (int32_t y = 0; y < kQvFrameLines; y++) {
-        uint8_t* row = p->presented + 3 * size_t(y) * size_t(width);
-        if (b == 0 || (p->blank_bottom && y >= 211)) {
-          memset(row, 0, 3 * size_t(width));
-          continue;
-        }
-        memcpy(row, p->wide_canvas + 3 * size_t(y) * size_t(width), 3 * size_t(width));
-        scale(row, 3 * size_t(width), b);
-        memcpy(row + 3 * p->margin, p->game_frame + 3 * size_t(y) * 256, 3 * 256);
-      }
-    }
+    if (g_steps.frame_finish) g_steps.frame_finish(g_steps.user, p, p->presented);
+    else QvRenderFrameFinishStep(nullptr, p, p->presented);
     out = p->presented;
   }
   if (valid) QvMotionBrightnessCheck(m, p->previous, out, b);

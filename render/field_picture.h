@@ -66,10 +66,10 @@ struct QvFieldPictureSteps {
   // The field state's BG3 offsets relative to the camera, for the caption
   // (fallback: the scene's baked BG3 offsets).
   void (*bg3_offsets)(void* user, const QvFieldPictureFrame* f, int32_t* x, int32_t* y);
-  // The margin of the 256 view in a wide frame (fallback: centred).
+  // The margin of the 256 view in a wide frame (null: the widescreen margin).
   int32_t (*wide_margin)(void* user, const QvFieldScene* fs, int32_t width, int32_t camera_x);
-  // The wide layers handed to the scene; 1 when the scene changed
-  // (fallback: no mirrored layers).
+  // The wide layers handed to the scene; 1 when the scene changed (null:
+  // the widescreen extension's layers).
   int (*wide_layers)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // The ring feed; 1 when the ring changed (null: the renderer's ring feed).
   int (*ring_update)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
@@ -84,15 +84,13 @@ struct QvFieldPictureSteps {
   // The band shift of the fill_bottom_lines view (null: the dialogue box's
   // shift at the text-box top).
   int32_t (*band_shift)(void* user);
-  // The side fill of a wide frame (fallback: none; the view is copied back).
+  // The side fill of a wide frame (null: the widescreen compose).
   void (*wide_compose)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // The dialogue box over the game frame (null: the box of the frame's page).
   void (*text_box_draw)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f, uint8_t* frame);
   // The wipe mask over the game frame (null: the scripted wipe's mask).
   void (*wipe_mask)(void* user, QvWram* w, uint8_t* frame);
-  // The wide finish into the presented frame (fallback: the wide canvas
-  // scaled by the brightness, black bottom lines, the game frame over the
-  // view).
+  // The wide finish into the presented frame (null: the widescreen finish).
   void (*frame_finish)(void* user, QvFieldPicture* p, uint8_t* out);
   // The debug shot family sees the game frame (fallback: none).
   void (*debug_shots)(void* user, const uint8_t* frame, int32_t width, int32_t height, uint32_t frame_number,

@@ -202,7 +202,9 @@ TEST_F(FieldPicture, WideFrameCentresTheViewAndFillsTheSidesFromTheMap) {
     }
   EXPECT_EQ(Pixel(71, 100), (Rgb{255, 0, 0}));  // the sprite at the view's column 0
   EXPECT_EQ(Pixel(0, 79), Standard(17));        // world column -71 wraps to 185
-  EXPECT_EQ(Pixel(70, 0), Standard(1));
+  // Left of the map only the extension layers (BG2, BG3) go on: BG1's row 0
+  // does not reach into the side.
+  EXPECT_EQ(Pixel(70, 0), Standard(17));
   EXPECT_EQ(Pixel(397, 220), kBlack);           // the bottom lines across the whole width
 }
 
@@ -418,7 +420,7 @@ TEST_F(FieldPicture, TheCaptionScrollOfAWideFrameCountsFromItsColumnZero) {
   EXPECT_EQ(m->caption_x, m->camera_x);  // the BG3 offset is 0
   EXPECT_EQ(Pixel(71, 0), Standard(9));
   EXPECT_EQ(Pixel(79, 0), Standard(1));
-  EXPECT_EQ(Pixel(70, 0), Standard(1));
+  EXPECT_EQ(Pixel(70, 0), Standard(17));  // the side: no caption, no BG1
 }
 
 TEST(Ppm, RejectsATruncatedPicture) {

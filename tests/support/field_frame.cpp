@@ -21,6 +21,8 @@
 #include "render/tile_anim_step.h"
 #include "render/tile_service.h"
 #include "render/vram_image.h"
+#include "render/wide_compose.h"
+#include "render/wide_margins.h"
 #include "render/window_bakes.h"
 #include "render/wipe_mask.h"
 #include "support/oam_fixture.h"
@@ -47,6 +49,8 @@ void QvTestRenderReset() {
   QvRenderTileAnimStepTestReset();
   QvScrollSyncTestReset();
   QvWideRingTestReset();
+  QvWideMarginsTestReset();
+  QvWideComposeTestReset();
 }
 
 QvTestFieldFrame::~QvTestFieldFrame() {
