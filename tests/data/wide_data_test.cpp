@@ -36,7 +36,7 @@ QvTestWideFile Sample() {
   f.Table(9, 0x90);
   f.Bank(0x11);
   f.Bank(0x22);
-  QvTestWideRoomSpec r;
+  QvTestWideRoomRecord r;
   r.number = 12;
   r.width = 18;
   r.height = 2;
@@ -47,7 +47,7 @@ QvTestWideFile Sample() {
   // Slot 0, slot 8 and bank 2 (of 2) are not bank references.
   r.banks = {{1, 0}, {7, 1}, {0, 1}, {8, 0}, {3, 2}};
   f.Room(r);
-  QvTestWideRoomSpec last;
+  QvTestWideRoomRecord last;
   last.number = 511;
   last.width = 1;
   last.height = 1;
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WideDataTruncated,
 // more byte and it is there.
 TEST(WideData, EachRoomLengthCheckEndsTheListOnItsOwn) {
   QvTestWideFile f;
-  QvTestWideRoomSpec r;
+  QvTestWideRoomRecord r;
   r.number = 40;
   r.width = 2;
   r.height = 3;
@@ -279,7 +279,7 @@ TEST(WideData, EachRoomLengthCheckEndsTheListOnItsOwn) {
 
 TEST(WideData, FirstRecordOfARoomWinsAndNumbersAbove511AreSkipped) {
   QvTestWideFile f;
-  QvTestWideRoomSpec a, b, c, d;
+  QvTestWideRoomRecord a, b, c, d;
   a.number = 12, a.width = 1, a.height = 1, a.cells = {0xAAAA};
   b.number = 12, b.width = 1, b.height = 1, b.cells = {0xBBBB};
   c.number = 512, c.width = 1, c.height = 1, c.cells = {0xCCCC};
@@ -297,7 +297,7 @@ TEST(WideData, FirstRecordOfARoomWinsAndNumbersAbove511AreSkipped) {
 
 TEST(WideData, PaletteForAnAbsentRoomIsSkipped) {
   QvTestWideFile f;
-  QvTestWideRoomSpec a;
+  QvTestWideRoomRecord a;
   a.number = 12, a.width = 1, a.height = 1;
   f.Room(a);
   f.Palette(30, 0x100);
@@ -314,7 +314,7 @@ TEST(WideData, PaletteForAnAbsentRoomIsSkipped) {
 
 TEST(WideData, NinthImageIsNotRegisteredAndThePalettesAfterItAreRead) {
   QvTestWideFile f;
-  QvTestWideRoomSpec a;
+  QvTestWideRoomRecord a;
   a.number = 7, a.width = 1, a.height = 1;
   f.Room(a);
   for (int k = 0; k < 9; k++) f.AddImage("img" + std::to_string(k), 1, 1, {uint8_t(k), 0, 0, 0x80});
@@ -382,7 +382,7 @@ TEST(WideData, HostileCountsStopAtTheEndOfTheFile) {
     // A room whose bank index is beyond the banks of the file.
     QvTestWideFile f;
     f.Bank(0);
-    QvTestWideRoomSpec a;
+    QvTestWideRoomRecord a;
     a.number = 1, a.width = 1, a.height = 1, a.banks = {{2, 1}, {3, 0xFFFF}, {4, 0}};
     f.Room(a);
     std::vector<uint8_t> b = f.Bytes();

@@ -303,7 +303,7 @@ std::vector<uint8_t> RoomFile(int32_t location = 7) {
   for (int y = 0; y < 16; y++)
     for (int x = 0; x < 32; x++) bank[size_t(y * 256 + x)] = x < 16 ? 9 : 12;
   f.BankBytes(bank);
-  QvTestWideRoomSpec r;
+  QvTestWideRoomRecord r;
   r.number = uint16_t(location);
   r.width = 24;
   r.height = 14;

@@ -10,9 +10,6 @@ void QvTestMotionPairBegin(QvTestMotionPair* pair, int32_t width) {
   for (QvMotionRecord* m : {pair->newest, pair->previous}) {
     QvMotionBegin(m, width);
     m->valid = 1;
-    // The begin keeps the last fit and the picture's camera.
-    m->fitted = 0;
-    m->picture_camera_x = m->picture_camera_y = 0;
     m->scene_id = 0x0101;
     memset(m->ids, 2, size_t(width) * kQvMotionLines);
   }

@@ -31,10 +31,10 @@ void QvTestWideFile::BankBytes(std::vector<uint8_t> bytes) {
   banks.push_back(std::move(bytes));
 }
 
-void QvTestWideFile::Room(QvTestWideRoomSpec spec) {
-  spec.cells.resize(size_t(5) * spec.width * spec.height, 0);
-  spec.items.resize(spec.item_ids.size());
-  rooms.push_back(std::move(spec));
+void QvTestWideFile::Room(QvTestWideRoomRecord room) {
+  room.cells.resize(size_t(5) * room.width * room.height, 0);
+  room.items.resize(room.item_ids.size());
+  rooms.push_back(std::move(room));
 }
 
 void QvTestWideFile::AddImage(const std::string& name, uint16_t width, uint16_t height, std::vector<uint8_t> rgba) {
@@ -65,7 +65,7 @@ std::vector<uint8_t> QvTestWideFile::Bytes() {
   for (const auto& k : banks) b.insert(b.end(), k.begin(), k.end());
   rooms_at = b.size();
   room_at.clear();
-  for (const QvTestWideRoomSpec& r : rooms) {
+  for (const QvTestWideRoomRecord& r : rooms) {
     room_at.push_back(b.size());
     Put16(b, r.number);
     b.push_back(r.width);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct QvTestWideRoomSpec {
+struct QvTestWideRoomRecord {
   uint16_t number = 0;
   uint8_t width = 0, height = 0;
   std::vector<uint16_t> cells;             // 5 x width x height; padded with 0 when short
@@ -28,7 +28,7 @@ struct QvTestWideFile {
 
   std::vector<std::pair<uint8_t, std::vector<uint8_t>>> tables;
   std::vector<std::vector<uint8_t>> banks;
-  std::vector<QvTestWideRoomSpec> rooms;
+  std::vector<QvTestWideRoomRecord> rooms;
   struct Image {
     std::string name;
     uint16_t width, height;
@@ -46,7 +46,7 @@ struct QvTestWideFile {
   // A bank of 65,536 bytes, byte k = fill + k (mod 256) unless given.
   void Bank(uint8_t fill);
   void BankBytes(std::vector<uint8_t> bytes);
-  void Room(QvTestWideRoomSpec spec);
+  void Room(QvTestWideRoomRecord room);
   void AddImage(const std::string& name, uint16_t width, uint16_t height, std::vector<uint8_t> rgba);
   void Palette(uint16_t room, uint16_t first);  // colour i = first + i
 
