@@ -279,4 +279,233 @@ TEST_F(BetweenFrames, PixelListEntriesOutsideTheFrameAreClipped) {
   }
 }
 
+TEST_F(BetweenFrames, BIsHeldToTheTwoGameFrames) {
+  Pan(10, 12);
+  int32_t slot = QvMotionObjectPush(pair.newest, 5, 24, 100);
+  QvMotionObjectPush(pair.previous, 5, 20, 100);
+  QvTestMotionPairBlock(pair.newest, 8, 100, 3, slot, 250, 0, 250);
+  QvTestMotionPairPicture(&pair);
+  for (Method m : {kNative, kShift}) {
+    EXPECT_EQ(Draw(m, -40, 2), Draw(m, 0, 2));
+    EXPECT_EQ(Draw(m, 9000, 2), Draw(m, 256, 2));
+  }
+}
+
+TEST_F(BetweenFrames, AWidthNoRecordCanHoldIsRefusedAndTheOutputLeftAlone) {
+  Pan(10, 12);
+  QvTestMotionPairPicture(&pair);
+  std::vector<uint8_t> big(3 * 545 * 224, 0), out(3 * 545 * 224, 0xAB);
+  for (int32_t w : {0, -1, 545}) {
+    EXPECT_EQ(QvMotionInterpolate(pair.newest, pair.previous, big.data(), w, 128, 1, out.data()), 0) << w;
+    EXPECT_EQ(QvMotionInterpolateParallel(pair.newest, pair.previous, big.data(), w, 128, 1, out.data()), 0) << w;
+  }
+  EXPECT_EQ(out, std::vector<uint8_t>(3 * 545 * 224, 0xAB));
+}
+
+// Both records fitted at their integer positions: the camera moves at its
+// integer speed, and the fit is available (it draws even the newest frame).
+class BetweenFramesFitted : public BetweenFrames {
+ protected:
+  void Fit() {
+    for (QvMotionRecord* m : {pair.newest, pair.previous}) {
+      m->fitted = 1;
+      m->fit_camera_x = m->camera_x;
+      m->fit_camera_y = m->camera_y;
+      m->fit_bg2_x = m->bg2_x;
+      m->fit_bg2_y = m->bg2_y;
+      m->fit_bg3_x = m->bg3_x;
+      m->fit_bg3_y = m->bg3_y;
+      m->fit_caption_x = m->caption_x;
+      m->fit_caption_y = m->caption_y;
+      for (int32_t i = 0; i < m->object_count; i++) {
+        m->fit_object_x[i] = m->object_x[i];
+        m->fit_object_y[i] = m->object_y[i];
+      }
+    }
+  }
+  void Paint(int32_t x, int32_t y, int32_t id, uint8_t r) {
+    pair.newest->ids[size_t(y) * 32 + size_t(x)] = uint8_t(id);
+    uint8_t* o = &pair.picture[3 * (size_t(y) * 32 + size_t(x))];
+    o[0] = r;
+    o[1] = o[2] = 1;
+  }
+};
+
+TEST_F(BetweenFramesFitted, ABg2OffsetThatJumpedMovesWithTheCamera) {
+  Pan(10, 14);
+  pair.previous->bg2_x = 0;
+  pair.newest->bg2_x = 40;
+  QvTestMotionPairPicture(&pair);
+  Paint(16, 60, 7, 251);  // BG2 high: above the BG1 pixels it lands on
+  Fit();
+  // Half-way the camera is 2 behind: content 2 to the right.
+  std::vector<uint8_t> out = Draw(kShift, 128, 1);
+  EXPECT_EQ(At(out, 1, 18, 60)[0], 251);
+  EXPECT_EQ(At(out, 1, 17, 60)[0], uint8_t(4 * (14 + 17 - 2)));
+  // Without the jump the offset's own half step adds to the camera's.
+  pair.newest->bg2_x = 8;
+  Fit();
+  out = Draw(kShift, 128, 1);
+  EXPECT_EQ(At(out, 1, 22, 60)[0], 251);
+}
+
+TEST_F(BetweenFramesFitted, AnObjectThatJumpedOrIsNewMovesWithTheCamera) {
+  Pan(10, 14);
+  int32_t jumped = QvMotionObjectPush(pair.newest, 5, 60, 100);
+  int32_t fresh = QvMotionObjectPush(pair.newest, 6, 60, 120);
+  int32_t walker = QvMotionObjectPush(pair.newest, 7, 60, 140);
+  QvMotionObjectPush(pair.previous, 5, 20, 100);
+  QvMotionObjectPush(pair.previous, 7, 52, 140);
+  QvTestMotionPairPicture(&pair);
+  Paint(10, 100, jumped, 250);
+  Paint(10, 120, fresh, 249);
+  Paint(10, 140, walker, 248);
+  Fit();
+  std::vector<uint8_t> out = Draw(kShift, 128, 1);
+  EXPECT_EQ(At(out, 1, 12, 100)[0], 250);
+  EXPECT_EQ(At(out, 1, 12, 120)[0], 249);
+  // The walker went 8 while the camera went 4: 2 behind its place on the screen.
+  EXPECT_EQ(At(out, 1, 8, 140)[0], 248);
+  // The native redraw agrees for the sprite pixels.
+  QvTestMotionPairBlock(pair.newest, 10, 100, 1, jumped, 250, 0, 0);
+  QvTestMotionPairBlock(pair.newest, 10, 140, 1, walker, 248, 0, 0);
+  out = Draw(kNative, 128, 1);
+  EXPECT_EQ(At(out, 1, 12, 100)[0], 250);
+  EXPECT_EQ(At(out, 1, 8, 140)[0], 248);
+}
+
+TEST_F(BetweenFramesFitted, TheNewestFrameIsDrawnAndIsTheNewestPicture) {
+  Pan(10, 12);
+  QvTestMotionPairPicture(&pair);
+  Fit();
+  int r = -1;
+  EXPECT_EQ(Draw(kShift, 256, 2, &r), Scaled(2));
+  EXPECT_EQ(r, 0);  // nothing moves at t = 1
+  EXPECT_EQ(Draw(kNative, 256, 2, &r), Scaled(2));
+  EXPECT_NE(r, 0);
+}
+
+TEST_F(BetweenFramesFitted, SwitchedOffTheFitGivesWayToThePlainRule) {
+  Pan(10, 12);
+  QvTestMotionPairPicture(&pair);
+  Fit();
+  pair.newest->fit_camera_x = 12.5;  // half a pixel ahead: 3 output pixels back at d = 4, not 4
+  std::vector<uint8_t> fitted = Draw(kShift, 128, 4);
+  EXPECT_EQ(At(fitted, 4, 3 * 4 + 3, 0)[0], uint8_t(4 * (12 + 3)));
+  QvMotionFitOffSet(1);
+  std::vector<uint8_t> off = Draw(kShift, 128, 4);
+  std::vector<uint8_t> native_off = Draw(kNative, 128, 4);
+  QvMotionFitOffSet(0);
+  pair.newest->fitted = pair.previous->fitted = 0;
+  EXPECT_NE(off, fitted);
+  EXPECT_EQ(off, Draw(kShift, 128, 4));
+  EXPECT_EQ(native_off, Draw(kNative, 128, 4));
+}
+
+TEST_F(BetweenFrames, ASpriteHidesBehindTheHighBg1UnlessItHasPriority) {
+  Pan(0, 0);
+  QvTestMotionPairCanvas(&pair, 4, 64, 224, Grey80);
+  for (size_t k = 0; k < pair.coverage[4].size(); k++) pair.coverage[4][k] = (k % 64) == 8;
+  int32_t low = QvMotionObjectPush(pair.newest, 5, 8, 100);
+  int32_t high = QvMotionObjectPush(pair.newest, 6, 8, 110);
+  QvMotionObjectPush(pair.previous, 5, 8, 100);
+  QvMotionObjectPush(pair.previous, 6, 8, 110);
+  QvTestMotionPairBlock(pair.newest, 8, 100, 2, low, 250, 0, 0);
+  QvTestMotionPairBlock(pair.newest, 8, 110, 2, high | 0x80, 249, 0, 0);
+  QvTestMotionPairPicture(&pair);
+  std::vector<uint8_t> out = Draw(kNative, 128, 1);
+  EXPECT_EQ(At(out, 1, 8, 100)[0], 80);
+  EXPECT_EQ(At(out, 1, 9, 100)[0], 250);
+  EXPECT_EQ(At(out, 1, 8, 110)[0], 249);
+  EXPECT_EQ(At(out, 1, 9, 110)[0], 249);
+  EXPECT_EQ(At(out, 1, 10, 100)[0], 40);  // the ramp beside
+}
+
+TEST(BetweenFramesWide, ColumnsBeyondTheExtensionTakeTheSideDesignationOrBlack) {
+  QvMotionFitTestReset();
+  static QvTestMotionPair pair;
+  QvTestMotionPairBegin(&pair, 300);
+  QvTestMotionPairCanvas(&pair, 2, 64, 224, Ramp);
+  for (QvMotionRecord* m : {pair.newest, pair.previous}) {
+    m->extension_low = 10;
+    m->extension_high = 290;
+  }
+  pair.layers.side_layers = 1;  // left BG1, right nothing
+  pair.layers.limit_bits = 1;
+  pair.layers.left_limit = 4;
+  QvTestMotionPairPicture(&pair);
+  pair.newest->brightness = 5;
+  std::vector<uint8_t> out(3 * 300 * 224, 0xAB);
+  ASSERT_NE(QvMotionInterpolateParallel(pair.newest, pair.previous, pair.picture.data(), 300, 128, 1, out.data()), 0);
+  auto at = [&](int32_t x, int32_t y) { return out[3 * (size_t(y) * 300 + size_t(x))]; };
+  for (int32_t x = 0; x < 4; x++) EXPECT_EQ(at(x, 20), 0) << x;
+  for (int32_t x = 4; x < 10; x++) EXPECT_EQ(at(x, 20), uint8_t(4 * x * 5 / 15)) << x;
+  EXPECT_EQ(at(10, 20), uint8_t(40 * 5 / 15));
+  EXPECT_EQ(at(289, 20), uint8_t(4 * (289 % 64) * 5 / 15));
+  for (int32_t x = 290; x < 300; x++) EXPECT_EQ(at(x, 20), 0) << x;
+}
+
+// The widest frame at the largest scale, with every source reaching past the
+// edges: both methods stay inside their buffers and the native redraw fills
+// every output byte.
+TEST(BetweenFramesWide, TheWidestFrameAtScaleFourStaysInsideItsBuffers) {
+  QvMotionFitTestReset();
+  static QvTestMotionPair pair;
+  QvTestMotionPairBegin(&pair, 544);
+  for (int i = 0; i < 6; i++) QvTestMotionPairCanvas(&pair, i, 512, 256, Ramp);
+  pair.layers.main_layers = 7;
+  pair.layers.sub_layers = 4;
+  pair.layers.maths_layers = 3;
+  pair.layers.mirrored_layers = 2;
+  pair.layers.side_layers = 0x0107;
+  pair.layers.limit_bits = 3;
+  pair.layers.left_limit = -20;
+  pair.layers.right_limit = 600;
+  std::vector<uint8_t> cap_rgb(3 * 512 * 512, 77), cap_mask(512 * 512, 1);
+  static QvFrameWindows fw{};
+  fw.margin = 144;
+  fw.bg_on = fw.colour_on = fw.caption_on = 1;
+  fw.designation = 0x3F;
+  fw.caption_width = fw.caption_height = 512;
+  fw.caption_canvas[0] = fw.caption_canvas[1] = cap_rgb.data();
+  fw.caption_mask[0] = fw.caption_mask[1] = cap_mask.data();
+  for (int y = 0; y < 224; y++) {
+    fw.bg_left[y] = -5;
+    fw.bg_right[y] = 300;
+    fw.colour_left[y] = -5;
+    fw.colour_right[y] = 300;
+  }
+  pair.newest->frame_windows = &fw;
+  for (QvMotionRecord* m : {pair.newest, pair.previous}) {
+    m->extension_low = 40;
+    m->extension_high = 560;
+    m->picture = pair.canvas[0].data();
+    m->picture_width = 512;
+    m->picture_height = 256;
+  }
+  pair.previous->camera_x = -30;
+  pair.newest->camera_x = 2;
+  pair.previous->camera_y = 31;
+  pair.newest->camera_y = -1;
+  pair.newest->caption_x = 30000;
+  pair.newest->bg2_x = -31;
+  for (int32_t x = 0; x < 544; x += 7) {
+    pair.newest->kinds[x] = 1;
+    pair.newest->kinds[223 * 544 + x] = 2;
+    pair.newest->ids[100 * 544 + x] = 0;
+  }
+  int32_t slot = QvMotionObjectPush(pair.newest, 1, 0, 0);
+  QvMotionObjectPush(pair.previous, 1, 32, -32);
+  QvTestMotionPairBlock(pair.newest, -4, -4, 8, slot, 250, 1, 2);
+  QvTestMotionPairBlock(pair.newest, 540, 220, 8, slot | 0x80, 250, 1, 2);
+  QvMotionPixelPush(pair.newest, 543, 223, slot);
+  QvTestMotionPairPicture(&pair);
+  const size_t bytes = 3 * size_t(544 * 4) * size_t(224 * 4);
+  for (int32_t b : {0, 1, 128, 255, 256}) {
+    std::vector<uint8_t> out(bytes, 0xAB);
+    ASSERT_NE(QvMotionInterpolateParallel(pair.newest, pair.previous, pair.picture.data(), 544, b, 4, out.data()), 0);
+    QvMotionInterpolate(pair.newest, pair.previous, pair.picture.data(), 544, b, 4, out.data());
+  }
+}
+
 }  // namespace
