@@ -291,6 +291,30 @@ TEST_F(WideScene, Bg3BlendMainSubAndMaths) {
   EXPECT_EQ(rgb[0], 1);
 }
 
+TEST_F(WideScene, Bg3BlendTakesThePerLineShiftFromItsFirstRow) {
+  QvTestSceneCell(d, 2, 0, 0, 1);  // BG3 low colour 5 at cell (0, 0)
+  QvTestSceneCell(d, 2, 1, 0, 2);  // BG3 high colour 10 at cell (1, 0)
+  Make();
+  QvSceneLayerSet set;
+  ASSERT_TRUE(QvSceneLayerSetGet(s.get(), &set));
+  QvWideFrameSceneSet(s.get());
+  QvWideFrameLayersSet(0, 0, 0, 0);
+  set.main_layers = 4;
+  set.sub_layers = 0;
+  auto blend = [&](int32_t y) {
+    uint8_t rgb[3] = {80, 160, 240};
+    QvWideBg3Blend(&set, 0, y, 0, 0, rgb);
+    return Rgb({rgb[0], rgb[1], rgb[2]});
+  };
+  const int16_t shifts[2] = {0, 16};
+  ASSERT_TRUE(QvSceneSetBg3LineShift(s.get(), shifts, 2, 2));
+  EXPECT_EQ(blend(2), Standard(5));   // row 0 of the table: no shift
+  EXPECT_EQ(blend(3), Standard(10));  // row 1: 16 columns on, BG3 high
+  EXPECT_EQ(blend(1), Standard(5));   // before the table
+  EXPECT_EQ(blend(4), Standard(5));   // past it
+  QvWideFrameSceneSet(nullptr);
+}
+
 // ---- Extension picture and compose ------------------------------------------
 
 // A room for location 7: 24 x 14 cells (4 cells each side of the 256 view),
@@ -536,6 +560,38 @@ TEST_F(WideCompose, ExtensionOffsetsShiftTheBand) {
   EXPECT_EQ(QvWideExtRange(&fs, &l, &r), 1);
   EXPECT_EQ(l, 0 - 2 + 3 - 64);
   EXPECT_EQ(r, 256 + 64 + 5 + 3);
+  QvWideMarginsTestReset();
+}
+
+TEST_F(WideCompose, ExtensionOffsetsShiftTheSamples) {
+  QvTestEnv dx("QV_WIDE_EXT_DX", "3");
+  QvTestEnv dxl("QV_WIDE_EXT_DXL", "-2");
+  QvTestEnv dxr("QV_WIDE_EXT_DXR", "5");
+  QvTestEnv dy("QV_WIDE_EXT_DY", "4");
+  QvWideMarginsTestReset();
+  WithRoom();
+  Make();
+  QvFieldScene fs = Record(s.get(), 7, 0, 256, 256);
+  const QvWideExtPicture* pic = QvWideExtGet(&fs);
+  ASSERT_NE(pic, nullptr);
+  uint8_t rgb[3];
+  // Left of x0: px = x + 64 + 2 - 3; the front picture covers px 0-63.
+  EXPECT_EQ(QvWideExtSample(pic, -63, 10, 0, 0, 1, rgb), 2);  // px 0
+  EXPECT_EQ(Rgb({rgb[0], rgb[1], rgb[2]}), Standard(9));
+  EXPECT_EQ(QvWideExtSample(pic, -64, 10, 0, 0, 1, rgb), 0);  // past the band
+  // Right of x0: px = x + 64 - 5 - 3; the wrap picture covers px 320-383.
+  EXPECT_EQ(QvWideExtSample(pic, 263, 10, 0, 0, 1, rgb), 0);  // px 319
+  EXPECT_EQ(QvWideExtSample(pic, 264, 10, 0, 0, 1, rgb), 8);  // px 320
+  EXPECT_EQ(Rgb({rgb[0], rgb[1], rgb[2]}), Standard(12));
+  EXPECT_EQ(QvWideExtSample(pic, 327, 10, 0, 0, 1, rgb), 8);  // px 383
+  // py = y - 4: the front picture starts at line 4 and reaches line 227.
+  EXPECT_EQ(QvWideExtSample(pic, -63, 3, 0, 0, 1, rgb), 0);
+  EXPECT_EQ(QvWideExtSample(pic, -63, 4, 0, 0, 1, rgb), 2);
+  EXPECT_EQ(QvWideExtSample(pic, -63, 227, 0, 0, 1, rgb), 2);
+  EXPECT_EQ(QvWideExtSample(pic, -63, 228, 0, 0, 1, rgb), 0);
+  // The wrap picture repeats vertically.
+  EXPECT_EQ(QvWideExtSample(pic, 264, 3, 0, 0, 1, rgb), 8);
+  EXPECT_EQ(QvWideExtSample(pic, 264, 3, 0, -1000, 1, rgb), 8);
   QvWideMarginsTestReset();
 }
 
