@@ -210,11 +210,8 @@ static void FitObjects(QvMotionRecord* m, int trace, const double* camera_fit) {
   }
 }
 
-void QvMotionFit(QvMotionRecord* m) {
+void QvMotionFitIntegers(QvMotionRecord* m) {
   if (!m) return;
-  FitState& f = g_fit;
-  // 1. Integer positions first: what an unfitted record keeps.
-  f.generation++;
   m->fitted = 0;
   m->fit_camera_x = m->camera_x;
   m->fit_camera_y = m->camera_y;
@@ -229,6 +226,14 @@ void QvMotionFit(QvMotionRecord* m) {
     m->fit_object_x[i] = m->object_x[i];
     m->fit_object_y[i] = m->object_y[i];
   }
+}
+
+void QvMotionFit(QvMotionRecord* m) {
+  if (!m) return;
+  FitState& f = g_fit;
+  // 1. Integer positions first: what an unfitted record keeps.
+  f.generation++;
+  QvMotionFitIntegers(m);
   // 2. An invalid frame breaks the history.
   if (!m->valid) {
     f.n = 0;

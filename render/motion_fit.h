@@ -18,6 +18,9 @@ inline constexpr int32_t kQvMotionFitObjectIds = 2048;
 // takes its integer positions, stays unfitted and clears the history.
 // QV_MOTFITTRACE prints a line a fit; at 2 or more a line an object too.
 void QvMotionFit(QvMotionRecord* m);
+// The fit_* fields take the record's integer positions (fitted is cleared):
+// what an unfitted record keeps.
+void QvMotionFitIntegers(QvMotionRecord* m);
 
 // The displacement at fraction t (0-1) of a pixel of the newest frame m from
 // the previous record: -d (1 - t) per axis, d the integer change; with both

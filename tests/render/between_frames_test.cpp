@@ -308,19 +308,8 @@ class BetweenFramesFitted : public BetweenFrames {
  protected:
   void Fit() {
     for (QvMotionRecord* m : {pair.newest, pair.previous}) {
+      QvMotionFitIntegers(m);
       m->fitted = 1;
-      m->fit_camera_x = m->camera_x;
-      m->fit_camera_y = m->camera_y;
-      m->fit_bg2_x = m->bg2_x;
-      m->fit_bg2_y = m->bg2_y;
-      m->fit_bg3_x = m->bg3_x;
-      m->fit_bg3_y = m->bg3_y;
-      m->fit_caption_x = m->caption_x;
-      m->fit_caption_y = m->caption_y;
-      for (int32_t i = 0; i < m->object_count; i++) {
-        m->fit_object_x[i] = m->object_x[i];
-        m->fit_object_y[i] = m->object_y[i];
-      }
     }
   }
   void Paint(int32_t x, int32_t y, int32_t id, uint8_t r) {
