@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+# libomp-14-dev: the OpenMP runtime for the clang builds (GCC brings its own).
+packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libomp-14-dev
           libsdl2-dev libimgui-dev libgtest-dev libgmock-dev libbenchmark-dev
           libvulkan-dev mesa-vulkan-drivers xvfb)
 missing=()
