@@ -26,14 +26,14 @@ void Prepare(QvTestMotionPair* pair) {
   for (int i = 0; i < 6; i++) QvTestMotionPairCanvas(pair, i, 512, 256, Pattern);
   for (int i = 0; i < 6; i++)
     for (size_t k = 0; k < pair->coverage[i].size(); k++) pair->coverage[i][k] = ((k >> (i + 2)) & 1) != 0;
-  pair->layers.main_layers = 3;
-  pair->layers.sub_layers = 4;
-  pair->layers.maths_layers = 3;
+  pair->layers.mainLayers = 3;
+  pair->layers.subLayers = 4;
+  pair->layers.mathsLayers = 3;
   pair->layers.half = 1;
-  pair->previous->camera_x = 100;
-  pair->newest->camera_x = 102;
-  pair->previous->camera_y = 40;
-  pair->newest->camera_y = 41;
+  pair->previous->cameraX = 100;
+  pair->newest->cameraX = 102;
+  pair->previous->cameraY = 40;
+  pair->newest->cameraY = 41;
   for (int n = 0; n < 64; n++) {
     int32_t x = (n % 16) * 32 + 8, y = (n / 16) * 48 + 8;
     int32_t slot = QvMotionObjectPush(pair->newest, n, x, y);

@@ -78,15 +78,15 @@ void Touch(const uint8_t* p, size_t n) {
 QvScene* FuzzScene() {
   QvScene* s = static_cast<QvScene*>(calloc(1, sizeof(QvScene)));
   s->tiles = static_cast<uint8_t*>(malloc(size_t(kQvSceneTiles) * 64));
-  s->tile_present = static_cast<uint8_t*>(malloc(kQvSceneTiles));
+  s->tilePresent = static_cast<uint8_t*>(malloc(kQvSceneTiles));
   s->records = static_cast<QvSceneRecord*>(malloc(sizeof(QvSceneRecord) * kQvSceneRecords));
   for (int k = 0; k < kQvSceneTiles * 64; k++) s->tiles[k] = uint8_t(k % 15);
-  memset(s->tile_present, 1, kQvSceneTiles);
+  memset(s->tilePresent, 1, kQvSceneTiles);
   for (int r = 0; r < kQvSceneRecords; r++)
     for (int q = 0; q < 4; q++) s->records[r].quad[q] = {uint16_t((r * 4 + q) % 800), uint8_t(16 * (r % 8)), 1, 0, 0};
   static uint16_t map[4] = {1, 2, 3, 600};
   s->map[0] = s->map[1] = map;
-  s->layer_size[0] = s->layer_size[1] = {2, 2};
+  s->layerSize[0] = s->layerSize[1] = {2, 2};
   return s;
 }
 

@@ -12,8 +12,8 @@ static uint8_t g_saved[kRow * kQvFrameLines];
 int32_t QvRenderBandShift(int32_t top, int32_t height) {
   const QvTextDrawState* st = QvTextDrawStateGet();
   int32_t span = 211 - height;
-  if (!st->fill_bottom || span <= 0 || top < 0) return 0;
-  int32_t room = 13 - (st->crop_hidden > 0 ? st->crop_hidden : 0);
+  if (!st->fillBottom || span <= 0 || top < 0) return 0;
+  int32_t room = 13 - (st->cropHidden > 0 ? st->cropHidden : 0);
   if (room <= 0) return 0;
   int64_t shift = (int64_t(room) * top + span / 2) / span;
   return shift > room ? room : int32_t(shift);
@@ -24,12 +24,12 @@ int32_t QvRenderBandLower(uint8_t* frame, int32_t top, int32_t height) {
   if (!frame || shift <= 0) return 0;
   memcpy(g_saved, frame, sizeof g_saved);
   memmove(frame, frame + size_t(shift) * kRow, size_t(kQvFrameLines - shift) * kRow);
-  QvTextDrawStateGet()->band_shift = shift;
+  QvTextDrawStateGet()->bandShift = shift;
   return shift;
 }
 
 void QvRenderBandRestore(uint8_t* frame, int32_t shift) {
-  QvTextDrawStateGet()->band_shift = 0;
+  QvTextDrawStateGet()->bandShift = 0;
   if (!frame || shift <= 0 || shift >= kQvFrameLines) return;
   memmove(frame + size_t(shift) * kRow, frame, size_t(kQvFrameLines - shift) * kRow);
   memcpy(frame, g_saved, size_t(shift) * kRow);
@@ -38,7 +38,7 @@ void QvRenderBandRestore(uint8_t* frame, int32_t shift) {
 void QvRenderBandLines(const QvWram* battle, uint8_t mask[224]) {
   if (!mask) return;
   memset(mask, 0, kQvFrameLines);
-  if (!QvTextDrawStateGet()->fill_bottom || !battle) return;
+  if (!QvTextDrawStateGet()->fillBottom || !battle) return;
   bool hud_low = QvWramRead8(battle, 0x7ECA22) & 0x01;
   auto mark = [mask](int32_t top, int32_t height) {
     int32_t n = QvRenderBandShift(top, height);

@@ -4,7 +4,7 @@
 // lines the presenter's crop hides; a band at the bottom moves by the full
 // room, one near the top by about a line. The frame is moved up, the band
 // drawn at its normal place, and the frame moved back down with it. The fill
-// flag and the crop are fill_bottom and crop_hidden of the text drawing state
+// flag and the crop are fillBottom and cropHidden of the text drawing state
 // (render/text_font.h).
 #pragma once
 

@@ -28,19 +28,19 @@ struct ShiftBuffers {
 };
 
 struct RedrawBuffers {
-  std::vector<uint8_t> overlay_rgb;
-  std::vector<uint8_t> overlay_kind;
-  std::vector<uint8_t> overlay_palette;
+  std::vector<uint8_t> overlayRgb;
+  std::vector<uint8_t> overlayKind;
+  std::vector<uint8_t> overlayPalette;
   // One entry an output column.
-  std::vector<int32_t> game_col;      // X / d
-  std::vector<int32_t> inside_ext;    // 1 within the extension limits
-  std::vector<int32_t> picture_col;   // camera-relative picture column P
-  std::vector<int32_t> camera_col;    // newest-picture column moving with the camera, -1 outside
-  std::vector<int32_t> camera_read;   // the same held inside the picture
-  std::vector<int32_t> bg2_col;       // ... moving with BG2
-  std::vector<int32_t> bg2_read;
-  std::vector<int32_t> canvas_col[kCanvases];
-  std::vector<int32_t> caption_col;
+  std::vector<int32_t> gameCol;      // X / d
+  std::vector<int32_t> insideExt;    // 1 within the extension limits
+  std::vector<int32_t> pictureCol;   // camera-relative picture column P
+  std::vector<int32_t> cameraCol;    // newest-picture column moving with the camera, -1 outside
+  std::vector<int32_t> cameraRead;   // the same held inside the picture
+  std::vector<int32_t> bg2Col;       // ... moving with BG2
+  std::vector<int32_t> bg2Read;
+  std::vector<int32_t> canvasCol[kCanvases];
+  std::vector<int32_t> captionCol;
 };
 
 }  // namespace
@@ -88,19 +88,19 @@ static bool FitAvailable(const QvMotionRecord* m, const QvMotionRecord* p) {
 
 // The previous record's slot holding the same object id, or -1.
 static int32_t PreviousSlot(const QvMotionRecord* m, int32_t slot, const QvMotionRecord* p) {
-  int32_t count = p->object_count < kQvMotionObjects ? p->object_count : kQvMotionObjects;
+  int32_t count = p->objectCount < kQvMotionObjects ? p->objectCount : kQvMotionObjects;
   for (int32_t i = 0; i < count; i++)
-    if (p->object_ids[i] == m->object_ids[slot]) return i;
+    if (p->objectIds[i] == m->objectIds[slot]) return i;
   return -1;
 }
 
 static bool Belong(const QvMotionRecord* m, const QvMotionRecord* p, int32_t w) {
-  return m && p && m->valid && p->valid && m->scene_id == p->scene_id && m->width == w && p->width == w &&
-         Abs(m->camera_x - p->camera_x) <= kMaxJump && Abs(m->camera_y - p->camera_y) <= kMaxJump;
+  return m && p && m->valid && p->valid && m->sceneId == p->sceneId && m->width == w && p->width == w &&
+         Abs(m->cameraX - p->cameraX) <= kMaxJump && Abs(m->cameraY - p->cameraY) <= kMaxJump;
 }
 
 static int32_t ObjectCount(const QvMotionRecord* m) {
-  return m->object_count < 0 ? 0 : m->object_count > kQvMotionObjects ? kQvMotionObjects : m->object_count;
+  return m->objectCount < 0 ? 0 : m->objectCount > kQvMotionObjects ? kQvMotionObjects : m->objectCount;
 }
 
 void QvMotionScaleCopy(const uint8_t* picture, int32_t w, int32_t d, uint8_t* output) {
@@ -137,14 +137,14 @@ int QvMotionInterpolate(const QvMotionRecord* m, const QvMotionRecord* p, const 
   }
   const double t = b / 256.0;
   int32_t dx[kIds] = {}, dy[kIds] = {};
-  const int32_t cdx = m->camera_x - p->camera_x, cdy = m->camera_y - p->camera_y;
+  const int32_t cdx = m->cameraX - p->cameraX, cdy = m->cameraY - p->cameraY;
   if (!fit) {
     // 2. Plain displacements: scrolled content moves against its scroll.
-    int32_t bg2x = m->camera_x + m->bg2_x - p->camera_x - p->bg2_x;
-    int32_t bg2y = m->camera_y + m->bg2_y - p->camera_y - p->bg2_y;
-    int32_t bg3x = m->camera_x + m->bg3_x - p->camera_x - p->bg3_x;
-    int32_t bg3y = m->camera_y + m->bg3_y - p->camera_y - p->bg3_y;
-    int32_t capx = m->caption_x - p->caption_x, capy = m->caption_y - p->caption_y;
+    int32_t bg2x = m->cameraX + m->bg2X - p->cameraX - p->bg2X;
+    int32_t bg2y = m->cameraY + m->bg2Y - p->cameraY - p->bg2Y;
+    int32_t bg3x = m->cameraX + m->bg3X - p->cameraX - p->bg3X;
+    int32_t bg3y = m->cameraY + m->bg3Y - p->cameraY - p->bg3Y;
+    int32_t capx = m->captionX - p->captionX, capy = m->captionY - p->captionY;
     if (Abs(bg2x) > kMaxJump || Abs(bg2y) > kMaxJump) bg2x = bg2y = 0;
     if (Abs(bg3x) > kMaxJump || Abs(bg3y) > kMaxJump) bg3x = bg3y = 0;
     if (Abs(capx) > kMaxJump || Abs(capy) > kMaxJump) capx = capy = 0;
@@ -159,7 +159,7 @@ int QvMotionInterpolate(const QvMotionRecord* m, const QvMotionRecord* p, const 
     for (int32_t slot = 0; slot < ObjectCount(m); slot++) {
       int32_t ps = PreviousSlot(m, slot, p);
       if (ps < 0) continue;
-      int32_t ox = m->object_x[slot] - p->object_x[ps], oy = m->object_y[slot] - p->object_y[ps];
+      int32_t ox = m->objectX[slot] - p->objectX[ps], oy = m->objectY[slot] - p->objectY[ps];
       if (Abs(ox) > kMaxJump || Abs(oy) > kMaxJump) continue;
       dx[kQvMotionFirstObjectId + slot] = Displace(ox - cdx, b, d);
       dy[kQvMotionFirstObjectId + slot] = Displace(oy - cdy, b, d);
@@ -173,25 +173,25 @@ int QvMotionInterpolate(const QvMotionRecord* m, const QvMotionRecord* p, const 
     auto layer = [&](double prev_fit, double new_fit, int32_t newest) { return prev_fit + (new_fit - prev_fit) * t - newest; };
     dx[5] = dx[7] = dx[2];
     dy[5] = dy[7] = dy[2];
-    if (Abs(m->bg2_x - p->bg2_x) <= kMaxJump && Abs(m->bg2_y - p->bg2_y) <= kMaxJump) {
-      dx[5] = dx[7] = RoundAway((-hx - layer(p->fit_bg2_x, m->fit_bg2_x, m->bg2_x)) * d);
-      dy[5] = dy[7] = RoundAway((-hy - layer(p->fit_bg2_y, m->fit_bg2_y, m->bg2_y)) * d);
+    if (Abs(m->bg2X - p->bg2X) <= kMaxJump && Abs(m->bg2Y - p->bg2Y) <= kMaxJump) {
+      dx[5] = dx[7] = RoundAway((-hx - layer(p->fitBg2X, m->fitBg2X, m->bg2X)) * d);
+      dy[5] = dy[7] = RoundAway((-hy - layer(p->fitBg2Y, m->fitBg2Y, m->bg2Y)) * d);
     }
     dx[6] = dx[2];
     dy[6] = dy[2];
-    if (Abs(m->bg3_x - p->bg3_x) <= kMaxJump && Abs(m->bg3_y - p->bg3_y) <= kMaxJump) {
-      dx[6] = RoundAway((-hx - layer(p->fit_bg3_x, m->fit_bg3_x, m->bg3_x)) * d);
-      dy[6] = RoundAway((-hy - layer(p->fit_bg3_y, m->fit_bg3_y, m->bg3_y)) * d);
+    if (Abs(m->bg3X - p->bg3X) <= kMaxJump && Abs(m->bg3Y - p->bg3Y) <= kMaxJump) {
+      dx[6] = RoundAway((-hx - layer(p->fitBg3X, m->fitBg3X, m->bg3X)) * d);
+      dy[6] = RoundAway((-hy - layer(p->fitBg3Y, m->fitBg3Y, m->bg3Y)) * d);
     }
-    dx[1] = dx[4] = RoundAway(-layer(p->fit_caption_x, m->fit_caption_x, m->caption_x) * d);
-    dy[1] = dy[4] = RoundAway(-layer(p->fit_caption_y, m->fit_caption_y, m->caption_y) * d);
+    dx[1] = dx[4] = RoundAway(-layer(p->fitCaptionX, m->fitCaptionX, m->captionX) * d);
+    dy[1] = dy[4] = RoundAway(-layer(p->fitCaptionY, m->fitCaptionY, m->captionY) * d);
     for (int32_t slot = 0; slot < ObjectCount(m); slot++) {
       int32_t id = kQvMotionFirstObjectId + slot;
       dx[id] = dx[2];
       dy[id] = dy[2];
       int32_t ps = PreviousSlot(m, slot, p);
       if (ps < 0) continue;
-      int32_t ox = m->object_x[slot] - p->object_x[ps], oy = m->object_y[slot] - p->object_y[ps];
+      int32_t ox = m->objectX[slot] - p->objectX[ps], oy = m->objectY[slot] - p->objectY[ps];
       // A jump is a new placement, not a movement: it moves with the camera.
       if (Abs(ox) > kMaxJump || Abs(oy) > kMaxJump) continue;
       double sx, sy;
@@ -233,7 +233,7 @@ int QvMotionInterpolate(const QvMotionRecord* m, const QvMotionRecord* p, const 
   }
   // 6. The coloured sprite pixels again, over what the shift left.
   const int32_t bright = int32_t(m->brightness);
-  const int32_t pixels = m->pixel_count < 0 ? 0 : m->pixel_count > kQvMotionPixelMax ? kQvMotionPixelMax : m->pixel_count;
+  const int32_t pixels = m->pixelCount < 0 ? 0 : m->pixelCount > kQvMotionPixelMax ? kQvMotionPixelMax : m->pixelCount;
   for (int32_t i = 0; i < pixels; i++) {
     const QvMotionPixel& e = m->pixels[i];
     if (e.kind != 0) continue;
@@ -243,16 +243,16 @@ int QvMotionInterpolate(const QvMotionRecord* m, const QvMotionRecord* p, const 
   }
   // 7. Holes from the location's background picture, else black.
   const uint8_t* bg = m->picture;
-  const int32_t pw = m->picture_width, ph = m->picture_height;
+  const int32_t pw = m->pictureWidth, ph = m->pictureHeight;
   for (int32_t yy = 0; yy < out_h; yy++) {
     uint8_t* orow = owner + size_t(yy) * size_t(out_w);
     if (!memchr(orow, kQvMotionEmptyId, size_t(out_w))) continue;
     if (!bg || pw <= 0 || ph <= 0) continue;  // holes stay black
-    int32_t py = QvSceneWrap(FloorDiv(yy - dy[2], d) + m->picture_camera_y, ph);
+    int32_t py = QvSceneWrap(FloorDiv(yy - dy[2], d) + m->pictureCameraY, ph);
     for (int32_t xx = 0; xx < out_w; xx++) {
       if (orow[xx] != kQvMotionEmptyId) continue;
-      int32_t px = FloorDiv(xx - dx[2], d) + m->picture_camera_x;
-      if (px < m->extension_low || px >= m->extension_high) continue;
+      int32_t px = FloorDiv(xx - dx[2], d) + m->pictureCameraX;
+      if (px < m->extensionLow || px >= m->extensionHigh) continue;
       const uint8_t* c = bg + 3 * (size_t(py) * size_t(pw) + size_t(QvSceneWrap(px, pw)));
       uint8_t* o = output + 3 * (size_t(yy) * size_t(out_w) + size_t(xx));
       for (int k = 0; k < 3; k++) o[k] = Bright(c[k], bright);
@@ -273,14 +273,14 @@ struct Redraw {
   const QvFrameWindows* fw;
   const uint8_t* picture;
   uint8_t* output;
-  int32_t w, d, out_w, out_h;
-  int32_t origin_x[kCanvases], origin_y[kCanvases];
-  int32_t camera_shift_y, bg2_shift_y;  // output pixels the content moved by
+  int32_t w, d, outW, outH;
+  int32_t originX[kCanvases], originY[kCanvases];
+  int32_t cameraShiftY, bg2ShiftY;  // output pixels the content moved by
   int32_t wide;
   int32_t caption;
-  int32_t caption_origin_x, caption_origin_y;
+  int32_t captionOriginX, captionOriginY;
   int32_t brightness;
-  int32_t bg3_on_top;  // the layer set carries no BG3-priority flag yet: never
+  int32_t bg3OnTop;  // the layer set carries no BG3-priority flag yet: never
 };
 
 }  // namespace
@@ -309,11 +309,11 @@ static void ComposeRow(const Redraw& r, int32_t Y) {
   const RedrawBuffers& B = g_redraw;
   const int32_t d = r.d, w = r.w;
   const int32_t gy = Y / d;
-  uint8_t* orow = r.output + 3 * size_t(Y) * size_t(r.out_w);
-  const size_t ov_row = size_t(Y) * size_t(r.out_w);
+  uint8_t* orow = r.output + 3 * size_t(Y) * size_t(r.outW);
+  const size_t ov_row = size_t(Y) * size_t(r.outW);
   // The rows the moved content comes from, -1 outside the picture.
-  int32_t cam_row = FloorDiv(Y + r.camera_shift_y, d);
-  int32_t bg2_row = FloorDiv(Y + r.bg2_shift_y, d);
+  int32_t cam_row = FloorDiv(Y + r.cameraShiftY, d);
+  int32_t bg2_row = FloorDiv(Y + r.bg2ShiftY, d);
   if (cam_row < 0 || cam_row >= kQvMotionLines) cam_row = -1;
   if (bg2_row < 0 || bg2_row >= kQvMotionLines) bg2_row = -1;
   // Each canvas's row this output row reads, and its column map.
@@ -322,22 +322,22 @@ static void ComposeRow(const Redraw& r, int32_t Y) {
   const int32_t* col_map[kCanvases];
   for (int i = 0; i < kCanvases; i++) {
     const bool on = ls->canvas[i] && ls->coverage[i] && ls->width[i] > 0 && ls->height[i] > 0;
-    const size_t row = on ? size_t(QvSceneWrap(FloorDiv(Y + r.origin_y[i], d), ls->height[i])) * size_t(ls->width[i]) : 0;
+    const size_t row = on ? size_t(QvSceneWrap(FloorDiv(Y + r.originY[i], d), ls->height[i])) * size_t(ls->width[i]) : 0;
     rgb_row[i] = on ? ls->canvas[i] + 3 * row : nullptr;
     cov_row[i] = on ? ls->coverage[i] + row : nullptr;
-    col_map[i] = B.canvas_col[i].data();
+    col_map[i] = B.canvasCol[i].data();
   }
-  const int32_t* game_col = B.game_col.data();
-  const int32_t* camera_col = B.camera_col.data();
-  const int32_t* bg2_col = B.bg2_col.data();
-  const uint8_t* overlay_kind = B.overlay_kind.data() + ov_row;
+  const int32_t* game_col = B.gameCol.data();
+  const int32_t* camera_col = B.cameraCol.data();
+  const int32_t* bg2_col = B.bg2Col.data();
+  const uint8_t* overlay_kind = B.overlayKind.data() + ov_row;
   int32_t caption_row = 0;
-  if (r.caption) caption_row = QvSceneWrap(FloorDiv(Y + r.caption_origin_y, d), fw->caption_height);
-  const int32_t main = ls->main_layers, sub = ls->sub_layers;
+  if (r.caption) caption_row = QvSceneWrap(FloorDiv(Y + r.captionOriginY, d), fw->captionHeight);
+  const int32_t main = ls->mainLayers, sub = ls->subLayers;
   const uint8_t* ids = m->ids + size_t(gy) * size_t(w);
   const uint8_t* kinds = m->kinds;
 
-  for (int32_t X = 0; X < r.out_w; X++) {
+  for (int32_t X = 0; X < r.outW; X++) {
     uint8_t* o = orow + 3 * X;
     const int32_t gx = game_col[X];
     // Margin pixels: the picture's margin moved with the camera or with BG2.
@@ -360,29 +360,29 @@ static void ComposeRow(const Redraw& r, int32_t Y) {
     auto colour_of = [&](int i) { return rgb_row[i] + 3 * size_t(col_map[i][X]); };
     uint8_t c[3];
     // Columns beyond the extension limits of a wide frame.
-    if (r.wide && !B.inside_ext[X]) {
-      if (cam_row >= 0 && kinds[size_t(cam_row) * size_t(w) + size_t(B.camera_read[X])] == 1) {
-        memcpy(o, PictureAt(r, cam_row, B.camera_read[X]), 3);
+    if (r.wide && !B.insideExt[X]) {
+      if (cam_row >= 0 && kinds[size_t(cam_row) * size_t(w) + size_t(B.cameraRead[X])] == 1) {
+        memcpy(o, PictureAt(r, cam_row, B.cameraRead[X]), 3);
         continue;
       }
-      if (bg2_row >= 0 && kinds[size_t(bg2_row) * size_t(w) + size_t(B.bg2_read[X])] == 2) {
-        memcpy(o, PictureAt(r, bg2_row, B.bg2_read[X]), 3);
+      if (bg2_row >= 0 && kinds[size_t(bg2_row) * size_t(w) + size_t(B.bg2Read[X])] == 2) {
+        memcpy(o, PictureAt(r, bg2_row, B.bg2Read[X]), 3);
         continue;
       }
       if (kind_here != 0) {
         memcpy(o, PictureAt(r, gy, gx), 3);
         continue;
       }
-      const int32_t P = B.picture_col[X];
-      const bool left = P < m->extension_low;
-      const int32_t designation = left ? ls->side_layers & 0xFF : (ls->side_layers >> 8) & 0xFF;
-      const bool beyond = left ? (ls->limit_bits & 1) && P < ls->left_limit
-                               : (ls->limit_bits & 2) && P >= ls->right_limit;
+      const int32_t P = B.pictureCol[X];
+      const bool left = P < m->extensionLow;
+      const int32_t designation = left ? ls->sideLayers & 0xFF : (ls->sideLayers >> 8) & 0xFF;
+      const bool beyond = left ? (ls->limitBits & 1) && P < ls->leftLimit
+                               : (ls->limitBits & 2) && P >= ls->rightLimit;
       if (beyond || designation == 0) {
         memset(o, 0, 3);
         continue;
       }
-      memcpy(c, ls->backdrop_rgb, 3);
+      memcpy(c, ls->backdropRgb, 3);
       for (int i = kCanvases - 1; i >= 0; i--) {
         if ((kCanvasLayer[i] & designation & main) && covers(i)) {
           memcpy(c, colour_of(i), 3);
@@ -398,8 +398,8 @@ static void ComposeRow(const Redraw& r, int32_t Y) {
     for (int i = 0; i < kCanvases; i++) cov[i] = (kCanvasLayer[i] & (main | sub)) && covers(i);
     // 2. The BG window masks BG1 and BG2.
     const int32_t xv = fw ? gx - fw->margin : -1;
-    bool inside = fw && xv >= 0 && xv < 256 && fw->bg_on && gy < kQvFrameLines && fw->bg_left[gy] <= xv &&
-                  xv <= fw->bg_right[gy];
+    bool inside = fw && xv >= 0 && xv < 256 && fw->bgOn && gy < kQvFrameLines && fw->bgLeft[gy] <= xv &&
+                  xv <= fw->bgRight[gy];
     const int32_t main_m = inside ? main & ~3 : main, sub_m = inside ? sub & ~3 : sub;
     // 3. The top canvas, the main one and the sub one.
     int T = -1, M = -1, S = -1;
@@ -411,33 +411,33 @@ static void ComposeRow(const Redraw& r, int32_t Y) {
     }
     // 4. Colour with colour maths.
     if (M >= 0) memcpy(c, colour_of(M), 3);
-    else memcpy(c, ls->backdrop_rgb, 3);
+    else memcpy(c, ls->backdropRgb, 3);
     if (sub != 0) {
-      if (M >= 0 && (kCanvasLayer[M] & ls->maths_layers) && S >= 0) Maths(c, colour_of(S), ls->subtract, ls->half);
+      if (M >= 0 && (kCanvasLayer[M] & ls->mathsLayers) && S >= 0) Maths(c, colour_of(S), ls->subtract, ls->half);
       else if (M < 0 && S >= 0 && ls->backdrop) Maths(c, colour_of(S), ls->subtract, ls->half);
     }
     // 5. The caption's low canvas where no layer is on top.
     const bool caption_here = r.caption && xv >= 0 && xv < 256;
     size_t cap = 0;
-    if (caption_here) cap = size_t(caption_row) * size_t(fw->caption_width) + size_t(B.caption_col[X]);
-    if (caption_here && !inside && T < 0 && fw->caption_mask[0][cap]) memcpy(c, fw->caption_canvas[0] + 3 * cap, 3);
+    if (caption_here) cap = size_t(caption_row) * size_t(fw->captionWidth) + size_t(B.captionCol[X]);
+    if (caption_here && !inside && T < 0 && fw->captionMask[0][cap]) memcpy(c, fw->captionCanvas[0] + 3 * cap, 3);
     // 6. Sprites.
     int32_t palette = 255;
     const size_t ov = ov_row + size_t(X);
     const uint8_t sk = overlay_kind[X];
     bool shown = sk != 0;
-    if (shown && r.bg3_on_top && (main_m & 4) && cov[5]) shown = false;
+    if (shown && r.bg3OnTop && (main_m & 4) && cov[5]) shown = false;
     if (shown && sk == 1 && !inside && (cov[4] || cov[3])) shown = false;
     if (shown) {
-      memcpy(c, &B.overlay_rgb[3 * ov], 3);
-      palette = B.overlay_palette[ov];
+      memcpy(c, &B.overlayRgb[3 * ov], 3);
+      palette = B.overlayPalette[ov];
     }
     // 7. The caption's high canvas.
-    if (caption_here && fw->caption_mask[1][cap]) memcpy(c, fw->caption_canvas[1] + 3 * cap, 3);
+    if (caption_here && fw->captionMask[1][cap]) memcpy(c, fw->captionCanvas[1] + 3 * cap, 3);
     // 8. The colour window.
-    if (fw && fw->colour_on && gy < kQvFrameLines) {
-      int32_t lo = fw->colour_left[gy] < 0 ? 0 : fw->colour_left[gy];
-      int32_t hi = fw->colour_right[gy] > 255 ? 255 : fw->colour_right[gy];
+    if (fw && fw->colourOn && gy < kQvFrameLines) {
+      int32_t lo = fw->colourLeft[gy] < 0 ? 0 : fw->colourLeft[gy];
+      int32_t hi = fw->colourRight[gy] > 255 ? 255 : fw->colourRight[gy];
       if (xv >= lo && xv <= hi) {
         const int32_t flags = fw->designation;
         bool apply = palette == 255 ? (T < 0 && (flags & 0x20)) || (T >= 0 && (kCanvasLayer[T] & flags))
@@ -459,13 +459,13 @@ static void ComposeRow(const Redraw& r, int32_t Y) {
 int QvMotionInterpolateParallel(const QvMotionRecord* m, const QvMotionRecord* p, const uint8_t* picture,
                                 int32_t w, int32_t b, int32_t d, uint8_t* output) {
   // 1. Refuse what cannot be redrawn.
-  if (!picture || !output || !m || !m->layer_set || w < 1 || w > kQvMotionMaxWidth || d < 1) return 0;
+  if (!picture || !output || !m || !m->layerSet || w < 1 || w > kQvMotionMaxWidth || d < 1) return 0;
   if (!Belong(m, p, w)) return 0;
   b = b < 0 ? 0 : b > 256 ? 256 : b;
   const double t = b / 256.0;
   const bool fit = FitAvailable(m, p);
-  const QvSceneLayerSet* ls = m->layer_set;
-  const QvFrameWindows* fw = m->frame_windows;
+  const QvSceneLayerSet* ls = m->layerSet;
+  const QvFrameWindows* fw = m->frameWindows;
   Redraw r{};
   r.m = m;
   r.ls = ls;
@@ -474,29 +474,29 @@ int QvMotionInterpolateParallel(const QvMotionRecord* m, const QvMotionRecord* p
   r.output = output;
   r.w = w;
   r.d = d;
-  r.out_w = w * d;
-  r.out_h = kQvMotionLines * d;
+  r.outW = w * d;
+  r.outH = kQvMotionLines * d;
   r.brightness = int32_t(m->brightness);
   r.wide = w > 256;
   // 2. Positions at t and the canvas origins in output space.
-  const int32_t cdx = m->camera_x - p->camera_x, cdy = m->camera_y - p->camera_y;
+  const int32_t cdx = m->cameraX - p->cameraX, cdy = m->cameraY - p->cameraY;
   double hx, hy;
   QvMotionCameraShift(m, p, t, cdx, cdy, &hx, &hy);
-  const double cam_x = m->camera_x + hx, cam_y = m->camera_y + hy;
-  const double bg2_x = PositionAt(fit, p->fit_bg2_x, m->fit_bg2_x, p->bg2_x, m->bg2_x, t);
-  const double bg2_y = PositionAt(fit, p->fit_bg2_y, m->fit_bg2_y, p->bg2_y, m->bg2_y, t);
-  const double bg3_x = PositionAt(fit, p->fit_bg3_x, m->fit_bg3_x, p->bg3_x, m->bg3_x, t);
-  const double bg3_y = PositionAt(fit, p->fit_bg3_y, m->fit_bg3_y, p->bg3_y, m->bg3_y, t);
+  const double cam_x = m->cameraX + hx, cam_y = m->cameraY + hy;
+  const double bg2_x = PositionAt(fit, p->fitBg2X, m->fitBg2X, p->bg2X, m->bg2X, t);
+  const double bg2_y = PositionAt(fit, p->fitBg2Y, m->fitBg2Y, p->bg2Y, m->bg2Y, t);
+  const double bg3_x = PositionAt(fit, p->fitBg3X, m->fitBg3X, p->bg3X, m->bg3X, t);
+  const double bg3_y = PositionAt(fit, p->fitBg3Y, m->fitBg3Y, p->bg3Y, m->bg3Y, t);
   for (int i = 0; i < kCanvases; i++) {
     double ox = kCanvasOffset[i] == kOffsetBg2 ? bg2_x : kCanvasOffset[i] == kOffsetBg3 ? bg3_x : 0;
     double oy = kCanvasOffset[i] == kOffsetBg2 ? bg2_y : kCanvasOffset[i] == kOffsetBg3 ? bg3_y : 0;
-    r.origin_x[i] = FloorOut(d * (cam_x + ox));
-    r.origin_y[i] = FloorOut(d * (cam_y + oy));
+    r.originX[i] = FloorOut(d * (cam_x + ox));
+    r.originY[i] = FloorOut(d * (cam_y + oy));
   }
   const int32_t camera_out_x = FloorOut(d * hx), camera_out_y = FloorOut(d * hy);
-  const int32_t bg2_out_x = FloorOut(d * (hx + bg2_x - m->bg2_x));
-  r.camera_shift_y = camera_out_y;
-  r.bg2_shift_y = FloorOut(d * (hy + bg2_y - m->bg2_y));
+  const int32_t bg2_out_x = FloorOut(d * (hx + bg2_x - m->bg2X));
+  r.cameraShiftY = camera_out_y;
+  r.bg2ShiftY = FloorOut(d * (hy + bg2_y - m->bg2Y));
   // 3. Object displacements in output pixels.
   int32_t dx[kIds], dy[kIds];
   for (int32_t i = 0; i < kIds; i++) {
@@ -506,7 +506,7 @@ int QvMotionInterpolateParallel(const QvMotionRecord* m, const QvMotionRecord* p
   for (int32_t slot = 0; slot < ObjectCount(m); slot++) {
     int32_t ps = PreviousSlot(m, slot, p);
     if (ps < 0) continue;
-    int32_t ox = m->object_x[slot] - p->object_x[ps], oy = m->object_y[slot] - p->object_y[ps];
+    int32_t ox = m->objectX[slot] - p->objectX[ps], oy = m->objectY[slot] - p->objectY[ps];
     if (Abs(ox) > kMaxJump || Abs(oy) > kMaxJump) continue;
     double sx, sy;
     QvMotionObjectShift(m, slot, p, ps, t, ox, oy, &sx, &sy);
@@ -514,22 +514,22 @@ int QvMotionInterpolateParallel(const QvMotionRecord* m, const QvMotionRecord* p
     dy[kQvMotionFirstObjectId + slot] = FloorOut(d * sy) - camera_out_y;
   }
   // 4. The sprite overlay.
-  const size_t out_n = size_t(r.out_w) * size_t(r.out_h);
+  const size_t out_n = size_t(r.outW) * size_t(r.outH);
   RedrawBuffers& B = g_redraw;
-  uint8_t* ov_rgb = Grown(B.overlay_rgb, 3 * out_n);
-  uint8_t* ov_kind = Grown(B.overlay_kind, out_n);
-  uint8_t* ov_pal = Grown(B.overlay_palette, out_n);
+  uint8_t* ov_rgb = Grown(B.overlayRgb, 3 * out_n);
+  uint8_t* ov_kind = Grown(B.overlayKind, out_n);
+  uint8_t* ov_pal = Grown(B.overlayPalette, out_n);
   memset(ov_kind, 0, out_n);
   const int32_t pixels =
-      m->pixel_count < 0 ? 0 : m->pixel_count > kQvMotionPixelMax ? kQvMotionPixelMax : m->pixel_count;
+      m->pixelCount < 0 ? 0 : m->pixelCount > kQvMotionPixelMax ? kQvMotionPixelMax : m->pixelCount;
   for (int32_t i = 0; i < pixels; i++) {
     const QvMotionPixel& e = m->pixels[i];
     const int32_t k = e.id & 0x7F;
     const uint8_t kind = e.kind != 0 ? 0 : (e.id & 0x80) ? 2 : 1;
     const int32_t x0 = e.x * d + dx[k], y0 = e.y * d + dy[k];
-    for (int32_t yy = y0 < 0 ? 0 : y0; yy < y0 + d && yy < r.out_h; yy++) {
-      for (int32_t xx = x0 < 0 ? 0 : x0; xx < x0 + d && xx < r.out_w; xx++) {
-        size_t o = size_t(yy) * size_t(r.out_w) + size_t(xx);
+    for (int32_t yy = y0 < 0 ? 0 : y0; yy < y0 + d && yy < r.outH; yy++) {
+      for (int32_t xx = x0 < 0 ? 0 : x0; xx < x0 + d && xx < r.outW; xx++) {
+        size_t o = size_t(yy) * size_t(r.outW) + size_t(xx);
         ov_kind[o] = kind;
         if (kind == 0) continue;
         ov_rgb[3 * o] = e.r;
@@ -540,23 +540,23 @@ int QvMotionInterpolateParallel(const QvMotionRecord* m, const QvMotionRecord* p
     }
   }
   // 5. Column maps.
-  const size_t cols = size_t(r.out_w);
-  int32_t* game_col = Grown(B.game_col, cols);
-  int32_t* inside_ext = Grown(B.inside_ext, cols);
-  int32_t* picture_col = Grown(B.picture_col, cols);
-  int32_t* camera_col = Grown(B.camera_col, cols);
-  int32_t* camera_read = Grown(B.camera_read, cols);
-  int32_t* bg2_col = Grown(B.bg2_col, cols);
-  int32_t* bg2_read = Grown(B.bg2_read, cols);
+  const size_t cols = size_t(r.outW);
+  int32_t* game_col = Grown(B.gameCol, cols);
+  int32_t* inside_ext = Grown(B.insideExt, cols);
+  int32_t* picture_col = Grown(B.pictureCol, cols);
+  int32_t* camera_col = Grown(B.cameraCol, cols);
+  int32_t* camera_read = Grown(B.cameraRead, cols);
+  int32_t* bg2_col = Grown(B.bg2Col, cols);
+  int32_t* bg2_read = Grown(B.bg2Read, cols);
   int32_t* canvas_col[kCanvases];
-  for (int i = 0; i < kCanvases; i++) canvas_col[i] = Grown(B.canvas_col[i], cols);
-  int32_t* caption_col = Grown(B.caption_col, cols);
+  for (int i = 0; i < kCanvases; i++) canvas_col[i] = Grown(B.canvasCol[i], cols);
+  int32_t* caption_col = Grown(B.captionCol, cols);
   const int32_t strip = 512 * d;
-  for (int32_t X = 0; X < r.out_w; X++) {
+  for (int32_t X = 0; X < r.outW; X++) {
     game_col[X] = X / d;
-    const int32_t P = FloorDiv(X + r.origin_x[2], d);
+    const int32_t P = FloorDiv(X + r.originX[2], d);
     picture_col[X] = P;
-    inside_ext[X] = !r.wide || (P >= m->extension_low && P < m->extension_high);
+    inside_ext[X] = !r.wide || (P >= m->extensionLow && P < m->extensionHigh);
     int32_t c = FloorDiv(X + camera_out_x, d);
     camera_col[X] = c >= 0 && c < w ? c : -1;
     camera_read[X] = c < 0 ? 0 : c >= w ? w - 1 : c;
@@ -569,8 +569,8 @@ int QvMotionInterpolateParallel(const QvMotionRecord* m, const QvMotionRecord* p
         canvas_col[i][X] = 0;
         continue;
       }
-      int32_t pos = X + r.origin_x[i];
-      if (ls->mirrored_layers & kCanvasLayer[i]) {
+      int32_t pos = X + r.originX[i];
+      if (ls->mirroredLayers & kCanvasLayer[i]) {
         pos = QvSceneWrap(pos, strip);
         if (pos >= 256 * d) pos = strip - 1 - pos;
       }
@@ -579,20 +579,20 @@ int QvMotionInterpolateParallel(const QvMotionRecord* m, const QvMotionRecord* p
     caption_col[X] = 0;
   }
   // 6. The caption's place at t.
-  r.caption = fw && fw->caption_on && fw->caption_width > 0 && fw->caption_height > 0 && fw->caption_canvas[0] &&
-              fw->caption_canvas[1] && fw->caption_mask[0] && fw->caption_mask[1];
+  r.caption = fw && fw->captionOn && fw->captionWidth > 0 && fw->captionHeight > 0 && fw->captionCanvas[0] &&
+              fw->captionCanvas[1] && fw->captionMask[0] && fw->captionMask[1];
   if (r.caption) {
-    const double cap_x = PositionAt(fit, p->fit_caption_x, m->fit_caption_x, p->caption_x, m->caption_x, t);
-    const double cap_y = PositionAt(fit, p->fit_caption_y, m->fit_caption_y, p->caption_y, m->caption_y, t);
-    r.caption_origin_x = FloorOut(d * cap_x);
-    r.caption_origin_y = FloorOut(d * cap_y);
+    const double cap_x = PositionAt(fit, p->fitCaptionX, m->fitCaptionX, p->captionX, m->captionX, t);
+    const double cap_y = PositionAt(fit, p->fitCaptionY, m->fitCaptionY, p->captionY, m->captionY, t);
+    r.captionOriginX = FloorOut(d * cap_x);
+    r.captionOriginY = FloorOut(d * cap_y);
     // The caption spans the 256 view's columns, from the margin on.
     const int32_t view0 = fw->margin * d;
-    for (int32_t X = 0; X < r.out_w; X++)
-      caption_col[X] = QvSceneWrap(FloorDiv(X - view0 + r.caption_origin_x, d), fw->caption_width);
+    for (int32_t X = 0; X < r.outW; X++)
+      caption_col[X] = QvSceneWrap(FloorDiv(X - view0 + r.captionOriginX, d), fw->captionWidth);
   }
   // 7. The rows, one a chunk, on the worker threads.
 #pragma omp parallel for schedule(dynamic, 1)
-  for (int32_t Y = 0; Y < r.out_h; Y++) ComposeRow(r, Y);
+  for (int32_t Y = 0; Y < r.outH; Y++) ComposeRow(r, Y);
   return 1;
 }

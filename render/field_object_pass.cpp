@@ -218,14 +218,14 @@ void QvFieldMarginObjectsDraw(QvRun* run, int32_t width, int32_t margin) {
     int32_t oFirst = 0;
     uint16_t colours[16];
     int32_t oCount = QvFieldObjPalColours(s, n, &oFirst, colours);
-    int32_t saved = plot->pixel_id;
-    plot->pixel_id = id;
+    int32_t saved = plot->pixelId;
+    plot->pixelId = id;
     // Above every layer: the margins hold no tiles that the game would put
     // in front of it.
     QvFieldSpriteDraw(run->assets, run->drawFrame, run->drawCanvas, run->drawPalette, sprite, frame, sx, sy,
                       run->drawCoverage, 3, 3, cFirst, cLenM1, cStep, oFirst, oCount, colours, 0, run->drawMarks,
                       nullptr, nullptr);
-    plot->pixel_id = saved;
+    plot->pixelId = saved;
     run->sideDrawn[n] = 1;
   }
 }

@@ -34,22 +34,22 @@ struct QvFieldPictureFrame {
   QvFieldScene* fs;   // the loaded location (scene, state, base picture), or null
   QvWram* wram;       // the field's work RAM; null takes the state's, else the program's
   uint32_t frame;     // game frame counter ("f%d")
-  int32_t overworld, battle, battle_staging, battle_test, menu;
+  int32_t overworld, battle, battleStaging, battleTest, menu;
   int32_t sequence;        // a sequence or gate-warp picture is shown
-  int32_t full_screen;     // a menu screen or another full-screen mode is up
+  int32_t fullScreen;     // a menu screen or another full-screen mode is up
   int32_t suspended;       // the sequence, exit or other suspensions of the tile service
-  int32_t transition_state;       // 3: a load's black frames
-  int32_t transition_brightness;  // 0-15
-  int32_t pending_load;
-  int32_t fade_black_frame;  // the black frame ending a fade-out before a pending load
-  int32_t fade_out, fade_in; // steps done of a menu fade (0 none; fade_out wins)
-  int32_t field_held, field_held_before;
-  int32_t parity_flip;       // after a return from battle
+  int32_t transitionState;       // 3: a load's black frames
+  int32_t transitionBrightness;  // 0-15
+  int32_t pendingLoad;
+  int32_t fadeBlackFrame;  // the black frame ending a fade-out before a pending load
+  int32_t fadeOut, fadeIn; // steps done of a menu fade (0 none; fadeOut wins)
+  int32_t fieldHeld, fieldHeldBefore;
+  int32_t parityFlip;       // after a return from battle
   int32_t rebake;            // the field frame asked for a re-bake
   int32_t interactive;
-  int32_t dialogue_shown;
+  int32_t dialogueShown;
   const QvTextBoxPage* dialogue;  // the visible page of the box, or null for the window alone
-  int32_t show_priority;     // --showprio: foreground pixels painted red
+  int32_t showPriority;     // --showprio: foreground pixels painted red
   const QvPresenter* presenter;
   QvRun* run;  // the objects drawn from their sprite sheets; null: the OAM alone
 };
@@ -59,41 +59,41 @@ struct QvFieldPictureFrame {
 struct QvFieldPictureSteps {
   void* user;
   // Run-ahead of the next tick (fallback: none).
-  void (*run_ahead)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
+  void (*runAhead)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // Scroll sync: hands the layer offsets and per-line tables to the scene;
   // 1 when they changed (null: the renderer's scroll sync).
-  int (*scroll_sync)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
+  int (*scrollSync)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // The field state's BG3 offsets relative to the camera, for the caption
   // (fallback: the scene's baked BG3 offsets).
-  void (*bg3_offsets)(void* user, const QvFieldPictureFrame* f, int32_t* x, int32_t* y);
+  void (*bg3Offsets)(void* user, const QvFieldPictureFrame* f, int32_t* x, int32_t* y);
   // The margin of the 256 view in a wide frame (null: the widescreen margin).
-  int32_t (*wide_margin)(void* user, const QvFieldScene* fs, int32_t width, int32_t camera_x);
+  int32_t (*wideMargin)(void* user, const QvFieldScene* fs, int32_t width, int32_t cameraX);
   // The wide layers handed to the scene; 1 when the scene changed (null:
   // the widescreen extension's layers).
-  int (*wide_layers)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
+  int (*wideLayers)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // The ring feed; 1 when the ring changed (null: the renderer's ring feed).
-  int (*ring_update)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
+  int (*ringUpdate)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // The text box's window lines (null: the box's own line tables).
-  void (*text_box_bg3)(void* user, QvWram* w);
+  void (*textBoxBg3)(void* user, QvWram* w);
   // The field objects' own sprites: preparation, stencil pass and the
   // objects in the side margins (null: the frame's run record draws them).
-  void (*objects_draw)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f, uint8_t* target);
+  void (*objectsDraw)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f, uint8_t* target);
   // Builds the game's OAM before it is drawn (fallback: the OAM as the tick
   // left it).
-  void (*oam_build)(void* user, QvWram* w);
+  void (*oamBuild)(void* user, QvWram* w);
   // The band shift of the fill_bottom_lines view (null: the dialogue box's
   // shift at the text-box top).
-  int32_t (*band_shift)(void* user);
+  int32_t (*bandShift)(void* user);
   // The side fill of a wide frame (null: the widescreen compose).
-  void (*wide_compose)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
+  void (*wideCompose)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // The dialogue box over the game frame (null: the box of the frame's page).
-  void (*text_box_draw)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f, uint8_t* frame);
+  void (*textBoxDraw)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f, uint8_t* frame);
   // The wipe mask over the game frame (null: the scripted wipe's mask).
-  void (*wipe_mask)(void* user, QvWram* w, uint8_t* frame);
+  void (*wipeMask)(void* user, QvWram* w, uint8_t* frame);
   // The wide finish into the presented frame (null: the widescreen finish).
-  void (*frame_finish)(void* user, QvFieldPicture* p, uint8_t* out);
+  void (*frameFinish)(void* user, QvFieldPicture* p, uint8_t* out);
   // The debug shot family sees the game frame (fallback: none).
-  void (*debug_shots)(void* user, const uint8_t* frame, int32_t width, int32_t height, uint32_t frame_number,
+  void (*debugShots)(void* user, const uint8_t* frame, int32_t width, int32_t height, uint32_t frame_number,
                       int32_t location, const char* tag);
 };
 void QvFieldPictureStepsSet(const QvFieldPictureSteps* steps);
@@ -101,35 +101,35 @@ void QvFieldPictureStepsSet(const QvFieldPictureSteps* steps);
 // The frame-composition state and the buffers of a field frame (kept by the
 // run driver for the run).
 struct QvFieldPicture {
-  uint8_t* game_frame;   // 256 x 224 x 3
-  uint8_t* wide_canvas;  // 544 x 224 x 3
+  uint8_t* gameFrame;   // 256 x 224 x 3
+  uint8_t* wideCanvas;  // 544 x 224 x 3
   uint8_t* presented;    // 544 x 224 x 3
   uint8_t* coverage;     // 544 x 224: 1 where a priority-3 sprite pixel was drawn
   uint8_t* spare;        // 544 x 224
-  uint8_t* math_mask;    // 544 x 224: 255 background, else the sprite's palette
+  uint8_t* mathMask;    // 544 x 224: 255 background, else the sprite's palette
   uint8_t* previous;     // 544 x 224 x 3: the picture before the text box and brightness
   int32_t width, margin, centre;
-  int32_t camera_x, camera_y;
-  int32_t view_camera_x, view_camera_y;
-  int32_t parity_dx, parity_dy;
-  int32_t bottom_shift;
-  int32_t rebake, scroll_changed, field_active;
-  int16_t line_offsets[kQvSceneScreenLines][4];  // BG1 dx, dy, BG2 dx, dy
-  uint8_t line_kinds[kQvSceneScreenLines];
+  int32_t cameraX, cameraY;
+  int32_t viewCameraX, viewCameraY;
+  int32_t parityDx, parityDy;
+  int32_t bottomShift;
+  int32_t rebake, scrollChanged, fieldActive;
+  int16_t lineOffsets[kQvSceneScreenLines][4];  // BG1 dx, dy, BG2 dx, dy
+  uint8_t lineKinds[kQvSceneScreenLines];
   QvMotionRecord* motion;
   QvFrameWindows windows[2];
-  int32_t windows_index;
-  QvSceneLayerSet layer_set;
-  int32_t text_box_top;  // 8 or 131
+  int32_t windowsIndex;
+  QvSceneLayerSet layerSet;
+  int32_t textBoxTop;  // 8 or 131
   int32_t brightness;    // 0-15, as applied
-  int32_t caption_on;
-  int32_t caption_x, caption_y;
-  int32_t blank_bottom;
-  int32_t motion_valid;
+  int32_t captionOn;
+  int32_t captionX, captionY;
+  int32_t blankBottom;
+  int32_t motionValid;
   int32_t bakes;         // base pictures baked, for tests and traces
-  uint16_t previous_cgram[256];
+  uint16_t previousCgram[256];
   const uint8_t* out;    // the picture presented this frame
-  int32_t out_width;
+  int32_t outWidth;
 };
 
 // 1 when every buffer could be allocated (the record is zeroed first; on

@@ -208,7 +208,7 @@ static void StencilPixels(QvRun* run, const QvFieldState* s, int32_t n) {
   const uint8_t* picture = fs ? fs->picture : nullptr;
   int32_t pw = fs ? fs->pictureWidth : 0, ph = fs ? fs->pictureHeight : 0;
   const QvWindowBake* wb = QvWindowBakeGet();
-  bool windowPicture = wb->bg_picture && wb->bg_picture_width == pw && wb->bg_picture_height == ph;
+  bool windowPicture = wb->bgPicture && wb->bgPictureWidth == pw && wb->bgPictureHeight == ph;
   int32_t fw = run->drawFrameWidth, fh = run->drawFrameHeight;
   bool viz = QvFieldSpritesDebugOn(dbg->stenViz);
   for (int32_t row = box[kQvSheetBoxMinY]; row <= box[kQvSheetBoxMaxY]; row++) {
@@ -217,7 +217,7 @@ static void StencilPixels(QvRun* run, const QvFieldState* s, int32_t n) {
       int32_t fx = ox + col - run->drawCameraX - kQvSheetOrigin + dbg->dx;
       int32_t fy = oy + row - run->drawCameraY - kQvSheetOrigin + dbg->dy;
       if (fx < 0 || fy < 0 || fx >= fw || fy >= fh) continue;
-      if (run->occlusion && !wb->bg_picture && QvRenderWindowInside(fx, fy)) {
+      if (run->occlusion && !wb->bgPicture && QvRenderWindowInside(fx, fy)) {
         run->stencilHidden++;
         continue;
       }
@@ -229,7 +229,7 @@ static void StencilPixels(QvRun* run, const QvFieldState* s, int32_t n) {
         size_t at = size_t(QvSceneWrap(run->drawCameraY + fy, ph)) * size_t(pw) +
                     size_t(QvSceneWrap(run->drawCameraX + fx, pw));
         if (windowPicture && QvRenderWindowInsidePicture(fx, fy, pw, ph))
-          src = wb->bg_picture + 3 * at;
+          src = wb->bgPicture + 3 * at;
         else if (picture)
           src = picture + 3 * at;
         if (run->drawLayerPlane) layerBits = run->drawLayerPlane[at];
@@ -362,7 +362,7 @@ static void LeadEntry(QvRun* run, QvFieldState* s) {
     QvNote("  player pos(%d,%d) footY=%d foottile=(%d,%d) tf=%d bf=%d\n", x, y, y, x / 16, y / 16, top, bottom);
   }
   if (QvFieldSpritesDebugOn(dbg->actDbg)) {
-    int win = QvWindowBakeGet()->bg_on ? 1 : 0;
+    int win = QvWindowBakeGet()->bgOn ? 1 : 0;
     LeadSeen now{1, prio, run->occlusion, win, visible};
     if (!g_leadSeen.valid || now.prio != g_leadSeen.prio || now.occl != g_leadSeen.occl ||
         now.win != g_leadSeen.win || now.vis != g_leadSeen.vis)

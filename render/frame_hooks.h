@@ -14,15 +14,15 @@ struct QvBattleFrameHooks {
   void* user;
   // The battle's own tile service in a battle frame with a scene; 1 when the
   // scene must bake again.
-  int (*tile_service)(void* user, QvScene* scene, uint32_t frame);
+  int (*tileService)(void* user, QvScene* scene, uint32_t frame);
   // The battle's per-line BG1 and BG2 displacements (dx, dy, dx, dy) and a
   // line kind (1-3) for each of the lines.
-  void (*hdma_lines)(void* user, const QvWram* w, int32_t lines, int16_t (*offsets)[4], uint8_t* kinds);
+  void (*hdmaLines)(void* user, const QvWram* w, int32_t lines, int16_t (*offsets)[4], uint8_t* kinds);
   // Swaps in the line tables captured before a reload (flag 1) and back (0).
-  void (*line_state_swap)(void* user, int flag);
+  void (*lineStateSwap)(void* user, int flag);
   // The lowest tile priority that counts as a translucent layer's main
   // priority for the sprite planes.
-  int32_t (*planes_threshold)(void* user);
+  int32_t (*planesThreshold)(void* user);
   // Composes the battle and its HUD over the finished field frame.
   void (*compose)(void* user, QvFieldScene* fs, uint8_t* frame, int32_t width, int32_t lines);
 };

@@ -19,17 +19,17 @@ struct Estimator {
 };
 
 struct FitState {
-  int has_scene;
+  int hasScene;
   uint32_t scene;
   int32_t n;
   double history[kChannels][kQvMotionFitFrames];
   Estimator est[kChannels];
   Estimator relative[4];  // the BG2/BG3 offsets fitted on their own
-  double last_abs[4];     // last fitted absolute position of each layer channel
-  int has_last_abs[4];
-  int prev_attached;
-  int32_t prev_attach_camera[2];
-  int32_t prev_attach_sub[2];
+  double lastAbs[4];     // last fitted absolute position of each layer channel
+  int hasLastAbs[4];
+  int prevAttached;
+  int32_t prevAttachCamera[2];
+  int32_t prevAttachSub[2];
   uint32_t generation;
 };
 
@@ -41,8 +41,8 @@ struct ObjectHistory {
   double x[kQvMotionFitFrames];
   double y[kQvMotionFitFrames];
   Estimator ex, ey;
-  uint32_t word_x, word_y;
-  double offset_x, offset_y;
+  uint32_t wordX, wordY;
+  double offsetX, offsetY;
 };
 
 }  // namespace
@@ -129,7 +129,7 @@ static double Estimate(Estimator* e, const double* v, int32_t n, const double* h
 static void ClearEstimators() {
   memset(g_fit.est, 0, sizeof g_fit.est);
   memset(g_fit.relative, 0, sizeof g_fit.relative);
-  memset(g_fit.has_last_abs, 0, sizeof g_fit.has_last_abs);
+  memset(g_fit.hasLastAbs, 0, sizeof g_fit.hasLastAbs);
 }
 
 // The sub-pixel step of an object's position word: a the newest, b the last
@@ -154,18 +154,18 @@ static void Append(double* v, int32_t* n, double value) {
 
 static void FitObjects(QvMotionRecord* m, int trace, const double* camera_fit) {
   FitState& f = g_fit;
-  int32_t count = m->object_count < 0 ? 0 : m->object_count > kQvMotionObjects ? kQvMotionObjects : m->object_count;
+  int32_t count = m->objectCount < 0 ? 0 : m->objectCount > kQvMotionObjects ? kQvMotionObjects : m->objectCount;
   for (int32_t slot = 0; slot < count; slot++) {
-    int32_t id = m->object_ids[slot];
+    int32_t id = m->objectIds[slot];
     if (id < 0 || id >= kQvMotionFitObjectIds) continue;
     ObjectHistory& o = g_objects[id];
-    int32_t x = m->object_x[slot], y = m->object_y[slot];
+    int32_t x = m->objectX[slot], y = m->objectY[slot];
     double fx, fy;
     if (o.used && o.generation == f.generation) {
-      fx = x + o.offset_x;
-      fy = y + o.offset_y;
+      fx = x + o.offsetX;
+      fy = y + o.offsetY;
     } else {
-      bool goes_on = o.used && o.scene == m->scene_id && o.generation == f.generation - 1 && o.n > 0 &&
+      bool goes_on = o.used && o.scene == m->sceneId && o.generation == f.generation - 1 && o.n > 0 &&
                      std::fabs(x - o.x[o.n - 1]) <= 32 && std::fabs(y - o.y[o.n - 1]) <= 32;
       if (!goes_on) {
         o.n = 0;
@@ -185,46 +185,46 @@ static void FitObjects(QvMotionRecord* m, int trace, const double* camera_fit) {
         if (cdx != 0 || cdy != 0) camera_moved = true;
       }
       if (with_camera && camera_moved) {
-        fx = x + (camera_fit[0] - m->camera_x);
-        fy = y + (camera_fit[1] - m->camera_y);
+        fx = x + (camera_fit[0] - m->cameraX);
+        fy = y + (camera_fit[1] - m->cameraY);
       } else {
         double hx, hy;
-        bool has_x = o.n >= 2 && WordStep(m->object_sub_x[slot], o.word_x, x - int32_t(o.x[o.n - 2]), &hx);
-        bool has_y = o.n >= 2 && WordStep(m->object_sub_y[slot], o.word_y, y - int32_t(o.y[o.n - 2]), &hy);
+        bool has_x = o.n >= 2 && WordStep(m->objectSubX[slot], o.wordX, x - int32_t(o.x[o.n - 2]), &hx);
+        bool has_y = o.n >= 2 && WordStep(m->objectSubY[slot], o.wordY, y - int32_t(o.y[o.n - 2]), &hy);
         fx = Estimate(&o.ex, o.x, o.n, has_x ? &hx : nullptr, true);
         fy = Estimate(&o.ey, o.y, o.n, has_y ? &hy : nullptr, true);
       }
-      o.offset_x = fx - x;
-      o.offset_y = fy - y;
-      o.word_x = m->object_sub_x[slot];
-      o.word_y = m->object_sub_y[slot];
-      o.scene = m->scene_id;
+      o.offsetX = fx - x;
+      o.offsetY = fy - y;
+      o.wordX = m->objectSubX[slot];
+      o.wordY = m->objectSubY[slot];
+      o.scene = m->sceneId;
       o.generation = f.generation;
       o.used = 1;
     }
-    m->fit_object_x[slot] = fx;
-    m->fit_object_y[slot] = fy;
+    m->fitObjectX[slot] = fx;
+    m->fitObjectY[slot] = fy;
     if (trace >= 2)
       printf("motobj: g%d k%d at %d,%d q %.4f,%.4f w %d,%d\n", int(f.generation), int(id), int(x), int(y), fx, fy,
-             int(int32_t(m->object_sub_x[slot])), int(int32_t(m->object_sub_y[slot])));
+             int(int32_t(m->objectSubX[slot])), int(int32_t(m->objectSubY[slot])));
   }
 }
 
 void QvMotionFitIntegers(QvMotionRecord* m) {
   if (!m) return;
   m->fitted = 0;
-  m->fit_camera_x = m->camera_x;
-  m->fit_camera_y = m->camera_y;
-  m->fit_bg2_x = m->bg2_x;
-  m->fit_bg2_y = m->bg2_y;
-  m->fit_bg3_x = m->bg3_x;
-  m->fit_bg3_y = m->bg3_y;
-  m->fit_caption_x = m->caption_x;
-  m->fit_caption_y = m->caption_y;
-  int32_t count = m->object_count < 0 ? 0 : m->object_count > kQvMotionObjects ? kQvMotionObjects : m->object_count;
+  m->fitCameraX = m->cameraX;
+  m->fitCameraY = m->cameraY;
+  m->fitBg2X = m->bg2X;
+  m->fitBg2Y = m->bg2Y;
+  m->fitBg3X = m->bg3X;
+  m->fitBg3Y = m->bg3Y;
+  m->fitCaptionX = m->captionX;
+  m->fitCaptionY = m->captionY;
+  int32_t count = m->objectCount < 0 ? 0 : m->objectCount > kQvMotionObjects ? kQvMotionObjects : m->objectCount;
   for (int32_t i = 0; i < count; i++) {
-    m->fit_object_x[i] = m->object_x[i];
-    m->fit_object_y[i] = m->object_y[i];
+    m->fitObjectX[i] = m->objectX[i];
+    m->fitObjectY[i] = m->objectY[i];
   }
 }
 
@@ -237,21 +237,21 @@ void QvMotionFit(QvMotionRecord* m) {
   // 2. An invalid frame breaks the history.
   if (!m->valid) {
     f.n = 0;
-    f.has_scene = 0;
+    f.hasScene = 0;
     ClearEstimators();
-    f.prev_attached = 0;
+    f.prevAttached = 0;
     return;
   }
   // 3. History. A new location starts the estimators anew as well: the last
   // location's smoothed positions have nothing to do with this one's.
-  if (!f.has_scene || f.scene != m->scene_id) {
+  if (!f.hasScene || f.scene != m->sceneId) {
     f.n = 0;
     ClearEstimators();
   }
-  f.has_scene = 1;
-  f.scene = m->scene_id;
-  const int32_t values[kChannels] = {m->bg2_x,     m->bg2_y,     m->bg3_x,    m->bg3_y,
-                                     m->caption_x, m->caption_y, m->camera_x, m->camera_y};
+  f.hasScene = 1;
+  f.scene = m->sceneId;
+  const int32_t values[kChannels] = {m->bg2X,     m->bg2Y,     m->bg3X,    m->bg3Y,
+                                     m->captionX, m->captionY, m->cameraX, m->cameraY};
   bool jump = false;
   for (int ch = 0; ch < kChannels; ch++) {
     int32_t n = f.n;
@@ -266,17 +266,17 @@ void QvMotionFit(QvMotionRecord* m) {
   }
   const int32_t n = f.n;
   // 4. Camera, with the sixteenth-pixel camera as its hint when it agrees.
-  const int32_t attach_camera[2] = {m->attach_camera_x, m->attach_camera_y};
-  const int32_t attach_sub[2] = {m->attach_sub_x, m->attach_sub_y};
+  const int32_t attach_camera[2] = {m->attachCameraX, m->attachCameraY};
+  const int32_t attach_sub[2] = {m->attachSubX, m->attachSubY};
   double camera_fit[2];
   int moving[kChannels] = {};
   for (int axis = 0; axis < 2; axis++) {
     const double* v = f.history[kCameraX + axis];
     double hint = 0;
     bool has_hint = false;
-    if (m->attached && f.prev_attached && n >= 2) {
-      int32_t sub = attach_sub[axis] - f.prev_attach_sub[axis];
-      int32_t step = attach_camera[axis] - f.prev_attach_camera[axis];
+    if (m->attached && f.prevAttached && n >= 2) {
+      int32_t sub = attach_sub[axis] - f.prevAttachSub[axis];
+      int32_t step = attach_camera[axis] - f.prevAttachCamera[axis];
       if (sub >= -512 && sub <= 512 && v[n - 1] - v[n - 2] == step) {
         hint = sub / 16.0;
         has_hint = true;
@@ -285,10 +285,10 @@ void QvMotionFit(QvMotionRecord* m) {
     camera_fit[axis] = Estimate(&f.est[kCameraX + axis], v, n, has_hint ? &hint : nullptr, true);
     moving[kCameraX + axis] = f.est[kCameraX + axis].moving;
   }
-  f.prev_attached = m->attached ? 1 : 0;
+  f.prevAttached = m->attached ? 1 : 0;
   for (int axis = 0; axis < 2; axis++) {
-    f.prev_attach_camera[axis] = attach_camera[axis];
-    f.prev_attach_sub[axis] = attach_sub[axis];
+    f.prevAttachCamera[axis] = attach_camera[axis];
+    f.prevAttachSub[axis] = attach_sub[axis];
   }
   // 5. Layers.
   double layer_fit[6];
@@ -326,7 +326,7 @@ void QvMotionFit(QvMotionRecord* m) {
       fo = 0;
       if (Slope(abs, n, true) == 0 && Slope(off, n, true) != 0) {
         if (!rel->started) {
-          rel->q = f.has_last_abs[ch] ? f.last_abs[ch] - fc : off[n - 1];
+          rel->q = f.hasLastAbs[ch] ? f.lastAbs[ch] - fc : off[n - 1];
           rel->started = 1;
         }
         fo = Estimate(rel, off, n, nullptr, false);
@@ -340,28 +340,28 @@ void QvMotionFit(QvMotionRecord* m) {
     }
     if (!relative_used) rel->started = 0;
     layer_fit[ch] = fo;
-    f.last_abs[ch] = fo + fc;
-    f.has_last_abs[ch] = 1;
+    f.lastAbs[ch] = fo + fc;
+    f.hasLastAbs[ch] = 1;
   }
   // 6. Trace.
   int trace = QvEnvOn(&g_fittrace) ? int(QvEnvLong(&g_fittrace, 1)) : 0;
   if (QvEnvOn(&g_fittrace))
     printf("motfit: g%d n%d cam %d,%d q %.3f,%.3f st %d%d | bg3 %d,%d q3 %.3f,%.3f st %d%d | e %d %d,%d\n",
-           int(f.generation), int(n), int(m->camera_x), int(m->camera_y), camera_fit[0], camera_fit[1],
-           moving[kCameraX], moving[kCameraY], int(m->bg3_x + m->camera_x), int(m->bg3_y + m->camera_y),
+           int(f.generation), int(n), int(m->cameraX), int(m->cameraY), camera_fit[0], camera_fit[1],
+           moving[kCameraX], moving[kCameraY], int(m->bg3X + m->cameraX), int(m->bg3Y + m->cameraY),
            layer_fit[kBg3X] + camera_fit[0], layer_fit[kBg3Y] + camera_fit[1], moving[kBg3X], moving[kBg3Y],
-           int(m->attached), int(m->attach_sub_x), int(m->attach_sub_y));
+           int(m->attached), int(m->attachSubX), int(m->attachSubY));
   // 7. Objects.
   FitObjects(m, trace, camera_fit);
   // 8. Store.
-  m->fit_bg2_x = layer_fit[kBg2X];
-  m->fit_bg2_y = layer_fit[kBg2Y];
-  m->fit_bg3_x = layer_fit[kBg3X];
-  m->fit_bg3_y = layer_fit[kBg3Y];
-  m->fit_caption_x = layer_fit[kCaptionX];
-  m->fit_caption_y = layer_fit[kCaptionY];
-  m->fit_camera_x = camera_fit[0];
-  m->fit_camera_y = camera_fit[1];
+  m->fitBg2X = layer_fit[kBg2X];
+  m->fitBg2Y = layer_fit[kBg2Y];
+  m->fitBg3X = layer_fit[kBg3X];
+  m->fitBg3Y = layer_fit[kBg3Y];
+  m->fitCaptionX = layer_fit[kCaptionX];
+  m->fitCaptionY = layer_fit[kCaptionY];
+  m->fitCameraX = camera_fit[0];
+  m->fitCameraY = camera_fit[1];
   m->fitted = 1;
 }
 
@@ -380,8 +380,8 @@ void QvMotionCameraShift(const QvMotionRecord* m, const QvMotionRecord* previous
   t = FractionOf(t);
   double x = -camera_dx * (1 - t), y = -camera_dy * (1 - t);
   if (m && previous && m->fitted && previous->fitted && !g_fit_off) {
-    x = Shift(previous->fit_camera_x, m->fit_camera_x, m->camera_x, t, camera_dx);
-    y = Shift(previous->fit_camera_y, m->fit_camera_y, m->camera_y, t, camera_dy);
+    x = Shift(previous->fitCameraX, m->fitCameraX, m->cameraX, t, camera_dx);
+    y = Shift(previous->fitCameraY, m->fitCameraY, m->cameraY, t, camera_dy);
   }
   if (out_x) *out_x = x;
   if (out_y) *out_y = y;
@@ -391,11 +391,11 @@ void QvMotionObjectShift(const QvMotionRecord* m, int32_t slot, const QvMotionRe
                          int32_t previous_slot, double t, int32_t dx, int32_t dy, double* out_x, double* out_y) {
   t = FractionOf(t);
   double x = -dx * (1 - t), y = -dy * (1 - t);
-  if (m && previous && m->fitted && previous->fitted && !g_fit_off && slot >= 0 && slot < m->object_count &&
-      slot < kQvMotionObjects && previous_slot >= 0 && previous_slot < previous->object_count &&
+  if (m && previous && m->fitted && previous->fitted && !g_fit_off && slot >= 0 && slot < m->objectCount &&
+      slot < kQvMotionObjects && previous_slot >= 0 && previous_slot < previous->objectCount &&
       previous_slot < kQvMotionObjects) {
-    x = Shift(previous->fit_object_x[previous_slot], m->fit_object_x[slot], m->object_x[slot], t, dx);
-    y = Shift(previous->fit_object_y[previous_slot], m->fit_object_y[slot], m->object_y[slot], t, dy);
+    x = Shift(previous->fitObjectX[previous_slot], m->fitObjectX[slot], m->objectX[slot], t, dx);
+    y = Shift(previous->fitObjectY[previous_slot], m->fitObjectY[slot], m->objectY[slot], t, dy);
   }
   if (out_x) *out_x = x;
   if (out_y) *out_y = y;

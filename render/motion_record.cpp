@@ -18,22 +18,22 @@ void QvMotionBegin(QvMotionRecord* m, int32_t width) {
   if (!m) return;
   m->width = width < 1 ? 1 : width > kQvMotionMaxWidth ? kQvMotionMaxWidth : width;
   m->valid = 0;
-  m->object_count = 0;
-  m->pixel_count = 0;
+  m->objectCount = 0;
+  m->pixelCount = 0;
   m->wram = nullptr;
   m->picture = nullptr;
-  m->layer_set = nullptr;
-  m->frame_windows = nullptr;
+  m->layerSet = nullptr;
+  m->frameWindows = nullptr;
   m->spare = nullptr;
   m->attached = 0;
-  m->camera_x = m->camera_y = m->bg2_x = m->bg2_y = m->bg3_x = m->bg3_y = m->caption_x = m->caption_y = 0;
-  m->extension_low = int32_t(0xC0000000u);
-  m->extension_high = 0x40000000;
+  m->cameraX = m->cameraY = m->bg2X = m->bg2Y = m->bg3X = m->bg3Y = m->captionX = m->captionY = 0;
+  m->extensionLow = int32_t(0xC0000000u);
+  m->extensionHigh = 0x40000000;
   m->brightness = 15;
   // A record is fitted again for each game frame; last frame's fit must not
   // reach the frames drawn between.
   m->fitted = 0;
-  m->picture_camera_x = m->picture_camera_y = 0;
+  m->pictureCameraX = m->pictureCameraY = 0;
   memset(m->ids, 0, sizeof m->ids);
   memset(m->kinds, 0, sizeof m->kinds);
 }
@@ -43,32 +43,32 @@ void QvMotionAttach(QvMotionRecord* m, const QvWram* w, int32_t camera_x, int32_
   const char* v = QvEnvValue(&g_motengine);
   if (v && strcmp(v, "0") == 0) return;
   m->wram = w;
-  m->attach_camera_x = camera_x;
-  m->attach_camera_y = camera_y;
-  m->attach_sub_x = camera_x * 16 + QvWramRead8(w, 0x7E1D3B);
-  m->attach_sub_y = camera_y * 16 + QvWramRead8(w, 0x7E1D3C);
+  m->attachCameraX = camera_x;
+  m->attachCameraY = camera_y;
+  m->attachSubX = camera_x * 16 + QvWramRead8(w, 0x7E1D3B);
+  m->attachSubY = camera_y * 16 + QvWramRead8(w, 0x7E1D3C);
   m->attached = 1;
 }
 
 int32_t QvMotionObjectPush(QvMotionRecord* m, int32_t object_id, int32_t x, int32_t y) {
-  if (!m || m->object_count >= kQvMotionObjects) return 0;
-  int32_t slot = m->object_count++;
-  m->object_ids[slot] = object_id;
-  m->object_x[slot] = x;
-  m->object_y[slot] = y;
+  if (!m || m->objectCount >= kQvMotionObjects) return 0;
+  int32_t slot = m->objectCount++;
+  m->objectIds[slot] = object_id;
+  m->objectX[slot] = x;
+  m->objectY[slot] = y;
   if (object_id >= 0 && object_id < 64 && m->attached && m->wram) {
-    m->object_sub_x[slot] = QvWramRead16(m->wram, 0x7E1800 + 2 * uint32_t(object_id));
-    m->object_sub_y[slot] = QvWramRead16(m->wram, 0x7E1880 + 2 * uint32_t(object_id));
+    m->objectSubX[slot] = QvWramRead16(m->wram, 0x7E1800 + 2 * uint32_t(object_id));
+    m->objectSubY[slot] = QvWramRead16(m->wram, 0x7E1880 + 2 * uint32_t(object_id));
   } else {
-    m->object_sub_x[slot] = m->object_sub_y[slot] = 0xFFFFFFFFu;
+    m->objectSubX[slot] = m->objectSubY[slot] = 0xFFFFFFFFu;
   }
   return slot + kQvMotionFirstObjectId;
 }
 
 void QvMotionPixelAppend(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id,
                          uint8_t kind, uint8_t palette) {
-  if (!m || m->pixel_count >= kQvMotionPixelMax || (id & 0x7F) < kQvMotionFirstObjectId) return;
-  m->pixels[m->pixel_count++] = {int16_t(x), int16_t(y), r, g, b, uint8_t(id), kind, palette};
+  if (!m || m->pixelCount >= kQvMotionPixelMax || (id & 0x7F) < kQvMotionFirstObjectId) return;
+  m->pixels[m->pixelCount++] = {int16_t(x), int16_t(y), r, g, b, uint8_t(id), kind, palette};
 }
 
 void QvMotionPixelPush(QvMotionRecord* m, int32_t x, int32_t y, int32_t id) {

@@ -34,36 +34,36 @@ static_assert(sizeof(QvMotionPixel) == 10);
 struct QvMotionRecord {
   uint32_t valid;
   int32_t width;
-  uint32_t scene_id;  // $0100 + 256 x $0101
+  uint32_t sceneId;  // $0100 + 256 x $0101
   uint8_t ids[kQvMotionMaxWidth * kQvMotionLines];    // rows of `width` bytes
   uint8_t kinds[kQvMotionMaxWidth * kQvMotionLines];  // margin kind: 0 none, 1 camera, 2 BG2 offset
-  int32_t camera_x, camera_y;
-  int32_t bg2_x, bg2_y;
-  int32_t bg3_x, bg3_y;
-  int32_t caption_x, caption_y;
+  int32_t cameraX, cameraY;
+  int32_t bg2X, bg2Y;
+  int32_t bg3X, bg3Y;
+  int32_t captionX, captionY;
   int32_t fitted;
-  double fit_bg2_x, fit_bg2_y, fit_bg3_x, fit_bg3_y, fit_caption_x, fit_caption_y, fit_camera_x, fit_camera_y;
-  double fit_object_x[kQvMotionObjects];
-  double fit_object_y[kQvMotionObjects];
-  int32_t object_count;
-  int32_t object_ids[kQvMotionObjects];
-  int32_t object_x[kQvMotionObjects];
-  int32_t object_y[kQvMotionObjects];
+  double fitBg2X, fitBg2Y, fitBg3X, fitBg3Y, fitCaptionX, fitCaptionY, fitCameraX, fitCameraY;
+  double fitObjectX[kQvMotionObjects];
+  double fitObjectY[kQvMotionObjects];
+  int32_t objectCount;
+  int32_t objectIds[kQvMotionObjects];
+  int32_t objectX[kQvMotionObjects];
+  int32_t objectY[kQvMotionObjects];
   int32_t attached;
-  int32_t attach_camera_x, attach_camera_y;
-  int32_t attach_sub_x, attach_sub_y;  // sixteenths of a pixel
+  int32_t attachCameraX, attachCameraY;
+  int32_t attachSubX, attachSubY;  // sixteenths of a pixel
   const QvWram* wram;
-  uint32_t object_sub_x[kQvMotionObjects];
-  uint32_t object_sub_y[kQvMotionObjects];
+  uint32_t objectSubX[kQvMotionObjects];
+  uint32_t objectSubY[kQvMotionObjects];
   uint32_t brightness;
   const uint8_t* picture;
-  int32_t picture_width, picture_height;
-  int32_t picture_camera_x, picture_camera_y;
-  int32_t extension_low, extension_high;
-  int32_t pixel_count;
+  int32_t pictureWidth, pictureHeight;
+  int32_t pictureCameraX, pictureCameraY;
+  int32_t extensionLow, extensionHigh;
+  int32_t pixelCount;
   QvMotionPixel pixels[kQvMotionPixelMax];
-  const QvSceneLayerSet* layer_set;
-  const QvFrameWindows* frame_windows;
+  const QvSceneLayerSet* layerSet;
+  const QvFrameWindows* frameWindows;
   void* spare;
 };
 

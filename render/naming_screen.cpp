@@ -31,7 +31,7 @@ struct RgbPicture {
 
 struct NamingAssets {
   RgbPicture portrait[kQvNamingMembers];
-  int has_cursor, has_arrow;
+  int hasCursor, hasArrow;
   QvSheetPicture cursor, arrow;
   RgbPicture background;  // pixels null: the fallback panels
   RgbPicture overlay;     // pixels null: none
@@ -75,8 +75,8 @@ void QvTextNamingAssetsLoad(const QvAssetContainer* c) {
     if (!p || size < 2 || uint64_t(size) < 3 * uint64_t(p[0]) * p[1] + 2) continue;
     g_assets.portrait[k] = RgbPicture{p + 2, uint64_t(size) - 2, 0, 0, p[0], p[1]};
   }
-  g_assets.has_cursor = MarkFrom(c, 0, &g_assets.cursor);
-  g_assets.has_arrow = MarkFrom(c, 1, &g_assets.arrow);
+  g_assets.hasCursor = MarkFrom(c, 0, &g_assets.cursor);
+  g_assets.hasArrow = MarkFrom(c, 1, &g_assets.arrow);
 
   // The background and the overlay are taken on their headers alone; their
   // pixels are read only as far as the record goes.
@@ -120,12 +120,12 @@ void QvRenderRgbaPictureDraw(uint8_t* frame, const QvSheetPicture* picture, int3
 
 static const RowAverages* AveragesFor(const QvTextDrawState* st) {
   RowAverages& a = g_averages;
-  if (a.valid && a.changes == st->window_changes && a.picture == st->window_picture && a.rows == st->window_rows)
+  if (a.valid && a.changes == st->windowChanges && a.picture == st->windowPicture && a.rows == st->windowRows)
     return &a;
   a.valid = 1;
-  a.changes = st->window_changes;
-  a.picture = st->window_picture;
-  a.rows = st->window_rows;
+  a.changes = st->windowChanges;
+  a.picture = st->windowPicture;
+  a.rows = st->windowRows;
   a.rgb.assign(3 * size_t(a.rows), 0);
   for (int32_t s = 0; s < a.rows; s++) {
     const uint8_t* row = a.picture + size_t(s) * kWindowRowBytes;
@@ -151,7 +151,7 @@ void QvTextPanelDraw(uint8_t* frame, int32_t x, int32_t y, int32_t w, int32_t h)
   if (left >= w || top >= h || right <= 0 || bottom <= 0) return;
   int32_t i0 = left > 0 ? int32_t(left) : 0, j0 = top > 0 ? int32_t(top) : 0;
   int32_t i1 = right < w ? int32_t(right) : w, j1 = bottom < h ? int32_t(bottom) : h;
-  int32_t r = st->window_picture ? st->window_rows : 0;
+  int32_t r = st->windowPicture ? st->windowRows : 0;
   if (r <= 24) {
     for (int32_t j = j0; j < j1; j++) {
       // A one-row panel is the gradient's top row.
@@ -162,7 +162,7 @@ void QvTextPanelDraw(uint8_t* frame, int32_t x, int32_t y, int32_t w, int32_t h)
     return;
   }
   const RowAverages* avg = AveragesFor(st);
-  const uint8_t* pic = st->window_picture;
+  const uint8_t* pic = st->windowPicture;
   int32_t f = r <= 16 ? 1 : r - 16;
   for (int32_t j = j0; j < j1; j++) {
     for (int32_t i = i0; i < i1; i++) {
@@ -249,13 +249,13 @@ void QvTextNamingScreenDraw(uint8_t* frame, int32_t member, const uint8_t* name,
       if (name[k] & 0xDF) QvTextTileWhite(frame, QvTextNameCharToCode(name[k]), 160 + 8 * k, 40);
   }
 
-  if (g_assets.has_arrow) {
+  if (g_assets.hasArrow) {
     int32_t x = 158 + 8 * (position < 0 ? 0 : Min(position, 4));
     QvRenderRgbaPictureDrawFlip(frame, &g_assets.arrow, x, 25, 1);
     QvRenderRgbaPictureDraw(frame, &g_assets.arrow, x, 47);
   }
 
-  if (g_assets.has_cursor && row >= 0 && row < kQvNamingGridRows && column >= 0 && column < kQvNamingGridColumns)
+  if (g_assets.hasCursor && row >= 0 && row < kQvNamingGridRows && column >= 0 && column < kQvNamingGridColumns)
     QvRenderRgbaPictureDraw(frame, &g_assets.cursor, 36 + 16 * column, 83 + 16 * row);
 
   const RgbPicture* ov = &g_assets.overlay;

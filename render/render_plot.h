@@ -28,9 +28,9 @@ struct QvSpritePlanes {
   int32_t on;
   int32_t width;  // of the frame they were built for
   int32_t subtract, half;
-  int32_t blended_hit;  // a sprite pixel fell into a blended region this frame
-  uint8_t main_priority[kQvFramePixels];
-  uint8_t sub_priority[kQvFramePixels];
+  int32_t blendedHit;  // a sprite pixel fell into a blended region this frame
+  uint8_t mainPriority[kQvFramePixels];
+  uint8_t subPriority[kQvFramePixels];
   uint8_t blended[kQvFramePixels];
   uint8_t colour[kQvFramePixels * 3];
 };
@@ -38,15 +38,15 @@ struct QvSpritePlanes {
 // The state the plotting routine reads (program-wide). The sprite routines
 // set the current-sprite fields around each sprite and reset them after it.
 struct QvPlotState {
-  int32_t frame_width;   // 256 unless a wide step runs
+  int32_t frameWidth;   // 256 unless a wide step runs
   int32_t margin;        // first column of the 256 view
-  const uint8_t* sliver_mask;  // 16 rows: bit 0 left 8 pixels survive, bit 1 right 8; or null
-  int32_t sliver_left, sliver_top;
+  const uint8_t* sliverMask;  // 16 rows: bit 0 left 8 pixels survive, bit 1 right 8; or null
+  int32_t sliverLeft, sliverTop;
   int32_t priority;      // recorded sprite priority 0-3, -1 none
   int32_t palette;       // sprite palette 0-7, -1 none
-  int32_t pixel_id;      // source id written into the motion record
-  uint8_t* math_mask;    // frame-sized, or null when colour maths records nothing this frame
-  uint8_t* priority_map; // 256-wide frames only, or null
+  int32_t pixelId;      // source id written into the motion record
+  uint8_t* mathMask;    // frame-sized, or null when colour maths records nothing this frame
+  uint8_t* priorityMap; // 256-wide frames only, or null
   QvMotionRecord* motion;
   QvSpritePlanes* planes;  // null or off: no sprite planes
 };

@@ -37,11 +37,11 @@ static void LayerScroll(const QvFieldState* st, const QvWram* w, const QvFieldPi
   uint16_t bx = 0, by = 0;
   if (window && !battle && QvFieldWindowEdge(st, w, window, 0, &bx) && QvFieldWindowEdge(st, w, window, 1, &by)) {
     *x = int16_t(bx);
-    *y = int16_t(by) - p->bottom_shift + 1;
+    *y = int16_t(by) - p->bottomShift + 1;
     return;
   }
-  *x = SWord(w, x_addr) - p->parity_dx;
-  *y = SWord(w, x_addr + 2) - p->parity_dy - p->bottom_shift + 1;
+  *x = SWord(w, x_addr) - p->parityDx;
+  *y = SWord(w, x_addr + 2) - p->parityDy - p->bottomShift + 1;
 }
 
 // In a battle: the largest displacement of the flagged lines of the battle's
@@ -49,7 +49,7 @@ static void LayerScroll(const QvFieldState* st, const QvWram* w, const QvFieldPi
 static int32_t BattleDisplacement(const QvWram* w, int32_t* right, int32_t* left) {
   *right = *left = -1;
   const QvBattleFrameHooks* h = QvBattleFrameHooksGet();
-  if (!h->hdma_lines) {
+  if (!h->hdmaLines) {
     if (!g_said_lines) {
       g_said_lines = 1;
       QvNote("[render] battle line tables NOT PORTED: the ring gets no line displacement\n");
@@ -60,7 +60,7 @@ static int32_t BattleDisplacement(const QvWram* w, int32_t* right, int32_t* left
   static uint8_t kinds[kQvSceneScreenLines];
   memset(offsets, 0, sizeof offsets);
   memset(kinds, 0, sizeof kinds);
-  h->hdma_lines(h->user, w, kQvSceneScreenLines, offsets, kinds);
+  h->hdmaLines(h->user, w, kQvSceneScreenLines, offsets, kinds);
   int32_t largest = 0, r = 0, l = 0;
   for (int32_t i = 0; i < kQvSceneScreenLines; i++) {
     if (!kinds[i]) continue;
@@ -115,7 +115,7 @@ int QvWideRingUpdate(void*, QvFieldPicture* p, const QvFieldPictureFrame* f) {
   const QvWram* w = f->wram ? f->wram : st->wram ? st->wram : QvWramGet();
   if (!w) return 0;
   const bool battle = f->battle != 0;
-  const int on = !f->overworld && !f->menu && !f->battle_staging && p->width == 256;
+  const int on = !f->overworld && !f->menu && !f->battleStaging && p->width == 256;
 
   int32_t bases[3] = {0x6000, 0x6800, 0x7000};
   int32_t scrolls[6] = {0, 0, 0, 0, 0, 0};
@@ -139,17 +139,17 @@ int QvWideRingUpdate(void*, QvFieldPicture* p, const QvFieldPictureFrame* f) {
   const long level = QvEnvOn(&g_ringdbg) ? QvEnvLong(&g_ringdbg, 0) : 0;
   if (level > 3)
     printf("ringin: f%d on %d battle %d scroll %d,%d %d,%d %d,%d cam %d,%d margin %d canvas %dx%d\n", int(f->frame),
-           on, battle ? 1 : 0, scrolls[0], scrolls[1], scrolls[2], scrolls[3], scrolls[4], scrolls[5], p->camera_x,
-           p->camera_y, displacement, fs->pictureWidth, fs->pictureHeight);
+           on, battle ? 1 : 0, scrolls[0], scrolls[1], scrolls[2], scrolls[3], scrolls[4], scrolls[5], p->cameraX,
+           p->cameraY, displacement, fs->pictureWidth, fs->pictureHeight);
 
   const int changed = QvSceneRingUpdate(s, QvVramImageGet()->words, QvRenderMapMarks(), QvRenderTileMarks(), bases,
-                                        scrolls, p->camera_x, p->camera_y, on, displacement, left, right);
+                                        scrolls, p->cameraX, p->cameraY, on, displacement, left, right);
   if (changed && QvEnvOn(&g_ringdbg)) {
     int32_t counts[3];
     QvSceneRingActive(s, counts);
     printf("ringov: f%d cells BG1 %d BG2 %d BG3 %d scroll %d,%d %d,%d %d,%d cam %d,%d\n", int(f->frame), counts[0],
-           counts[1], counts[2], scrolls[0], scrolls[1], scrolls[2], scrolls[3], scrolls[4], scrolls[5], p->camera_x,
-           p->camera_y);
+           counts[1], counts[2], scrolls[0], scrolls[1], scrolls[2], scrolls[3], scrolls[4], scrolls[5], p->cameraX,
+           p->cameraY);
     if (level > 1) CellList(s, level > 2 ? kQvRingCells : 8);
   }
   return changed ? 1 : 0;

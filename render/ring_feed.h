@@ -21,7 +21,7 @@ struct QvFieldPictureFrame;
 // Rebuilds the ring layers of the frame's scene; 1 when they changed (the
 // picture bakes again). 0 and nothing but the overworld's clearing done
 // without a record, a frame, a scene, a field state or an image. The
-// signature of the picture's ring_update step (user unused).
+// signature of the picture's ringUpdate step (user unused).
 int QvWideRingUpdate(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
 
 // Clears the map marks when an overworld frame asked for it, once. The

@@ -42,7 +42,7 @@ const uint8_t* QvSceneRingTile(const QvSceneRingBlock* block, uint16_t entry, in
   if (out) *out = q;
   if (q.priority != priority) return nullptr;
   if (QvSceneEntryIsVramTile(entry, bg3))
-    return block && block->char_cache_used ? block->char_cache + 64 * size_t(q.tile) : nullptr;
+    return block && block->charCacheUsed ? block->charCache + 64 * size_t(q.tile) : nullptr;
   if (!names || !tiles || !present || q.tile >= tile_count || !present[q.tile]) return nullptr;
   return tiles + 64 * size_t(q.tile);
 }
@@ -74,20 +74,20 @@ int QvSceneRingCellPos(const QvSceneRingBlock* b, int32_t k, int32_t* ox, int32_
   if (!b || k < 0 || k >= kQvRingCells) return 0;
   int32_t row = k / 64, col = k & 63, x, y;
   // The scroll registers wrap: only their low bits count, whatever int they are.
-  const uint32_t sx = uint32_t(b->scroll_x), sy = uint32_t(b->scroll_y);
+  const uint32_t sx = uint32_t(b->scrollX), sy = uint32_t(b->scrollY);
   if (!b->tall) {
     x = int32_t((uint32_t(8 * col) - sx) & 511);
-    if (x >= 256 + b->split_margin) x -= 512;
+    if (x >= 256 + b->splitMargin) x -= 512;
     y = int32_t((uint32_t(8 * row) - sy) & 255);
-    if (y >= b->vertical_margin + 224) y -= 256;
+    if (y >= b->verticalMargin + 224) y -= 256;
   } else {
     x = int32_t((uint32_t(8 * col) - sx) & 255);
     y = int32_t((uint32_t(8 * (row + (col & 32))) - sy) & 511);
-    if (y >= b->vertical_margin + 224) y -= 512;
+    if (y >= b->verticalMargin + 224) y -= 512;
   }
   if (ox) *ox = x;
   if (oy) *oy = y;
-  return x > -8 - b->left_extent && x < b->right_extent + 256 && y > -8 - b->vertical_margin;
+  return x > -8 - b->leftExtent && x < b->rightExtent + 256 && y > -8 - b->verticalMargin;
 }
 
 int32_t QvSceneRingActive(const QvScene* s, int32_t counts[3]) {
@@ -131,13 +131,13 @@ void QvSceneRingDraw(uint8_t* picture, uint8_t* coverage, int32_t width, int32_t
   uint8_t bit = uint8_t(layer_bit);
   uint8_t lv = bg3 ? (priority ? 4 : 1) : (priority ? 3 : 2);
   bool front = priority == 1 && (layer_bit == 1 || layer_bit == 2);
-  if (block->line_mode) {
-    int32_t xmask = block->one_screen ? 255 : 511;
+  if (block->lineMode) {
+    int32_t xmask = block->oneScreen ? 255 : 511;
     for (int32_t i = 0; i < kQvSceneScreenLines; i++) {
       size_t row = size_t(Wrap64(int64_t(origin_y) + i, height)) * size_t(width);
-      int32_t t = (i + block->line_y[i]) & 255;
+      int32_t t = (i + block->lineY[i]) & 255;
       for (int32_t j = 0; j < 256; j++) {
-        int32_t u = (j + block->line_x[i]) & xmask;
+        int32_t u = (j + block->lineX[i]) & xmask;
         int32_t cell = (t / 8) * 64 + u / 8;
         if (!block->set[cell]) continue;
         QvSceneQuad q;
@@ -161,12 +161,12 @@ void QvSceneRingDraw(uint8_t* picture, uint8_t* coverage, int32_t width, int32_t
     if (!px) continue;
     for (int32_t b = 0; b < 8; b++) {
       int32_t yy = y + b;
-      if (yy < -block->vertical_margin || yy > block->vertical_margin + 223) continue;
+      if (yy < -block->verticalMargin || yy > block->verticalMargin + 223) continue;
       size_t row = size_t(Wrap64(int64_t(origin_y) + yy, height)) * size_t(width);
       const uint8_t* src = px + 8 * (q.vflip ? 7 - b : b);
       for (int32_t a = 0; a < 8; a++) {
         int32_t xx = x + a;
-        if (xx < -block->left_extent || xx > block->right_extent + 255) continue;
+        if (xx < -block->leftExtent || xx > block->rightExtent + 255) continue;
         uint8_t pixel = src[q.hflip ? 7 - a : a];
         if (!pixel) continue;
         size_t at = row + size_t(Wrap64(int64_t(origin_x) + xx, width));
@@ -187,13 +187,13 @@ struct RingWork {
 static bool BlockDiffers(const QvSceneRingBlock& a, const QvSceneRingBlock& b) {
   if (a.active != b.active) return true;
   if (a.active == 0) return false;
-  if (a.scroll_x != b.scroll_x || a.scroll_y != b.scroll_y || a.split_margin != b.split_margin ||
-      a.vertical_margin != b.vertical_margin || a.left_extent != b.left_extent || a.right_extent != b.right_extent ||
-      a.tall != b.tall || a.line_mode != b.line_mode || a.one_screen != b.one_screen ||
-      a.char_cache_used != b.char_cache_used)
+  if (a.scrollX != b.scrollX || a.scrollY != b.scrollY || a.splitMargin != b.splitMargin ||
+      a.verticalMargin != b.verticalMargin || a.leftExtent != b.leftExtent || a.rightExtent != b.rightExtent ||
+      a.tall != b.tall || a.lineMode != b.lineMode || a.oneScreen != b.oneScreen ||
+      a.charCacheUsed != b.charCacheUsed)
     return true;
-  if (a.char_cache_used && memcmp(a.char_cache, b.char_cache, sizeof a.char_cache) != 0) return true;
-  return memcmp(a.line_x, b.line_x, sizeof a.line_x) != 0 || memcmp(a.line_y, b.line_y, sizeof a.line_y) != 0 ||
+  if (a.charCacheUsed && memcmp(a.charCache, b.charCache, sizeof a.charCache) != 0) return true;
+  return memcmp(a.lineX, b.lineX, sizeof a.lineX) != 0 || memcmp(a.lineY, b.lineY, sizeof a.lineY) != 0 ||
          memcmp(a.set, b.set, sizeof a.set) != 0 || memcmp(a.entries, b.entries, sizeof a.entries) != 0;
 }
 
@@ -212,8 +212,8 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
   if (!s) return 0;
   int32_t cw0, ch0, cw, ch;
   QvScenePictureCells(s, &cw0, &ch0);
-  if (margin >= 1) s->wrap_doubling = 1;
-  else if (margin < 0) s->wrap_doubling = 0;
+  if (margin >= 1) s->wrapDoubling = 1;
+  else if (margin < 0) s->wrapDoubling = 0;
   QvScenePictureCells(s, &cw, &ch);
   int32_t m = 16 * cw, l = 16 * ch;
   bool size_changed = cw != cw0 || ch != ch0;
@@ -247,50 +247,50 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
     memset(nb, 0, sizeof *nb);
     int bg3 = layer == 2;
     const uint16_t* map = s->map[layer];
-    int32_t w = s->layer_size[layer].width, h = s->layer_size[layer].height;
-    const QvSceneRecord* records = bg3 ? s->bg3_records : s->records;
-    int32_t record_count = bg3 ? (s->bg3_records ? kQvSceneBg3Records : 0) : kQvSceneRecords;
-    const uint8_t* tiles = bg3 ? s->bg3_tiles : s->tiles;
-    const uint8_t* present = bg3 ? s->bg3_present : s->tile_present;
-    int32_t tile_count = bg3 ? s->bg3_tile_count : kQvSceneTiles;
-    int32_t wrap_bit = layer == 1 ? (s->console_wrap >> 1) & 1 : layer == 2 ? (s->console_wrap >> 2) & 1 : 0;
-    bool build = !bg3 || (s->has_l3 && !(s->hidden_layers & 4) && s->bg3_shift_count <= 0);
+    int32_t w = s->layerSize[layer].width, h = s->layerSize[layer].height;
+    const QvSceneRecord* records = bg3 ? s->bg3Records : s->records;
+    int32_t record_count = bg3 ? (s->bg3Records ? kQvSceneBg3Records : 0) : kQvSceneRecords;
+    const uint8_t* tiles = bg3 ? s->bg3Tiles : s->tiles;
+    const uint8_t* present = bg3 ? s->bg3Present : s->tilePresent;
+    int32_t tile_count = bg3 ? s->bg3TileCount : kQvSceneTiles;
+    int32_t wrap_bit = layer == 1 ? (s->consoleWrap >> 1) & 1 : layer == 2 ? (s->consoleWrap >> 2) & 1 : 0;
+    bool build = !bg3 || (s->hasL3 && !(s->hiddenLayers & 4) && s->bg3ShiftCount <= 0);
 
-    if (build && layer == 1 && s->bg2_lines_on && inputs && m >= 256 && l >= 224 &&
+    if (build && layer == 1 && s->bg2LinesOn && inputs && m >= 256 && l >= 224 &&
         !(wrap_bit && QvSceneConsoleTall(w, h))) {
-      nb->line_mode = 1;
-      nb->one_screen = s->bg2_one_screen;
-      memcpy(nb->line_x, s->bg2_line_x, sizeof nb->line_x);
-      memcpy(nb->line_y, s->bg2_line_y, sizeof nb->line_y);
+      nb->lineMode = 1;
+      nb->oneScreen = s->bg2OneScreen;
+      memcpy(nb->lineX, s->bg2LineX, sizeof nb->lineX);
+      memcpy(nb->lineY, s->bg2LineY, sizeof nb->lineY);
       for (int32_t k = 0; k < kQvRingCells; k++) {
         uint16_t e;
-        if ((nb->one_screen && (k & 63) >= 32) || !TakenWord(vram, map_marks, bases[layer], k, &e)) continue;
+        if ((nb->oneScreen && (k & 63) >= 32) || !TakenWord(vram, map_marks, bases[layer], k, &e)) continue;
         bool vchar = QvSceneEntryIsVramTile(e, 0);
         if (vchar && !work->full[e & 0x3FF]) continue;
         nb->set[k] = 1;
         nb->entries[k] = e;
         nb->active++;
-        if (chars_present && vchar) nb->char_cache_used = 1;
+        if (chars_present && vchar) nb->charCacheUsed = 1;
       }
     } else if (build && inputs && map && w > 0 && h > 0 && m > 0 && l > 0) {
-      nb->scroll_x = scrolls[2 * layer];
-      nb->scroll_y = scrolls[2 * layer + 1];
-      nb->split_margin = split;
-      nb->vertical_margin = vmargin;
-      nb->left_extent = left;
-      nb->right_extent = right;
+      nb->scrollX = scrolls[2 * layer];
+      nb->scrollY = scrolls[2 * layer + 1];
+      nb->splitMargin = split;
+      nb->verticalMargin = vmargin;
+      nb->leftExtent = left;
+      nb->rightExtent = right;
       nb->tall = wrap_bit && QvSceneConsoleTall(w, h);
       int32_t ex = 0, ey = 0;
       if (layer == 1) {
-        ex = s->l2_offset_x;
-        ey = s->l2_offset_y;
+        ex = s->l2OffsetX;
+        ey = s->l2OffsetY;
       } else if (layer == 2) {
-        ex = s->l3_offset_x;
-        ey = s->l3_offset_y;
+        ex = s->l3OffsetX;
+        ey = s->l3OffsetY;
       }
       int32_t dx = 16 * w, dy = 16 * h;
       if (wrap_bit) QvSceneConsoleWrap(w, h, &dx, &dy);
-      const uint16_t* cache = s->cell_cache[layer];
+      const uint16_t* cache = s->cellCache[layer];
       for (int32_t k = 0; k < kQvRingCells; k++) {
         uint16_t e;
         int32_t x, y;
@@ -333,10 +333,10 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         nb->set[k] = 1;
         nb->entries[k] = e;
         nb->active++;
-        if (vchar && entry_shows) nb->char_cache_used = 1;
+        if (vchar && entry_shows) nb->charCacheUsed = 1;
       }
     }
-    if (nb->char_cache_used) memcpy(nb->char_cache, work->cache, sizeof nb->char_cache);
+    if (nb->charCacheUsed) memcpy(nb->charCache, work->cache, sizeof nb->charCache);
     QvSceneRingBlock& stored = s->ring[layer];
     if (BlockDiffers(stored, *nb)) changed = true;
     if (stored.active > 0 || nb->active > 0) memcpy(&stored, nb, sizeof stored);
@@ -344,37 +344,37 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
   }
   free(work);
 
-  bool same_view = camera_x == s->ring_origin_x && camera_y == s->ring_origin_y && m == s->ring_mask_width &&
-                   l == s->ring_mask_height;
+  bool same_view = camera_x == s->ringOriginX && camera_y == s->ringOriginY && m == s->ringMaskWidth &&
+                   l == s->ringMaskHeight;
   // The masks follow the set cells: with nothing set they are unused, and
   // with the same view they need marking again only when a block changed.
   if (!any_set || (same_view && !changed)) {
-    s->ring_origin_x = camera_x;
-    s->ring_origin_y = camera_y;
+    s->ringOriginX = camera_x;
+    s->ringOriginY = camera_y;
     return changed || size_changed ? 1 : 0;
   }
-  s->ring_origin_x = camera_x;
-  s->ring_origin_y = camera_y;
-  if (m != s->ring_mask_width || l != s->ring_mask_height) {
+  s->ringOriginX = camera_x;
+  s->ringOriginY = camera_y;
+  if (m != s->ringMaskWidth || l != s->ringMaskHeight) {
     for (int i = 0; i < 3; i++) {
-      free(s->ring_mask[i]);
-      s->ring_mask[i] = nullptr;
+      free(s->ringMask[i]);
+      s->ringMask[i] = nullptr;
     }
-    s->ring_mask_width = m;
-    s->ring_mask_height = l;
+    s->ringMaskWidth = m;
+    s->ringMaskHeight = l;
   }
   size_t n = size_t(m) * size_t(l);
   for (int layer = 0; layer < 3; layer++) {
     QvSceneRingBlock& b = s->ring[layer];
     if (b.active <= 0) continue;
-    if (!s->ring_mask[layer]) s->ring_mask[layer] = static_cast<uint8_t*>(malloc(n));
-    uint8_t* mask = s->ring_mask[layer];
+    if (!s->ringMask[layer]) s->ringMask[layer] = static_cast<uint8_t*>(malloc(n));
+    uint8_t* mask = s->ringMask[layer];
     if (!mask) {
       b.active = 0;
       continue;
     }
     memset(mask, 0, n);
-    if (b.line_mode) {
+    if (b.lineMode) {
       for (int32_t i = 0; i < kQvSceneScreenLines; i++) {
         size_t row = size_t(Wrap64(int64_t(camera_y) + i, l)) * size_t(m);
         for (int32_t j = 0; j < 256; j++) mask[row + size_t(Wrap64(int64_t(camera_x) + j, m))] = 1;
@@ -386,11 +386,11 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
       if (!b.set[k] || !QvSceneRingCellPos(&b, k, &x, &y)) continue;
       for (int32_t bb = 0; bb < 8; bb++) {
         int32_t yy = y + bb;
-        if (yy < -b.vertical_margin || yy > b.vertical_margin + 223) continue;
+        if (yy < -b.verticalMargin || yy > b.verticalMargin + 223) continue;
         size_t row = size_t(Wrap64(int64_t(camera_y) + yy, l)) * size_t(m);
         for (int32_t a = 0; a < 8; a++) {
           int32_t xx = x + a;
-          if (xx < -b.left_extent || xx > b.right_extent + 255) continue;
+          if (xx < -b.leftExtent || xx > b.rightExtent + 255) continue;
           mask[row + size_t(Wrap64(int64_t(camera_x) + xx, m))] = 1;
         }
       }

@@ -46,17 +46,17 @@ struct QvSceneRingBlock {
   uint16_t entries[kQvRingCells];  // cell = row x 64 + column; columns 32-63 are the second screen
   uint8_t set[kQvRingCells];
   int32_t active;                  // set cells; 0 = the ring layer is off
-  int32_t scroll_x, scroll_y;
-  int32_t split_margin;            // 0-16
-  int32_t vertical_margin;         // 0-16
-  int32_t left_extent, right_extent;
+  int32_t scrollX, scrollY;
+  int32_t splitMargin;            // 0-16
+  int32_t verticalMargin;         // 0-16
+  int32_t leftExtent, rightExtent;
   int32_t tall;                    // second screen below the first
-  int32_t line_mode;               // BG2 drawn line by line from the line tables
-  int32_t one_screen;
-  int16_t line_x[kQvSceneScreenLines];
-  int16_t line_y[kQvSceneScreenLines];
-  int32_t char_cache_used;
-  uint8_t char_cache[kQvRingChars * 64];
+  int32_t lineMode;               // BG2 drawn line by line from the line tables
+  int32_t oneScreen;
+  int16_t lineX[kQvSceneScreenLines];
+  int16_t lineY[kQvSceneScreenLines];
+  int32_t charCacheUsed;
+  uint8_t charCache[kQvRingChars * 64];
 };
 static_assert(sizeof(QvSceneRingBlock) == 23468);
 static_assert(alignof(QvSceneRingBlock) == 4);
@@ -77,85 +77,85 @@ enum QvScenePass : int32_t {
 
 struct QvScene {
   uint8_t* tiles;                 // 768 x 64: 0 transparent, else the colour in the tile's palette
-  uint8_t* tile_present;          // 768: 1 = holds decoded pixels
+  uint8_t* tilePresent;          // 768: 1 = holds decoded pixels
   QvSceneRecord* records;         // 512
-  uint8_t* bg3_tiles;             // bg3_tile_count x 64 (pixels 0-3), or none
-  uint8_t* bg3_present;
-  QvSceneRecord* bg3_records;     // 256, or none
-  int32_t bg3_tile_count;
+  uint8_t* bg3Tiles;             // bg3TileCount x 64 (pixels 0-3), or none
+  uint8_t* bg3Present;
+  QvSceneRecord* bg3Records;     // 256, or none
+  int32_t bg3TileCount;
   uint8_t palette[kQvSceneColours * 3];  // live: colour = palette base + pixel
   uint16_t* map[3];               // L1, L2, L3: width x height cells, row-major
   uint8_t* priority;              // priority width x height, two bits a cell
-  int32_t priority_width, priority_height;
-  QvSceneCells layer_size[3];
-  int32_t has_l3;
+  int32_t priorityWidth, priorityHeight;
+  QvSceneCells layerSize[3];
+  int32_t hasL3;
   int32_t designation;            // bits 0-2 main BG1-3, 3 main sprites, 4-6 sub BG1-3, 7 sub sprites
   int32_t maths;                  // bits 0-2 layers, 5 backdrop, 6 half, 7 subtract
-  int32_t override_on;
-  int32_t override_wsel;          // bit 1: the sub screen is used
-  int32_t override_maths;
-  int32_t live_designation, live_designation_set;
-  int32_t live_maths, live_maths_set;
-  int32_t override_main_layers, override_sub_layers;
-  int32_t override_main_sprites, override_sub_sprites;
+  int32_t overrideOn;
+  int32_t overrideWsel;          // bit 1: the sub screen is used
+  int32_t overrideMaths;
+  int32_t liveDesignation, liveDesignationSet;
+  int32_t liveMaths, liveMathsSet;
+  int32_t overrideMainLayers, overrideSubLayers;
+  int32_t overrideMainSprites, overrideSubSprites;
   uint8_t trailer[3];
-  int32_t trailer_present;
-  int32_t l2_offset_x, l2_offset_y, l3_offset_x, l3_offset_y;
-  uint8_t console_wrap;           // bit 1: L2 repeats at the console tilemap size; bit 2: L3
-  uint8_t hidden_layers;          // bits 0-2
-  uint8_t ext_layers;             // bits 1-2: columns beyond 256 through QvSceneWideColumn
-  int32_t ext_camera_x, ext_centre;
-  int32_t bound_left, bound_top, bound_right, bound_bottom;  // cells, inclusive
-  int32_t no_bounds;
-  uint8_t location_palette[kQvSceneColours * 3];
-  uint8_t* anim_tiles;
-  int32_t anim_tile_count;
-  uint8_t* anim_table;
-  int32_t anim_table_len;
-  uint8_t* pal_anim;
-  int32_t pal_anim_len;
-  uint8_t* base_tiles;            // the 768 tiles as built
-  int32_t build_time;
+  int32_t trailerPresent;
+  int32_t l2OffsetX, l2OffsetY, l3OffsetX, l3OffsetY;
+  uint8_t consoleWrap;           // bit 1: L2 repeats at the console tilemap size; bit 2: L3
+  uint8_t hiddenLayers;          // bits 0-2
+  uint8_t extLayers;             // bits 1-2: columns beyond 256 through QvSceneWideColumn
+  int32_t extCameraX, extCentre;
+  int32_t boundLeft, boundTop, boundRight, boundBottom;  // cells, inclusive
+  int32_t noBounds;
+  uint8_t locationPalette[kQvSceneColours * 3];
+  uint8_t* animTiles;
+  int32_t animTileCount;
+  uint8_t* animTable;
+  int32_t animTableLen;
+  uint8_t* palAnim;
+  int32_t palAnimLen;
+  uint8_t* baseTiles;            // the 768 tiles as built
+  int32_t buildTime;
   uint8_t* premath;               // main screen of the last bake before colour maths
-  uint8_t* main_level;            // 0 nothing, 1 BG3 low, 2 BG1/2 low, 3 BG1/2 high, 4 BG3 high
-  uint8_t* sub_level;
-  int16_t bg3_shifts[kQvSceneBg3ShiftLines];
-  int32_t bg3_shift_count, bg3_shift_first;
-  int16_t bg2_line_x[kQvSceneScreenLines];
-  int16_t bg2_line_y[kQvSceneScreenLines];
-  int32_t bg2_lines_on, bg2_one_screen;
-  uint8_t* kept_sub;
-  uint8_t* kept_sub_coverage;
-  int32_t kept_maths_layers, kept_subtract, kept_half;
-  uint8_t* main_coverage;         // layer bit that drew each pixel, 0 = backdrop
-  int32_t main_coverage_width, main_coverage_height;
+  uint8_t* mainLevel;            // 0 nothing, 1 BG3 low, 2 BG1/2 low, 3 BG1/2 high, 4 BG3 high
+  uint8_t* subLevel;
+  int16_t bg3Shifts[kQvSceneBg3ShiftLines];
+  int32_t bg3ShiftCount, bg3ShiftFirst;
+  int16_t bg2LineX[kQvSceneScreenLines];
+  int16_t bg2LineY[kQvSceneScreenLines];
+  int32_t bg2LinesOn, bg2OneScreen;
+  uint8_t* keptSub;
+  uint8_t* keptSubCoverage;
+  int32_t keptMathsLayers, keptSubtract, keptHalf;
+  uint8_t* mainCoverage;         // layer bit that drew each pixel, 0 = backdrop
+  int32_t mainCoverageWidth, mainCoverageHeight;
   uint8_t* canvas[6];             // in QvScenePass order
-  uint8_t* canvas_coverage[6];
-  int32_t canvas_width[6];
-  int32_t canvas_height[6];
-  int32_t canvases_stale;
-  int32_t baked_offsets[4];       // L2 x, L2 y, L3 x, L3 y of the last bake
-  uint8_t* merged_plane;
-  uint16_t* cell_cache[3];        // (2 w) x (2 h) quadrant entries, 0xFFFF = none
-  int32_t cell_cache_count[3];
+  uint8_t* canvasCoverage[6];
+  int32_t canvasWidth[6];
+  int32_t canvasHeight[6];
+  int32_t canvasesStale;
+  int32_t bakedOffsets[4];       // L2 x, L2 y, L3 x, L3 y of the last bake
+  uint8_t* mergedPlane;
+  uint16_t* cellCache[3];        // (2 w) x (2 h) quadrant entries, 0xFFFF = none
+  int32_t cellCacheCount[3];
   QvSceneRingBlock ring[3];
-  int32_t ring_origin_x, ring_origin_y;
-  uint8_t* ring_mask[3];
-  int32_t ring_mask_width, ring_mask_height;
-  int32_t wrap_doubling;
+  int32_t ringOriginX, ringOriginY;
+  uint8_t* ringMask[3];
+  int32_t ringMaskWidth, ringMaskHeight;
+  int32_t wrapDoubling;
 };
 static_assert(sizeof(QvScene) == 73192);
 static_assert(offsetof(QvScene, palette) == 52);
 static_assert(offsetof(QvScene, map) == 440);
-static_assert(offsetof(QvScene, layer_size) == 480);
+static_assert(offsetof(QvScene, layerSize) == 480);
 static_assert(offsetof(QvScene, trailer) == 560);
-static_assert(offsetof(QvScene, console_wrap) == 584);
-static_assert(offsetof(QvScene, location_palette) == 616);
-static_assert(offsetof(QvScene, bg3_shifts) == 1088);
+static_assert(offsetof(QvScene, consoleWrap) == 584);
+static_assert(offsetof(QvScene, locationPalette) == 616);
+static_assert(offsetof(QvScene, bg3Shifts) == 1088);
 static_assert(offsetof(QvScene, canvas) == 2528);
 static_assert(offsetof(QvScene, ring) == 2740);
-static_assert(offsetof(QvScene, ring_mask) == 73152);
-static_assert(offsetof(QvScene, wrap_doubling) == 73184);
+static_assert(offsetof(QvScene, ringMask) == 73152);
+static_assert(offsetof(QvScene, wrapDoubling) == 73184);
 
 // The six single-layer canvases of a scene with the screen settings in force
 // (scene_compose.h fills it). The pointers stay owned by the scene.
@@ -164,16 +164,16 @@ struct QvSceneLayerSet {
   const uint8_t* coverage[6];
   int32_t width[6];
   int32_t height[6];
-  int32_t main_layers, sub_layers;  // hidden layers removed
-  int32_t maths_layers, subtract, half, backdrop;
-  int32_t sprites_main;
-  uint8_t backdrop_rgb[3];          // palette colour 0
+  int32_t mainLayers, subLayers;  // hidden layers removed
+  int32_t mathsLayers, subtract, half, backdrop;
+  int32_t spritesMain;
+  uint8_t backdropRgb[3];          // palette colour 0
   // Filled by the frame pipeline for the widescreen extension.
-  int32_t side_layers;              // left layers | right layers << 8
-  int32_t mirrored_layers;
+  int32_t sideLayers;              // left layers | right layers << 8
+  int32_t mirroredLayers;
   int32_t margin;
-  int32_t limit_bits;               // bit 0 left, bit 1 right
-  int32_t left_limit, right_limit;
+  int32_t limitBits;               // bit 0 left, bit 1 right
+  int32_t leftLimit, rightLimit;
 };
 static_assert(sizeof(QvSceneLayerSet) == 200);
 

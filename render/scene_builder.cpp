@@ -126,7 +126,7 @@ void QvColourToRgb(uint16_t c, uint8_t out[3]) {
 static void TilesetRead(QvScene* s, const uint8_t* p, uint32_t size, int32_t time, int apply_anims) {
   if (size < uint32_t(kQvTilesetAnimCountAt)) return;  // not even the fixed part
   memcpy(s->tiles, p, size_t(kQvSceneTiles) * 64);
-  memcpy(s->tile_present, p + kQvTilesetPresentAt, size_t(kQvSceneTiles));
+  memcpy(s->tilePresent, p + kQvTilesetPresentAt, size_t(kQvSceneTiles));
   QvSceneRecordsUnpack(p + kQvTilesetRecordsAt, kQvSceneRecords, s->records);
   // The counts that follow are trusted only as far as the record holds them.
   uint64_t at = kQvTilesetAnimCountAt;
@@ -138,13 +138,13 @@ static void TilesetRead(QvScene* s, const uint8_t* p, uint32_t size, int32_t tim
   int32_t m = QvLe16(p + at);
   const uint8_t* table = p + at + 2;
   if (at + 2 + uint64_t(m) > size) return;
-  if (apply_anims) QvSceneTileAnimApply(s->tiles, s->tile_present, anim, n, table, m, time);
+  if (apply_anims) QvSceneTileAnimApply(s->tiles, s->tilePresent, anim, n, table, m, time);
   if (n && m) {
-    s->anim_tiles = Copy(anim, size_t(n) * 64);
-    s->anim_tile_count = s->anim_tiles ? n : 0;
-    s->anim_table = Copy(table, size_t(m));
-    s->anim_table_len = s->anim_table ? m : 0;
-    s->base_tiles = Copy(s->tiles, size_t(kQvSceneTiles) * 64);
+    s->animTiles = Copy(anim, size_t(n) * 64);
+    s->animTileCount = s->animTiles ? n : 0;
+    s->animTable = Copy(table, size_t(m));
+    s->animTableLen = s->animTable ? m : 0;
+    s->baseTiles = Copy(s->tiles, size_t(kQvSceneTiles) * 64);
   }
 }
 
@@ -159,20 +159,20 @@ static uint16_t* CellsRead(const uint8_t* p, uint32_t size, uint64_t at, int32_t
 
 static void MapRead(QvScene* s, const uint8_t* p, uint32_t size) {
   if (size < uint32_t(kQvMapHeaderSize)) return;
-  for (int i = 0; i < 3; i++) s->layer_size[i] = {p[2 * i], p[2 * i + 1]};
-  s->has_l3 = p[6] ? 1 : 0;
+  for (int i = 0; i < 3; i++) s->layerSize[i] = {p[2 * i], p[2 * i + 1]};
+  s->hasL3 = p[6] ? 1 : 0;
   s->designation = p[7];
   s->maths = p[8];
   uint64_t at = kQvMapHeaderSize;
   for (int i = 0; i < 3; i++) {
-    if (i == 2 && !s->has_l3) break;
-    int32_t w = s->layer_size[i].width, h = s->layer_size[i].height;
+    if (i == 2 && !s->hasL3) break;
+    int32_t w = s->layerSize[i].width, h = s->layerSize[i].height;
     s->map[i] = CellsRead(p, size, at, w, h);
     at += 2 * uint64_t(w) * uint64_t(h);
   }
-  s->priority_width = Max(s->layer_size[0].width, s->layer_size[1].width);
-  s->priority_height = Max(s->layer_size[0].height, s->layer_size[1].height);
-  uint64_t pn = uint64_t(s->priority_width) * uint64_t(s->priority_height);
+  s->priorityWidth = Max(s->layerSize[0].width, s->layerSize[1].width);
+  s->priorityHeight = Max(s->layerSize[0].height, s->layerSize[1].height);
+  uint64_t pn = uint64_t(s->priorityWidth) * uint64_t(s->priorityHeight);
   if (pn) s->priority = static_cast<uint8_t*>(calloc(size_t(pn), 1));
   int32_t nonzero = 0;
   if (at + pn <= size) {
@@ -180,16 +180,16 @@ static void MapRead(QvScene* s, const uint8_t* p, uint32_t size) {
     for (uint64_t i = 0; i < pn; i++) nonzero += p[at + i] != 0;
     if (at + pn + 3 <= size) {
       memcpy(s->trailer, p + at + pn, 3);
-      s->trailer_present = 1;
+      s->trailerPresent = 1;
     }
   }
   // Looked up at every build: the switch is for one-off dumps of a load.
   if (getenv("QV_SCNDBG")) {
-    int32_t w2 = s->layer_size[1].width, h2 = s->layer_size[1].height;
+    int32_t w2 = s->layerSize[1].width, h2 = s->layerSize[1].height;
     int32_t probe = 8 * w2 + 24;
     int32_t l2t = s->map[1] && probe < w2 * h2 ? s->map[1][probe] : 0;
     QvNote("[scn] map dims L1 %dx%d L2 %dx%d blobLen=%u used=%d tprio nz=%d l2t[8*64+24]=%03X\n",
-           s->layer_size[0].width, s->layer_size[0].height, w2, h2, size, int(at), nonzero, l2t);
+           s->layerSize[0].width, s->layerSize[0].height, w2, h2, size, int(at), nonzero, l2t);
   }
 }
 
@@ -198,21 +198,21 @@ static void Bg3Read(QvScene* s, const uint8_t* p, uint32_t size) {
   uint64_t n = QvLe16(p);
   if (2 + 65 * n > size) n = 0;  // tiles and flags cut off: the set holds none
   int32_t count = n > 0 ? int32_t(n) : 1;
-  s->bg3_tiles = static_cast<uint8_t*>(calloc(size_t(count), 64));
-  s->bg3_present = static_cast<uint8_t*>(calloc(size_t(count), 1));
-  if (!s->bg3_tiles || !s->bg3_present) {
-    free(s->bg3_tiles);
-    free(s->bg3_present);
-    s->bg3_tiles = s->bg3_present = nullptr;
+  s->bg3Tiles = static_cast<uint8_t*>(calloc(size_t(count), 64));
+  s->bg3Present = static_cast<uint8_t*>(calloc(size_t(count), 1));
+  if (!s->bg3Tiles || !s->bg3Present) {
+    free(s->bg3Tiles);
+    free(s->bg3Present);
+    s->bg3Tiles = s->bg3Present = nullptr;
     return;
   }
-  s->bg3_tile_count = count;
-  memcpy(s->bg3_tiles, p + 2, size_t(64 * n));
-  memcpy(s->bg3_present, p + 2 + 64 * n, size_t(n));
+  s->bg3TileCount = count;
+  memcpy(s->bg3Tiles, p + 2, size_t(64 * n));
+  memcpy(s->bg3Present, p + 2 + 64 * n, size_t(n));
   uint64_t flag_at = 2 + 65 * n;
   if (flag_at < size && p[flag_at] && flag_at + 1 + uint64_t(kQvSceneBg3Records) * kQvPackedRecordSize <= size) {
-    s->bg3_records = static_cast<QvSceneRecord*>(calloc(kQvSceneBg3Records, sizeof(QvSceneRecord)));
-    QvSceneRecordsUnpack(p + flag_at + 1, kQvSceneBg3Records, s->bg3_records);
+    s->bg3Records = static_cast<QvSceneRecord*>(calloc(kQvSceneBg3Records, sizeof(QvSceneRecord)));
+    QvSceneRecordsUnpack(p + flag_at + 1, kQvSceneBg3Records, s->bg3Records);
   }
 }
 
@@ -222,16 +222,16 @@ void QvSceneBuild(const QvAssetContainer* c, int32_t location, int32_t time, QvS
   uint32_t size = 0;
   const uint8_t* hdr = QvAssetFind(c, kQvAssetLocationHeader, uint32_t(location), &size);
   if (!hdr || size < uint32_t(kQvLocationHeaderSize)) return;
-  s->bound_left = hdr[10];
-  s->bound_top = hdr[11];
-  s->bound_right = hdr[12];
-  s->bound_bottom = hdr[13];
-  s->no_bounds = hdr[10] == 128;
+  s->boundLeft = hdr[10];
+  s->boundTop = hdr[11];
+  s->boundRight = hdr[12];
+  s->boundBottom = hdr[13];
+  s->noBounds = hdr[10] == 128;
 
   s->tiles = static_cast<uint8_t*>(calloc(kQvSceneTiles, 64));
-  s->tile_present = static_cast<uint8_t*>(calloc(kQvSceneTiles, 1));
+  s->tilePresent = static_cast<uint8_t*>(calloc(kQvSceneTiles, 1));
   s->records = static_cast<QvSceneRecord*>(calloc(kQvSceneRecords, sizeof(QvSceneRecord)));
-  if (!s->tiles || !s->tile_present || !s->records) {
+  if (!s->tiles || !s->tilePresent || !s->records) {
     QvSceneTeardown(s);
     return;
   }
@@ -241,20 +241,20 @@ void QvSceneBuild(const QvAssetContainer* c, int32_t location, int32_t time, QvS
 
   p = QvAssetFind(c, kQvAssetPalette, hdr[3], &size);
   if (p && size >= sizeof s->palette) memcpy(s->palette, p, sizeof s->palette);
-  memcpy(s->location_palette, s->palette, sizeof s->palette);
+  memcpy(s->locationPalette, s->palette, sizeof s->palette);
 
   p = QvAssetFind(c, kQvAssetPaletteAnim, hdr[3], &size);
   if (p) {
     if (apply_anims) QvScenePalAnimApply(s->palette, p, int32_t(size), time);
-    s->pal_anim = Copy(p, size);
-    s->pal_anim_len = s->pal_anim ? int32_t(size) : 0;
+    s->palAnim = Copy(p, size);
+    s->palAnimLen = s->palAnim ? int32_t(size) : 0;
   }
-  s->build_time = time;
+  s->buildTime = time;
 
   p = QvAssetFind(c, kQvAssetMaps, QvLe16(hdr + 4), &size);
   if (p) MapRead(s, p, size);
 
-  if (s->has_l3) {
+  if (s->hasL3) {
     p = QvAssetFind(c, kQvAssetBg3Set, hdr[2], &size);
     if (p) Bg3Read(s, p, size);
   }

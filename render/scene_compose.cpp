@@ -34,11 +34,11 @@ int QvScenePictureCells(const QvScene* s, int32_t* width, int32_t* height) {
   int32_t w = 0, h = 0;
   if (s) {
     for (int i = 0; i < 3; i++) {
-      if (i == 2 && !s->has_l3) break;
-      if (s->layer_size[i].width > w) w = s->layer_size[i].width;
-      if (s->layer_size[i].height > h) h = s->layer_size[i].height;
+      if (i == 2 && !s->hasL3) break;
+      if (s->layerSize[i].width > w) w = s->layerSize[i].width;
+      if (s->layerSize[i].height > h) h = s->layerSize[i].height;
     }
-    if (s->wrap_doubling) {
+    if (s->wrapDoubling) {
       if (w <= 17) w *= 2;
       if (h > 0 && h <= 15) h *= 2;
     }
@@ -97,15 +97,15 @@ int32_t QvSceneWideColumn(int32_t i, int32_t camera_x, int32_t centre, int32_t w
 
 void QvSceneLayerDraw(const QvSceneLayerPass* p) {
   if (!p || !p->picture || !p->coverage || !p->map || !p->records || !p->tiles || !p->present || !p->palette) return;
-  int32_t W = p->width, H = p->height, w = p->map_width, h = p->map_height;
+  int32_t W = p->width, H = p->height, w = p->mapWidth, h = p->mapHeight;
   if (W <= 0 || H <= 0 || w <= 0 || h <= 0) return;
   int32_t px = 16 * w, py = 16 * h;
-  if (p->console_wrap) QvSceneConsoleWrap(w, h, &px, &py);
-  int32_t sx = QvSceneWrap(p->offset_x, px), sy = QvSceneWrap(p->offset_y, py);
+  if (p->consoleWrap) QvSceneConsoleWrap(w, h, &px, &py);
+  int32_t sx = QvSceneWrap(p->offsetX, px), sy = QvSceneWrap(p->offsetY, py);
   int32_t fine_x = sx % 16, cx = sx / 16, fine_y = sy % 16, cy = sy / 16;
-  bool shifts = p->line_shifts && p->shift_count > 0;
+  bool shifts = p->lineShifts && p->shiftCount > 0;
   int32_t c_first = shifts ? -1 : 0, c_last = shifts ? W / 16 + 1 : W / 16;
-  uint8_t bit = p->layer_bit;
+  uint8_t bit = p->layerBit;
   uint8_t level = LevelOf(bit, p->priority);
   // Locals, not reads through p: byte stores may alias anything, so the
   // compiler would load every field again after each pixel.
@@ -113,17 +113,17 @@ void QvSceneLayerDraw(const QvSceneLayerPass* p) {
   uint8_t* const coverage = p->coverage;
   uint8_t* const level_plane = p->level;
   uint8_t* const foreground = p->priority == 1 && (bit == 1 || bit == 2) ? p->foreground : nullptr;
-  const uint8_t* const skip = p->skip_mask;
+  const uint8_t* const skip = p->skipMask;
   const uint16_t* const map = p->map;
-  const uint16_t* const cache = p->cell_cache;
+  const uint16_t* const cache = p->cellCache;
   const QvSceneRecord* const records = p->records;
   const uint8_t* const tiles = p->tiles;
   const uint8_t* const present = p->present;
   const uint8_t* const palette = p->palette;
-  const int16_t* const line_shifts = p->line_shifts;
-  const uint32_t record_count = uint32_t(p->record_count > 0 ? p->record_count : 0);
-  const int32_t tile_count = p->tile_count, priority = p->priority;
-  const int32_t shift_first = p->shift_first, shift_count = p->shift_count;
+  const int16_t* const line_shifts = p->lineShifts;
+  const uint32_t record_count = uint32_t(p->recordCount > 0 ? p->recordCount : 0);
+  const int32_t tile_count = p->tileCount, priority = p->priority;
+  const int32_t shift_first = p->shiftFirst, shift_count = p->shiftCount;
   for (int32_t r = 0; r <= H / 16; r++) {
     int32_t y0 = 16 * r - fine_y;
     if (y0 >= H) break;
@@ -131,7 +131,7 @@ void QvSceneLayerDraw(const QvSceneLayerPass* p) {
       int32_t x0 = 16 * c;
       if (!shifts && x0 - fine_x >= W) continue;
       int32_t mc, mr;
-      if (p->console_wrap) {
+      if (p->consoleWrap) {
         QvSceneConsoleCell(cx + c, cy + r, w, h, &mc, &mr);
       } else {
         mr = QvSceneWrap(cy + r, h);
@@ -189,43 +189,43 @@ struct LayerSetup {
   const uint16_t* map;
   int32_t w, h;
   const QvSceneRecord* records;
-  int32_t record_count;
+  int32_t recordCount;
   const uint8_t* tiles;
   const uint8_t* present;
-  int32_t tile_count;
-  int32_t offset_x, offset_y;
-  int32_t console_wrap;
-  const uint16_t* cell_cache;
+  int32_t tileCount;
+  int32_t offsetX, offsetY;
+  int32_t consoleWrap;
+  const uint16_t* cellCache;
   const QvSceneRingBlock* ring;  // active ring layer with a picture-sized mask, or null
-  const uint8_t* ring_mask;
+  const uint8_t* ringMask;
 };
 
 static LayerSetup SetupOf(const QvScene* s, int layer) {
   LayerSetup L{};
-  if (layer == 2 && !s->has_l3) return L;
+  if (layer == 2 && !s->hasL3) return L;
   L.map = s->map[layer];
-  L.w = s->layer_size[layer].width;
-  L.h = s->layer_size[layer].height;
-  L.cell_cache = s->cell_cache[layer];
+  L.w = s->layerSize[layer].width;
+  L.h = s->layerSize[layer].height;
+  L.cellCache = s->cellCache[layer];
   if (layer == 2) {
-    L.records = s->bg3_records;
-    L.record_count = s->bg3_records ? kQvSceneBg3Records : 0;
-    L.tiles = s->bg3_tiles;
-    L.present = s->bg3_present;
-    L.tile_count = s->bg3_tile_count;
-    L.offset_x = s->l3_offset_x;
-    L.offset_y = s->l3_offset_y;
-    L.console_wrap = (s->console_wrap >> 2) & 1;
+    L.records = s->bg3Records;
+    L.recordCount = s->bg3Records ? kQvSceneBg3Records : 0;
+    L.tiles = s->bg3Tiles;
+    L.present = s->bg3Present;
+    L.tileCount = s->bg3TileCount;
+    L.offsetX = s->l3OffsetX;
+    L.offsetY = s->l3OffsetY;
+    L.consoleWrap = (s->consoleWrap >> 2) & 1;
   } else {
     L.records = s->records;
-    L.record_count = kQvSceneRecords;
+    L.recordCount = kQvSceneRecords;
     L.tiles = s->tiles;
-    L.present = s->tile_present;
-    L.tile_count = kQvSceneTiles;
+    L.present = s->tilePresent;
+    L.tileCount = kQvSceneTiles;
     if (layer == 1) {
-      L.offset_x = s->l2_offset_x;
-      L.offset_y = s->l2_offset_y;
-      L.console_wrap = (s->console_wrap >> 1) & 1;
+      L.offsetX = s->l2OffsetX;
+      L.offsetY = s->l2OffsetY;
+      L.consoleWrap = (s->consoleWrap >> 1) & 1;
     }
   }
   return L;
@@ -239,20 +239,20 @@ static QvSceneLayerPass PassOf(const LayerSetup& L, const PassDef& d, uint8_t* p
   p.width = W;
   p.height = H;
   p.map = L.map;
-  p.map_width = L.w;
-  p.map_height = L.h;
+  p.mapWidth = L.w;
+  p.mapHeight = L.h;
   p.records = L.records;
-  p.record_count = L.record_count;
+  p.recordCount = L.recordCount;
   p.tiles = L.tiles;
   p.present = L.present;
-  p.tile_count = L.tile_count;
+  p.tileCount = L.tileCount;
   p.palette = palette;
   p.priority = d.priority;
-  p.layer_bit = d.bit;
-  p.offset_x = L.offset_x;
-  p.offset_y = L.offset_y;
-  p.console_wrap = L.console_wrap;
-  p.cell_cache = L.cell_cache;
+  p.layerBit = d.bit;
+  p.offsetX = L.offsetX;
+  p.offsetY = L.offsetY;
+  p.consoleWrap = L.consoleWrap;
+  p.cellCache = L.cellCache;
   return p;
 }
 
@@ -265,7 +265,7 @@ static void ScreenCompose(const QvScene* s, const LayerSetup setups[3], int32_t 
     const LayerSetup& L = setups[d.layer];
     if (!L.map) continue;
     QvSceneLayerPass p = PassOf(L, d, picture, coverage, W, H, s->palette);
-    if ((s->ext_layers & d.bit) && W > 256) {
+    if ((s->extLayers & d.bit) && W > 256) {
       // Whole-map columns: the pass alone, then each column taken from the
       // one that the extension mapping names.
       uint8_t* pic = static_cast<uint8_t*>(calloc(n, 3));
@@ -278,7 +278,7 @@ static void ScreenCompose(const QvScene* s, const LayerSetup setups[3], int32_t 
         QvSceneLayerDraw(&p);
         uint8_t lv = LevelOf(d.bit, d.priority);
         for (int32_t i = 0; i < W; i++) {
-          int32_t j = QvSceneWideColumn(i, s->ext_camera_x, s->ext_centre, W);
+          int32_t j = QvSceneWideColumn(i, s->extCameraX, s->extCentre, W);
           for (int32_t y = 0; y < H; y++) {
             size_t from = size_t(y) * size_t(W) + size_t(j), to = size_t(y) * size_t(W) + size_t(i);
             if (!cov[from]) continue;
@@ -296,16 +296,16 @@ static void ScreenCompose(const QvScene* s, const LayerSetup setups[3], int32_t 
     }
     p.level = level;
     p.foreground = foreground;
-    if (d.bit == 4 && s->bg3_shift_count > 0) {
-      p.line_shifts = s->bg3_shifts;
-      p.shift_count = s->bg3_shift_count;
-      p.shift_first = s->bg3_shift_first;
+    if (d.bit == 4 && s->bg3ShiftCount > 0) {
+      p.lineShifts = s->bg3Shifts;
+      p.shiftCount = s->bg3ShiftCount;
+      p.shiftFirst = s->bg3ShiftFirst;
     }
-    p.skip_mask = L.ring ? L.ring_mask : nullptr;
+    p.skipMask = L.ring ? L.ringMask : nullptr;
     QvSceneLayerDraw(&p);
     if (L.ring)
-      QvSceneRingDraw(picture, coverage, W, H, L.ring, s->ring_origin_x, s->ring_origin_y, L.tiles, L.present,
-                      L.tile_count, s->palette, d.priority, d.bit, level, foreground);
+      QvSceneRingDraw(picture, coverage, W, H, L.ring, s->ringOriginX, s->ringOriginY, L.tiles, L.present,
+                      L.tileCount, s->palette, d.priority, d.bit, level, foreground);
   }
 }
 
@@ -314,27 +314,27 @@ struct ComposeOut {
   uint8_t* picture;
   int32_t width, height;
   uint8_t* foreground;
-  uint8_t* main_coverage;
+  uint8_t* mainCoverage;
   uint8_t* merged;
   uint8_t* premath;
-  uint8_t* main_level;
-  uint8_t* sub_level;
-  uint8_t* sub_picture;
-  uint8_t* sub_coverage;
+  uint8_t* mainLevel;
+  uint8_t* subLevel;
+  uint8_t* subPicture;
+  uint8_t* subCoverage;
   int32_t sub;
-  int32_t maths_layers, subtract, half;
+  int32_t mathsLayers, subtract, half;
 };
 
 static void ComposeOutFree(ComposeOut* o) {
   free(o->picture);
   free(o->foreground);
-  free(o->main_coverage);
+  free(o->mainCoverage);
   free(o->merged);
   free(o->premath);
-  free(o->main_level);
-  free(o->sub_level);
-  free(o->sub_picture);
-  free(o->sub_coverage);
+  free(o->mainLevel);
+  free(o->subLevel);
+  free(o->subPicture);
+  free(o->subCoverage);
   *o = ComposeOut{};
 }
 
@@ -355,15 +355,15 @@ static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool w
     sub_set &= ~layers;
     main_set &= ~layers;
   }
-  main_set &= ~s->hidden_layers & 7;
-  sub_set &= ~s->hidden_layers & 7;
+  main_set &= ~s->hiddenLayers & 7;
+  sub_set &= ~s->hiddenLayers & 7;
   if (QvEnvOn(&g_scenedbg))
     QvNote("scenedbg: screen=%02X effect=%02X -> main_t=%X sub_t=%X blend_en=%X half=%d sub_op=%d | has_l3=%d "
            "L1=%dx%d L2=%dx%d L3=%dx%d | md=%02X %02X %02X off2=(%d,%d) off3=(%d,%d)\n",
-           s->designation, s->maths, main_set, sub_set, maths, half, subtract, s->has_l3, s->layer_size[0].width,
-           s->layer_size[0].height, s->layer_size[1].width, s->layer_size[1].height, s->layer_size[2].width,
-           s->layer_size[2].height, s->trailer[0], s->trailer[1], s->trailer[2], s->l2_offset_x, s->l2_offset_y,
-           s->l3_offset_x, s->l3_offset_y);
+           s->designation, s->maths, main_set, sub_set, maths, half, subtract, s->hasL3, s->layerSize[0].width,
+           s->layerSize[0].height, s->layerSize[1].width, s->layerSize[1].height, s->layerSize[2].width,
+           s->layerSize[2].height, s->trailer[0], s->trailer[1], s->trailer[2], s->l2OffsetX, s->l2OffsetY,
+           s->l3OffsetX, s->l3OffsetY);
   if (QvEnvOn(&g_sceneiso)) {
     main_set = int32_t(strtol(QvEnvValue(&g_sceneiso), nullptr, 16)) & 7;
     sub_set = 0;
@@ -377,16 +377,16 @@ static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool w
   o->width = W;
   o->height = H;
   o->picture = static_cast<uint8_t*>(calloc(n, 3));
-  o->main_coverage = static_cast<uint8_t*>(calloc(n, 1));
-  o->sub_picture = static_cast<uint8_t*>(calloc(n, 3));
-  o->sub_coverage = static_cast<uint8_t*>(calloc(n, 1));
-  bool ok = o->picture && o->main_coverage && o->sub_picture && o->sub_coverage;
+  o->mainCoverage = static_cast<uint8_t*>(calloc(n, 1));
+  o->subPicture = static_cast<uint8_t*>(calloc(n, 3));
+  o->subCoverage = static_cast<uint8_t*>(calloc(n, 1));
+  bool ok = o->picture && o->mainCoverage && o->subPicture && o->subCoverage;
   if (want_fg) ok = ok && (o->foreground = static_cast<uint8_t*>(calloc(n, 1)));
   if (want_planes) {
-    o->main_level = static_cast<uint8_t*>(calloc(n, 1));
-    o->sub_level = static_cast<uint8_t*>(calloc(n, 1));
+    o->mainLevel = static_cast<uint8_t*>(calloc(n, 1));
+    o->subLevel = static_cast<uint8_t*>(calloc(n, 1));
     o->merged = static_cast<uint8_t*>(malloc(n));
-    ok = ok && o->main_level && o->sub_level && o->merged;
+    ok = ok && o->mainLevel && o->subLevel && o->merged;
   }
   if (!ok) {
     ComposeOutFree(o);
@@ -396,13 +396,13 @@ static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool w
   LayerSetup setups[3];
   for (int i = 0; i < 3; i++) {
     setups[i] = SetupOf(s, i);
-    if (s->ring[i].active > 0 && s->ring_mask[i] && s->ring_mask_width == W && s->ring_mask_height == H) {
+    if (s->ring[i].active > 0 && s->ringMask[i] && s->ringMaskWidth == W && s->ringMaskHeight == H) {
       setups[i].ring = &s->ring[i];
-      setups[i].ring_mask = s->ring_mask[i];
+      setups[i].ringMask = s->ringMask[i];
     }
   }
-  ScreenCompose(s, setups, main_set, o->picture, o->main_coverage, W, H, o->main_level, o->foreground);
-  ScreenCompose(s, setups, sub_set, o->sub_picture, o->sub_coverage, W, H, o->sub_level, o->foreground);
+  ScreenCompose(s, setups, main_set, o->picture, o->mainCoverage, W, H, o->mainLevel, o->foreground);
+  ScreenCompose(s, setups, sub_set, o->subPicture, o->subCoverage, W, H, o->subLevel, o->foreground);
   if (want_planes) {
     o->premath = static_cast<uint8_t*>(malloc(3 * n));
     if (!o->premath) {
@@ -415,10 +415,10 @@ static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool w
   const uint8_t* c0 = s->palette;
   for (size_t i = 0; i < n; i++) {
     uint8_t* m = o->picture + 3 * i;
-    uint8_t mc = o->main_coverage[i];
+    uint8_t mc = o->mainCoverage[i];
     bool backdrop_blend = false;
-    if (sub_set && o->sub_coverage[i]) {
-      const uint8_t* sp = o->sub_picture + 3 * i;
+    if (sub_set && o->subCoverage[i]) {
+      const uint8_t* sp = o->subPicture + 3 * i;
       if (mc & maths) {
         for (int k = 0; k < 3; k++) m[k] = QvColourMaths(m[k], sp[k], subtract, half);
       } else if (!mc && backdrop) {
@@ -427,16 +427,16 @@ static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool w
       }
     }
     if (!mc && !backdrop_blend) memcpy(m, c0, 3);
-    if (o->merged) o->merged[i] = mc ? mc : backdrop_blend ? o->sub_coverage[i] : 0;
+    if (o->merged) o->merged[i] = mc ? mc : backdrop_blend ? o->subCoverage[i] : 0;
   }
 
   o->sub = sub_set;
-  o->maths_layers = maths;
+  o->mathsLayers = maths;
   o->subtract = subtract;
   o->half = half;
   if (!want_planes) {
-    free(o->main_coverage);
-    o->main_coverage = nullptr;
+    free(o->mainCoverage);
+    o->mainCoverage = nullptr;
   }
   return 1;
 }
@@ -452,8 +452,8 @@ static uint8_t* Deliver(ComposeOut* o, int32_t* width, int32_t* height, uint8_t*
     o->foreground = nullptr;
   }
   if (main_coverage) {
-    *main_coverage = o->main_coverage;
-    o->main_coverage = nullptr;
+    *main_coverage = o->mainCoverage;
+    o->mainCoverage = nullptr;
   }
   o->picture = nullptr;
   ComposeOutFree(o);
@@ -488,29 +488,29 @@ uint8_t* QvSceneBakeMain(QvScene* s, int32_t* width, int32_t* height, uint8_t** 
     if (height) *height = 0;
     return nullptr;
   }
-  Replace(s->main_coverage, o.main_coverage);
-  s->main_coverage_width = o.width;
-  s->main_coverage_height = o.height;
-  Replace(s->merged_plane, o.merged);
+  Replace(s->mainCoverage, o.mainCoverage);
+  s->mainCoverageWidth = o.width;
+  s->mainCoverageHeight = o.height;
+  Replace(s->mergedPlane, o.merged);
   Replace(s->premath, o.premath);
-  Replace(s->main_level, o.main_level);
-  Replace(s->sub_level, o.sub_level);
+  Replace(s->mainLevel, o.mainLevel);
+  Replace(s->subLevel, o.subLevel);
   if (o.sub) {
-    Replace(s->kept_sub, o.sub_picture);
-    Replace(s->kept_sub_coverage, o.sub_coverage);
+    Replace(s->keptSub, o.subPicture);
+    Replace(s->keptSubCoverage, o.subCoverage);
   } else {
-    free(s->kept_sub);
-    free(s->kept_sub_coverage);
-    s->kept_sub = s->kept_sub_coverage = nullptr;
+    free(s->keptSub);
+    free(s->keptSubCoverage);
+    s->keptSub = s->keptSubCoverage = nullptr;
   }
-  s->kept_maths_layers = o.maths_layers;
-  s->kept_subtract = o.subtract;
-  s->kept_half = o.half;
-  s->canvases_stale = 1;
-  s->baked_offsets[0] = s->l2_offset_x;
-  s->baked_offsets[1] = s->l2_offset_y;
-  s->baked_offsets[2] = s->l3_offset_x;
-  s->baked_offsets[3] = s->l3_offset_y;
+  s->keptMathsLayers = o.mathsLayers;
+  s->keptSubtract = o.subtract;
+  s->keptHalf = o.half;
+  s->canvasesStale = 1;
+  s->bakedOffsets[0] = s->l2OffsetX;
+  s->bakedOffsets[1] = s->l2OffsetY;
+  s->bakedOffsets[2] = s->l3OffsetX;
+  s->bakedOffsets[3] = s->l3OffsetY;
   return Deliver(&o, width, height, foreground, nullptr);
 }
 
@@ -545,23 +545,23 @@ int QvSceneLayerSetGet(QvScene* s, QvSceneLayerSet* out) {
   int32_t main_set, sub_set, maths;
   QvSceneLayerSets(s, &main_set, &sub_set, &maths);
   int32_t effect = QvSceneEffect(s);
-  int32_t sprites_main = s->override_on ? s->override_main_sprites : (QvSceneDesignationByte(s) >> 3) & 1;
-  main_set &= ~s->hidden_layers & 7;
-  sub_set &= ~s->hidden_layers & 7;
+  int32_t sprites_main = s->overrideOn ? s->overrideMainSprites : (QvSceneDesignationByte(s) >> 3) & 1;
+  main_set &= ~s->hiddenLayers & 7;
+  sub_set &= ~s->hiddenLayers & 7;
 
   bool never = false;
   for (int i = 0; i < 6; i++) never = never || !s->canvas[i];
-  if (s->canvases_stale || never) {
-    s->canvases_stale = 1;
+  if (s->canvasesStale || never) {
+    s->canvasesStale = 1;
     uint8_t palette[sizeof s->palette];
     memcpy(palette, s->palette, sizeof palette);
     for (int i = 0; i < 6; i++) {
       const PassDef& d = kPasses[i];
       LayerSetup L = SetupOf(s, d.layer);
-      int32_t w = s->layer_size[d.layer].width, h = s->layer_size[d.layer].height;
+      int32_t w = s->layerSize[d.layer].width, h = s->layerSize[d.layer].height;
       int32_t cw = 16, ch = 16;
       if (w > 0 && h > 0) {
-        if (L.console_wrap) {
+        if (L.consoleWrap) {
           QvSceneConsoleWrap(w, h, &cw, &ch);
         } else {
           cw = 16 * w;
@@ -569,41 +569,41 @@ int QvSceneLayerSetGet(QvScene* s, QvSceneLayerSet* out) {
         }
       }
       size_t n = size_t(cw) * size_t(ch);
-      if (!s->canvas[i] || !s->canvas_coverage[i] || s->canvas_width[i] != cw || s->canvas_height[i] != ch) {
+      if (!s->canvas[i] || !s->canvasCoverage[i] || s->canvasWidth[i] != cw || s->canvasHeight[i] != ch) {
         free(s->canvas[i]);
-        free(s->canvas_coverage[i]);
+        free(s->canvasCoverage[i]);
         s->canvas[i] = static_cast<uint8_t*>(malloc(3 * n));
-        s->canvas_coverage[i] = static_cast<uint8_t*>(malloc(n));
-        s->canvas_width[i] = s->canvas_height[i] = 0;
-        if (!s->canvas[i] || !s->canvas_coverage[i]) return 0;
-        s->canvas_width[i] = cw;
-        s->canvas_height[i] = ch;
+        s->canvasCoverage[i] = static_cast<uint8_t*>(malloc(n));
+        s->canvasWidth[i] = s->canvasHeight[i] = 0;
+        if (!s->canvas[i] || !s->canvasCoverage[i]) return 0;
+        s->canvasWidth[i] = cw;
+        s->canvasHeight[i] = ch;
       }
       memset(s->canvas[i], 0, 3 * n);
-      memset(s->canvas_coverage[i], 0, n);
+      memset(s->canvasCoverage[i], 0, n);
       if (!L.map) continue;  // BG3 without L3, or a layer without a map
-      QvSceneLayerPass p = PassOf(L, d, s->canvas[i], s->canvas_coverage[i], cw, ch, palette);
-      p.offset_x = p.offset_y = 0;
+      QvSceneLayerPass p = PassOf(L, d, s->canvas[i], s->canvasCoverage[i], cw, ch, palette);
+      p.offsetX = p.offsetY = 0;
       QvSceneLayerDraw(&p);
     }
-    s->canvases_stale = 0;
+    s->canvasesStale = 0;
   }
 
   *out = QvSceneLayerSet{};
   for (int i = 0; i < 6; i++) {
     out->canvas[i] = s->canvas[i];
-    out->coverage[i] = s->canvas_coverage[i];
-    out->width[i] = s->canvas_width[i];
-    out->height[i] = s->canvas_height[i];
+    out->coverage[i] = s->canvasCoverage[i];
+    out->width[i] = s->canvasWidth[i];
+    out->height[i] = s->canvasHeight[i];
   }
-  out->main_layers = main_set;
-  out->sub_layers = sub_set;
-  out->maths_layers = maths;
+  out->mainLayers = main_set;
+  out->subLayers = sub_set;
+  out->mathsLayers = maths;
   out->subtract = (effect >> 7) & 1;
   out->half = (effect >> 6) & 1;
   out->backdrop = (effect >> 5) & 1;
-  out->sprites_main = sprites_main;
-  memcpy(out->backdrop_rgb, s->palette, 3);
+  out->spritesMain = sprites_main;
+  memcpy(out->backdropRgb, s->palette, 3);
   return 1;
 }
 
@@ -616,7 +616,7 @@ uint8_t* QvScenePictureBuild(const QvAssetContainer* c, int32_t location, int32_
   if (!tmp) return nullptr;
   QvSceneBuild(c, location, time, tmp, 1);
   uint8_t* picture = nullptr;
-  if (tmp->layer_size[0].width <= 0 || !tmp->map[0])
+  if (tmp->layerSize[0].width <= 0 || !tmp->map[0])
     picture = static_cast<uint8_t*>(calloc(1, 3));
   else
     picture = QvSceneCompose(tmp, kQvSceneAllLayers, 0, width, height, foreground, nullptr);

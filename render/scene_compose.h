@@ -72,26 +72,26 @@ int32_t QvSceneWideColumn(int32_t i, int32_t camera_x, int32_t centre, int32_t w
 // One layer pass at one tile priority.
 struct QvSceneLayerPass {
   uint8_t* picture;            // width x height x 3
-  uint8_t* coverage;           // receives layer_bit
+  uint8_t* coverage;           // receives layerBit
   int32_t width, height;
   const uint16_t* map;
-  int32_t map_width, map_height;
+  int32_t mapWidth, mapHeight;
   const QvSceneRecord* records;
-  int32_t record_count;
+  int32_t recordCount;
   const uint8_t* tiles;
   const uint8_t* present;
-  int32_t tile_count;
+  int32_t tileCount;
   const uint8_t* palette;      // 128 x RGB; colour index = palette base + pixel
   int32_t priority;            // 0 or 1
-  uint8_t layer_bit;           // 1, 2 or 4 (4 = a BG3 pass)
+  uint8_t layerBit;           // 1, 2 or 4 (4 = a BG3 pass)
   uint8_t* level;              // or null
   uint8_t* foreground;         // or null
-  int32_t offset_x, offset_y;
-  int32_t console_wrap;
-  const uint16_t* cell_cache;  // or null: (2 map_width) x (2 map_height) quadrant entries
-  const uint8_t* skip_mask;    // or null: marked pixels are left alone
-  const int16_t* line_shifts;  // or null: per picture line from shift_first a shift to the left
-  int32_t shift_count, shift_first;
+  int32_t offsetX, offsetY;
+  int32_t consoleWrap;
+  const uint16_t* cellCache;  // or null: (2 mapWidth) x (2 mapHeight) quadrant entries
+  const uint8_t* skipMask;    // or null: marked pixels are left alone
+  const int16_t* lineShifts;  // or null: per picture line from shiftFirst a shift to the left
+  int32_t shiftCount, shiftFirst;
 };
 void QvSceneLayerDraw(const QvSceneLayerPass* pass);
 

@@ -18,7 +18,7 @@ struct QvWram;
 // A window over a layer's quadrants (8 x 8 units), inclusive, in a ring whose
 // size per axis is given by a wrap mask.
 struct QvSceneWindow {
-  int32_t start_x, start_y, end_x, end_y;
+  int32_t startX, startY, endX, endY;
 };
 
 // 1 when the L1 cell's low byte was $FE or $E0 and became $FF or $E1.

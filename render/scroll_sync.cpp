@@ -64,7 +64,7 @@ static void LayerOffsets(const QvFieldState* st, const QvWram* w, bool battle, i
   }
   QvFieldLayerOffsetsGet(bs, &o[0], &o[1], &o[2], &o[3]);
   uint16_t base[4];
-  if (g_battle_hooks.scroll_base && g_battle_hooks.scroll_base(g_battle_hooks.user, base)) {
+  if (g_battle_hooks.scrollBase && g_battle_hooks.scrollBase(g_battle_hooks.user, base)) {
     for (uint32_t k = 0; k < 4; k++)
       g_battle_offsets[k] = int16_t(uint16_t(base[k] - QvWramRead16(bs->wram, 0x7E2C74 + 2 * k)));
   }
@@ -103,7 +103,7 @@ static void Bg3Lines(const QvWram* w, int32_t o[4]) {
   o[2] = int16_t(first_x) - ox;
   o[3] = int16_t(first_y) - uy;
   g_deltas.on = 1;
-  g_deltas.first_row = uy;
+  g_deltas.firstRow = uy;
 }
 
 // Step 4: the BG2 per-line scroll, handed over when any line differs from
@@ -157,11 +157,11 @@ int QvRenderScrollSync(void*, QvFieldPicture* p, const QvFieldPictureFrame* f) {
   else memset(&g_deltas, 0, sizeof g_deltas);
 
   int changed = QvSceneSetLayerOffsets(s, o[0], o[1], o[2], o[3], QvWramRead8(w, 0x7E1D35) & 6);
-  if (g_deltas.on) changed |= QvSceneSetBg3LineShift(s, g_deltas.delta, kQvSceneScreenLines, g_deltas.first_row);
+  if (g_deltas.on) changed |= QvSceneSetBg3LineShift(s, g_deltas.delta, kQvSceneScreenLines, g_deltas.firstRow);
   else changed |= QvSceneSetBg3LineShift(s, nullptr, 0, 0);
   changed |= Bg2Lines(s, w, battle);
-  p->scroll_changed = changed ? 1 : 0;
-  return p->scroll_changed;
+  p->scrollChanged = changed ? 1 : 0;
+  return p->scrollChanged;
 }
 
 void QvScrollSyncTestReset() {

@@ -30,7 +30,7 @@ struct QvScrollSyncBattleHooks {
   const QvFieldState* (*state)(void* user);
   // The battle's base scroll record: BG2 x, BG2 y, BG3 x, BG3 y; 0 when the
   // battle has none this frame.
-  int (*scroll_base)(void* user, uint16_t out[4]);
+  int (*scrollBase)(void* user, uint16_t out[4]);
 };
 // Copies the slots (null clears them).
 void QvScrollSyncBattleHooksSet(const QvScrollSyncBattleHooks* hooks);
@@ -41,7 +41,7 @@ void QvScrollSyncBattleHooksSet(const QvScrollSyncBattleHooks* hooks);
 struct QvBg3LineDeltas {
   int16_t delta[kQvSceneScreenLines];
   int32_t on;
-  int32_t first_row;
+  int32_t firstRow;
 };
 const QvBg3LineDeltas* QvRenderBg3LineDeltas();
 
@@ -56,9 +56,9 @@ int32_t QvRenderSceneAdjustDy(const QvWram* w);
 
 // Hands the frame's layer offsets, ($1D35 AND 6), the BG3 line deltas and
 // the BG2 per-line scroll to the frame's scene; 1 when any of them changed
-// (also left in p->scroll_changed). 0 and nothing done without a record, a
+// (also left in p->scrollChanged). 0 and nothing done without a record, a
 // frame, a scene, a field state or an image, but that the battle offsets are
-// cleared outside a battle. The signature of the picture's scroll_sync step
+// cleared outside a battle. The signature of the picture's scrollSync step
 // (user unused).
 int QvRenderScrollSync(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
 

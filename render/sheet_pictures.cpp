@@ -11,7 +11,7 @@ static QvSheetDecodeHooks g_hooks;
 
 struct RingEntry {
   const QvAssetContainer* container;
-  int32_t sheet_id, frame;
+  int32_t sheetId, frame;
   QvSheetPicture* picture;  // null: the slot is empty
   int32_t x, y;
 };
@@ -96,7 +96,7 @@ const QvSheetPicture* QvRenderSheetFrame(int32_t sheet_id, int32_t frame, int32_
   if (sheet_id < 0 || frame < 0) return nullptr;
   const QvAssetContainer* container = QvTextDrawStateGet()->sheets;
   for (const RingEntry& e : g_ring) {
-    if (e.picture && e.container == container && e.sheet_id == sheet_id && e.frame == frame) {
+    if (e.picture && e.container == container && e.sheetId == sheet_id && e.frame == frame) {
       if (out_x) *out_x = e.x;
       if (out_y) *out_y = e.y;
       return e.picture;

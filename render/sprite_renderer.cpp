@@ -140,7 +140,7 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
   QvRenderOamLineLimits(oam);
 
   QvPlotState* ps = QvRenderPlotState();
-  int32_t frame_width = ps->frame_width;
+  int32_t frame_width = ps->frameWidth;
   bool wide = frame_width > 256;
   int32_t drawn = 0;
   uint8_t canvas[16 * kQvSpriteCanvasStride];
@@ -173,10 +173,10 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
         object < state->objectCount && object < kQvFieldObjectMax) {
       const QvFieldObject& o = state->objects[object];
       int32_t ox = int32_t(state->posX[object]), oy = int32_t(state->posY[object]);
-      ps->pixel_id = motion ? QvMotionObjectPush(motion, object, ox, oy) : 0;
+      ps->pixelId = motion ? QvMotionObjectPush(motion, object, ox, oy) : 0;
       clip = window_clip && o.stencil != 0;
     } else {
-      ps->pixel_id = motion ? QvMotionObjectPush(motion, 65536 + n, x, y) : 0;
+      ps->pixelId = motion ? QvMotionObjectPush(motion, 65536 + n, x, y) : 0;
     }
     int32_t priority = (attr >> 4) & 3;
     ps->palette = pal;
@@ -186,7 +186,7 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
                                 top_line + screen_y + 1, coverage, clip ? 1 : 0, nullptr, view);
     ps->palette = -1;
     ps->priority = -1;
-    ps->pixel_id = 0;
+    ps->pixelId = 0;
   }
   return drawn;
 }
@@ -197,7 +197,7 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
                            const QvSpriteView* view) {
   if (!target || !canvas || !box || !palette) return 0;
   QvPlotState* ps = QvRenderPlotState();
-  QvSpritePlanes* sp = ps->planes && ps->planes->on && ps->planes->width == ps->frame_width ? ps->planes : nullptr;
+  QvSpritePlanes* sp = ps->planes && ps->planes->on && ps->planes->width == ps->frameWidth ? ps->planes : nullptr;
   const QvWindowBake* wb = QvWindowBakeGet();
   int32_t drawn = 0;
   int32_t x0 = box->x0 < 0 ? 0 : box->x0, y0 = box->y0 < 0 ? 0 : box->y0;
@@ -211,30 +211,30 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
       int32_t e = priority;
       if (priority_map) e = priority_map[ci] == 0 ? priority : priority_map[ci] == 1 ? second_priority : 2;
       bool inside = QvRenderWindowInsideBare(x, y);
-      bool in_frame = x >= 0 && x < ps->frame_width && y >= 0 && y < kQvFrameLines;
+      bool in_frame = x >= 0 && x < ps->frameWidth && y >= 0 && y < kQvFrameLines;
       if (e < 2 && view && !inside) {
-        if (x < 0 || x >= view->frame_width || y < 0 || y >= view->frame_lines) continue;
+        if (x < 0 || x >= view->frameWidth || y < 0 || y >= view->frameLines) continue;
         bool behind = !view->priority;
         size_t at = 0;
-        if (view->picture && view->picture_width > 0 && view->picture_height > 0) {
-          int32_t px = QvSceneWrap(x + view->camera_x, view->picture_width);
-          int32_t py = QvSceneWrap(y + view->camera_y, view->picture_height);
-          at = size_t(py) * size_t(view->picture_width) + size_t(px);
+        if (view->picture && view->pictureWidth > 0 && view->pictureHeight > 0) {
+          int32_t px = QvSceneWrap(x + view->cameraX, view->pictureWidth);
+          int32_t py = QvSceneWrap(y + view->cameraY, view->pictureHeight);
+          at = size_t(py) * size_t(view->pictureWidth) + size_t(px);
           if (view->priority && view->priority[at] > e) behind = true;
         }
         if (behind) {
           if (in_frame) {
             const uint8_t* src = nullptr;
-            if (wb->bg_picture && QvRenderWindowInsidePicture(x, y, view->picture_width, view->picture_height))
-              src = wb->bg_picture + 3 * at;
+            if (wb->bgPicture && QvRenderWindowInsidePicture(x, y, view->pictureWidth, view->pictureHeight))
+              src = wb->bgPicture + 3 * at;
             else if (view->picture)
               src = view->picture + 3 * at;
-            size_t fi = size_t(y) * size_t(ps->frame_width) + size_t(x);
+            size_t fi = size_t(y) * size_t(ps->frameWidth) + size_t(x);
             if (src) memcpy(target + 3 * fi, src, 3);
             if (coverage) coverage[fi] = 0;
             if (QvMotionRecord* m = ps->motion) {
-              if (x < m->width) m->ids[size_t(y) * size_t(m->width) + size_t(x)] = uint8_t(ps->pixel_id);
-              QvMotionPixelPush(m, x, y, ps->pixel_id);
+              if (x < m->width) m->ids[size_t(y) * size_t(m->width) + size_t(x)] = uint8_t(ps->pixelId);
+              QvMotionPixelPush(m, x, y, ps->pixelId);
             }
           }
           continue;
@@ -244,12 +244,12 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
       if (y >= 0 && y < kQvFrameLines && g_off_lines[y]) continue;
       const uint8_t* c = palette + 3 * index;
       uint8_t r = c[0], g = c[1], b = c[2];
-      size_t fi = in_frame ? size_t(y) * size_t(ps->frame_width) + size_t(x) : 0;
+      size_t fi = in_frame ? size_t(y) * size_t(ps->frameWidth) + size_t(x) : 0;
       if (sp && in_frame) {
         sp->blended[fi] = 0;
-        if (e >= sp->sub_priority[fi] && e < sp->main_priority[fi]) {
+        if (e >= sp->subPriority[fi] && e < sp->mainPriority[fi]) {
           sp->blended[fi] = 1;
-          sp->blended_hit = 1;
+          sp->blendedHit = 1;
           if (ps->priority < 0) {
             const uint8_t* pc = sp->colour + 3 * fi;
             r = QvColourMaths(pc[0], r, sp->subtract, sp->half);
@@ -264,8 +264,8 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
       if (e == 3) {
         if (QvMotionRecord* m = ps->motion) {
           if (x < m->width) m->ids[size_t(y) * size_t(m->width) + size_t(x)] |= 0x80;
-          if (m->pixel_count > 0) {
-            QvMotionPixel& last = m->pixels[m->pixel_count - 1];
+          if (m->pixelCount > 0) {
+            QvMotionPixel& last = m->pixels[m->pixelCount - 1];
             if (last.x == x && last.y == y) last.id |= 0x80;
           }
         }

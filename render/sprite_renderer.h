@@ -28,9 +28,9 @@ inline constexpr int32_t kQvSpriteSliversMax = 34;  // 8-pixel slivers a line
 // What the sprite routines see of the background.
 struct QvSpriteView {
   const uint8_t* picture;  // the base picture (RGB)
-  int32_t picture_width, picture_height;
-  int32_t camera_x, camera_y;  // world pixel of frame column 0 and line 0
-  int32_t frame_width, frame_lines;
+  int32_t pictureWidth, pictureHeight;
+  int32_t cameraX, cameraY;  // world pixel of frame column 0 and line 0
+  int32_t frameWidth, frameLines;
   // Per base-picture pixel the lowest sprite priority that it does not cover
   // (a sprite of lower priority is behind it); null: every pixel covers.
   const uint8_t* priority;

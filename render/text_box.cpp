@@ -27,20 +27,20 @@ static int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 static bool HaveFont(const QvTextFont* font) { return font && font->widths && font->glyphs; }
 
 static void ClipNone(QvTextDrawState* st) {
-  st->clip_first = -1;
-  st->clip_last = kQvTextClipNone;
+  st->clipFirst = -1;
+  st->clipLast = kQvTextClipNone;
 }
 
 // The band that the opening window leaves for the text, before the field's
 // per-line tables are consulted. 64-bit: the half-height of a fully open
 // window is far larger than the screen.
 static void ClipDefault(QvTextDrawState* st, int32_t top) {
-  int64_t open = st->open_half;
+  int64_t open = st->openHalf;
   int64_t first = int64_t(top) + 40 - open, last = int64_t(top) + 40 + open;
   if (first < top + 4) first = top + 4;
   if (last > top + 76) last = top + 76;
-  st->clip_first = int32_t(first);
-  st->clip_last = int32_t(last);
+  st->clipFirst = int32_t(first);
+  st->clipLast = int32_t(last);
 }
 
 static bool LineVisible(int32_t y, int32_t mid, int32_t open) {
@@ -49,7 +49,7 @@ static bool LineVisible(int32_t y, int32_t mid, int32_t open) {
 
 int32_t QvTextBoxBg3Shown(int32_t top) {
   const QvTextBoxLineTables* t = QvTextBoxLineTablesGet();
-  if (!t || !t->bg3_valid) return 0;
+  if (!t || !t->bg3Valid) return 0;
   for (int32_t y = Max(top, 0); y < Min(top + kQvTextBoxLines, kQvFrameLines); y++)
     if (t->covered[y]) return 1;
   return 0;
@@ -60,7 +60,7 @@ int32_t QvTextBoxClip(int32_t top) {
   ClipDefault(st, top);
   if (!QvTextBoxBg3Shown(top)) return 1;
   const QvTextBoxLineTables* t = QvTextBoxLineTablesGet();
-  int64_t open = st->open_half;
+  int64_t open = st->openHalf;
   int64_t from = int64_t(top) + 40 - open, to = int64_t(top) + 40 + open;
   if (from < top) from = top;
   if (from < 0) from = 0;
@@ -68,7 +68,7 @@ int32_t QvTextBoxClip(int32_t top) {
   if (to > kQvFrameLines) to = kQvFrameLines;
   int32_t first = -1, last = -1;
   for (int32_t y = int32_t(from); y < int32_t(to); y++) {
-    if (!t->bg3_on[y] || !t->covered[y]) continue;
+    if (!t->bg3On[y] || !t->covered[y]) continue;
     if (first < 0) first = y;
     last = y;
   }
@@ -76,8 +76,8 @@ int32_t QvTextBoxClip(int32_t top) {
     ClipNone(st);
     return 0;
   }
-  st->clip_first = first;
-  st->clip_last = last + 1;
+  st->clipFirst = first;
+  st->clipLast = last + 1;
   return 1;
 }
 
@@ -116,19 +116,19 @@ void QvTextBoxCursorDraw(uint8_t* frame, int32_t top, int32_t option_line) {
   static const uint16_t kWords[4] = {0x28FC, 0x28FD, 0x28FE, 0x28FF};
   static const uint16_t kFixed[4] = {0, 0x0C63, 0x18C6, 0x739C};
   const QvTextDrawState* st = QvTextDrawStateGet();
-  if (!st->tile_font) return;
+  if (!st->tileFont) return;
   for (int32_t i = 0; i < 4; i++) {
     int32_t tile = kWords[i] & 0x3FF, palette = (kWords[i] >> 10) & 7;
-    const uint8_t* bits = st->tile_font + 0x600 + (tile - 252) * 16;
+    const uint8_t* bits = st->tileFont + 0x600 + (tile - 252) * 16;
     int32_t x0 = 16 + 8 * (i & 1), y0 = top + 16 * option_line + 6 + 8 * (i >> 1);
     for (int32_t r = 0; r < 8; r++) {
       int32_t y = y0 + r;
-      if (y < st->clip_first || y >= st->clip_last) continue;
+      if (y < st->clipFirst || y >= st->clipLast) continue;
       for (int32_t c = 0; c < 8; c++) {
         int32_t v = ((bits[2 * r] >> (7 - c)) & 1) | (((bits[2 * r + 1] >> (7 - c)) & 1) << 1);
         if (!v) continue;
         uint8_t rgb[3];
-        Widen(st->palette_copy ? st->palette_copy[4 * palette + v] : kFixed[v], rgb);
+        Widen(st->paletteCopy ? st->paletteCopy[4 * palette + v] : kFixed[v], rgb);
         QvRenderPlot(frame, x0 + c, y, rgb[0], rgb[1], rgb[2]);
       }
     }
@@ -147,10 +147,10 @@ static bool RegionHit(uint8_t mode, bool inside) {
 static int32_t GameWindowDraw(uint8_t* frame, int32_t top, int32_t mid, int32_t open) {
   const QvTextDrawState* st = QvTextDrawStateGet();
   const QvTextBoxLineTables* t = QvTextBoxLineTablesGet();
-  if (!st->window_map_valid || !st->window_map || !t || !t->colour_valid || !st->palette_copy) return 0;
+  if (!st->windowMapValid || !st->windowMap || !t || !t->colourValid || !st->paletteCopy) return 0;
   uint8_t cgwsel = t->cgwsel, wobjsel = t->wobjsel;
   bool window_on = wobjsel & 0xA0;
-  if (window_on && (cgwsel & 0xF0) && !(t->spans_valid && !(wobjsel & 0x80))) {
+  if (window_on && (cgwsel & 0xF0) && !(t->spansValid && !(wobjsel & 0x80))) {
     if (!g_said_colour_window) {
       g_said_colour_window = true;
       QvNote("tbwindow: WOBJSEL=%02X CGWSEL=%02X -- colour window not modelled, bitmap kept\n", wobjsel, cgwsel);
@@ -161,10 +161,10 @@ static int32_t GameWindowDraw(uint8_t* frame, int32_t top, int32_t mid, int32_t 
     for (int32_t j = 0; j < kQvTextBoxLines; j++) {
       int32_t y = top + j;
       if (y < 0 || y >= kQvFrameLines || !LineVisible(y, mid, open)) continue;
-      if (!t->sub_screen[y] || !(t->cgadsub[y] & 0x21)) continue;
+      if (!t->subScreen[y] || !(t->cgadsub[y] & 0x21)) continue;
       if (!g_said_sub_screen) {
         g_said_sub_screen = true;
-        QvNote("tbwindow: line %d TS=%02X with CGWSEL=%02X -- sub screen not modelled\n", y, t->sub_screen[y],
+        QvNote("tbwindow: line %d TS=%02X with CGWSEL=%02X -- sub screen not modelled\n", y, t->subScreen[y],
                cgwsel);
       }
       return 0;
@@ -174,11 +174,11 @@ static int32_t GameWindowDraw(uint8_t* frame, int32_t top, int32_t mid, int32_t 
   for (int32_t j = 0; j < kQvTextBoxLines; j++) {
     int32_t y = top + j;
     if (y < 0 || y >= kQvFrameLines || !LineVisible(y, mid, open)) continue;
-    const uint8_t* map = st->window_map + size_t(j) * 256;
+    const uint8_t* map = st->windowMap + size_t(j) * 256;
     uint8_t cgadsub = t->cgadsub[y];
     for (int32_t k = 0; k < 256; k++) {
       uint8_t b = map[k];
-      uint16_t c = st->palette_copy[b];
+      uint16_t c = st->paletteCopy[b];
       int32_t v[3] = {c & 31, (c >> 5) & 31, (c >> 10) & 31};
       bool inside = false;
       if (wobjsel & 0x20) {
@@ -203,16 +203,16 @@ static int32_t GameWindowDraw(uint8_t* frame, int32_t top, int32_t mid, int32_t 
 
 int32_t QvTextBoxWindowDraw(uint8_t* frame, int32_t top, int32_t n) {
   const QvTextDrawState* st = QvTextDrawStateGet();
-  int32_t mid = top + n / 2, open = st->open_half;
+  int32_t mid = top + n / 2, open = st->openHalf;
 
   // In-between frames must not move the window or its text: its rows of the
   // motion record (where the band shift puts them) become fixed pixels.
   if (QvMotionRecord* m = QvMotionCurrent()) {
     int32_t width = m->width < 0 ? 0 : m->width > kQvMotionMaxWidth ? kQvMotionMaxWidth : m->width;
     int32_t from = g_margin < width ? g_margin : width, to = Min(g_margin + 256, width);
-    for (int32_t y = top; y < top + n && st->band_shift + y < kQvMotionLines; y++) {
-      if (y < 0 || st->band_shift + y < 0 || !LineVisible(y, mid, open) || to <= from) continue;
-      memset(m->ids + size_t(st->band_shift + y) * size_t(width) + size_t(from), 0, size_t(to - from));
+    for (int32_t y = top; y < top + n && st->bandShift + y < kQvMotionLines; y++) {
+      if (y < 0 || st->bandShift + y < 0 || !LineVisible(y, mid, open) || to <= from) continue;
+      memset(m->ids + size_t(st->bandShift + y) * size_t(width) + size_t(from), 0, size_t(to - from));
     }
   }
 
@@ -220,7 +220,7 @@ int32_t QvTextBoxWindowDraw(uint8_t* frame, int32_t top, int32_t n) {
     if (int32_t drawn = GameWindowDraw(frame, top, mid, open)) return drawn;
   }
 
-  int32_t rows = st->window_picture ? st->window_rows : 0;
+  int32_t rows = st->windowPicture ? st->windowRows : 0;
   if (rows > 24) {
     for (int32_t i = 0; i < n; i++) {
       int32_t y = top + i;
@@ -230,7 +230,7 @@ int32_t QvTextBoxWindowDraw(uint8_t* frame, int32_t top, int32_t n) {
       else if (i >= n - 10) s = rows - n + i;
       else s = 12 + (i - 12) * (rows - 22) / (n - 22);
       if (s < 0 || s >= rows) continue;
-      const uint8_t* src = st->window_picture + size_t(s) * 768;
+      const uint8_t* src = st->windowPicture + size_t(s) * 768;
       for (int32_t j = 0; j < 256; j++) QvRenderPlot(frame, j, y, src[3 * j], src[3 * j + 1], src[3 * j + 2]);
     }
     return 0;
@@ -270,7 +270,7 @@ void QvTextBoxDraw(uint8_t* frame, const QvTextFont* font, const uint8_t* text, 
   QvTextDrawState* st = QvTextDrawStateGet();
   ClipDefault(st, top);
   QvTextBoxLinesDraw(frame, font, text, length, lines, top);
-  if (QvTextBoxClip(top) && choice && first_option >= 0 && cursor >= 0 && st->tile_font)
+  if (QvTextBoxClip(top) && choice && first_option >= 0 && cursor >= 0 && st->tileFont)
     QvTextBoxCursorDraw(frame, top, first_option + cursor);
   ClipNone(st);
 }

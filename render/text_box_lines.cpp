@@ -28,12 +28,12 @@ static void Bg3Trace() {
   char line[16 + 224 * 9];
   int32_t at = snprintf(line, sizeof line, "tbbg3:");
   for (int32_t y = 0; y < kLines;) {
-    if (!g_tables.bg3_on[y]) {
+    if (!g_tables.bg3On[y]) {
       y++;
       continue;
     }
     int32_t end = y;
-    while (end + 1 < kLines && g_tables.bg3_on[end + 1]) end++;
+    while (end + 1 < kLines && g_tables.bg3On[end + 1]) end++;
     at += snprintf(line + at, sizeof line - size_t(at), " %d-%d", int(y), int(end));
     y = end + 1;
   }
@@ -41,18 +41,18 @@ static void Bg3Trace() {
 }
 
 void QvFieldTextBoxBg3(const QvWram* w) {
-  g_tables.bg3_valid = 0;
-  g_tables.colour_valid = 0;
+  g_tables.bg3Valid = 0;
+  g_tables.colourValid = 0;
   if (!w || !(Byte(w, 0x0128) & 0x10)) return;
   uint8_t records[kLines][8];
   Expand(w, 0x10DC, 0x1394, 4, records);
   for (int32_t y = 0; y < kLines; y++) {
     const uint16_t from = uint16_t(records[y][4] | records[y][5] << 8);
-    g_tables.bg3_on[y] = (records[y][0] & 0x04) ? 1 : 0;
+    g_tables.bg3On[y] = (records[y][0] & 0x04) ? 1 : 0;
     // The plain $1520 entry is the registers themselves, not the box.
     g_tables.covered[y] = records[y][6] && from != 0x1520 ? 1 : 0;
   }
-  g_tables.bg3_valid = 1;
+  g_tables.bg3Valid = 1;
   if (QvEnvOn(&g_trace)) Bg3Trace();
   QvFieldTextBoxColour(w, records);
 }
@@ -70,13 +70,13 @@ void QvFieldTextBoxColour(const QvWram* w, const uint8_t (*records)[8]) {
     QvRenderColdataApply(rgb, maths[y][1]);
     memcpy(g_tables.fixed[y], rgb, 3);
     g_tables.cgadsub[y] = maths[y][0];
-    g_tables.sub_screen[y] = records ? records[y][1] : 0;
+    g_tables.subScreen[y] = records ? records[y][1] : 0;
   }
   g_tables.cgwsel = Byte(w, 0x0BDE);
   g_tables.wobjsel = Byte(w, 0x0BDB);
-  g_tables.spans_valid = (hdma & 0x20) ? 1 : 0;
-  if (g_tables.spans_valid) QvRenderWindowSpans(w, g_tables.left, g_tables.right);
-  g_tables.colour_valid = 1;
+  g_tables.spansValid = (hdma & 0x20) ? 1 : 0;
+  if (g_tables.spansValid) QvRenderWindowSpans(w, g_tables.left, g_tables.right);
+  g_tables.colourValid = 1;
 }
 
 QvTextBoxLineTables* QvTextBoxLineTablesTestGet() { return &g_tables; }

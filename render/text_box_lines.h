@@ -12,15 +12,15 @@
 struct QvWram;
 
 struct QvTextBoxLineTables {
-  int32_t bg3_valid;          // the BG3 table was expanded this frame
-  uint8_t bg3_on[224];        // BG3 on the main screen
+  int32_t bg3Valid;          // the BG3 table was expanded this frame
+  uint8_t bg3On[224];        // BG3 on the main screen
   uint8_t covered[224];       // the table covers the line and it is not the plain $1520 entry
-  int32_t colour_valid;       // the colour tables were built this frame
+  int32_t colourValid;       // the colour tables were built this frame
   uint8_t fixed[224][3];      // fixed colour, 5-bit R, G, B
   uint8_t cgadsub[224];       // colour-maths control byte
-  uint8_t sub_screen[224];    // sub-screen designation
+  uint8_t subScreen[224];    // sub-screen designation
   uint8_t cgwsel, wobjsel;
-  int32_t spans_valid;        // $0128 bit 5: window 1's spans below are known
+  int32_t spansValid;        // $0128 bit 5: window 1's spans below are known
   int16_t left[256], right[256];
 };
 const QvTextBoxLineTables* QvTextBoxLineTablesGet();

@@ -24,11 +24,11 @@ void QvTextBoxFrameDraw(uint8_t* frame, const QvWram* w, const QvTextBoxPage* pa
   }
   QvTextDrawState* st = QvTextDrawStateGet();
   uint8_t opening = QvWramRead8(w, 0x7E0127);
-  st->open_half = opening < 40 ? opening : kQvTextOpenFull;
+  st->openHalf = opening < 40 ? opening : kQvTextOpenFull;
   int32_t top = BoxTop(w);
   if (top_out) *top_out = top;
-  st->box_mode = 1;
-  st->palette_copy = QvCgramCopy();
+  st->boxMode = 1;
+  st->paletteCopy = QvCgramCopy();
 
   // The window fixes its own rows of the motion record, where the band shift
   // puts them and from the wide picture's margin; the plot would write them
@@ -44,12 +44,12 @@ void QvTextBoxFrameDraw(uint8_t* frame, const QvWram* w, const QvTextBoxPage* pa
     QvTextBoxLinesDraw(frame, &st->font, page->text, page->length, &page->lines, top);
   } else {
     QvTextBoxDraw(frame, &st->font, page->text, page->length, &page->lines, page->cursor, page->choice,
-                  top == kQvTextBoxTopLine, page->first_option);
+                  top == kQvTextBoxTopLine, page->firstOption);
   }
   QvRenderBandRestore(frame, shift);
   plot->motion = motion;
 
-  st->box_mode = 0;
-  st->palette_copy = nullptr;
-  st->open_half = kQvTextOpenFull;
+  st->boxMode = 0;
+  st->paletteCopy = nullptr;
+  st->openHalf = kQvTextOpenFull;
 }

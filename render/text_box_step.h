@@ -17,7 +17,7 @@ struct QvTextBoxPage {
   QvTextBoxLines lines;
   int32_t cursor;        // option offset of the hand (-1 none)
   int32_t choice;        // a choice box
-  int32_t first_option;  // first option line, -1 none
+  int32_t firstOption;  // first option line, -1 none
   int32_t paged;         // the text is laid out into pages yet
 };
 

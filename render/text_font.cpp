@@ -18,9 +18,9 @@ static constexpr int32_t kNoGlyphWidth = 5;
 
 static QvTextDrawState StartState() {
   QvTextDrawState s{};
-  s.clip_first = -1;
-  s.clip_last = kQvTextClipNone;
-  s.open_half = kQvTextOpenFull;
+  s.clipFirst = -1;
+  s.clipLast = kQvTextClipNone;
+  s.openHalf = kQvTextOpenFull;
   return s;
 }
 
@@ -61,22 +61,22 @@ int QvTextFontFrom(QvTextFont* font, const uint8_t* record, size_t size) {
 }
 
 static void PatchedRebuild() {
-  if (!g_patch_set || !g_text.tile_font) {
-    g_text.tile_font_patched = nullptr;
+  if (!g_patch_set || !g_text.tileFont) {
+    g_text.tileFontPatched = nullptr;
     return;
   }
-  memcpy(g_patched, g_text.tile_font, kQvTileFontSize);
+  memcpy(g_patched, g_text.tileFont, kQvTileFontSize);
   memcpy(g_patched + kTileFontPatchAt, g_patch, kTileFontPatchSize);
-  g_text.tile_font_patched = g_patched;
+  g_text.tileFontPatched = g_patched;
 }
 
 static void WindowInForce() {
   if (g_style_window) {
-    g_text.window_picture = g_style_window;
-    g_text.window_rows = kQvTextBoxLines;
+    g_text.windowPicture = g_style_window;
+    g_text.windowRows = kQvTextBoxLines;
   } else {
-    g_text.window_picture = g_asset_window;
-    g_text.window_rows = g_asset_window_rows;
+    g_text.windowPicture = g_asset_window;
+    g_text.windowRows = g_asset_window_rows;
   }
 }
 
@@ -86,7 +86,7 @@ void QvTextAssetsLoad(const QvAssetContainer* c) {
   QvTextFontFrom(&g_text.font, p, size);
 
   p = QvAssetFind(c, kQvAssetTileFont, 0, &size);
-  g_text.tile_font = p && size >= uint32_t(kQvTileFontSize) ? p : nullptr;
+  g_text.tileFont = p && size >= uint32_t(kQvTileFontSize) ? p : nullptr;
   PatchedRebuild();
 
   g_asset_window = nullptr;
@@ -97,7 +97,7 @@ void QvTextAssetsLoad(const QvAssetContainer* c) {
     g_asset_window_rows = p[0];
   }
   WindowInForce();
-  g_text.window_changes++;
+  g_text.windowChanges++;
 
   g_text.sheets = c;
 }
@@ -111,9 +111,9 @@ void QvTextTileFontPatchSet(const uint8_t* patch) {
 void QvTextWindowStyleSet(const uint8_t* picture, const uint8_t* map) {
   g_style_window = picture;
   WindowInForce();
-  g_text.window_map = map;
-  g_text.window_map_valid = map != nullptr;
-  g_text.window_changes++;
+  g_text.windowMap = map;
+  g_text.windowMapValid = map != nullptr;
+  g_text.windowChanges++;
 }
 
 int32_t QvTextGlyphIndex(int32_t character) {
@@ -166,7 +166,7 @@ int32_t QvTextGlyphDrawPal(uint8_t* frame, const QvTextFont* font, int32_t glyph
   const uint8_t* rows = font->glyphs + 48 * glyph;
   for (int32_t r = 0; r < 12; r++) {
     int32_t line = y + r;
-    if (line < g_text.clip_first || line >= g_text.clip_last) continue;
+    if (line < g_text.clipFirst || line >= g_text.clipLast) continue;
     uint16_t plane0 = uint16_t(rows[4 * r] | (rows[4 * r + 1] << 8));
     uint16_t plane1 = uint16_t(rows[4 * r + 2] | (rows[4 * r + 3] << 8));
     for (int32_t c = 0; c < 12; c++) {
@@ -185,16 +185,16 @@ int32_t QvTextGlyphDraw(uint8_t* frame, const QvTextFont* font, int32_t glyph, i
   static const uint8_t kMenu[12] = {0, 0, 0, 24, 24, 56, 64, 72, 120, 248, 248, 248};
   const uint8_t* palette = kMenu;
   uint8_t game[12] = {};
-  if (g_text.box_mode && g_text.palette_copy) {
+  if (g_text.boxMode && g_text.paletteCopy) {
     // The third background palette's colours 1-3.
     for (int32_t v = 1; v <= 3; v++) {
-      uint16_t c = g_text.palette_copy[8 + v];
+      uint16_t c = g_text.paletteCopy[8 + v];
       game[3 * v] = QvWiden5(c & 0x1F);
       game[3 * v + 1] = QvWiden5((c >> 5) & 0x1F);
       game[3 * v + 2] = QvWiden5((c >> 10) & 0x1F);
     }
     palette = game;
-  } else if (g_text.box_mode) {
+  } else if (g_text.boxMode) {
     palette = kBoxPlain;
   }
   return QvTextGlyphDrawPal(frame, font, glyph, x, y, palette);
@@ -243,7 +243,7 @@ void QvTextTileDraw(const uint8_t* tile_font, uint8_t* frame, int32_t tile, int3
 }
 
 void QvTextTileDrawPal(uint8_t* frame, int32_t tile, int32_t x, int32_t y, const uint8_t palette[12]) {
-  const uint8_t* font = g_text.tile_font_patched ? g_text.tile_font_patched : g_text.tile_font;
+  const uint8_t* font = g_text.tileFontPatched ? g_text.tileFontPatched : g_text.tileFont;
   QvTextTileDraw(font, frame, tile, x, y, palette);
 }
 

@@ -33,27 +33,27 @@ int QvTextFontFrom(QvTextFont* font, const uint8_t* record, size_t size);
 // box sets the mode flag, the palette copy and the half-height before it and
 // resets them after it).
 struct QvTextDrawState {
-  int32_t clip_first, clip_last;  // glyph and cursor rows drawn when first <= y < last
-  int32_t open_half;              // the window shows lines within this of its middle line
-  int32_t band_shift;             // lines the frame is moved up by QvRenderBandLower
-  int32_t box_mode;               // glyphs take the game's text palette
-  const uint16_t* palette_copy;   // 256 colours of the frame (BGR555), or null
+  int32_t clipFirst, clipLast;  // glyph and cursor rows drawn when first <= y < last
+  int32_t openHalf;              // the window shows lines within this of its middle line
+  int32_t bandShift;             // lines the frame is moved up by QvRenderBandLower
+  int32_t boxMode;               // glyphs take the game's text palette
+  const uint16_t* paletteCopy;   // 256 colours of the frame (BGR555), or null
   QvTextFont font;
-  const uint8_t* tile_font;       // the plain menu tile font (4,096 bytes), or null
-  const uint8_t* tile_font_patched;  // the copy with tiles 48-63 patched, or null
-  const uint8_t* window_picture;  // rows of 256 RGB pixels, or null
-  int32_t window_rows;
-  // The menus' window-style bake: while window_map_valid is set the window
-  // picture is their 80-row picture and window_map its 80 x 256 colour
+  const uint8_t* tileFont;       // the plain menu tile font (4,096 bytes), or null
+  const uint8_t* tileFontPatched;  // the copy with tiles 48-63 patched, or null
+  const uint8_t* windowPicture;  // rows of 256 RGB pixels, or null
+  int32_t windowRows;
+  // The menus' window-style bake: while windowMapValid is set the window
+  // picture is their 80-row picture and windowMap its 80 x 256 colour
   // indices (0 = backdrop).
-  const uint8_t* window_map;
-  int32_t window_map_valid;
-  uint32_t window_changes;        // advanced by each rebuild of the window picture
+  const uint8_t* windowMap;
+  int32_t windowMapValid;
+  uint32_t windowChanges;        // advanced by each rebuild of the window picture
   const QvAssetContainer* sheets; // container of the sprite sheets (kind 15)
   // The bottom-line fill of a wide field frame (set by the run driver each
   // frame) and the bottom lines the presenter's crop hides.
-  int32_t fill_bottom;
-  int32_t crop_hidden;
+  int32_t fillBottom;
+  int32_t cropHidden;
 };
 QvTextDrawState* QvTextDrawStateGet();
 

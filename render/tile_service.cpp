@@ -29,7 +29,7 @@ static int g_forced_rebake = 0;
 static int32_t g_choice_row = -1;
 
 struct QueuedWrite {
-  uint32_t word_addr;
+  uint32_t wordAddr;
   uint32_t count;
   uint8_t data[256];
 };
@@ -155,27 +155,27 @@ int QvRenderTileAnimTick(const QvTileTickFrame* t) {
   if (!t || !t->wram) return 0;
   QvWram* w = t->wram;
   uint8_t saved = Byte(w, 0x0153);
-  if (t->parity_flip) w->bytes[0x0153] = uint8_t(saved ^ 1);
-  bool held = t->transition_state == 3 || t->field_held;
+  if (t->parityFlip) w->bytes[0x0153] = uint8_t(saved ^ 1);
+  bool held = t->transitionState == 3 || t->fieldHeld;
   if (const char* v = QvEnvValue(&g_tileanim_trace)) {
     if (held)
       printf("tileanim irq off f%u (load %d, the frame before %d) $0153=%02X\n", t->frame,
-             t->transition_state == 3 ? 1 : 0, t->field_held_before ? 1 : 0, Byte(w, 0x0153));
+             t->transitionState == 3 ? 1 : 0, t->fieldHeldBefore ? 1 : 0, Byte(w, 0x0153));
     if (v[0] == '2')
       printf("tileanim irq f%u fade %d bri %d pend %d $0100=%02X%02X $0112=%02X%02X $0117=%02X $010F=%02X "
              "$0153=%02X\n",
-             t->frame, t->transition_state, t->brightness, t->pending, Byte(w, 0x0101), Byte(w, 0x0100),
+             t->frame, t->transitionState, t->brightness, t->pending, Byte(w, 0x0101), Byte(w, 0x0100),
              Byte(w, 0x0113), Byte(w, 0x0112), Byte(w, 0x0117), Byte(w, 0x010F), Byte(w, 0x0153));
   }
   int changed = 0;
-  if (!held && !t->field_held_before) {
+  if (!held && !t->fieldHeldBefore) {
     if (QvEnvOn(&g_noanim)) {
       if (!(Byte(w, 0x010F) & 0x80) && !(Byte(w, 0x0153) & 1)) changed |= QvRenderTileChanges(t->scene, w);
     } else if (!t->suspended) {
       changed |= QvRenderTileService(t->scene, w, t->frame);
     }
   }
-  if (t->parity_flip) w->bytes[0x0153] = uint8_t((Byte(w, 0x0153) & ~1) | (saved & 1));
+  if (t->parityFlip) w->bytes[0x0153] = uint8_t((Byte(w, 0x0153) & ~1) | (saved & 1));
   if (t->scene) changed |= QvSceneSetPalette(t->scene, QvCgramCopy());
   changed |= QvRenderVramQueueFlush(t->scene);
   return changed ? 1 : 0;
@@ -216,7 +216,7 @@ void QvRenderVramWriteQueue(void* context, uint32_t word_addr, uint8_t bank, uin
   QueuedWrite& q = g_queue[g_queue_count];
   int32_t n = TakeSource(u->wram, bank, source, length, q.data);
   if (n <= 0) return;
-  q.word_addr = word_addr;
+  q.wordAddr = word_addr;
   q.count = uint32_t(n);
   g_queue_count++;
 }
@@ -224,7 +224,7 @@ void QvRenderVramWriteQueue(void* context, uint32_t word_addr, uint8_t bank, uin
 int QvRenderVramQueueFlush(QvScene* s) {
   int changed = 0;
   for (int32_t i = 0; i < g_queue_count; i++)
-    changed |= StoreTiles(s, g_queue[i].word_addr, g_queue[i].data, int32_t(g_queue[i].count));
+    changed |= StoreTiles(s, g_queue[i].wordAddr, g_queue[i].data, int32_t(g_queue[i].count));
   g_queue_count = 0;
   return changed ? 1 : 0;
 }

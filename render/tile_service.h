@@ -18,10 +18,10 @@ struct QvTileTickFrame {
   QvScene* scene;
   QvWram* wram;
   uint32_t frame;
-  int32_t transition_state;   // 3: a load's black frames, the service is held
-  int32_t field_held;         // the run driver holds the field this frame
-  int32_t field_held_before;  // and did the frame before
-  int32_t parity_flip;        // flip $0153 bit 0 for this step (after a return from battle)
+  int32_t transitionState;   // 3: a load's black frames, the service is held
+  int32_t fieldHeld;         // the run driver holds the field this frame
+  int32_t fieldHeldBefore;  // and did the frame before
+  int32_t parityFlip;        // flip $0153 bit 0 for this step (after a return from battle)
   int32_t suspended;          // a sequence, a pending exit or another suspension of the run driver
   int32_t brightness;         // the transition brightness (trace only)
   int32_t pending;            // a load is pending (trace only)

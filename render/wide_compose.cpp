@@ -13,17 +13,17 @@
 
 // What the last side fill chose, for the frame's layer set.
 struct Sides {
-  int32_t side_layers, mirrored, limit_bits, left_limit, right_limit;
+  int32_t sideLayers, mirrored, limitBits, leftLimit, rightLimit;
 };
 static Sides g_sides{0, 0, 0, kQvWideNoLeft, kQvWideNoRight};
 
 static uint8_t LayerId(int32_t hit) { return hit == kQvWideBg2 ? 5 : hit == kQvWideBg3 ? 6 : 2; }
 
 void QvWideCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
-  if (!p || !p->game_frame || !p->wide_canvas || p->width <= 256 || p->width > kQvFrameMaxWidth) return;
+  if (!p || !p->gameFrame || !p->wideCanvas || p->width <= 256 || p->width > kQvFrameMaxWidth) return;
   const int32_t width = p->width;
   const int32_t margin = p->margin < 0 ? 0 : p->margin > width - 256 ? width - 256 : p->margin;
-  uint8_t* canvas = p->wide_canvas;
+  uint8_t* canvas = p->wideCanvas;
   QvFieldScene* fs = f ? f->fs : nullptr;
   QvScene* s = fs ? fs->scene : nullptr;
   QvMotionRecord* m = p->motion;
@@ -48,18 +48,18 @@ void QvWideCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     if (pic) {
       QvWideExtBounds(pic, &band_l, &band_r);
       if (rule & kQvWideSideLeft) {
-        g_sides.limit_bits |= 1;
-        g_sides.left_limit = band_l;
+        g_sides.limitBits |= 1;
+        g_sides.leftLimit = band_l;
       }
       if (rule & kQvWideSideRight) {
-        g_sides.limit_bits |= 2;
-        g_sides.right_limit = band_r;
+        g_sides.limitBits |= 2;
+        g_sides.rightLimit = band_r;
       }
     } else {
       if (rule & kQvWideSideLeft) left_layers = 0;
       if (rule & kQvWideSideRight) right_layers = 0;
     }
-    g_sides.side_layers = left_layers | right_layers << 8;
+    g_sides.sideLayers = left_layers | right_layers << 8;
     const bool blend = pic && (E & kQvWideBg3) && sp;
     int32_t bg2x = 0, bg2y = 0, bg3x = 0, bg3y = 0;
     QvSceneLayerOffsets(s, &bg2x, &bg2y, &bg3x, &bg3y);
@@ -67,11 +67,11 @@ void QvWideCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     hi = pic ? fs->boundsRight : R;
     // 2. The columns outside the view past the bounds.
     for (int32_t y = 0; y < kQvFrameLines; y++) {
-      const int32_t wy = p->camera_y + y;
+      const int32_t wy = p->cameraY + y;
       for (int32_t c = 0; c < width; c++) {
         if (c == margin) c += 256;
         if (c >= width) break;
-        const int64_t wx64 = int64_t(p->camera_x) + c;
+        const int64_t wx64 = int64_t(p->cameraX) + c;
         if (wx64 >= lo && wx64 < hi) continue;
         const int32_t wx = int32_t(wx64);
         uint8_t* px = canvas + 3 * (size_t(y) * size_t(width) + size_t(c));
@@ -102,8 +102,8 @@ void QvWideCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
         if (hit || !bounded) continue;
         const bool left = wx64 < lo;
         const int32_t layers = left ? left_layers : right_layers;
-        const bool beyond = left ? (g_sides.limit_bits & 1) && wx < g_sides.left_limit
-                                 : (g_sides.limit_bits & 2) && wx >= g_sides.right_limit;
+        const bool beyond = left ? (g_sides.limitBits & 1) && wx < g_sides.leftLimit
+                                 : (g_sides.limitBits & 2) && wx >= g_sides.rightLimit;
         if (layers && !beyond) {
           int32_t layer = QvWideLayerPixel(sp, layers, wx, wy, bg2x, bg2y, bg3x, bg3y, px);
           id = LayerId(layer);
@@ -120,23 +120,23 @@ void QvWideCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   }
   // 3. The bounds the fill used.
   if (m) {
-    m->extension_low = bounded ? lo : kQvWideNoLeft;
-    m->extension_high = bounded ? hi : kQvWideNoRight;
+    m->extensionLow = bounded ? lo : kQvWideNoLeft;
+    m->extensionHigh = bounded ? hi : kQvWideNoRight;
   }
   // 4. The view back into the game frame.
   for (int32_t y = 0; y < kQvFrameLines; y++)
-    memcpy(p->game_frame + 3 * size_t(y) * 256, canvas + 3 * (size_t(y) * size_t(width) + size_t(margin)), 3 * 256);
+    memcpy(p->gameFrame + 3 * size_t(y) * 256, canvas + 3 * (size_t(y) * size_t(width) + size_t(margin)), 3 * 256);
 }
 
 void QvWideComposeStep(void*, QvFieldPicture* p, const QvFieldPictureFrame* f) { QvWideCompose(p, f); }
 
 void QvWideLayerSetFill(QvSceneLayerSet* set) {
   if (!set) return;
-  set->side_layers = g_sides.side_layers;
-  set->mirrored_layers = g_sides.mirrored;
-  set->limit_bits = g_sides.limit_bits;
-  set->left_limit = g_sides.left_limit;
-  set->right_limit = g_sides.right_limit;
+  set->sideLayers = g_sides.sideLayers;
+  set->mirroredLayers = g_sides.mirrored;
+  set->limitBits = g_sides.limitBits;
+  set->leftLimit = g_sides.leftLimit;
+  set->rightLimit = g_sides.rightLimit;
 }
 
 // A wipe edge of the 256 columns stretched to a frame of w columns.
@@ -209,8 +209,8 @@ void QvRenderFrameFinish(uint8_t* out, const uint8_t* canvas, const uint8_t* gam
 
 void QvRenderFrameFinishStep(void*, QvFieldPicture* p, uint8_t* out) {
   if (!p) return;
-  QvRenderFrameFinish(out, p->wide_canvas, p->game_frame, p->width, p->margin, p->centre, p->brightness,
-                      p->blank_bottom, p->motion);
+  QvRenderFrameFinish(out, p->wideCanvas, p->gameFrame, p->width, p->margin, p->centre, p->brightness,
+                      p->blankBottom, p->motion);
 }
 
 void QvWideComposeTestReset() { g_sides = Sides{0, 0, 0, kQvWideNoLeft, kQvWideNoRight}; }

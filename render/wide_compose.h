@@ -19,7 +19,7 @@ struct QvSceneLayerSet;
 // view copied into the game frame. Camera x (which names the world column of
 // frame column 0 here) is left as it is: the caller gives it the margin back.
 void QvWideCompose(QvFieldPicture* p, const QvFieldPictureFrame* f);
-// The picture's wide_compose slot: QvWideCompose.
+// The picture's wideCompose slot: QvWideCompose.
 void QvWideComposeStep(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
 
 // What the last side fill chose, for the frame's layer set: the side layers
@@ -36,7 +36,7 @@ void QvWideLayerSetFill(QvSceneLayerSet* set);
 // outside 256-544 or a missing buffer.
 void QvRenderFrameFinish(uint8_t* out, const uint8_t* canvas, const uint8_t* game, int32_t width, int32_t margin,
                          int32_t centre, int32_t brightness, int32_t blank_bottom, QvMotionRecord* m);
-// The picture's frame_finish slot: QvRenderFrameFinish into out with the
+// The picture's frameFinish slot: QvRenderFrameFinish into out with the
 // picture's width, margin, centre, brightness, blank-bottom flag and record.
 void QvRenderFrameFinishStep(void* user, QvFieldPicture* p, uint8_t* out);
 

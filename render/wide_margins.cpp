@@ -27,7 +27,7 @@ static QvEnvSwitch g_dy{"QV_WIDE_EXT_DY"};
 
 // The frame's extension layers and mirror, from the wide-layers step.
 struct FrameLayers {
-  int32_t ext, mirrored, origin, camera_x;
+  int32_t ext, mirrored, origin, cameraX;
   const QvScene* scene;
 };
 static FrameLayers g_frame{};
@@ -116,8 +116,8 @@ struct CoveredCache {
   int32_t location, layers, x0, y0, x1, y1;
   const uint8_t* picture;
   int32_t result;
-  int32_t has_point[2];  // BG2, BG3: the first uncovered point is known
-  int32_t point_x[2], point_y[2];
+  int32_t hasPoint[2];  // BG2, BG3: the first uncovered point is known
+  int32_t pointX[2], pointY[2];
   uint32_t calls;        // calls with only the base picture changed
 };
 static CoveredCache g_covered{};
@@ -126,16 +126,16 @@ static CoveredCache g_covered{};
 // the first uncovered point is kept.
 static int32_t Scan(const QvSceneLayerSet* set, int32_t layer, const QvFieldScene* fs, int32_t l2x, int32_t l2y) {
   int32_t k = layer == kQvWideBg2 ? 0 : 1;
-  g_covered.has_point[k] = 0;
+  g_covered.hasPoint[k] = 0;
   int64_t xe = fs->boundsRight < int64_t(fs->boundsLeft) + 2048 ? fs->boundsRight : int64_t(fs->boundsLeft) + 2048;
   int64_t ye = fs->boundsBottom < int64_t(fs->boundsTop) + 2048 ? fs->boundsBottom : int64_t(fs->boundsTop) + 2048;
   if (xe <= fs->boundsLeft || ye <= fs->boundsTop) return 0;
   for (int64_t y = fs->boundsTop; y < ye; y += 4) {
     for (int64_t x = fs->boundsLeft; x < xe; x += 4) {
       if (!FrontCovers(set, layer, int32_t(x), int32_t(y), l2x, l2y)) {
-        g_covered.has_point[k] = 1;
-        g_covered.point_x[k] = int32_t(x);
-        g_covered.point_y[k] = int32_t(y);
+        g_covered.hasPoint[k] = 1;
+        g_covered.pointX[k] = int32_t(x);
+        g_covered.pointY[k] = int32_t(y);
         return 0;
       }
     }
@@ -164,7 +164,7 @@ int32_t QvWideCoveredLayers(const QvFieldScene* fs, int32_t layers) {
       covered = Scan(&set, layer, fs, l2x, l2y);
     } else if (c.result & layer) {
       covered = true;
-    } else if (c.has_point[k] && !FrontCovers(&set, layer, c.point_x[k], c.point_y[k], l2x, l2y)) {
+    } else if (c.hasPoint[k] && !FrontCovers(&set, layer, c.pointX[k], c.pointY[k], l2x, l2y)) {
       covered = false;
     } else {
       covered = Scan(&set, layer, fs, l2x, l2y);
@@ -207,7 +207,7 @@ void QvWideFrameLayersSet(int32_t ext_layers, int32_t mirrored_layers, int32_t o
   g_frame.ext = ext_layers & (kQvWideBg2 | kQvWideBg3);
   g_frame.mirrored = mirrored_layers & (kQvWideBg2 | kQvWideBg3);
   g_frame.origin = origin;
-  g_frame.camera_x = camera_x;
+  g_frame.cameraX = camera_x;
 }
 
 void QvWideFrameSceneSet(const QvScene* s) { g_frame.scene = s; }
@@ -223,16 +223,16 @@ int QvWideLayersStep(void*, QvFieldPicture* p, const QvFieldPictureFrame* f) {
   int32_t ext = (QvWramRead8(w, 0x7E1D36) | QvWramRead8(w, 0x7E1D35)) & (kQvWideBg2 | kQvWideBg3);
   if (!f->battle) ext &= ~QvWideCoveredLayers(fs, ext);
   int32_t mirrored = QvWideExtLayersPick(w);
-  int32_t origin = (p->width - 256) / 2 + p->camera_x - p->margin;
-  QvWideFrameLayersSet(ext, mirrored, origin, p->camera_x);
+  int32_t origin = (p->width - 256) / 2 + p->cameraX - p->margin;
+  QvWideFrameLayersSet(ext, mirrored, origin, p->cameraX);
   QvWideFrameSceneSet(s);
-  return QvSceneSetWideExt(s, mirrored, p->camera_x, origin);
+  return QvSceneSetWideExt(s, mirrored, p->cameraX, origin);
 }
 
 int32_t QvWideMirrorX(int32_t layer, int32_t x) {
   if (!(layer & g_frame.mirrored)) return x;
   int32_t e = Wrap(int64_t(x) - g_frame.origin, 512);
-  return (e < 256 ? e : 511 - e) + g_frame.camera_x;
+  return (e < 256 ? e : 511 - e) + g_frame.cameraX;
 }
 
 // ---- Layer pixels ----------------------------------------------------------
@@ -249,14 +249,14 @@ int32_t QvWideLayerPixel(const QvSceneLayerSet* set, int32_t layers, int32_t x, 
     return 0;
   }
   for (const Canvas& c : kFrontToBack) {
-    if (!(c.bit & layers & set->main_layers)) continue;
+    if (!(c.bit & layers & set->mainLayers)) continue;
     int32_t ox = c.bit == 2 ? bg2_x : bg3_x, oy = c.bit == 2 ? bg2_y : bg3_y;
     int64_t cx = int64_t(QvWideMirrorX(c.bit, x)) + ox, cy = int64_t(y) + oy;
     if (!Covers(set, c.pass, cx, cy)) continue;
     CanvasRgb(set, c.pass, cx, cy, rgb);
     return c.bit;
   }
-  memcpy(rgb, set->backdrop_rgb, 3);
+  memcpy(rgb, set->backdropRgb, 3);
   return 0;
 }
 
@@ -282,20 +282,20 @@ void QvWideBg3Blend(const QvSceneLayerSet* set, int32_t x, int32_t y, int32_t bg
   if (!set || !rgb) return;
   int64_t ox = bg3_x;
   const QvScene* s = g_frame.scene;
-  if (s && s->bg3_shift_count > 0) {
-    int64_t k = int64_t(y) - s->bg3_shift_first;
-    int32_t n = s->bg3_shift_count < kQvSceneBg3ShiftLines ? s->bg3_shift_count : kQvSceneBg3ShiftLines;
-    if (k >= 0 && k < n) ox += s->bg3_shifts[k];
+  if (s && s->bg3ShiftCount > 0) {
+    int64_t k = int64_t(y) - s->bg3ShiftFirst;
+    int32_t n = s->bg3ShiftCount < kQvSceneBg3ShiftLines ? s->bg3ShiftCount : kQvSceneBg3ShiftLines;
+    if (k >= 0 && k < n) ox += s->bg3Shifts[k];
   }
   int64_t cx = int64_t(QvWideMirrorX(kQvWideBg3, x)) + ox, cy = int64_t(y) + bg3_y;
   uint8_t main_rgb[3], sub_rgb[3];
-  int32_t main = ScreenPixel(set, set->main_layers, cx, cy, rgb, main_rgb);
-  int32_t sub = ScreenPixel(set, set->sub_layers, cx, cy, rgb, sub_rgb);
+  int32_t main = ScreenPixel(set, set->mainLayers, cx, cy, rgb, main_rgb);
+  int32_t sub = ScreenPixel(set, set->subLayers, cx, cy, rgb, sub_rgb);
   if (!main) {
     if (sub) memcpy(rgb, sub_rgb, 3);
     return;
   }
-  if (sub && (main & set->maths_layers)) {
+  if (sub && (main & set->mathsLayers)) {
     for (int i = 0; i < 3; i++) rgb[i] = QvColourMaths(main_rgb[i], sub_rgb[i], set->subtract != 0, set->half != 0);
     return;
   }
@@ -321,9 +321,9 @@ static ExtCache g_ext{};
 
 static void ExtFree() {
   free(g_ext.pic.front);
-  free(g_ext.pic.front_mask);
+  free(g_ext.pic.frontMask);
   free(g_ext.pic.wrap);
-  free(g_ext.pic.wrap_mask);
+  free(g_ext.pic.wrapMask);
   g_ext = ExtCache{};
 }
 
@@ -334,8 +334,8 @@ static int ExtBuild(const QvFieldScene* fs) {
   QvWideExtPicture& p = g_ext.pic;
   p.scene = fs->scene;
   p.location = fs->location;
-  p.grid_width = room.width;
-  p.grid_height = room.height;
+  p.gridWidth = room.width;
+  p.gridHeight = room.height;
   p.side = (room.width - fs->boundsRight / 16) / 2;
   p.x0 = fs->boundsLeft;
   p.x1 = fs->boundsRight;
@@ -350,15 +350,15 @@ static int ExtBuild(const QvFieldScene* fs) {
   }
   size_t n = size_t(room.width) * 16 * size_t(room.height) * 16;
   p.front = static_cast<uint8_t*>(calloc(n, 3));
-  p.front_mask = static_cast<uint8_t*>(calloc(n, 1));
+  p.frontMask = static_cast<uint8_t*>(calloc(n, 1));
   p.wrap = static_cast<uint8_t*>(calloc(n, 3));
-  p.wrap_mask = static_cast<uint8_t*>(calloc(n, 1));
-  if (!p.front || !p.front_mask || !p.wrap || !p.wrap_mask) return 0;
+  p.wrapMask = static_cast<uint8_t*>(calloc(n, 1));
+  if (!p.front || !p.frontMask || !p.wrap || !p.wrapMask) return 0;
   auto render = [&](int32_t bits, uint8_t* picture, uint8_t* mask) {
     return QvSceneWideRoomRender(fs->scene, room.cells, room.width, room.height, room.tables, room.item_count,
                                  room.item_ids, room.items, room.banks, room.palette, bits, picture, mask);
   };
-  return render(kFrontLayers, p.front, p.front_mask) && render(kWrapLayers, p.wrap, p.wrap_mask);
+  return render(kFrontLayers, p.front, p.frontMask) && render(kWrapLayers, p.wrap, p.wrapMask);
 }
 
 const QvWideExtPicture* QvWideExtGet(const QvFieldScene* fs) {
@@ -375,9 +375,9 @@ const QvWideExtPicture* QvWideExtGet(const QvFieldScene* fs) {
   g_ext.ok = ExtBuild(fs);
   if (!g_ext.ok) {
     free(g_ext.pic.front);
-    free(g_ext.pic.front_mask);
+    free(g_ext.pic.frontMask);
     free(g_ext.pic.wrap);
-    free(g_ext.pic.wrap_mask);
+    free(g_ext.pic.wrapMask);
     g_ext.pic = QvWideExtPicture{};
   }
   return g_ext.ok ? &g_ext.pic : nullptr;
@@ -408,12 +408,12 @@ static void PaletteRgb(const QvWideExtPicture* pic, uint8_t index, uint8_t rgb[3
 int32_t QvWideExtSample(const QvWideExtPicture* pic, int32_t x, int32_t y, int32_t bg2_x, int32_t bg2_y,
                         int32_t wrap, uint8_t rgb[3]) {
   if (!pic || !rgb || !QvWideExtInside(pic, x)) return 0;
-  int64_t W = int64_t(pic->grid_width) * 16, H = int64_t(pic->grid_height) * 16;
+  int64_t W = int64_t(pic->gridWidth) * 16, H = int64_t(pic->gridHeight) * 16;
   int64_t px = int64_t(x) + pic->side * 16 - (x < pic->x0 ? Dxl() : Dxr()) - Dx();
   int64_t py = int64_t(y) - Dy();
   if (px >= 0 && px < W && py >= 0 && py < H) {
     size_t at = size_t(py) * size_t(W) + size_t(px);
-    if (uint8_t v = pic->front_mask[at]) {
+    if (uint8_t v = pic->frontMask[at]) {
       PaletteRgb(pic, pic->front[3 * at], rgb);
       return v;
     }
@@ -422,7 +422,7 @@ int32_t QvWideExtSample(const QvWideExtPicture* pic, int32_t x, int32_t y, int32
     int64_t wx = px + bg2_x;
     if (wx >= 0 && wx < W && H > 0) {
       size_t at = size_t(Wrap(int64_t(bg2_y) + py, int32_t(H))) * size_t(W) + size_t(wx);
-      if (pic->wrap_mask[at]) {
+      if (pic->wrapMask[at]) {
         PaletteRgb(pic, pic->wrap[3 * at], rgb);
         return 8;
       }

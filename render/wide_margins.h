@@ -26,20 +26,20 @@ inline constexpr int32_t kQvWideSideLeft = 1;   // side-rule bit: the left side 
 inline constexpr int32_t kQvWideSideRight = 2;  // the right side
 
 // The location's extension picture, built from its room for one scene and
-// location. Both pictures are grid_width x 16 by grid_height x 16 pixels,
+// location. Both pictures are gridWidth x 16 by gridHeight x 16 pixels,
 // 3 bytes a pixel with the colour index in the first byte, each with a mask
 // of one byte a pixel (0 = nothing drawn).
 struct QvWideExtPicture {
   QvScene* scene;
   int32_t location;
-  int32_t grid_width, grid_height;  // 16-pixel cells
+  int32_t gridWidth, gridHeight;  // 16-pixel cells
   int32_t side;                     // cells beside the location on each side
   int32_t x0, x1;                   // the location's horizontal bounds it was built for
   int32_t uniform;                  // every non-zero cell word of the room is the same
   uint8_t* front;                   // room layers 0, 1, 2 and 4
-  uint8_t* front_mask;
+  uint8_t* frontMask;
   uint8_t* wrap;                    // room layer 3, repeated with BG2
-  uint8_t* wrap_mask;
+  uint8_t* wrapMask;
 };
 
 // The horizontal scroll bounds (x0 and x1), or kQvWideNoLeft / kQvWideNoRight
@@ -69,9 +69,9 @@ void QvWideFrameLayersSet(int32_t ext_layers, int32_t mirrored_layers, int32_t o
 // The wide-layers step of a wide field frame: the extension layers from the
 // work RAM less the covered ones, the mirrored layers, and the scene told the
 // mirrored layers, camera x and origin; 1 when the scene changed. Has the
-// picture's wide_layers slot signature.
+// picture's wideLayers slot signature.
 int QvWideLayersStep(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
-// The picture's wide_margin slot: QvWideMargin.
+// The picture's wideMargin slot: QvWideMargin.
 int32_t QvWideMarginStep(void* user, const QvFieldScene* fs, int32_t width, int32_t camera_x);
 
 // The x at which a layer's canvas is sampled for world column x.

@@ -26,12 +26,12 @@ static int32_t LevelOfRoomLayer(int32_t layer) { return layer == 4 ? 4 : layer >
 
 int32_t QvScenePixelAt(const QvScene* s, const uint16_t* map, int32_t width, int32_t height, int32_t priority,
                        int32_t x, int32_t y) {
-  if (!s || !map || !s->records || !s->tiles || !s->tile_present || width <= 0 || height <= 0) return 0;
+  if (!s || !map || !s->records || !s->tiles || !s->tilePresent || width <= 0 || height <= 0) return 0;
   const int32_t row = QvSceneWrap(y >> 4, height), column = QvSceneWrap(x >> 4, width);
   const uint16_t value = map[size_t(row) * size_t(width) + size_t(column)];
   if (value >= kQvSceneRecords) return 0;
   const QvSceneQuad& q = s->records[value].quad[((x >> 3) & 1) + 2 * ((y >> 3) & 1)];
-  if (q.tile >= kQvSceneTiles || !s->tile_present[q.tile] || q.priority != priority) return 0;
+  if (q.tile >= kQvSceneTiles || !s->tilePresent[q.tile] || q.priority != priority) return 0;
   const int32_t ty = (q.vflip ? ~y : y) & 7, tx = (q.hflip ? ~x : x) & 7;
   const int32_t pixel = s->tiles[size_t(q.tile) * 64 + size_t(ty * 8 + tx)];
   const int32_t index = pixel + q.palette;
@@ -39,7 +39,7 @@ int32_t QvScenePixelAt(const QvScene* s, const uint16_t* map, int32_t width, int
 }
 
 static int32_t MapPixel(const QvScene* s, int32_t map, int32_t priority, int32_t x, int32_t y) {
-  return QvScenePixelAt(s, s->map[map], s->layer_size[map].width, s->layer_size[map].height, priority, x, y);
+  return QvScenePixelAt(s, s->map[map], s->layerSize[map].width, s->layerSize[map].height, priority, x, y);
 }
 
 int32_t QvSceneSeamPixel(const QvScene* s, int32_t layer, int32_t x, int32_t y) {
@@ -68,12 +68,12 @@ void QvSceneRoomColourMap(const QvScene* s, const uint16_t* cells, int32_t width
   for (int32_t k = 0; k < kQvSceneColours; k++) remap[k] = uint8_t(k);
   if (!s || !cells || !blocks || !palette_words || layer > 3 || width <= 0 || height <= 0) return;
   int32_t left, right_end;
-  if (s->bound_left & 0x80) {
+  if (s->boundLeft & 0x80) {
     left = 0;
-    right_end = 16 * s->layer_size[0].width;
+    right_end = 16 * s->layerSize[0].width;
   } else {
-    left = 16 * s->bound_left;
-    right_end = 16 * (s->bound_right + 1);
+    left = 16 * s->boundLeft;
+    right_end = 16 * (s->boundRight + 1);
   }
   const int32_t e = 16 * ((width - right_end / 16) / 2);
   uint32_t* matches = static_cast<uint32_t*>(calloc(size_t(kQvSceneColours) * kQvSceneColours, sizeof(uint32_t)));
@@ -102,7 +102,7 @@ int QvSceneWideRoomRender(const QvScene* s, const uint16_t* cells, int32_t width
                           const uint8_t* const* room_tiles, int32_t record_count, const uint16_t* record_indices,
                           const uint8_t* records, const uint8_t* const* blocks, const uint16_t* palette_words,
                           int32_t layer_bits, uint8_t* picture, uint8_t* level) {
-  if (!s || !s->tiles || !s->tile_present || !s->records || !cells || !picture || !level) return 0;
+  if (!s || !s->tiles || !s->tilePresent || !s->records || !cells || !picture || !level) return 0;
   if (width <= 0 || height <= 0) return 0;
   // The picture's pixel count must stay an int for the layer passes.
   const int64_t pixels = int64_t(16) * width * 16 * height;
@@ -124,7 +124,7 @@ int QvSceneWideRoomRender(const QvScene* s, const uint16_t* cells, int32_t width
     return 0;
   }
   memcpy(tiles, s->tiles, size_t(kQvSceneTiles) * 64);
-  memcpy(present, s->tile_present, kQvSceneTiles);
+  memcpy(present, s->tilePresent, kQvSceneTiles);
   memcpy(recs, s->records, sizeof(QvSceneRecord) * kQvSceneRecords);
   for (int32_t i = 0; room_tiles && i < kQvWideRoomTileBlocks; i++) {
     if (!room_tiles[i]) continue;
@@ -186,16 +186,16 @@ int QvSceneWideRoomRender(const QvScene* s, const uint16_t* cells, int32_t width
       pass.width = W;
       pass.height = H;
       pass.map = map;
-      pass.map_width = width;
-      pass.map_height = height;
+      pass.mapWidth = width;
+      pass.mapHeight = height;
       pass.records = recs;
-      pass.record_count = kQvSceneRecords;
+      pass.recordCount = kQvSceneRecords;
       pass.tiles = tiles;
       pass.present = present;
-      pass.tile_count = kQvSceneTiles;
+      pass.tileCount = kQvSceneTiles;
       pass.palette = index_palette;
       pass.priority = priority;
-      pass.layer_bit = l;
+      pass.layerBit = l;
       QvSceneLayerDraw(&pass);
     }
   }

@@ -80,15 +80,15 @@ void QvRenderWindowSpansShift(int16_t left[256], int16_t right[256], int32_t n) 
 // ---- the three bakes ------------------------------------------------------------
 
 void QvRenderBgWindowBake(const QvWram* w) {
-  g_bake.bg_on = 0;
-  g_bake.bg_mode = 0;
+  g_bake.bgOn = 0;
+  g_bake.bgMode = 0;
   if (!w) return;
   uint8_t hdma = Byte(w, 0x0128), w12 = Byte(w, 0x0BD9), tmw = Byte7F(w, 0x1522);
   if (!(hdma & 0x20) || !(w12 & 0x22) || !(tmw & 0x03)) return;
   if ((w12 & 0x33) == 0x22) {
-    QvRenderWindowSpans(w, g_bake.bg_left, g_bake.bg_right);
-    g_bake.bg_on = 1;
-    g_bake.bg_mode = tmw & 3;
+    QvRenderWindowSpans(w, g_bake.bgLeft, g_bake.bgRight);
+    g_bake.bgOn = 1;
+    g_bake.bgMode = tmw & 3;
     return;
   }
   if (!g_said_bg) {
@@ -98,8 +98,8 @@ void QvRenderBgWindowBake(const QvWram* w) {
 }
 
 void QvRenderBg3WindowBake(const QvWram* w, int32_t frame_width, int32_t lines) {
-  g_bake.bg3_on = 0;
-  if (!w || g_bake.bg_on) return;
+  g_bake.bg3On = 0;
+  if (!w || g_bake.bgOn) return;
   uint8_t hdma = Byte(w, 0x0128), w34 = Byte(w, 0x0BDA), tmw = Byte7F(w, 0x1522);
   uint8_t ts = Byte7F(w, 0x1521), tsw = Byte7F(w, 0x1523);
   if (!(hdma & 0x20) || !(w34 & 0x02) || !(tmw & 0x04)) return;
@@ -117,14 +117,14 @@ void QvRenderBg3WindowBake(const QvWram* w, int32_t frame_width, int32_t lines) 
   int32_t n = lines < 0 ? 0 : lines > kQvFrameLines ? kQvFrameLines : lines;
   int32_t margin = QvRenderPlotState()->margin;
   uint8_t invert = w34 & 1;
-  memset(g_bake.bg3_mask, 0, sizeof g_bake.bg3_mask);
+  memset(g_bake.bg3Mask, 0, sizeof g_bake.bg3Mask);
   for (int32_t y = 0; y < n; y++)
     for (int32_t k = 0; k < width; k++) {
       int32_t v = k - margin;
       uint8_t in = left[y] <= v && v <= right[y];
-      g_bake.bg3_mask[size_t(y) * size_t(width) + size_t(k)] = uint8_t(invert ^ in);
+      g_bake.bg3Mask[size_t(y) * size_t(width) + size_t(k)] = uint8_t(invert ^ in);
     }
-  g_bake.bg3_on = 1;
+  g_bake.bg3On = 1;
 }
 
 int32_t QvRenderColdataApply(uint8_t rgb[3], uint8_t coldata) {
@@ -158,28 +158,28 @@ int32_t QvFieldColorMathGet(const QvWram* w, uint8_t* r, uint8_t* g, uint8_t* b)
 
 void QvRenderColourWindowBake(const QvWram* w) {
   QvWindowBake& k = g_bake;
-  k.colour_on = k.fixed_on = k.sub_on = k.sprite_on = k.half = k.prevent = k.sub_is_sprites = k.designation = 0;
+  k.colourOn = k.fixedOn = k.subOn = k.spriteOn = k.half = k.prevent = k.subIsSprites = k.designation = 0;
   k.fixed[0] = k.fixed[1] = k.fixed[2] = 0;
   if (!w) return;
   int32_t d = QvFieldColorMathGet(w, &k.fixed[0], &k.fixed[1], &k.fixed[2]);
   k.designation = d;
   uint8_t tm = Byte7F(w, 0x1520), ts = Byte7F(w, 0x1521), cgwsel = Byte(w, 0x0BDE), wobjsel = Byte(w, 0x0BDB);
-  k.sub_is_sprites = (ts & 0x10) && !(ts & 0x0F & ~tm);
+  k.subIsSprites = (ts & 0x10) && !(ts & 0x0F & ~tm);
   if (!(d & 0x40) || (cgwsel & 0x02)) {
     k.half = 0;
-    k.sub_on = (cgwsel & 0x02) && ts != 0;
+    k.subOn = (cgwsel & 0x02) && ts != 0;
   } else {
     k.half = 1;
-    k.sub_on = 0;
+    k.subOn = 0;
   }
   k.prevent = (cgwsel >> 4) & 3;
-  k.sprite_on = (tm & 0x10) && (d & 0x10) && cgwsel < 0x40;
+  k.spriteOn = (tm & 0x10) && (d & 0x10) && cgwsel < 0x40;
   bool fixed_nonzero = k.fixed[0] || k.fixed[1] || k.fixed[2];
-  k.fixed_on = (d & 0x27) && cgwsel < 0x10 && (fixed_nonzero || k.half);
+  k.fixedOn = (d & 0x27) && cgwsel < 0x10 && (fixed_nonzero || k.half);
   if (!(Byte(w, 0x0128) & 0x20) || wobjsel <= 0x0F) return;
   if (wobjsel >= 0x20 && wobjsel <= 0x2F && cgwsel >= 0x10 && cgwsel <= 0x1F) {
-    QvRenderWindowSpans(w, k.colour_left, k.colour_right);
-    k.colour_on = 1;
+    QvRenderWindowSpans(w, k.colourLeft, k.colourRight);
+    k.colourOn = 1;
     return;
   }
   if (!g_said_col) {
@@ -193,28 +193,28 @@ void QvRenderColourWindowBake(const QvWram* w) {
 // ---- inside tests --------------------------------------------------------------
 
 static bool InBgSpans(int32_t column, int32_t line) {
-  if (!g_bake.bg_on || line < 0 || line > 223) return false;
+  if (!g_bake.bgOn || line < 0 || line > 223) return false;
   int32_t v = column - QvRenderPlotState()->margin;
-  return g_bake.bg_left[line] <= v && v <= g_bake.bg_right[line];
+  return g_bake.bgLeft[line] <= v && v <= g_bake.bgRight[line];
 }
 
 int QvRenderWindowInside(int32_t column, int32_t line) {
-  if (g_bake.bg_on) return InBgSpans(column, line) ? 1 : 0;
-  if (g_bake.bg3_on) {
-    int32_t width = QvRenderPlotState()->frame_width;
+  if (g_bake.bgOn) return InBgSpans(column, line) ? 1 : 0;
+  if (g_bake.bg3On) {
+    int32_t width = QvRenderPlotState()->frameWidth;
     if (column < 0 || column >= width || line < 0 || line > 223) return 0;
-    return g_bake.bg3_mask[size_t(line) * size_t(width) + size_t(column)] ? 1 : 0;
+    return g_bake.bg3Mask[size_t(line) * size_t(width) + size_t(column)] ? 1 : 0;
   }
   return 0;
 }
 
 int QvRenderWindowInsideBare(int32_t column, int32_t line) {
-  return InBgSpans(column, line) && !g_bake.bg_picture ? 1 : 0;
+  return InBgSpans(column, line) && !g_bake.bgPicture ? 1 : 0;
 }
 
 int QvRenderWindowInsidePicture(int32_t column, int32_t line, int32_t width, int32_t height) {
-  return InBgSpans(column, line) && g_bake.bg_picture && g_bake.bg_picture_width == width &&
-                 g_bake.bg_picture_height == height
+  return InBgSpans(column, line) && g_bake.bgPicture && g_bake.bgPictureWidth == width &&
+                 g_bake.bgPictureHeight == height
              ? 1
              : 0;
 }
@@ -222,17 +222,17 @@ int QvRenderWindowInsidePicture(int32_t column, int32_t line, int32_t width, int
 // ---- window pictures -----------------------------------------------------------
 
 void QvRenderWindowPicturesRelease() {
-  free(g_bake.bg_picture);
-  free(g_bake.bg_plane);
-  free(g_bake.bg_foreground);
-  free(g_bake.bg3_picture);
-  free(g_bake.bg3_plane);
-  free(g_bake.bg3_foreground);
-  g_bake.bg_picture = g_bake.bg_plane = g_bake.bg_foreground = nullptr;
-  g_bake.bg3_picture = g_bake.bg3_plane = g_bake.bg3_foreground = nullptr;
-  g_bake.bg_picture_width = g_bake.bg_picture_height = 0;
-  g_bake.bg3_picture_width = g_bake.bg3_picture_height = 0;
-  g_bake.window_plane_on = 0;
+  free(g_bake.bgPicture);
+  free(g_bake.bgPlane);
+  free(g_bake.bgForeground);
+  free(g_bake.bg3Picture);
+  free(g_bake.bg3Plane);
+  free(g_bake.bg3Foreground);
+  g_bake.bgPicture = g_bake.bgPlane = g_bake.bgForeground = nullptr;
+  g_bake.bg3Picture = g_bake.bg3Plane = g_bake.bg3Foreground = nullptr;
+  g_bake.bgPictureWidth = g_bake.bgPictureHeight = 0;
+  g_bake.bg3PictureWidth = g_bake.bg3PictureHeight = 0;
+  g_bake.windowPlaneOn = 0;
 }
 
 // Writes picture pixel (camera + column, camera + line), wrapped, at frame
@@ -243,21 +243,21 @@ static void TakeWindowPixel(uint8_t* frame, const uint8_t* picture, const uint8_
   size_t src = size_t(py) * size_t(pw) + size_t(px);
   const uint8_t* c = picture + 3 * src;
   QvPlotState* p = QvRenderPlotState();
-  int32_t id = p->pixel_id;
-  p->pixel_id = 6;
+  int32_t id = p->pixelId;
+  p->pixelId = 6;
   QvRenderPlot(frame, column, line, c[0], c[1], c[2]);
-  p->pixel_id = id;
-  g_bake.window_plane[size_t(line) * size_t(p->frame_width) + size_t(column)] = plane ? plane[src] : 0;
+  p->pixelId = id;
+  g_bake.windowPlane[size_t(line) * size_t(p->frameWidth) + size_t(column)] = plane ? plane[src] : 0;
 }
 
 void QvRenderBgWindowPicture(uint8_t* frame, const QvScene* s, int32_t base_width, int32_t base_height,
                              int32_t camera_x, int32_t camera_y) {
-  if (!g_bake.bg_on || !s || !frame || base_width <= 0 || base_height <= 0) return;
+  if (!g_bake.bgOn || !s || !frame || base_width <= 0 || base_height <= 0) return;
   int32_t pw = 0, ph = 0;
   uint8_t* plane = nullptr;
   uint8_t* fg = nullptr;
-  uint8_t* picture = g_bake.bg_mode == 3 ? QvSceneComposeExceptPlane(s, 3, &pw, &ph, &plane)
-                                          : QvSceneComposeExceptPlanes(s, g_bake.bg_mode, &pw, &ph, &plane, &fg);
+  uint8_t* picture = g_bake.bgMode == 3 ? QvSceneComposeExceptPlane(s, 3, &pw, &ph, &plane)
+                                          : QvSceneComposeExceptPlanes(s, g_bake.bgMode, &pw, &ph, &plane, &fg);
   if (!picture || pw != base_width || ph != base_height) {
     free(picture);
     free(plane);
@@ -265,34 +265,34 @@ void QvRenderBgWindowPicture(uint8_t* frame, const QvScene* s, int32_t base_widt
     return;
   }
   QvPlotState* p = QvRenderPlotState();
-  int32_t width = p->frame_width;
+  int32_t width = p->frameWidth;
   for (int32_t y = 0; y < kQvFrameLines; y++) {
-    int32_t from = p->margin + (g_bake.bg_left[y] > 0 ? g_bake.bg_left[y] : 0);
-    int32_t to = p->margin + g_bake.bg_right[y];
+    int32_t from = p->margin + (g_bake.bgLeft[y] > 0 ? g_bake.bgLeft[y] : 0);
+    int32_t to = p->margin + g_bake.bgRight[y];
     if (to >= width) to = width - 1;
     for (int32_t x = from < 0 ? 0 : from; x <= to; x++)
       TakeWindowPixel(frame, picture, plane, pw, ph, camera_x, camera_y, x, y);
   }
-  g_bake.window_plane_on = 1;
-  if (g_bake.bg_mode == 3) {
+  g_bake.windowPlaneOn = 1;
+  if (g_bake.bgMode == 3) {
     free(picture);
     free(plane);
     free(fg);
     return;
   }
-  free(g_bake.bg_picture);
-  free(g_bake.bg_plane);
-  free(g_bake.bg_foreground);
-  g_bake.bg_picture = picture;
-  g_bake.bg_plane = plane;
-  g_bake.bg_foreground = fg;
-  g_bake.bg_picture_width = pw;
-  g_bake.bg_picture_height = ph;
+  free(g_bake.bgPicture);
+  free(g_bake.bgPlane);
+  free(g_bake.bgForeground);
+  g_bake.bgPicture = picture;
+  g_bake.bgPlane = plane;
+  g_bake.bgForeground = fg;
+  g_bake.bgPictureWidth = pw;
+  g_bake.bgPictureHeight = ph;
 }
 
 void QvRenderBg3WindowPicture(uint8_t* frame, const QvScene* s, int32_t base_width, int32_t base_height,
                               int32_t camera_x, int32_t camera_y, int32_t lines) {
-  if (!g_bake.bg3_on) return;
+  if (!g_bake.bg3On) return;
   int32_t pw = 0, ph = 0;
   uint8_t* plane = nullptr;
   uint8_t* fg = nullptr;
@@ -301,25 +301,25 @@ void QvRenderBg3WindowPicture(uint8_t* frame, const QvScene* s, int32_t base_wid
     free(picture);
     free(plane);
     free(fg);
-    g_bake.bg3_on = 0;
+    g_bake.bg3On = 0;
     return;
   }
   QvPlotState* p = QvRenderPlotState();
-  int32_t width = p->frame_width;
+  int32_t width = p->frameWidth;
   int32_t n = lines < kQvFrameLines ? lines : kQvFrameLines;
   for (int32_t y = 0; y < n; y++)
     for (int32_t x = 0; x < width; x++)
-      if (g_bake.bg3_mask[size_t(y) * size_t(width) + size_t(x)])
+      if (g_bake.bg3Mask[size_t(y) * size_t(width) + size_t(x)])
         TakeWindowPixel(frame, picture, plane, pw, ph, camera_x, camera_y, x, y);
-  g_bake.window_plane_on = 1;
-  free(g_bake.bg3_picture);
-  free(g_bake.bg3_plane);
-  free(g_bake.bg3_foreground);
-  g_bake.bg3_picture = picture;
-  g_bake.bg3_plane = plane;
-  g_bake.bg3_foreground = fg;
-  g_bake.bg3_picture_width = pw;
-  g_bake.bg3_picture_height = ph;
+  g_bake.windowPlaneOn = 1;
+  free(g_bake.bg3Picture);
+  free(g_bake.bg3Plane);
+  free(g_bake.bg3Foreground);
+  g_bake.bg3Picture = picture;
+  g_bake.bg3Plane = plane;
+  g_bake.bg3Foreground = fg;
+  g_bake.bg3PictureWidth = pw;
+  g_bake.bg3PictureHeight = ph;
 }
 
 // ---- colour maths ---------------------------------------------------------------
@@ -328,18 +328,18 @@ void QvRenderColourMath(uint8_t* frame, int32_t frame_width, int32_t lines, cons
                         const uint8_t* main_plane, int32_t plane_width, int32_t plane_height, int32_t camera_x,
                         int32_t camera_y, const QvScene* s) {
   const QvWindowBake& k = g_bake;
-  if (!frame || !math_mask || frame_width <= 0 || !(k.colour_on || k.sprite_on || k.fixed_on)) return;
+  if (!frame || !math_mask || frame_width <= 0 || !(k.colourOn || k.spriteOn || k.fixedOn)) return;
   const uint8_t* sub = nullptr;
   const uint8_t* sub_cov = nullptr;
   const uint8_t* premath = nullptr;
   int32_t sub_layers = 0;
-  if (k.sub_on && s) sub = QvSceneSubPicture(s, &sub_cov, &premath, &sub_layers, nullptr, nullptr);
+  if (k.subOn && s) sub = QvSceneSubPicture(s, &sub_cov, &premath, &sub_layers, nullptr, nullptr);
   bool kept = sub && sub_cov && premath;
   bool plane_ok = main_plane && plane_width > 0 && plane_height > 0;
   if (kept && !plane_ok) kept = false;
   int32_t d = k.designation;
   bool background_designated = true;
-  if (k.fixed_on && !k.colour_on && k.sub_on && !kept) {
+  if (k.fixedOn && !k.colourOn && k.subOn && !kept) {
     if (!g_said_colmath) {
       g_said_colmath = 1;
       QvNote("colmath: the fixed colour over a map with a sub screen the bake did not keep -- not drawn\n");
@@ -359,9 +359,9 @@ void QvRenderColourMath(uint8_t* frame, int32_t frame_width, int32_t lines, cons
   bool subtract = d & 0x80;
   for (int32_t y = 0; y < n; y++) {
     int32_t wl = 1, wr = 0;
-    if (k.colour_on) {
-      wl = margin + (k.colour_left[y] > 0 ? k.colour_left[y] : 0);
-      wr = margin + (k.colour_right[y] < 255 ? k.colour_right[y] : 255);
+    if (k.colourOn) {
+      wl = margin + (k.colourLeft[y] > 0 ? k.colourLeft[y] : 0);
+      wr = margin + (k.colourRight[y] < 255 ? k.colourRight[y] : 255);
       if (wr > frame_width - 1) wr = frame_width - 1;
     }
     int32_t py = plane_ok ? QvSceneWrap(camera_y + y, plane_height) : 0;
@@ -370,10 +370,10 @@ void QvRenderColourMath(uint8_t* frame, int32_t frame_width, int32_t lines, cons
       uint8_t m = math_mask[at];
       bool sprite = m != 255;
       if (sprite) {
-        if (!k.sprite_on) continue;
+        if (!k.spriteOn) continue;
         QvSpritePlanes* sp = ps->planes;
         if (sp && sp->on && sp->width == frame_width && sp->blended[at]) continue;
-      } else if (!k.colour_on && !k.fixed_on) {
+      } else if (!k.colourOn && !k.fixedOn) {
         continue;
       }
       size_t src = 0;
@@ -382,9 +382,9 @@ void QvRenderColourMath(uint8_t* frame, int32_t frame_width, int32_t lines, cons
         src = size_t(py) * size_t(plane_width) + size_t(QvSceneWrap(camera_x + x, plane_width));
         c = main_plane[src];
       }
-      if (k.window_plane_on && QvRenderWindowInside(x, y)) c = k.window_plane[at];
+      if (k.windowPlaneOn && QvRenderWindowInside(x, y)) c = k.windowPlane[at];
       uint8_t* px = frame + 3 * at;
-      if (!sprite && k.colour_on && kept && sub_cov[src]) {
+      if (!sprite && k.colourOn && kept && sub_cov[src]) {
         if (c & sub_layers)
           memcpy(px, premath + 3 * src, 3);
         else if (c == 0)
@@ -394,7 +394,7 @@ void QvRenderColourMath(uint8_t* frame, int32_t frame_width, int32_t lines, cons
       if (k.prevent == 3 || (k.prevent == 1 && !inside) || (k.prevent == 2 && inside)) continue;
       if (sprite) {
         if (!(d & 0x10) || m < 4 || m > 7) continue;
-        if (k.sub_on && k.sub_is_sprites) {
+        if (k.subOn && k.subIsSprites) {
           for (int ch = 0; ch < 3; ch++) {
             int32_t v = px[ch] >> 3;
             int32_t r = subtract ? 0 : 2 * v;
@@ -406,11 +406,11 @@ void QvRenderColourMath(uint8_t* frame, int32_t frame_width, int32_t lines, cons
       } else {
         if (!background_designated) continue;
         if (!((c & d & 7) || (c == 0 && (d & 0x20)))) continue;
-        if (!k.colour_on && kept && sub_cov[src]) continue;
+        if (!k.colourOn && kept && sub_cov[src]) continue;
       }
       const uint8_t* other = fixed8;
       bool half = k.half;
-      if (kept && (sprite || k.colour_on) && sub_cov[src]) {
+      if (kept && (sprite || k.colourOn) && sub_cov[src]) {
         other = sub + 3 * src;
         half = d & 0x40;
       }
@@ -454,11 +454,11 @@ void QvRenderBg3Line(uint8_t* frame, int32_t line, int32_t source_line, int32_t 
   const uint16_t* vram = QvVramImageGet()->words;
   const uint16_t* cgram = QvCgramCopy();
   uint8_t bg3sc = Byte7F(w, 0x14F2);
-  int32_t id = p->pixel_id;
-  p->pixel_id = priority ? 4 : 1;
+  int32_t id = p->pixelId;
+  p->pixelId = priority ? 4 : 1;
   for (int32_t v = 0; v < 256; v++) {
     int32_t column = p->margin + v;
-    if (column < 0 || column >= p->frame_width) continue;
+    if (column < 0 || column >= p->frameWidth) continue;
     if (mask_row && mask_width > 0 && mask_row[QvSceneWrap(mask_offset + column, mask_width)]) continue;
     int32_t colour = 0;
     if (!Bg3Pixel(vram, bg3sc, x_offset + column, source_line, priority ? 1 : 0, &colour)) continue;
@@ -466,7 +466,7 @@ void QvRenderBg3Line(uint8_t* frame, int32_t line, int32_t source_line, int32_t 
     QvColourToRgb(cgram[colour], rgb);
     QvRenderPlot(frame, column, line, rgb[0], rgb[1], rgb[2]);
   }
-  p->pixel_id = id;
+  p->pixelId = id;
 }
 
 void QvRenderBg3CanvasBake(const QvWram* w, QvFrameWindows* fw) {
@@ -490,7 +490,7 @@ void QvRenderBg3CanvasBake(const QvWram* w, QvFrameWindows* fw) {
       g_caption.rgb[i] = g_caption.mask[i] = nullptr;
     }
     g_caption.width = g_caption.height = 0;
-    fw->caption_on = 0;
+    fw->captionOn = 0;
     return;
   }
   const uint16_t* vram = QvVramImageGet()->words;
@@ -507,11 +507,11 @@ void QvRenderBg3CanvasBake(const QvWram* w, QvFrameWindows* fw) {
         g_caption.mask[pr][at] = 1;
       }
   }
-  fw->caption_width = width;
-  fw->caption_height = height;
+  fw->captionWidth = width;
+  fw->captionHeight = height;
   for (int i = 0; i < 2; i++) {
-    fw->caption_canvas[i] = g_caption.rgb[i];
-    fw->caption_mask[i] = g_caption.mask[i];
+    fw->captionCanvas[i] = g_caption.rgb[i];
+    fw->captionMask[i] = g_caption.mask[i];
   }
 }
 

@@ -28,49 +28,49 @@ struct QvMotionRecord;
 // alternate with the motion records).
 struct QvFrameWindows {
   int32_t margin;
-  int32_t bg_on;
-  int16_t bg_left[kQvFrameLines];
-  int16_t bg_right[kQvFrameLines];
-  int32_t colour_on;
+  int32_t bgOn;
+  int16_t bgLeft[kQvFrameLines];
+  int16_t bgRight[kQvFrameLines];
+  int32_t colourOn;
   int32_t designation;  // CGADSUB in force
   int32_t half;
   uint8_t fixed[3];     // 5-bit
-  int16_t colour_left[kQvFrameLines];
-  int16_t colour_right[kQvFrameLines];
-  int32_t caption_on;
-  int32_t caption_width, caption_height;  // 256 or 512 each
-  const uint8_t* caption_canvas[2];       // RGB, low and high priority
-  const uint8_t* caption_mask[2];
+  int16_t colourLeft[kQvFrameLines];
+  int16_t colourRight[kQvFrameLines];
+  int32_t captionOn;
+  int32_t captionWidth, captionHeight;  // 256 or 512 each
+  const uint8_t* captionCanvas[2];       // RGB, low and high priority
+  const uint8_t* captionMask[2];
 };
-static_assert(offsetof(QvFrameWindows, bg_left) == 8);
-static_assert(offsetof(QvFrameWindows, colour_on) == 904);
+static_assert(offsetof(QvFrameWindows, bgLeft) == 8);
+static_assert(offsetof(QvFrameWindows, colourOn) == 904);
 static_assert(offsetof(QvFrameWindows, fixed) == 916);
-static_assert(offsetof(QvFrameWindows, colour_left) == 920);
-static_assert(offsetof(QvFrameWindows, caption_on) == 1816);
-static_assert(offsetof(QvFrameWindows, caption_canvas) == 1832);
+static_assert(offsetof(QvFrameWindows, colourLeft) == 920);
+static_assert(offsetof(QvFrameWindows, captionOn) == 1816);
+static_assert(offsetof(QvFrameWindows, captionCanvas) == 1832);
 static_assert(sizeof(QvFrameWindows) == 1864);
 
 // The frame's window state (program-wide, rebuilt every frame).
 struct QvWindowBake {
-  int32_t bg_on, bg_mode;  // mode = TMW AND 3: 1 BG1, 2 BG2, 3 both
-  int16_t bg_left[256], bg_right[256];
+  int32_t bgOn, bgMode;  // mode = TMW AND 3: 1 BG1, 2 BG2, 3 both
+  int16_t bgLeft[256], bgRight[256];
   // The BG window picture kept for the frame (modes 1 and 2): the scene's
   // picture without the windowed layers and its two planes.
-  uint8_t* bg_picture;
-  uint8_t* bg_plane;
-  uint8_t* bg_foreground;
-  int32_t bg_picture_width, bg_picture_height;
-  int32_t window_plane_on;
-  uint8_t window_plane[kQvFramePixels];  // the window picture's plane where it replaced the pixel
-  int32_t bg3_on;
-  uint8_t bg3_mask[kQvFramePixels];      // 1 where BG3 is clipped
-  uint8_t* bg3_picture;
-  uint8_t* bg3_plane;
-  uint8_t* bg3_foreground;
-  int32_t bg3_picture_width, bg3_picture_height;
-  int32_t colour_on;
-  int16_t colour_left[256], colour_right[256];
-  int32_t fixed_on, sub_on, sprite_on, half, prevent, sub_is_sprites, designation;
+  uint8_t* bgPicture;
+  uint8_t* bgPlane;
+  uint8_t* bgForeground;
+  int32_t bgPictureWidth, bgPictureHeight;
+  int32_t windowPlaneOn;
+  uint8_t windowPlane[kQvFramePixels];  // the window picture's plane where it replaced the pixel
+  int32_t bg3On;
+  uint8_t bg3Mask[kQvFramePixels];      // 1 where BG3 is clipped
+  uint8_t* bg3Picture;
+  uint8_t* bg3Plane;
+  uint8_t* bg3Foreground;
+  int32_t bg3PictureWidth, bg3PictureHeight;
+  int32_t colourOn;
+  int16_t colourLeft[256], colourRight[256];
+  int32_t fixedOn, subOn, spriteOn, half, prevent, subIsSprites, designation;
   uint8_t fixed[3];  // 5-bit
 };
 

@@ -32,8 +32,8 @@ class BandShift : public ::testing::Test {
   }
   void TearDown() override { QvTextDrawStateTestReset(); }
   void Fill(int32_t on, int32_t crop) {
-    QvTextDrawStateGet()->fill_bottom = on;
-    QvTextDrawStateGet()->crop_hidden = crop;
+    QvTextDrawStateGet()->fillBottom = on;
+    QvTextDrawStateGet()->cropHidden = crop;
   }
   // Row y of the frame equals row `source` of the original.
   bool RowIs(int32_t y, int32_t source) const {
@@ -73,10 +73,10 @@ TEST_F(BandShift, LowerMovesRowsUpAndRestoreBringsThemBackExactly) {
   Fill(1, 0);
   int32_t shift = QvRenderBandLower(frame.data(), 131, 80);
   ASSERT_EQ(shift, 13);
-  EXPECT_EQ(QvTextDrawStateGet()->band_shift, 13);
+  EXPECT_EQ(QvTextDrawStateGet()->bandShift, 13);
   for (int32_t y : {0, 100, 131, 210}) EXPECT_TRUE(RowIs(y, y + 13)) << y;
   QvRenderBandRestore(frame.data(), shift);
-  EXPECT_EQ(QvTextDrawStateGet()->band_shift, 0);
+  EXPECT_EQ(QvTextDrawStateGet()->bandShift, 0);
   EXPECT_EQ(frame, original);
 }
 
@@ -95,10 +95,10 @@ TEST_F(BandShift, LowerWithoutFillOrFrameDoesNothing) {
   Fill(0, 0);
   EXPECT_EQ(QvRenderBandLower(frame.data(), 131, 80), 0);
   EXPECT_EQ(frame, original);
-  EXPECT_EQ(QvTextDrawStateGet()->band_shift, 0);
+  EXPECT_EQ(QvTextDrawStateGet()->bandShift, 0);
   Fill(1, 0);
   EXPECT_EQ(QvRenderBandLower(nullptr, 131, 80), 0);
-  EXPECT_EQ(QvTextDrawStateGet()->band_shift, 0);
+  EXPECT_EQ(QvTextDrawStateGet()->bandShift, 0);
   QvRenderBandRestore(frame.data(), 0);
   QvRenderBandRestore(frame.data(), 224);
   EXPECT_EQ(frame, original);

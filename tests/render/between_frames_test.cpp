@@ -34,15 +34,15 @@ class BetweenFrames : public ::testing::Test {
     // The location's background picture is the same ramp.
     for (QvMotionRecord* m : {pair.newest, pair.previous}) {
       m->picture = pair.canvas[2].data();
-      m->picture_width = 64;
-      m->picture_height = 224;
+      m->pictureWidth = 64;
+      m->pictureHeight = 224;
     }
   }
   void Pan(int32_t from, int32_t to) {
-    pair.previous->camera_x = from;
-    pair.newest->camera_x = to;
-    pair.newest->picture_camera_x = to;
-    pair.previous->picture_camera_x = from;
+    pair.previous->cameraX = from;
+    pair.newest->cameraX = to;
+    pair.newest->pictureCameraX = to;
+    pair.previous->pictureCameraX = from;
   }
   size_t Bytes(int32_t d) const { return 3 * size_t(pair.width) * size_t(d) * 224 * size_t(d); }
   std::vector<uint8_t> Draw(Method method, int32_t b, int32_t d, int* result = nullptr) {
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, BetweenFramesPan,
 
 TEST_F(BetweenFrames, TheNewestFrameWithoutTheFitIsTheNewestPictureScaled) {
   Pan(10, 12);
-  pair.newest->object_count = 0;
+  pair.newest->objectCount = 0;
   int32_t slot = QvMotionObjectPush(pair.newest, 5, 24, 100);
   QvMotionObjectPush(pair.previous, 5, 20, 100);
   QvTestMotionPairBlock(pair.newest, 8, 100, 3, slot, 250, 0, 250);
@@ -181,9 +181,9 @@ TEST_F(BetweenFrames, HalvedAdditionMixesTheSubLayerIntoTheMainOne) {
   Pan(0, 0);
   QvTestMotionPairCanvas(&pair, 2, 64, 224, Grey80);
   QvTestMotionPairCanvas(&pair, 1, 64, 224, Grey160);
-  pair.layers.main_layers = 1;
-  pair.layers.sub_layers = 2;
-  pair.layers.maths_layers = 1;
+  pair.layers.mainLayers = 1;
+  pair.layers.subLayers = 2;
+  pair.layers.mathsLayers = 1;
   pair.layers.half = 1;
   QvTestMotionPairPicture(&pair);
   std::vector<uint8_t> out = Draw(kNative, 128, 1);
@@ -197,15 +197,15 @@ TEST_F(BetweenFrames, HalvedAdditionMixesTheSubLayerIntoTheMainOne) {
 TEST_F(BetweenFrames, TheBgWindowTakesBg1OffTheMainScreen) {
   Pan(0, 0);
   QvTestMotionPairCanvas(&pair, 2, 64, 224, Grey80);
-  pair.layers.backdrop_rgb[0] = 33;
+  pair.layers.backdropRgb[0] = 33;
   QvTestMotionPairPicture(&pair);
   static QvFrameWindows fw{};
-  fw.bg_on = 1;
+  fw.bgOn = 1;
   for (int y = 0; y < 224; y++) {
-    fw.bg_left[y] = 4;
-    fw.bg_right[y] = 7;
+    fw.bgLeft[y] = 4;
+    fw.bgRight[y] = 7;
   }
-  pair.newest->frame_windows = &fw;
+  pair.newest->frameWindows = &fw;
   std::vector<uint8_t> out = Draw(kNative, 128, 1);
   EXPECT_EQ(At(out, 1, 3, 10)[0], 80);
   EXPECT_EQ(At(out, 1, 4, 10)[0], 33);
@@ -235,11 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BetweenFramesBad,
     ::testing::Values(BadCase{"NoPrevious", [](QvTestMotionPair* p) { p->previous = nullptr; }},
                       BadCase{"NoNewest", [](QvTestMotionPair* p) { p->newest = nullptr; }},
-                      BadCase{"WidthChange", [](QvTestMotionPair* p) { QvMotionBegin(p->previous, 31), p->previous->valid = 1, p->previous->scene_id = 0x0101; }},
+                      BadCase{"WidthChange", [](QvTestMotionPair* p) { QvMotionBegin(p->previous, 31), p->previous->valid = 1, p->previous->sceneId = 0x0101; }},
                       BadCase{"NewestWidthChange", [](QvTestMotionPair* p) { p->newest->width = 33; }},
-                      BadCase{"OtherScene", [](QvTestMotionPair* p) { p->previous->scene_id = 0x0102; }},
-                      BadCase{"CameraJumpX", [](QvTestMotionPair* p) { p->previous->camera_x = 12 - 33; }},
-                      BadCase{"CameraJumpY", [](QvTestMotionPair* p) { p->previous->camera_y = 33; }}),
+                      BadCase{"OtherScene", [](QvTestMotionPair* p) { p->previous->sceneId = 0x0102; }},
+                      BadCase{"CameraJumpX", [](QvTestMotionPair* p) { p->previous->cameraX = 12 - 33; }},
+                      BadCase{"CameraJumpY", [](QvTestMotionPair* p) { p->previous->cameraY = 33; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BetweenFrames, AThirtyTwoPixelPanIsStillDrawn) {
@@ -322,8 +322,8 @@ class BetweenFramesFitted : public BetweenFrames {
 
 TEST_F(BetweenFramesFitted, ABg2OffsetThatJumpedMovesWithTheCamera) {
   Pan(10, 14);
-  pair.previous->bg2_x = 0;
-  pair.newest->bg2_x = 40;
+  pair.previous->bg2X = 0;
+  pair.newest->bg2X = 40;
   QvTestMotionPairPicture(&pair);
   Paint(16, 60, 7, 251);  // BG2 high: above the BG1 pixels it lands on
   Fit();
@@ -332,7 +332,7 @@ TEST_F(BetweenFramesFitted, ABg2OffsetThatJumpedMovesWithTheCamera) {
   EXPECT_EQ(At(out, 1, 18, 60)[0], 251);
   EXPECT_EQ(At(out, 1, 17, 60)[0], uint8_t(4 * (14 + 17 - 2)));
   // Without the jump the offset's own half step adds to the camera's.
-  pair.newest->bg2_x = 8;
+  pair.newest->bg2X = 8;
   Fit();
   out = Draw(kShift, 128, 1);
   EXPECT_EQ(At(out, 1, 22, 60)[0], 251);
@@ -378,7 +378,7 @@ TEST_F(BetweenFramesFitted, SwitchedOffTheFitGivesWayToThePlainRule) {
   Pan(10, 12);
   QvTestMotionPairPicture(&pair);
   Fit();
-  pair.newest->fit_camera_x = 12.5;  // half a pixel ahead: 3 output pixels back at d = 4, not 4
+  pair.newest->fitCameraX = 12.5;  // half a pixel ahead: 3 output pixels back at d = 4, not 4
   std::vector<uint8_t> fitted = Draw(kShift, 128, 4);
   EXPECT_EQ(At(fitted, 4, 3 * 4 + 3, 0)[0], uint8_t(4 * (12 + 3)));
   QvMotionFitOffSet(1);
@@ -416,12 +416,12 @@ TEST(BetweenFramesWide, ColumnsBeyondTheExtensionTakeTheSideDesignationOrBlack) 
   QvTestMotionPairBegin(&pair, 300);
   QvTestMotionPairCanvas(&pair, 2, 64, 224, Ramp);
   for (QvMotionRecord* m : {pair.newest, pair.previous}) {
-    m->extension_low = 10;
-    m->extension_high = 290;
+    m->extensionLow = 10;
+    m->extensionHigh = 290;
   }
-  pair.layers.side_layers = 1;  // left BG1, right nothing
-  pair.layers.limit_bits = 1;
-  pair.layers.left_limit = 4;
+  pair.layers.sideLayers = 1;  // left BG1, right nothing
+  pair.layers.limitBits = 1;
+  pair.layers.leftLimit = 4;
   QvTestMotionPairPicture(&pair);
   pair.newest->brightness = 5;
   std::vector<uint8_t> out(3 * 300 * 224, 0xAB);
@@ -442,42 +442,42 @@ TEST(BetweenFramesWide, TheWidestFrameAtScaleFourStaysInsideItsBuffers) {
   static QvTestMotionPair pair;
   QvTestMotionPairBegin(&pair, 544);
   for (int i = 0; i < 6; i++) QvTestMotionPairCanvas(&pair, i, 512, 256, Ramp);
-  pair.layers.main_layers = 7;
-  pair.layers.sub_layers = 4;
-  pair.layers.maths_layers = 3;
-  pair.layers.mirrored_layers = 2;
-  pair.layers.side_layers = 0x0107;
-  pair.layers.limit_bits = 3;
-  pair.layers.left_limit = -20;
-  pair.layers.right_limit = 600;
+  pair.layers.mainLayers = 7;
+  pair.layers.subLayers = 4;
+  pair.layers.mathsLayers = 3;
+  pair.layers.mirroredLayers = 2;
+  pair.layers.sideLayers = 0x0107;
+  pair.layers.limitBits = 3;
+  pair.layers.leftLimit = -20;
+  pair.layers.rightLimit = 600;
   std::vector<uint8_t> cap_rgb(3 * 512 * 512, 77), cap_mask(512 * 512, 1);
   static QvFrameWindows fw{};
   fw.margin = 144;
-  fw.bg_on = fw.colour_on = fw.caption_on = 1;
+  fw.bgOn = fw.colourOn = fw.captionOn = 1;
   fw.designation = 0x3F;
-  fw.caption_width = fw.caption_height = 512;
-  fw.caption_canvas[0] = fw.caption_canvas[1] = cap_rgb.data();
-  fw.caption_mask[0] = fw.caption_mask[1] = cap_mask.data();
+  fw.captionWidth = fw.captionHeight = 512;
+  fw.captionCanvas[0] = fw.captionCanvas[1] = cap_rgb.data();
+  fw.captionMask[0] = fw.captionMask[1] = cap_mask.data();
   for (int y = 0; y < 224; y++) {
-    fw.bg_left[y] = -5;
-    fw.bg_right[y] = 300;
-    fw.colour_left[y] = -5;
-    fw.colour_right[y] = 300;
+    fw.bgLeft[y] = -5;
+    fw.bgRight[y] = 300;
+    fw.colourLeft[y] = -5;
+    fw.colourRight[y] = 300;
   }
-  pair.newest->frame_windows = &fw;
+  pair.newest->frameWindows = &fw;
   for (QvMotionRecord* m : {pair.newest, pair.previous}) {
-    m->extension_low = 40;
-    m->extension_high = 560;
+    m->extensionLow = 40;
+    m->extensionHigh = 560;
     m->picture = pair.canvas[0].data();
-    m->picture_width = 512;
-    m->picture_height = 256;
+    m->pictureWidth = 512;
+    m->pictureHeight = 256;
   }
-  pair.previous->camera_x = -30;
-  pair.newest->camera_x = 2;
-  pair.previous->camera_y = 31;
-  pair.newest->camera_y = -1;
-  pair.newest->caption_x = 30000;
-  pair.newest->bg2_x = -31;
+  pair.previous->cameraX = -30;
+  pair.newest->cameraX = 2;
+  pair.previous->cameraY = 31;
+  pair.newest->cameraY = -1;
+  pair.newest->captionX = 30000;
+  pair.newest->bg2X = -31;
   for (int32_t x = 0; x < 544; x += 7) {
     pair.newest->kinds[x] = 1;
     pair.newest->kinds[223 * 544 + x] = 2;

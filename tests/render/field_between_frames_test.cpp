@@ -56,13 +56,13 @@ TEST_F(FieldBetweenFrames, ACameraPanIsDrawnHalfWayByBothMethods) {
   const QvMotionRecord* previous = QvMotionPrevious();
   ASSERT_EQ(newest->valid, 1u);
   ASSERT_EQ(previous->valid, 1u);
-  ASSERT_EQ(newest->camera_x - previous->camera_x, 2);
+  ASSERT_EQ(newest->cameraX - previous->cameraX, 2);
   ASSERT_NE(first, second);
 
   std::vector<uint8_t> shifted(kFrameBytes), redrawn(kFrameBytes);
   EXPECT_EQ(QvMotionInterpolate(newest, previous, second.data(), 256, 128, 1, shifted.data()), 1);
   ExpectHalfWay(shifted, second);
-  ASSERT_NE(newest->layer_set, nullptr);
+  ASSERT_NE(newest->layerSet, nullptr);
   EXPECT_NE(QvMotionInterpolateParallel(newest, previous, second.data(), 256, 128, 1, redrawn.data()), 0);
   ExpectHalfWay(redrawn, second);
   // At the newest frame's own time both give the newest frame.

@@ -73,7 +73,7 @@ TEST_F(FieldFrameEffects, ADialogueBoxOpenedByTheWindowMachineIsDrawnOverTheFram
   page.length = length;
   page.lines = {{starts[0], -1, -1, -1}, {QvTextCharCount(codes, 0, length), 0, 0, 0}};
   page.cursor = -1;
-  page.first_option = -1;
+  page.firstOption = -1;
   page.paged = 1;
 
   QvFieldPictureFrame f = QvTestFieldFrameInputs(*ff);
@@ -95,10 +95,10 @@ TEST_F(FieldFrameEffects, ADialogueBoxOpenedByTheWindowMachineIsDrawnOverTheFram
   EXPECT_EQ(QvWramRead8(W(), 0x7E0127), 40);
 
   f = QvTestFieldFrameInputs(*ff);
-  f.dialogue_shown = 1;
+  f.dialogueShown = 1;
   f.dialogue = &page;
   ASSERT_EQ(QvTestFieldFrameCompose(*ff, f), 1);
-  EXPECT_EQ(ff->picture.text_box_top, 131);
+  EXPECT_EQ(ff->picture.textBoxTop, 131);
 
   // Above the box the scene is as it was; inside, the bevelled panel: its
   // outer border at the top line, its interior stripes, and the text in the
@@ -112,9 +112,9 @@ TEST_F(FieldFrameEffects, ADialogueBoxOpenedByTheWindowMachineIsDrawnOverTheFram
   for (int32_t x : {14, 18, 30}) EXPECT_EQ(Pixel(*ff, x, y + 11), Standard(9)) << x;  // 'i' at 14 and 30
   EXPECT_NE(Pixel(*ff, 20, y), Standard(9));  // the blank between the words
   // The drawing state is put back after the box.
-  EXPECT_EQ(QvTextDrawStateGet()->box_mode, 0);
-  EXPECT_EQ(QvTextDrawStateGet()->palette_copy, nullptr);
-  EXPECT_EQ(QvTextDrawStateGet()->open_half, kQvTextOpenFull);
+  EXPECT_EQ(QvTextDrawStateGet()->boxMode, 0);
+  EXPECT_EQ(QvTextDrawStateGet()->paletteCopy, nullptr);
+  EXPECT_EQ(QvTextDrawStateGet()->openHalf, kQvTextOpenFull);
   EXPECT_EQ(notes.text.find("text box NOT PORTED"), std::string::npos);
 }
 

@@ -369,7 +369,7 @@ class ObjectMargins : public ObjectPass {
     run->drawFrameWidth = kWidth;
     run->drawCoverage = wideCoverage.data();
     QvPlotState* plot = QvRenderPlotState();
-    plot->frame_width = kWidth;
+    plot->frameWidth = kWidth;
     plot->margin = kMargin;
     motion = QvMotionCurrent();
     QvMotionBegin(motion, kWidth);
@@ -439,8 +439,8 @@ TEST_F(ObjectMargins, ObjectsLeftOutOfTheViewAreDrawnInTheMargins) {
       EXPECT_EQ(wideCoverage[size_t(20 + 15 * n - 15) * kWidth + size_t(c.sx - 8)], 1) << c.name;
     }
   }
-  ASSERT_EQ(motion->object_count, drawnCount);
-  EXPECT_EQ(motion->object_ids[0], 0);
+  ASSERT_EQ(motion->objectCount, drawnCount);
+  EXPECT_EQ(motion->objectIds[0], 0);
   // Motion id 8 (the first object), marked +128 as a priority-3 sprite pixel.
   EXPECT_EQ(motion->ids[size_t(5) * kWidth + size_t(kMargin - 32)], 8 + 128);
 }
@@ -475,13 +475,13 @@ TEST_F(ObjectMargins, TheDrawnObjectsMotionIdIsThePixelIdOnlyForItsDraw) {
   Outside(1, 60);
   s->posY[1] = 150;
   QvPlotState* plot = QvRenderPlotState();
-  plot->pixel_id = 3;
+  plot->pixelId = 3;
   Frame();
-  EXPECT_EQ(plot->pixel_id, 3);
-  ASSERT_EQ(motion->object_count, 2);
-  EXPECT_EQ(motion->object_ids[1], 1);
-  EXPECT_EQ(motion->object_x[1], 60);
-  EXPECT_EQ(motion->object_y[1], 150);
+  EXPECT_EQ(plot->pixelId, 3);
+  ASSERT_EQ(motion->objectCount, 2);
+  EXPECT_EQ(motion->objectIds[1], 1);
+  EXPECT_EQ(motion->objectX[1], 60);
+  EXPECT_EQ(motion->objectY[1], 150);
   // The second object's pixels carry the second id.
   EXPECT_EQ(motion->ids[size_t(150 - 15) * kWidth + size_t(60 - 8)], 9 + 128);
   EXPECT_EQ(motion->ids[size_t(100 - 15) * kWidth + size_t(40 - 8)], 8 + 128);

@@ -66,7 +66,7 @@ TEST_F(FieldPicture, ComposesTheLoadedLocationFromTheCamera) {
   ASSERT_EQ(Compose(), 1);
   EXPECT_EQ(ff->headless.frames, 1u);
   EXPECT_EQ(ff->headless.last_width, 256);
-  EXPECT_EQ(ff->picture.camera_y, 1);
+  EXPECT_EQ(ff->picture.cameraY, 1);
   EXPECT_EQ(Pixel(0, 0), Standard(1));     // BG1 on cell rows 0-1 (world lines 0-31)
   EXPECT_EQ(Pixel(255, 30), Standard(1));
   EXPECT_EQ(Pixel(0, 31), Standard(17));   // BG2 below
@@ -88,11 +88,11 @@ TEST_F(FieldPicture, MotionIdsNameTheLayerOfEachPixel) {
 }
 
 TEST_F(FieldPicture, ANarrowRunNeverTouchesTheWideCanvas) {
-  memset(ff->picture.wide_canvas, 0xAB, 544 * 224 * 3);
+  memset(ff->picture.wideCanvas, 0xAB, 544 * 224 * 3);
   Compose();
   EXPECT_EQ(ff->picture.margin, 0);
   EXPECT_EQ(ff->picture.width, 256);
-  for (size_t i = 0; i < 544 * 224 * 3; i += 997) ASSERT_EQ(ff->picture.wide_canvas[i], 0xAB) << i;
+  for (size_t i = 0; i < 544 * 224 * 3; i += 997) ASSERT_EQ(ff->picture.wideCanvas[i], 0xAB) << i;
 }
 
 TEST_F(FieldPicture, BottomLinesAreBlackUnlessTheGameKeepsThem) {
@@ -105,7 +105,7 @@ TEST_F(FieldPicture, BottomLinesAreBlackUnlessTheGameKeepsThem) {
   EXPECT_EQ(Pixel(10, 211), Standard(17));
   EXPECT_EQ(Pixel(10, 222), Standard(17));
   EXPECT_EQ(Pixel(10, 223), Standard(1));  // world line 224 wraps to the map's first
-  EXPECT_EQ(ff->picture.blank_bottom, 0);
+  EXPECT_EQ(ff->picture.blankBottom, 0);
 }
 
 TEST_F(FieldPicture, FillBottomLinesMovesTheViewUpToTheBottomBound) {
@@ -117,15 +117,15 @@ TEST_F(FieldPicture, FillBottomLinesMovesTheViewUpToTheBottomBound) {
   QvFieldPictureFrame f = Inputs();
   f.interactive = 1;
   QvTestFieldFrameCompose(*ff, f);
-  EXPECT_EQ(ff->picture.bottom_shift, 1);
-  EXPECT_EQ(ff->picture.camera_y, 0);
+  EXPECT_EQ(ff->picture.bottomShift, 1);
+  EXPECT_EQ(ff->picture.cameraY, 0);
   EXPECT_EQ(Pixel(0, 31), Standard(1));  // world line 31 is now on line 31
   EXPECT_EQ(Pixel(0, 100), (Rgb{255, 0, 0}));  // the sprite moved down with the view
   EXPECT_EQ(Pixel(0, 99), Standard(17));
   EXPECT_EQ(Pixel(10, 220), Standard(17));  // no black bottom lines
   ff->world->record.boundsBottom = 211;  // 210 lines below: nothing moves
   QvTestFieldFrameCompose(*ff, f);
-  EXPECT_EQ(ff->picture.bottom_shift, 0);
+  EXPECT_EQ(ff->picture.bottomShift, 0);
   EXPECT_EQ(Pixel(0, 99), (Rgb{255, 0, 0}));
 }
 
@@ -172,15 +172,15 @@ TEST_F(FieldPicture, BrightnessScalesEveryByte) {
   Compose();
   std::vector<uint8_t> full(ff->headless.last, ff->headless.last + 256 * 224 * 3);
   QvFieldPictureFrame f = Inputs();
-  f.transition_brightness = 7;
+  f.transitionBrightness = 7;
   QvTestFieldFrameCompose(*ff, f);
   EXPECT_EQ(ff->picture.brightness, 7);
   for (size_t i = 0; i < full.size(); i += 13) ASSERT_EQ(ff->headless.last[i], full[i] * 7 / 15) << i;
-  f.transition_brightness = 0;
+  f.transitionBrightness = 0;
   QvTestFieldFrameCompose(*ff, f);
   EXPECT_EQ(Pixel(0, 0), kBlack);
-  f.transition_brightness = 15;
-  f.fade_out = 3;  // a menu fade: 15 - 3
+  f.transitionBrightness = 15;
+  f.fadeOut = 3;  // a menu fade: 15 - 3
   QvTestFieldFrameCompose(*ff, f);
   EXPECT_EQ(ff->picture.brightness, 12);
 }
@@ -194,7 +194,7 @@ TEST_F(FieldPicture, WideFrameCentresTheViewAndFillsTheSidesFromTheMap) {
   Compose();
   ASSERT_EQ(ff->headless.last_width, 398);
   EXPECT_EQ(ff->picture.margin, 71);
-  EXPECT_EQ(ff->picture.camera_x, 0);  // given back after the wide steps
+  EXPECT_EQ(ff->picture.cameraX, 0);  // given back after the wide steps
   for (int y : {0, 31, 79, 150})
     for (int x : {1, 64, 65, 128, 255}) {
       size_t i = 3 * size_t(y * 256 + x);
@@ -262,7 +262,7 @@ TEST_F(FieldPicture, ASequencePictureReplacesTheFrameAfterTheBrightness) {
   QvSequenceFrameHooks hooks{nullptr, Replace};
   QvSequenceFrameHooksSet(&hooks);
   QvFieldPictureFrame f = Inputs();
-  f.transition_brightness = 3;
+  f.transitionBrightness = 3;
   QvTestFieldFrameCompose(*ff, f);
   EXPECT_EQ(g_replaced, 1);
   EXPECT_EQ(Pixel(5, 5), (Rgb{0x40, 0x40, 0x40}));
@@ -296,12 +296,12 @@ TEST_F(FieldPicture, StepsWithoutTheirRoutineSayItOnce) {
 // scroll line + 1 on line 0.
 TEST_F(FieldPicture, TheMotionEngineGetsTheScrollWithoutTheFirstLineShift) {
   Compose();
-  EXPECT_EQ(ff->picture.camera_y, 1);
-  EXPECT_EQ(ff->picture.view_camera_y, 0);
+  EXPECT_EQ(ff->picture.cameraY, 1);
+  EXPECT_EQ(ff->picture.viewCameraY, 0);
   const QvMotionRecord* m = QvMotionCurrent();
   ASSERT_EQ(m->attached, 1);
-  EXPECT_EQ(m->attach_camera_x, 0);
-  EXPECT_EQ(m->attach_camera_y, 0);
+  EXPECT_EQ(m->attachCameraX, 0);
+  EXPECT_EQ(m->attachCameraY, 0);
 }
 
 int32_t g_staged_brightness_seen = -1;
@@ -314,8 +314,8 @@ void StagedCompose(void*, QvFieldScene*, uint8_t* frame, int32_t, int32_t) {
 // dims both; without the battle's composition the field is still dimmed.
 TEST_F(FieldPicture, AStagedBattleIsDimmedAfterItsComposition) {
   QvFieldPictureFrame f = Inputs();
-  f.battle_staging = 1;
-  f.transition_brightness = 7;
+  f.battleStaging = 1;
+  f.transitionBrightness = 7;
   QvTestFieldFrameCompose(*ff, f);
   Rgb bg1 = Standard(1);
   EXPECT_EQ(Pixel(0, 0), (Rgb{uint8_t(bg1[0] * 7 / 15), uint8_t(bg1[1] * 7 / 15), uint8_t(bg1[2] * 7 / 15)}));
@@ -336,8 +336,8 @@ TEST_F(FieldPicture, PriorityPlanesOfAnotherSizeThanTheBasePictureAreNotUsed) {
   Compose();
   QvFieldScene& fs = ff->world->record;
   QvScene* s = fs.scene;
-  ASSERT_NE(s->main_level, nullptr);
-  memset(s->main_level, 0, size_t(s->main_coverage_width) * size_t(s->main_coverage_height));  // covers nothing
+  ASSERT_NE(s->mainLevel, nullptr);
+  memset(s->mainLevel, 0, size_t(s->mainCoverageWidth) * size_t(s->mainCoverageHeight));  // covers nothing
   free(fs.picture);
   free(fs.pictureAux);
   fs.pictureAux = nullptr;
@@ -365,7 +365,7 @@ void ShiftBg1Right64(void*, const QvWram*, int32_t lines, int16_t (*offsets)[4],
 // where the line took its pixels, not from the unshifted picture.
 TEST_F(FieldPicture, TheForegroundFollowsTheLinesBg1Offsets) {
   QvBattleFrameHooks hooks{};
-  hooks.hdma_lines = ShiftBg1Right64;
+  hooks.hdmaLines = ShiftBg1Right64;
   QvBattleFrameHooksSet(&hooks);
   QvFieldPictureFrame f = Inputs();
   f.battle = 1;
@@ -384,17 +384,17 @@ TEST_F(FieldPicture, TheSpritePlanesFollowTheLinesBg1Offsets) {
   Compose();
   const QvSpritePlanes* sp = QvRenderSpritePlanes();
   ASSERT_EQ(sp->on, 1);
-  EXPECT_EQ(sp->main_priority[79 * 256 + 64], 3);  // the high checker tile of BG1 at world (64, 80)
-  EXPECT_EQ(sp->main_priority[79 * 256 + 0], 0);
+  EXPECT_EQ(sp->mainPriority[79 * 256 + 64], 3);  // the high checker tile of BG1 at world (64, 80)
+  EXPECT_EQ(sp->mainPriority[79 * 256 + 0], 0);
   QvBattleFrameHooks hooks{};
-  hooks.hdma_lines = ShiftBg1Right64;
+  hooks.hdmaLines = ShiftBg1Right64;
   QvBattleFrameHooksSet(&hooks);
   QvFieldPictureFrame f = Inputs();
   f.battle = 1;
   QvTestFieldFrameCompose(*ff, f);
   ASSERT_EQ(sp->on, 1);
-  EXPECT_EQ(sp->main_priority[79 * 256 + 0], 3);
-  EXPECT_EQ(sp->main_priority[79 * 256 + 64], 0);
+  EXPECT_EQ(sp->mainPriority[79 * 256 + 0], 3);
+  EXPECT_EQ(sp->mainPriority[79 * 256 + 64], 0);
 }
 
 // The caption plane's scroll counts from the frame's column 0, like the
@@ -408,7 +408,7 @@ TEST_F(FieldPicture, TheCaptionScrollOfAWideFrameCountsFromItsColumnZero) {
   QvRenderVramSink(0x7000, entry, 2);
   ASSERT_EQ(QvRenderCaptionFlag(), 1);
   Compose();
-  ASSERT_EQ(ff->picture.caption_on, 1);
+  ASSERT_EQ(ff->picture.captionOn, 1);
   EXPECT_EQ(Pixel(0, 0), Standard(9));
   EXPECT_EQ(Pixel(8, 0), Standard(1));
   QvHostInteractiveSet(1);
@@ -416,8 +416,8 @@ TEST_F(FieldPicture, TheCaptionScrollOfAWideFrameCountsFromItsColumnZero) {
   Compose();
   ASSERT_EQ(ff->headless.last_width, 398);
   const QvMotionRecord* m = QvMotionCurrent();
-  EXPECT_EQ(m->camera_x, -71);
-  EXPECT_EQ(m->caption_x, m->camera_x);  // the BG3 offset is 0
+  EXPECT_EQ(m->cameraX, -71);
+  EXPECT_EQ(m->captionX, m->cameraX);  // the BG3 offset is 0
   EXPECT_EQ(Pixel(71, 0), Standard(9));
   EXPECT_EQ(Pixel(79, 0), Standard(1));
   EXPECT_EQ(Pixel(70, 0), Standard(17));  // the side: no caption, no BG1

@@ -229,9 +229,9 @@ TEST_F(FieldSprites, StencilEntryRestoresTheBackgroundAndWritesTheMotionIds) {
   EXPECT_EQ(coverage[26 * 256 + 33], 1);
   EXPECT_EQ(run->stencilDrawn, 4);
   EXPECT_EQ(run->stencilHidden, 0);
-  ASSERT_EQ(m->object_count, 1);
-  EXPECT_EQ(m->object_ids[0], 0);
-  ASSERT_EQ(m->pixel_count, 4);
+  ASSERT_EQ(m->objectCount, 1);
+  EXPECT_EQ(m->objectIds[0], 0);
+  ASSERT_EQ(m->pixelCount, 4);
   EXPECT_EQ(m->pixels[0].x, 32);
   EXPECT_EQ(m->pixels[0].y, 25);
   EXPECT_EQ(m->pixels[0].id, 8);
@@ -246,7 +246,7 @@ TEST_F(FieldSprites, StencilPixelsOffRegisterNothing) {
   Object(0, kSprite, 50, 60, 0x10, 0x00);
   QvFieldStencilDraw(run.get());
   QvFieldSpritesDraw(run.get());
-  EXPECT_EQ(m->pixel_count, 0);
+  EXPECT_EQ(m->pixelCount, 0);
   EXPECT_EQ(run->stencilDrawn, 0);
   EXPECT_EQ(At(42, 46), (Rgb{1, 1, 1}));
 }

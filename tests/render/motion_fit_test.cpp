@@ -13,12 +13,12 @@ namespace {
 
 struct Obj {
   int32_t id, x, y;
-  uint32_t word_x = 0xFFFFFFFFu, word_y = 0xFFFFFFFFu;
+  uint32_t wordX = 0xFFFFFFFFu, wordY = 0xFFFFFFFFu;
 };
 
 struct FrameIn {
-  int32_t camera_x = 0, camera_y = 0;
-  int32_t bg2_x = 0, bg2_y = 0, bg3_x = 0, bg3_y = 0, caption_x = 0, caption_y = 0;
+  int32_t cameraX = 0, cameraY = 0;
+  int32_t bg2X = 0, bg2Y = 0, bg3X = 0, bg3Y = 0, captionX = 0, captionY = 0;
   uint32_t scene = 0x0123;
   uint32_t valid = 1;
   std::vector<Obj> objects;
@@ -39,28 +39,28 @@ class MotionFit : public ::testing::Test {
     QvMotionFlip();
     QvMotionRecord* m = QvMotionCurrent();
     QvMotionBegin(m, 256);
-    m->scene_id = in.scene;
-    m->camera_x = in.camera_x;
-    m->camera_y = in.camera_y;
-    m->bg2_x = in.bg2_x;
-    m->bg2_y = in.bg2_y;
-    m->bg3_x = in.bg3_x;
-    m->bg3_y = in.bg3_y;
-    m->caption_x = in.caption_x;
-    m->caption_y = in.caption_y;
+    m->sceneId = in.scene;
+    m->cameraX = in.cameraX;
+    m->cameraY = in.cameraY;
+    m->bg2X = in.bg2X;
+    m->bg2Y = in.bg2Y;
+    m->bg3X = in.bg3X;
+    m->bg3Y = in.bg3Y;
+    m->captionX = in.captionX;
+    m->captionY = in.captionY;
     for (const Obj& o : in.objects) {
       int32_t pid = QvMotionObjectPush(m, o.id, o.x, o.y);
       if (pid >= kQvMotionFirstObjectId) {
-        m->object_sub_x[pid - kQvMotionFirstObjectId] = o.word_x;
-        m->object_sub_y[pid - kQvMotionFirstObjectId] = o.word_y;
+        m->objectSubX[pid - kQvMotionFirstObjectId] = o.wordX;
+        m->objectSubY[pid - kQvMotionFirstObjectId] = o.wordY;
       }
     }
     if (in.attached) {
       m->attached = 1;
-      m->attach_camera_x = in.camera_x + in.attach_dx;
-      m->attach_camera_y = in.camera_y;
-      m->attach_sub_x = in.sub_x;
-      m->attach_sub_y = in.sub_y;
+      m->attachCameraX = in.cameraX + in.attach_dx;
+      m->attachCameraY = in.cameraY;
+      m->attachSubX = in.sub_x;
+      m->attachSubY = in.sub_y;
     }
     m->valid = in.valid;
     QvMotionFit(m);
@@ -68,8 +68,8 @@ class MotionFit : public ::testing::Test {
   }
   QvMotionRecord* Camera(int32_t x, int32_t y = 0) {
     FrameIn in;
-    in.camera_x = x;
-    in.camera_y = y;
+    in.cameraX = x;
+    in.cameraY = y;
     return Frame(in);
   }
 };
@@ -81,16 +81,16 @@ TEST_F(MotionFit, CameraOnePixelEveryOtherFrameSettlesToHalfAPixel) {
   for (int f = 0; f < 8; f++) {
     QvMotionRecord* m = Camera(f / 2, 7);
     EXPECT_EQ(m->fitted, 1);
-    EXPECT_NEAR(m->fit_camera_x, want[f], 1e-9) << "frame " << f;
-    EXPECT_DOUBLE_EQ(m->fit_camera_y, 7);
+    EXPECT_NEAR(m->fitCameraX, want[f], 1e-9) << "frame " << f;
+    EXPECT_DOUBLE_EQ(m->fitCameraY, 7);
   }
-  double last = QvMotionCurrent()->fit_camera_x;
+  double last = QvMotionCurrent()->fitCameraX;
   for (int f = 8; f < 60; f++) {
     QvMotionRecord* m = Camera(f / 2, 7);
-    EXPECT_NEAR(m->fit_camera_x - last, 0.5, 0.03) << "frame " << f;
-    EXPECT_LE(m->fit_camera_x, double(f / 2));
-    EXPECT_GT(m->fit_camera_x, double(f / 2) - 1);
-    last = m->fit_camera_x;
+    EXPECT_NEAR(m->fitCameraX - last, 0.5, 0.03) << "frame " << f;
+    EXPECT_LE(m->fitCameraX, double(f / 2));
+    EXPECT_GT(m->fitCameraX, double(f / 2) - 1);
+    last = m->fitCameraX;
   }
   EXPECT_EQ(QvMotionFitHistoryLength(), kQvMotionFitFrames);
 }
@@ -98,8 +98,8 @@ TEST_F(MotionFit, CameraOnePixelEveryOtherFrameSettlesToHalfAPixel) {
 TEST_F(MotionFit, WholePixelScrollStaysOnWholePixels) {
   for (int f = 0; f < 40; f++) {
     QvMotionRecord* m = Camera(3 * f, -2 * f);
-    EXPECT_DOUBLE_EQ(m->fit_camera_x, 3.0 * f);
-    EXPECT_DOUBLE_EQ(m->fit_camera_y, -2.0 * f);
+    EXPECT_DOUBLE_EQ(m->fitCameraX, 3.0 * f);
+    EXPECT_DOUBLE_EQ(m->fitCameraY, -2.0 * f);
   }
 }
 
@@ -109,9 +109,9 @@ TEST_F(MotionFit, AttachedCameraTakesTheSixteenthPixelHint) {
   for (int f = 0; f < 6; f++) {
     FrameIn in;
     in.sub_x = 8 * f;
-    in.camera_x = in.sub_x >> 4;
+    in.cameraX = in.sub_x >> 4;
     in.attached = 1;
-    EXPECT_NEAR(Frame(in)->fit_camera_x, want[f], 1e-9) << "frame " << f;
+    EXPECT_NEAR(Frame(in)->fitCameraX, want[f], 1e-9) << "frame " << f;
   }
 }
 
@@ -120,20 +120,20 @@ TEST_F(MotionFit, AttachedCameraTakesTheSixteenthPixelHint) {
 TEST_F(MotionFit, CameraHintRefusedWhenWholeOrDisagreeing) {
   for (int f = 0; f < 5; f++) {
     FrameIn in;
-    in.camera_x = f;
+    in.cameraX = f;
     in.sub_x = 16 * f;
     in.attached = 1;
-    EXPECT_DOUBLE_EQ(Frame(in)->fit_camera_x, f);
+    EXPECT_DOUBLE_EQ(Frame(in)->fitCameraX, f);
   }
   QvMotionFitTestReset();
   const double want[] = {0, 0, 1, 1, 2};
   for (int f = 0; f < 5; f++) {
     FrameIn in;
-    in.camera_x = f / 2;
+    in.cameraX = f / 2;
     in.sub_x = 8 * f;
     in.attach_dx = f;  // the attach camera steps otherwise than the camera
     in.attached = 1;
-    EXPECT_NEAR(Frame(in)->fit_camera_x, want[f], 1e-9) << "frame " << f;
+    EXPECT_NEAR(Frame(in)->fitCameraX, want[f], 1e-9) << "frame " << f;
   }
 }
 
@@ -141,13 +141,13 @@ TEST_F(MotionFit, LayerFixedOnTheMapKeepsItsIntegerAbsolutePosition) {
   bool fractional = false;
   for (int f = 0; f < 20; f++) {
     FrameIn in;
-    in.camera_x = f / 2;
-    in.bg2_x = 100 - in.camera_x;
-    in.bg3_y = -40;
+    in.cameraX = f / 2;
+    in.bg2X = 100 - in.cameraX;
+    in.bg3Y = -40;
     QvMotionRecord* m = Frame(in);
-    EXPECT_NEAR(m->fit_bg2_x + m->fit_camera_x, 100, 1e-9) << "frame " << f;
-    EXPECT_DOUBLE_EQ(m->fit_bg3_y, -40);
-    if (std::fabs(m->fit_bg2_x - std::round(m->fit_bg2_x)) > 0.1) fractional = true;
+    EXPECT_NEAR(m->fitBg2X + m->fitCameraX, 100, 1e-9) << "frame " << f;
+    EXPECT_DOUBLE_EQ(m->fitBg3Y, -40);
+    if (std::fabs(m->fitBg2X - std::round(m->fitBg2X)) > 0.1) fractional = true;
   }
   EXPECT_TRUE(fractional);
   // Frame 6: camera 3 fitted 2.5, so the offset 97 is fitted 97.5.
@@ -155,11 +155,11 @@ TEST_F(MotionFit, LayerFixedOnTheMapKeepsItsIntegerAbsolutePosition) {
   QvMotionRecord* m = nullptr;
   for (int f = 0; f < 7; f++) {
     FrameIn in;
-    in.camera_x = f / 2;
-    in.bg2_x = 100 - in.camera_x;
+    in.cameraX = f / 2;
+    in.bg2X = 100 - in.cameraX;
     m = Frame(in);
   }
-  EXPECT_NEAR(m->fit_bg2_x, 97.5, 1e-9);
+  EXPECT_NEAR(m->fitBg2X, 97.5, 1e-9);
 }
 
 // A layer scrolling on its own with a still camera: its absolute position is
@@ -168,12 +168,12 @@ TEST_F(MotionFit, LayerScrollingOnItsOwnIsFittedByTheHistory) {
   const double want[] = {0, 0, 1, 1, 2, 2, 2.5, 2.5 + 20.0 / 42.0};
   for (int f = 0; f < 8; f++) {
     FrameIn in;
-    in.camera_x = 50;
-    in.bg3_x = f / 2;
-    in.caption_y = f / 2;
+    in.cameraX = 50;
+    in.bg3X = f / 2;
+    in.captionY = f / 2;
     QvMotionRecord* m = Frame(in);
-    EXPECT_NEAR(m->fit_bg3_x, want[f], 1e-9) << "frame " << f;
-    EXPECT_NEAR(m->fit_caption_y, want[f], 1e-9) << "frame " << f;
+    EXPECT_NEAR(m->fitBg3X, want[f], 1e-9) << "frame " << f;
+    EXPECT_NEAR(m->fitCaptionY, want[f], 1e-9) << "frame " << f;
   }
 }
 
@@ -189,9 +189,9 @@ TEST_P(MotionFitJump, MoreThan32PixelsRestartsTheHistory) {
   const JumpCase& c = GetParam();
   auto make = [&](int32_t v) {
     FrameIn in;
-    in.camera_x = c.channel == 0 ? v : 10;
-    in.bg3_y = c.channel == 1 ? v : 0;
-    in.caption_x = c.channel == 2 ? v : 0;
+    in.cameraX = c.channel == 0 ? v : 10;
+    in.bg3Y = c.channel == 1 ? v : 0;
+    in.captionX = c.channel == 2 ? v : 0;
     return in;
   };
   for (int f = 0; f < 8; f++) Frame(make(f / 2));
@@ -201,9 +201,9 @@ TEST_P(MotionFitJump, MoreThan32PixelsRestartsTheHistory) {
   EXPECT_EQ(m->fitted, 1);
   if (c.restarts) {
     // Estimators cleared too: the fit starts at the integer position.
-    EXPECT_DOUBLE_EQ(m->fit_camera_x, m->camera_x);
-    EXPECT_DOUBLE_EQ(m->fit_bg3_y, m->bg3_y);
-    EXPECT_DOUBLE_EQ(m->fit_caption_x, m->caption_x);
+    EXPECT_DOUBLE_EQ(m->fitCameraX, m->cameraX);
+    EXPECT_DOUBLE_EQ(m->fitBg3Y, m->bg3Y);
+    EXPECT_DOUBLE_EQ(m->fitCaptionX, m->captionX);
   }
 }
 
@@ -216,11 +216,11 @@ TEST_F(MotionFit, SceneChangeStartsTheHistoryAnew) {
   for (int f = 0; f < 5; f++) Camera(f);
   EXPECT_EQ(QvMotionFitHistoryLength(), 5);
   FrameIn in;
-  in.camera_x = 5;
+  in.cameraX = 5;
   in.scene = 0x0456;
   Frame(in);
   EXPECT_EQ(QvMotionFitHistoryLength(), 1);
-  in.camera_x = 6;
+  in.cameraX = 6;
   Frame(in);
   EXPECT_EQ(QvMotionFitHistoryLength(), 2);
 }
@@ -231,21 +231,21 @@ TEST_F(MotionFit, SceneChangeStartsTheHistoryAnew) {
 TEST_F(MotionFit, SceneChangeStartsTheEstimatorsAnew) {
   for (int f = 0; f < 14; f++) {
     FrameIn in;
-    in.camera_x = 1000 + f / 2;
-    in.caption_y = f / 2;
-    in.bg3_x = 7;
+    in.cameraX = 1000 + f / 2;
+    in.captionY = f / 2;
+    in.bg3X = 7;
     Frame(in);
   }
   FrameIn in;
   in.scene = 0x0777;
-  in.camera_x = 50;
-  in.caption_y = 3;
-  in.bg3_x = 7;
+  in.cameraX = 50;
+  in.captionY = 3;
+  in.bg3X = 7;
   for (int f = 0; f < 3; f++) {
     QvMotionRecord* m = Frame(in);
-    EXPECT_DOUBLE_EQ(m->fit_camera_x, 50) << "frame " << f;
-    EXPECT_DOUBLE_EQ(m->fit_caption_y, 3) << "frame " << f;
-    EXPECT_DOUBLE_EQ(m->fit_bg3_x, 7) << "frame " << f;
+    EXPECT_DOUBLE_EQ(m->fitCameraX, 50) << "frame " << f;
+    EXPECT_DOUBLE_EQ(m->fitCaptionY, 3) << "frame " << f;
+    EXPECT_DOUBLE_EQ(m->fitBg3X, 7) << "frame " << f;
   }
 }
 
@@ -260,19 +260,19 @@ TEST_F(MotionFit, LayerOffsetFittedOnItsOwnStartsAtTheLastAbsolute) {
   QvMotionRecord* m = nullptr;
   for (int f = 0; f < 6; f++) {
     FrameIn in;
-    in.camera_x = f / 2;
-    in.bg2_x = f - f / 2;
+    in.cameraX = f / 2;
+    in.bg2X = f - f / 2;
     m = Frame(in);
-    EXPECT_NEAR(m->fit_bg2_x, want_offset[f], 1e-9) << "frame " << f;
+    EXPECT_NEAR(m->fitBg2X, want_offset[f], 1e-9) << "frame " << f;
   }
   for (int f = 6; f < 30; f++) {
     FrameIn in;
-    in.camera_x = f / 2;
-    in.bg2_x = f - f / 2;
+    in.cameraX = f / 2;
+    in.bg2X = f - f / 2;
     m = Frame(in);
-    double fitted_abs = m->fit_bg2_x + m->fit_camera_x, abs = m->bg2_x + m->camera_x;
+    double fitted_abs = m->fitBg2X + m->fitCameraX, abs = m->bg2X + m->cameraX;
     EXPECT_LE(std::fabs(fitted_abs - abs), 0.999) << "frame " << f;
-    EXPECT_LE(std::fabs(m->fit_bg2_x - m->bg2_x), 0.999) << "frame " << f;
+    EXPECT_LE(std::fabs(m->fitBg2X - m->bg2X), 0.999) << "frame " << f;
   }
 }
 
@@ -287,39 +287,39 @@ TEST_F(MotionFit, InvalidRecordStaysUnfittedAndClearsTheHistory) {
   for (int f = 0; f < 8; f++) Camera(f / 2);
   FrameIn in;
   in.valid = 0;
-  in.camera_x = 4;
-  in.camera_y = 9;
-  in.bg2_x = -3;
-  in.bg3_y = 11;
-  in.caption_x = 21;
-  in.caption_y = -8;
+  in.cameraX = 4;
+  in.cameraY = 9;
+  in.bg2X = -3;
+  in.bg3Y = 11;
+  in.captionX = 21;
+  in.captionY = -8;
   in.objects = {{5, 12, 13}};
   QvMotionRecord* m = Frame(in);
   EXPECT_EQ(m->picture, nullptr);
   EXPECT_EQ(m->fitted, 0);
-  EXPECT_DOUBLE_EQ(m->fit_camera_x, 4);
-  EXPECT_DOUBLE_EQ(m->fit_camera_y, 9);
-  EXPECT_DOUBLE_EQ(m->fit_bg2_x, -3);
-  EXPECT_DOUBLE_EQ(m->fit_bg3_y, 11);
-  EXPECT_DOUBLE_EQ(m->fit_caption_x, 21);
-  EXPECT_DOUBLE_EQ(m->fit_caption_y, -8);
-  EXPECT_DOUBLE_EQ(m->fit_object_x[0], 12);
-  EXPECT_DOUBLE_EQ(m->fit_object_y[0], 13);
+  EXPECT_DOUBLE_EQ(m->fitCameraX, 4);
+  EXPECT_DOUBLE_EQ(m->fitCameraY, 9);
+  EXPECT_DOUBLE_EQ(m->fitBg2X, -3);
+  EXPECT_DOUBLE_EQ(m->fitBg3Y, 11);
+  EXPECT_DOUBLE_EQ(m->fitCaptionX, 21);
+  EXPECT_DOUBLE_EQ(m->fitCaptionY, -8);
+  EXPECT_DOUBLE_EQ(m->fitObjectX[0], 12);
+  EXPECT_DOUBLE_EQ(m->fitObjectY[0], 13);
   EXPECT_EQ(QvMotionFitHistoryLength(), 0);
   m = Camera(4, 9);
   EXPECT_EQ(QvMotionFitHistoryLength(), 1);
-  EXPECT_DOUBLE_EQ(m->fit_camera_x, 4);
+  EXPECT_DOUBLE_EQ(m->fitCameraX, 4);
 }
 
 TEST_F(MotionFit, ObjectOnItsOwnIsFittedFromItsHistory) {
   const double want[] = {0, 0, 1, 1, 2, 2, 2.5, 2.5 + 20.0 / 42.0};
   for (int f = 0; f < 8; f++) {
     FrameIn in;
-    in.camera_x = 30;
+    in.cameraX = 30;
     in.objects = {{5, 100 + f / 2, 40}};
     QvMotionRecord* m = Frame(in);
-    EXPECT_NEAR(m->fit_object_x[0], 100 + want[f], 1e-9) << "frame " << f;
-    EXPECT_DOUBLE_EQ(m->fit_object_y[0], 40);
+    EXPECT_NEAR(m->fitObjectX[0], 100 + want[f], 1e-9) << "frame " << f;
+    EXPECT_DOUBLE_EQ(m->fitObjectY[0], 40);
   }
 }
 
@@ -330,8 +330,8 @@ TEST_F(MotionFit, ObjectWithSubPixelWordsTakesTheirSpeed) {
     uint32_t wy = 0x0400;
     in.objects = {{3, 8 * f >> 4, int32_t(wy >> 4), uint32_t(8 * f), wy}};
     QvMotionRecord* m = Frame(in);
-    EXPECT_NEAR(m->fit_object_x[0], want[f], 1e-9) << "frame " << f;
-    EXPECT_DOUBLE_EQ(m->fit_object_y[0], 64);
+    EXPECT_NEAR(m->fitObjectX[0], want[f], 1e-9) << "frame " << f;
+    EXPECT_DOUBLE_EQ(m->fitObjectY[0], 64);
   }
 }
 
@@ -343,8 +343,8 @@ TEST_F(MotionFit, ObjectWordsThatDisagreeGiveNoHint) {
     FrameIn in;
     in.objects = {{3, f / 2, 0, uint32_t(8 * f + 8), 0}, {4, f / 2, 0}};
     QvMotionRecord* m = Frame(in);
-    EXPECT_NEAR(m->fit_object_x[0], want[f], 1e-9) << "frame " << f;
-    EXPECT_NEAR(m->fit_object_x[1], want[f], 1e-9) << "frame " << f;
+    EXPECT_NEAR(m->fitObjectX[0], want[f], 1e-9) << "frame " << f;
+    EXPECT_NEAR(m->fitObjectX[1], want[f], 1e-9) << "frame " << f;
   }
 }
 
@@ -352,14 +352,14 @@ TEST_F(MotionFit, ObjectMovingWithTheCameraTakesTheCameraFraction) {
   QvMotionRecord* m = nullptr;
   for (int f = 0; f < 7; f++) {
     FrameIn in;
-    in.camera_x = f / 2;
-    in.camera_y = f / 2;
+    in.cameraX = f / 2;
+    in.cameraY = f / 2;
     in.objects = {{9, 120 + f / 2, 80 + f / 2}};
     m = Frame(in);
   }
-  EXPECT_NEAR(m->fit_camera_x, 2.5, 1e-9);
-  EXPECT_NEAR(m->fit_object_x[0], 123 - 0.5, 1e-9);
-  EXPECT_NEAR(m->fit_object_y[0], 83 - 0.5, 1e-9);
+  EXPECT_NEAR(m->fitCameraX, 2.5, 1e-9);
+  EXPECT_NEAR(m->fitObjectX[0], 123 - 0.5, 1e-9);
+  EXPECT_NEAR(m->fitObjectY[0], 83 - 0.5, 1e-9);
 }
 
 // Two slots with one id: the second takes the first one's offsets; ids above
@@ -371,11 +371,11 @@ TEST_F(MotionFit, RepeatedAndOutOfRangeIdsAreNeutral) {
     in.objects = {{7, f / 2, 0}, {7, 50 + f / 2, 9}, {2048, f / 2, 0}, {-1, f / 2, 0}};
     m = Frame(in);
   }
-  EXPECT_NEAR(m->fit_object_x[0], 2.5, 1e-9);
-  EXPECT_NEAR(m->fit_object_x[1], 52.5, 1e-9);
-  EXPECT_DOUBLE_EQ(m->fit_object_y[1], 9);
-  EXPECT_DOUBLE_EQ(m->fit_object_x[2], 3);
-  EXPECT_DOUBLE_EQ(m->fit_object_x[3], 3);
+  EXPECT_NEAR(m->fitObjectX[0], 2.5, 1e-9);
+  EXPECT_NEAR(m->fitObjectX[1], 52.5, 1e-9);
+  EXPECT_DOUBLE_EQ(m->fitObjectY[1], 9);
+  EXPECT_DOUBLE_EQ(m->fitObjectX[2], 3);
+  EXPECT_DOUBLE_EQ(m->fitObjectX[3], 3);
 }
 
 TEST_F(MotionFit, ObjectJumpOrMissedFrameRestartsItsHistory) {
@@ -386,11 +386,11 @@ TEST_F(MotionFit, ObjectJumpOrMissedFrameRestartsItsHistory) {
   }
   FrameIn in;
   in.objects = {{1, 3 + 33, 0}};  // id 2 is missing from this frame
-  EXPECT_DOUBLE_EQ(Frame(in)->fit_object_x[0], 36);
+  EXPECT_DOUBLE_EQ(Frame(in)->fitObjectX[0], 36);
   in.objects = {{1, 36, 0}, {2, 3, 0}};
   QvMotionRecord* m = Frame(in);
-  EXPECT_DOUBLE_EQ(m->fit_object_x[0], 36);
-  EXPECT_DOUBLE_EQ(m->fit_object_x[1], 3);
+  EXPECT_DOUBLE_EQ(m->fitObjectX[0], 36);
+  EXPECT_DOUBLE_EQ(m->fitObjectX[1], 3);
 }
 
 TEST_F(MotionFit, NullRecordIsIgnored) {
@@ -403,10 +403,10 @@ TEST_F(MotionFit, TraceLinesAsPrinted) {
   QvTestEnv env("QV_MOTFITTRACE", "2");
   QvMotionFitTestReset();
   FrameIn in;
-  in.camera_x = 10;
-  in.camera_y = 20;
-  in.bg3_x = 4;
-  in.bg3_y = -5;
+  in.cameraX = 10;
+  in.cameraY = 20;
+  in.bg3X = 4;
+  in.bg3Y = -5;
   in.attached = 1;
   in.sub_x = 163;
   in.sub_y = 327;
@@ -434,14 +434,14 @@ TEST_P(MotionShift, FittedDisplacementOrThePlainOne) {
   QvMotionBegin(prev, 256);
   QvMotionBegin(m, 256);
   prev->fitted = m->fitted = 1;
-  prev->fit_camera_x = prev->fit_camera_y = c.prev_fit;
-  m->fit_camera_x = m->fit_camera_y = c.new_fit;
-  m->camera_x = m->camera_y = c.integer;
+  prev->fitCameraX = prev->fitCameraY = c.prev_fit;
+  m->fitCameraX = m->fitCameraY = c.new_fit;
+  m->cameraX = m->cameraY = c.integer;
   QvMotionObjectPush(prev, 1, 0, 0);
   QvMotionObjectPush(prev, 2, 0, 0);
   QvMotionObjectPush(m, 2, c.integer, c.integer);
-  prev->fit_object_x[1] = prev->fit_object_y[1] = c.prev_fit;
-  m->fit_object_x[0] = m->fit_object_y[0] = c.new_fit;
+  prev->fitObjectX[1] = prev->fitObjectY[1] = c.prev_fit;
+  m->fitObjectX[0] = m->fitObjectY[0] = c.new_fit;
   double x = 99, y = 99;
   QvMotionCameraShift(m, prev, c.t, c.d, c.d, &x, &y);
   EXPECT_NEAR(x, c.want, 1e-9);
@@ -466,13 +466,13 @@ TEST_F(MotionFit, ShiftIsPlainWhenUnfittedSwitchedOffOrSlotMissing) {
   QvMotionBegin(prev, 256);
   QvMotionBegin(m, 256);
   prev->fitted = m->fitted = 1;
-  prev->fit_camera_x = 2.5;
-  m->fit_camera_x = 3.25;
-  m->camera_x = 3;
+  prev->fitCameraX = 2.5;
+  m->fitCameraX = 3.25;
+  m->cameraX = 3;
   QvMotionObjectPush(prev, 1, 0, 0);
   QvMotionObjectPush(m, 1, 3, 0);
-  prev->fit_object_x[0] = 2.5;
-  m->fit_object_x[0] = 3.25;
+  prev->fitObjectX[0] = 2.5;
+  m->fitObjectX[0] = 3.25;
   double x = 0, y = 0;
   QvMotionCameraShift(m, prev, 0.5, 1, 0, &x, &y);
   EXPECT_NEAR(x, 0.375 + 2.5 - 3, 1e-9);

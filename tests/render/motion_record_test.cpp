@@ -28,7 +28,7 @@ TEST_F(MotionRecord, TwoRecordsAlternateAndBeginTouchesOnlyTheCurrent) {
   EXPECT_EQ(QvMotionCurrent(), b);
   EXPECT_EQ(QvMotionPrevious(), a);
   QvMotionBegin(QvMotionCurrent(), 300);
-  EXPECT_EQ(a->object_count, 1);
+  EXPECT_EQ(a->objectCount, 1);
   EXPECT_EQ(a->valid, 1u);
   QvMotionFlip();
   EXPECT_EQ(QvMotionCurrent(), a);
@@ -40,30 +40,30 @@ TEST_F(MotionRecord, BeginClearsTheScalarsAndBothPlanes) {
   std::fill(m->ids, m->ids + sizeof m->ids, 9);
   std::fill(m->kinds, m->kinds + sizeof m->kinds, 2);
   m->valid = 1;
-  m->pixel_count = 5;
+  m->pixelCount = 5;
   m->attached = 1;
-  m->camera_x = m->bg3_y = m->caption_x = 7;
+  m->cameraX = m->bg3Y = m->captionX = 7;
   m->brightness = 3;
   m->spare = m;
   m->fitted = 1;
-  m->picture_camera_x = 12;
+  m->pictureCameraX = 12;
   const int32_t widths[][2] = {{0, 1}, {-4, 1}, {1, 1}, {256, 256}, {544, 544}, {545, 544}, {100000, 544}};
   for (const auto& w : widths) {
     QvMotionBegin(m, w[0]);
     EXPECT_EQ(m->width, w[1]) << w[0];
   }
   EXPECT_EQ(m->valid, 0u);
-  EXPECT_EQ(m->object_count, 0);
-  EXPECT_EQ(m->pixel_count, 0);
+  EXPECT_EQ(m->objectCount, 0);
+  EXPECT_EQ(m->pixelCount, 0);
   EXPECT_EQ(m->attached, 0);
-  EXPECT_EQ(m->camera_x, 0);
-  EXPECT_EQ(m->bg3_y, 0);
+  EXPECT_EQ(m->cameraX, 0);
+  EXPECT_EQ(m->bg3Y, 0);
   EXPECT_EQ(m->fitted, 0);  // last frame's fit reaches no frame drawn between
-  EXPECT_EQ(m->picture_camera_x, 0);
-  EXPECT_EQ(m->caption_x, 0);
+  EXPECT_EQ(m->pictureCameraX, 0);
+  EXPECT_EQ(m->captionX, 0);
   EXPECT_EQ(m->brightness, 15u);
-  EXPECT_EQ(m->extension_low, int32_t(0xC0000000u));
-  EXPECT_EQ(m->extension_high, 0x40000000);
+  EXPECT_EQ(m->extensionLow, int32_t(0xC0000000u));
+  EXPECT_EQ(m->extensionHigh, 0x40000000);
   EXPECT_EQ(m->spare, nullptr);
   EXPECT_EQ(m->picture, nullptr);
   EXPECT_EQ(std::count(m->ids, m->ids + sizeof m->ids, 0), ptrdiff_t(sizeof m->ids));
@@ -75,18 +75,18 @@ TEST_F(MotionRecord, The97thObjectGetsTheStillId) {
   QvMotionRecord* m = QvMotionCurrent();
   for (int i = 0; i < kQvMotionObjects; i++) EXPECT_EQ(QvMotionObjectPush(m, i, i, -i), i + 8);
   EXPECT_EQ(QvMotionObjectPush(m, 5, 1, 1), 0);
-  EXPECT_EQ(m->object_count, kQvMotionObjects);
-  EXPECT_EQ(m->object_ids[95], 95);
-  EXPECT_EQ(m->object_y[95], -95);
+  EXPECT_EQ(m->objectCount, kQvMotionObjects);
+  EXPECT_EQ(m->objectIds[95], 95);
+  EXPECT_EQ(m->objectY[95], -95);
   EXPECT_EQ(QvMotionObjectPush(nullptr, 1, 1, 1), 0);
 }
 
 TEST_F(MotionRecord, The65537thPixelIsDropped) {
   QvMotionRecord* m = QvMotionCurrent();
   for (int i = 0; i < kQvMotionPixelMax; i++) QvMotionPixelPush(m, i & 255, i >> 8, 8);
-  EXPECT_EQ(m->pixel_count, kQvMotionPixelMax);
+  EXPECT_EQ(m->pixelCount, kQvMotionPixelMax);
   QvMotionPixelPushRgb(m, 1, 1, 1, 2, 3, 9);
-  EXPECT_EQ(m->pixel_count, kQvMotionPixelMax);
+  EXPECT_EQ(m->pixelCount, kQvMotionPixelMax);
   EXPECT_EQ(m->pixels[kQvMotionPixelMax - 1].x, 255);
   EXPECT_EQ(m->pixels[kQvMotionPixelMax - 1].y, 255);
   EXPECT_EQ(m->pixels[kQvMotionPixelMax - 1].id, 8);
@@ -103,21 +103,21 @@ TEST_F(MotionRecord, AttachReadsTheSubPixelCameraAndObjectWords) {
   QvMotionObjectPush(m, 63, 0, 0);  // before the attach: no words
   QvMotionAttach(m, w, 20, -3);
   EXPECT_EQ(m->attached, 1);
-  EXPECT_EQ(m->attach_camera_x, 20);
-  EXPECT_EQ(m->attach_camera_y, -3);
-  EXPECT_EQ(m->attach_sub_x, 20 * 16 + 0x0B);
-  EXPECT_EQ(m->attach_sub_y, -3 * 16 + 0x0F);
+  EXPECT_EQ(m->attachCameraX, 20);
+  EXPECT_EQ(m->attachCameraY, -3);
+  EXPECT_EQ(m->attachSubX, 20 * 16 + 0x0B);
+  EXPECT_EQ(m->attachSubY, -3 * 16 + 0x0F);
   QvMotionObjectPush(m, 63, 0, 0);
   QvMotionObjectPush(m, 64, 0, 0);
   QvMotionObjectPush(m, -1, 0, 0);
-  EXPECT_EQ(m->object_sub_x[0], 0xFFFFFFFFu);
-  EXPECT_EQ(m->object_sub_x[1], 0x1234u);
-  EXPECT_EQ(m->object_sub_y[1], 0x0567u);
-  EXPECT_EQ(m->object_sub_x[2], 0xFFFFFFFFu);
-  EXPECT_EQ(m->object_sub_y[2], 0xFFFFFFFFu);
-  EXPECT_EQ(m->object_sub_x[3], 0xFFFFFFFFu);
+  EXPECT_EQ(m->objectSubX[0], 0xFFFFFFFFu);
+  EXPECT_EQ(m->objectSubX[1], 0x1234u);
+  EXPECT_EQ(m->objectSubY[1], 0x0567u);
+  EXPECT_EQ(m->objectSubX[2], 0xFFFFFFFFu);
+  EXPECT_EQ(m->objectSubY[2], 0xFFFFFFFFu);
+  EXPECT_EQ(m->objectSubX[3], 0xFFFFFFFFu);
   QvMotionAttach(m, nullptr, 1, 1);
-  EXPECT_EQ(m->attach_camera_x, 20);
+  EXPECT_EQ(m->attachCameraX, 20);
   QvWramFree(w);
 }
 

@@ -213,13 +213,13 @@ TEST_F(NamingScreen, AWideFieldPlotStateNeitherShiftsTheScreenNorIsLost) {
   SmallCase();
   QvPlotState* ps = QvRenderPlotState();
   std::vector<uint8_t> mask(3 * size_t(kQvFramePixels), 0);
-  ps->frame_width = 300;
+  ps->frameWidth = 300;
   ps->margin = 22;
-  ps->math_mask = mask.data();
+  ps->mathMask = mask.data();
   ExpectSame(DrawSmall(), Expected(Want{}), "wide plot state");
-  EXPECT_EQ(ps->frame_width, 300);
+  EXPECT_EQ(ps->frameWidth, 300);
   EXPECT_EQ(ps->margin, 22);
-  EXPECT_EQ(ps->math_mask, mask.data());
+  EXPECT_EQ(ps->mathMask, mask.data());
   for (uint8_t v : mask) ASSERT_EQ(v, 0);
 }
 
@@ -522,7 +522,7 @@ TEST_F(NamingPanel, OneRowPanelIsTheGradientsTopRowAndEmptyPanelsDrawNothing) {
 }
 
 TEST_F(NamingPanel, PixelsLandOnlyInsideThe256By224Picture) {
-  QvRenderPlotState()->frame_width = 300;
+  QvRenderPlotState()->frameWidth = 300;
   Picture p(300);
   QvTextPanelDraw(p.px.data(), 250, 220, 20, 10);
   EXPECT_EQ(p.At(255, 223), (Rgb{77, 85, 93}));  // row 3: 115 - 38
@@ -641,7 +641,7 @@ class RgbaPicture : public ::testing::Test {
 TEST_F(RgbaPicture, OnlyDrawnCellsInsideColumns0To255AndRows0To223) {
   std::vector<uint8_t> bytes = Grid3();
   QvSheetPicture pic = Of(bytes);
-  QvRenderPlotState()->frame_width = 300;
+  QvRenderPlotState()->frameWidth = 300;
   Picture p(300);
   QvRenderRgbaPictureDraw(p.px.data(), &pic, 254, 222);
   EXPECT_EQ(p.At(254, 222), (Rgb{1, 1, 7}));

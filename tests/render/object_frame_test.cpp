@@ -515,11 +515,11 @@ TEST_F(ObjectPicture, TheMotionRecordNamesTheFieldObjectBehindItsPieces) {
   Ticks(1);
   ASSERT_EQ(QvTestFieldFrameCompose(*ff), 1);
   const QvMotionRecord* m = QvMotionCurrent();
-  ASSERT_EQ(m->object_count, 4);  // one a piece
+  ASSERT_EQ(m->objectCount, 4);  // one a piece
   for (int k = 0; k < 4; k++) {
-    EXPECT_EQ(m->object_ids[k], 1) << k;
-    EXPECT_EQ(m->object_x[k], 104) << k;  // the object's position in pixels
-    EXPECT_EQ(m->object_y[k], 127) << k;
+    EXPECT_EQ(m->objectIds[k], 1) << k;
+    EXPECT_EQ(m->objectX[k], 104) << k;  // the object's position in pixels
+    EXPECT_EQ(m->objectY[k], 127) << k;
   }
 }
 

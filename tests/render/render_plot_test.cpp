@@ -20,7 +20,7 @@ class RenderPlot : public ::testing::Test {
   }
   void TearDown() override { QvRenderPlotReset(); }
   Rgb At(int32_t x, int32_t y) const {
-    size_t i = 3 * (size_t(y) * size_t(QvRenderPlotState()->frame_width) + size_t(x));
+    size_t i = 3 * (size_t(y) * size_t(QvRenderPlotState()->frameWidth) + size_t(x));
     return {frame[i], frame[i + 1], frame[i + 2]};
   }
   std::vector<uint8_t> frame;
@@ -28,7 +28,7 @@ class RenderPlot : public ::testing::Test {
 
 TEST_F(RenderPlot, WritesInsideTheCurrentWidthAndDropsTheRest) {
   QvPlotState* p = QvRenderPlotState();
-  p->frame_width = 300;
+  p->frameWidth = 300;
   QvRenderPlot(frame.data(), 299, 223, 1, 2, 3);
   EXPECT_EQ(At(299, 223), (Rgb{1, 2, 3}));
   std::vector<uint8_t> before = frame;
@@ -42,7 +42,7 @@ TEST_F(RenderPlot, WritesInsideTheCurrentWidthAndDropsTheRest) {
 TEST_F(RenderPlot, MathMaskTakesThePaletteOr255) {
   std::vector<uint8_t> mask(kQvFramePixels, 7);
   QvPlotState* p = QvRenderPlotState();
-  p->math_mask = mask.data();
+  p->mathMask = mask.data();
   QvRenderPlot(frame.data(), 3, 0, 1, 1, 1);
   EXPECT_EQ(mask[3], 255);
   p->palette = 5;
@@ -53,11 +53,11 @@ TEST_F(RenderPlot, MathMaskTakesThePaletteOr255) {
 TEST_F(RenderPlot, PriorityMapOnlyInTheConsoleWidth) {
   std::vector<uint8_t> prio(kQvFramePixels, 9);
   QvPlotState* p = QvRenderPlotState();
-  p->priority_map = prio.data();
+  p->priorityMap = prio.data();
   p->priority = 2;
   QvRenderPlot(frame.data(), 10, 1, 1, 1, 1);
   EXPECT_EQ(prio[256 + 10], 2);
-  p->frame_width = 400;
+  p->frameWidth = 400;
   QvRenderPlot(frame.data(), 11, 1, 1, 1, 1);
   EXPECT_EQ(prio[400 + 11], 9);
 }
@@ -66,15 +66,15 @@ TEST_F(RenderPlot, MotionIdsAndOnlyObjectPixelsInTheList) {
   QvMotionRecord* m = QvMotionCurrent();
   QvPlotState* p = QvRenderPlotState();
   p->motion = m;
-  p->pixel_id = 6;  // a layer id: plane only
+  p->pixelId = 6;  // a layer id: plane only
   QvRenderPlot(frame.data(), 1, 2, 10, 20, 30);
   EXPECT_EQ(m->ids[2 * 256 + 1], 6);
-  EXPECT_EQ(m->pixel_count, 0);
-  p->pixel_id = 0x89;  // object slot 1 with bit 7
+  EXPECT_EQ(m->pixelCount, 0);
+  p->pixelId = 0x89;  // object slot 1 with bit 7
   p->palette = 3;
   QvRenderPlot(frame.data(), 5, 6, 10, 20, 30);
   EXPECT_EQ(m->ids[6 * 256 + 5], 0x89);
-  ASSERT_EQ(m->pixel_count, 1);
+  ASSERT_EQ(m->pixelCount, 1);
   const QvMotionPixel& e = m->pixels[0];
   EXPECT_EQ(e.x, 5);
   EXPECT_EQ(e.y, 6);
@@ -83,20 +83,20 @@ TEST_F(RenderPlot, MotionIdsAndOnlyObjectPixelsInTheList) {
   EXPECT_EQ(e.id, 0x89);
   EXPECT_EQ(e.kind, 0);
   EXPECT_EQ(e.palette, 3);
-  p->pixel_id = 0x86;  // bit 7 over a layer id: still not an object
+  p->pixelId = 0x86;  // bit 7 over a layer id: still not an object
   QvRenderPlot(frame.data(), 6, 6, 1, 1, 1);
-  EXPECT_EQ(m->pixel_count, 1);
+  EXPECT_EQ(m->pixelCount, 1);
 }
 
 TEST_F(RenderPlot, AFullPixelListDropsFurtherEntries) {
   QvMotionRecord* m = QvMotionCurrent();
   QvPlotState* p = QvRenderPlotState();
   p->motion = m;
-  p->pixel_id = 8;
-  m->pixel_count = kQvMotionPixelMax - 1;
+  p->pixelId = 8;
+  m->pixelCount = kQvMotionPixelMax - 1;
   QvRenderPlot(frame.data(), 0, 0, 1, 1, 1);
   QvRenderPlot(frame.data(), 1, 0, 1, 1, 1);
-  EXPECT_EQ(m->pixel_count, kQvMotionPixelMax);
+  EXPECT_EQ(m->pixelCount, kQvMotionPixelMax);
   EXPECT_EQ(m->ids[1], 8);  // the plane is still written
 }
 
@@ -127,10 +127,10 @@ TEST_F(RenderPlot, RecordedPriorityBlendsInsideThePlaneRange) {
   sp->width = 256;
   sp->subtract = 1;
   sp->half = 1;
-  sp->blended_hit = 0;
+  sp->blendedHit = 0;
   size_t at = 5 * 256 + 7;
-  sp->main_priority[at] = 3;
-  sp->sub_priority[at] = 1;
+  sp->mainPriority[at] = 3;
+  sp->subPriority[at] = 1;
   sp->colour[3 * at] = sp->colour[3 * at + 1] = sp->colour[3 * at + 2] = 200;
   QvPlotState* p = QvRenderPlotState();
   p->planes = sp;
@@ -138,7 +138,7 @@ TEST_F(RenderPlot, RecordedPriorityBlendsInsideThePlaneRange) {
   QvRenderPlot(frame.data(), 7, 5, 40, 40, 40);
   EXPECT_EQ(At(7, 5), (Rgb{82, 82, 82}));  // (25 - 5) >> 1 = 10
   EXPECT_EQ(sp->blended[at], 1);
-  EXPECT_EQ(sp->blended_hit, 1);
+  EXPECT_EQ(sp->blendedHit, 1);
   p->priority = 3;  // not below the main priority: plain
   QvRenderPlot(frame.data(), 7, 5, 40, 40, 40);
   EXPECT_EQ(At(7, 5), (Rgb{40, 40, 40}));

@@ -41,8 +41,8 @@ class RingFeed : public ::testing::Test {
     rig->Set16(0x7E1D7E, 0x6800);
     rig->Set16(0x7E1D80, 0x7000);
     p->width = 256;
-    p->camera_x = 0;
-    p->camera_y = 1;
+    p->cameraX = 0;
+    p->cameraY = 1;
     // Only the words the tests stream count.
     QvRenderMapMarksClear();
     rig->Ring();
@@ -70,7 +70,7 @@ class RingFeed : public ::testing::Test {
     char line[256];
     const QvFieldScene& fs = rig->ff->world->record;
     snprintf(line, sizeof line, "ringin: f%d on %d battle %d scroll %d,%d %d,%d %d,%d cam %d,%d margin %d canvas %dx%d\n",
-             int(rig->ff->frame), on, battle, sc[0], sc[1], sc[2], sc[3], sc[4], sc[5], p->camera_x, p->camera_y,
+             int(rig->ff->frame), on, battle, sc[0], sc[1], sc[2], sc[3], sc[4], sc[5], p->cameraX, p->cameraY,
              margin, fs.pictureWidth, fs.pictureHeight);
     return line;
   }
@@ -93,17 +93,17 @@ TEST_F(RingFeed, AStreamedCellIsFedAndFollowsTheScroll) {
   EXPECT_EQ(column, 2);
   EXPECT_EQ(row, 3);
   EXPECT_EQ(entry, Entry(2, 3));
-  EXPECT_EQ(s->ring[0].scroll_x, 0);
-  EXPECT_EQ(s->ring[0].scroll_y, 1);  // the console shows scroll line + 1 first
+  EXPECT_EQ(s->ring[0].scrollX, 0);
+  EXPECT_EQ(s->ring[0].scrollY, 1);  // the console shows scroll line + 1 first
   EXPECT_EQ(rig->Ring(), 0);
 
   rig->Set16(0x7E1D87, 8);
   rig->Set16(0x7E1D89, 4);
-  p->camera_x = 8;
-  p->camera_y = 5;
+  p->cameraX = 8;
+  p->cameraY = 5;
   EXPECT_EQ(rig->Ring(), 1);
-  EXPECT_EQ(s->ring[0].scroll_x, 8);
-  EXPECT_EQ(s->ring[0].scroll_y, 5);
+  EXPECT_EQ(s->ring[0].scrollX, 8);
+  EXPECT_EQ(s->ring[0].scrollY, 5);
   EXPECT_EQ(rig->Ring(), 0);
 }
 
@@ -129,9 +129,9 @@ TEST_F(RingFeed, EachLayersScrollIsItsWordsLessTheParityOrTheNativeBuffer) {
   rig->Set16(0x7F1516, 0x66);
   rig->Set16(0x7F151C, 0x77);
   rig->Set16(0x7F151E, 0x88);
-  p->parity_dx = 2;
-  p->parity_dy = -1;
-  p->bottom_shift = 3;
+  p->parityDx = 2;
+  p->parityDy = -1;
+  p->bottomShift = 3;
   QvTestEnv env("QV_RINGDBG", "4");
   QvWideRingTestReset();
   for (const ScrollCase& c : cases) {
@@ -170,7 +170,7 @@ TEST_F(RingFeed, ABattleAddsItsOffsetsAndItsLargestLineDisplacement) {
   QvScrollSyncBattleHooksSet(&sh);
   QvBattleFrameHooks bh{};
   bh.user = &b;
-  bh.hdma_lines = Battle::Lines;
+  bh.hdmaLines = Battle::Lines;
   QvBattleFrameHooksSet(&bh);
   QvFieldTickValuesGet()->windowTablesBuilt = 1;
   rig->Set8(0x7E0153, 0x01);
@@ -192,16 +192,16 @@ TEST_F(RingFeed, ABattleAddsItsOffsetsAndItsLargestLineDisplacement) {
   EXPECT_EQ(r, 1);
   // Margin 9 doubles the wrap; a 256-wide host frame keeps the margin on
   // both sides.
-  EXPECT_EQ(s->ring[0].split_margin, 9);
-  EXPECT_EQ(s->ring[0].left_extent, 9);
-  EXPECT_EQ(s->ring[0].right_extent, 9);
+  EXPECT_EQ(s->ring[0].splitMargin, 9);
+  EXPECT_EQ(s->ring[0].leftExtent, 9);
+  EXPECT_EQ(s->ring[0].rightExtent, 9);
   // A wide host frame takes the largest left and right displacements.
   QvHostInteractiveSet(1);
   QvOptionsGet()->widescreen = 1;
   Traced(f);
-  EXPECT_EQ(s->ring[0].split_margin, 6);
-  EXPECT_EQ(s->ring[0].left_extent, 3);
-  EXPECT_EQ(s->ring[0].right_extent, 6);
+  EXPECT_EQ(s->ring[0].splitMargin, 6);
+  EXPECT_EQ(s->ring[0].leftExtent, 3);
+  EXPECT_EQ(s->ring[0].rightExtent, 6);
 }
 
 TEST_F(RingFeed, ABattleWithoutLineTablesGetsNoMarginAndSaysSoOnce) {
@@ -236,7 +236,7 @@ TEST_F(RingFeed, TheRingIsOffInAWideFrameAMenuAStagedBattleAndTheOverworld) {
     p->width = c.width;
     QvFieldPictureFrame f = rig->Frame();
     f.menu = c.menu;
-    f.battle_staging = c.staging;
+    f.battleStaging = c.staging;
     f.overworld = c.overworld;
     EXPECT_EQ(rig->Ring(f), 1) << c.name;
     EXPECT_EQ(QvSceneRingActive(s, nullptr), 0) << c.name;
@@ -301,7 +301,7 @@ TEST_F(RingFeed, MissingRecordsDoNothing) {
 TEST_F(RingFeed, ThePictureRunsBothRoutinesOfItsOwn) {
   QvTestNotes notes;
   QvFieldPictureSteps steps{};
-  steps.run_ahead = [](void*, QvFieldPicture*, const QvFieldPictureFrame*) {};
+  steps.runAhead = [](void*, QvFieldPicture*, const QvFieldPictureFrame*) {};
   QvFieldPictureStepsSet(&steps);
   rig->Set16(0x7E1D8B, 0x0010);  // BG2 16 right of BG1
   rig->Set8(0x7E1D35, 0);
@@ -309,7 +309,7 @@ TEST_F(RingFeed, ThePictureRunsBothRoutinesOfItsOwn) {
   Put(0x6000, 2, 3, Entry(2, 3));
   ASSERT_EQ(QvTestFieldFrameCompose(*rig->ff), 1);
   EXPECT_EQ(notes.text.find("NOT PORTED"), std::string::npos);
-  EXPECT_EQ(s->l2_offset_x, 0x10);
+  EXPECT_EQ(s->l2OffsetX, 0x10);
   EXPECT_EQ(QvSceneRingActive(s, nullptr), 1);
   EXPECT_GE(p->bakes, 1);
 }

@@ -125,7 +125,7 @@ TEST(SceneRingUpdate, VramCharacterCountsOnlyWhenAllSixteenWordsAreMarked) {
   rig.Char(5, 9);
   EXPECT_EQ(rig.Update(s.get()), 1);
   EXPECT_EQ(QvSceneRingActive(s.get(), nullptr), 1);
-  EXPECT_EQ(s->ring[0].char_cache_used, 1);
+  EXPECT_EQ(s->ring[0].charCacheUsed, 1);
   EXPECT_EQ(PixelOf(s.get(), 3, 3), Colour(9));
   EXPECT_EQ(PixelOf(s.get(), 9, 3), Colour(1));
 }
@@ -194,11 +194,11 @@ TEST(SceneRingUpdate, MarginZeroKeepsWrapDoublingAndBelowZeroClearsIt) {
   QvTestScenePtr s = SolidL1();
   Rig rig;
   EXPECT_EQ(rig.Update(s.get(), 0, 0, 1, 1), 1);  // the picture doubles: a change
-  EXPECT_EQ(s->wrap_doubling, 1);
+  EXPECT_EQ(s->wrapDoubling, 1);
   EXPECT_EQ(rig.Update(s.get(), 0, 0, 1, 0), 0);
-  EXPECT_EQ(s->wrap_doubling, 1);
+  EXPECT_EQ(s->wrapDoubling, 1);
   EXPECT_EQ(rig.Update(s.get(), 0, 0, 1, -1), 1);
-  EXPECT_EQ(s->wrap_doubling, 0);
+  EXPECT_EQ(s->wrapDoubling, 0);
 }
 
 TEST(SceneRingUpdate, MarginsAndExtentsFollowThePictureSize) {
@@ -206,21 +206,21 @@ TEST(SceneRingUpdate, MarginsAndExtentsFollowThePictureSize) {
   Rig rig;
   rig.Put(0, 0, 0, Entry(258, 0));
   rig.Update(s.get(), 0, 0, 1, 0);  // 256 x 224: no margins
-  EXPECT_EQ(s->ring[0].split_margin, 0);
-  EXPECT_EQ(s->ring[0].vertical_margin, 0);
+  EXPECT_EQ(s->ring[0].splitMargin, 0);
+  EXPECT_EQ(s->ring[0].verticalMargin, 0);
   rig.Update(s.get(), 0, 0, 1, 20);  // doubled to 512 x 448: margins up to 16
-  EXPECT_EQ(s->ring[0].split_margin, 16);
-  EXPECT_EQ(s->ring[0].vertical_margin, 16);
-  EXPECT_EQ(s->ring[0].left_extent, 16);
-  EXPECT_EQ(s->ring[0].right_extent, 16);
+  EXPECT_EQ(s->ring[0].splitMargin, 16);
+  EXPECT_EQ(s->ring[0].verticalMargin, 16);
+  EXPECT_EQ(s->ring[0].leftExtent, 16);
+  EXPECT_EQ(s->ring[0].rightExtent, 16);
   rig.Update(s.get(), 0, 0, 1, 6, 4, 30);  // both extents given: each at most 16, the split their larger
-  EXPECT_EQ(s->ring[0].left_extent, 4);
-  EXPECT_EQ(s->ring[0].right_extent, 16);
-  EXPECT_EQ(s->ring[0].split_margin, 16);
-  EXPECT_EQ(s->ring[0].vertical_margin, 6);
+  EXPECT_EQ(s->ring[0].leftExtent, 4);
+  EXPECT_EQ(s->ring[0].rightExtent, 16);
+  EXPECT_EQ(s->ring[0].splitMargin, 16);
+  EXPECT_EQ(s->ring[0].verticalMargin, 6);
   rig.Update(s.get(), 0, 0, 1, 6, 4, -1);  // one extent missing: both take the margin
-  EXPECT_EQ(s->ring[0].left_extent, 6);
-  EXPECT_EQ(s->ring[0].right_extent, 6);
+  EXPECT_EQ(s->ring[0].leftExtent, 6);
+  EXPECT_EQ(s->ring[0].rightExtent, 6);
 }
 
 TEST(SceneRingUpdate, Bg3IsLeftOutWhileHiddenOrShifted) {
@@ -262,7 +262,7 @@ TEST(SceneRingUpdate, Bg2LineModeNeedsAPictureOfAtLeast256By224) {
     rig.Update(s.get());
     int32_t counts[3];
     QvSceneRingActive(s.get(), counts);
-    EXPECT_EQ(s->ring[1].line_mode, narrow ? 0 : 1) << narrow;
+    EXPECT_EQ(s->ring[1].lineMode, narrow ? 0 : 1) << narrow;
     EXPECT_EQ(counts[1], narrow ? 0 : 1) << narrow;
   }
 }
@@ -333,7 +333,7 @@ TEST(SceneRingUpdate, LineModeTakesFullCharactersAndOnlyTheFirstScreenOfAOneScre
   rig.Char(5, 9, false);
   rig.Put(1, 2, 0, Entry(5, 0));     // a video-memory character with one word unwritten
   ASSERT_EQ(rig.Update(s.get()), 1);
-  ASSERT_EQ(s->ring[1].line_mode, 1);
+  ASSERT_EQ(s->ring[1].lineMode, 1);
   int32_t counts[3];
   QvSceneRingActive(s.get(), counts);
   EXPECT_EQ(counts[1], 1);
@@ -390,16 +390,16 @@ TEST(SceneCompose, RingMasksOfAnotherPictureSizeAreNotUsed) {
   Rig rig;
   rig.Put(0, 0, 0, Entry(258, 0));
   ASSERT_EQ(rig.Update(s.get(), 0, 0, 1, 1), 1);  // masks for the doubled 512 x 448 picture
-  ASSERT_EQ(s->ring_mask_width, 512);
+  ASSERT_EQ(s->ringMaskWidth, 512);
   EXPECT_EQ(PixelOf(s.get(), 1, 0), Colour(0));
-  s->wrap_doubling = 0;  // a 256 x 224 composition: the ring layer sits out
+  s->wrapDoubling = 0;  // a 256 x 224 composition: the ring layer sits out
   EXPECT_EQ(PixelOf(s.get(), 1, 0), Colour(1));
   EXPECT_EQ(PixelOf(s.get(), 0, 0), Colour(1));
 }
 
 TEST(SceneRingCellPos, VerticalMarginKeepsLinesBelowTheScreen) {
   QvSceneRingBlock b{};
-  b.vertical_margin = 16;
+  b.verticalMargin = 16;
   int32_t x, y;
   EXPECT_EQ(QvSceneRingCellPos(&b, 29 * 64, &x, &y), 1);  // row 29: y = 232, inside 224 + 16
   EXPECT_EQ(y, 232);
@@ -412,8 +412,8 @@ TEST(SceneRingCellPos, VerticalMarginKeepsLinesBelowTheScreen) {
 TEST(SceneRingCellPos, AnyScrollAnIntHoldsWrapsAtTheTilemap) {
   QvSceneRingBlock b{};
   int32_t x, y;
-  b.scroll_x = INT32_MIN + 8;  // the same as 8 on a 512-wide tilemap
-  b.scroll_y = INT32_MAX;      // the same as -1 on a 256-tall one
+  b.scrollX = INT32_MIN + 8;  // the same as 8 on a 512-wide tilemap
+  b.scrollY = INT32_MAX;      // the same as -1 on a 256-tall one
   EXPECT_EQ(QvSceneRingCellPos(&b, 1, &x, &y), 1);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 1);
@@ -427,19 +427,19 @@ TEST(SceneRingCellPos, TallLayersAndTheSplitMargin) {
   QvSceneRingBlock b{};
   int32_t x, y;
   b.tall = 1;
-  b.scroll_x = 8;  // column 0: 8 x 0 - 8 = -8
+  b.scrollX = 8;  // column 0: 8 x 0 - 8 = -8
   EXPECT_EQ(QvSceneRingCellPos(&b, 0, &x, &y), 1);
   EXPECT_EQ(x, 248);
   b.tall = 0;
-  b.scroll_x = 0;
-  b.split_margin = 16;
-  b.right_extent = 16;
+  b.scrollX = 0;
+  b.splitMargin = 16;
+  b.rightExtent = 16;
   EXPECT_EQ(QvSceneRingCellPos(&b, 0 * 64 + 270 / 8, &x, &y), 1);  // column 33: x = 264
   EXPECT_EQ(x, 264);
-  b.scroll_x = -6;  // column 33 at x = 270
+  b.scrollX = -6;  // column 33 at x = 270
   EXPECT_EQ(QvSceneRingCellPos(&b, 33, &x, &y), 1);
   EXPECT_EQ(x, 270);
-  b.scroll_x = -8;  // column 33 at x = 272: taken as -240
+  b.scrollX = -8;  // column 33 at x = 272: taken as -240
   EXPECT_EQ(QvSceneRingCellPos(&b, 33, &x, &y), 0);
   EXPECT_EQ(x, -240);
   b = QvSceneRingBlock{};
@@ -458,8 +458,8 @@ TEST(SceneRingTile, PriorityAndCharacterRules) {
   EXPECT_EQ(QvSceneRingTile(&b, Entry(2, 0, kQvTestHigh), 1, tiles.data(), present.data(), 4, 0, nullptr), nullptr);
   EXPECT_EQ(QvSceneRingTile(&b, Entry(4, 0), 1, tiles.data(), present.data(), 4, 0, nullptr), nullptr);
   EXPECT_EQ(QvSceneRingTile(&b, Entry(7, 0), 0, tiles.data(), present.data(), 4, 0, nullptr), nullptr);
-  b.char_cache_used = 1;
-  EXPECT_EQ(QvSceneRingTile(&b, Entry(7, 0), 0, tiles.data(), present.data(), 4, 0, nullptr), b.char_cache + 7 * 64);
+  b.charCacheUsed = 1;
+  EXPECT_EQ(QvSceneRingTile(&b, Entry(7, 0), 0, tiles.data(), present.data(), 4, 0, nullptr), b.charCache + 7 * 64);
   QvSceneQuad q;
   EXPECT_EQ(QvSceneRingTile(&b, Entry(259, 5, 3), 0, tiles.data(), present.data(), 4, 0, &q), tiles.data() + 3 * 64);
   EXPECT_EQ(q.palette, 80);

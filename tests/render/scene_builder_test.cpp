@@ -41,21 +41,21 @@ TEST(SceneBuild, ReadsHeaderTilesetPaletteAndMaps) {
   QvTestSceneCell(d, 3, 4, 5, 3);
   Built b(d);
   const QvScene& s = b.s;
-  EXPECT_EQ(s.bound_left, 2);
-  EXPECT_EQ(s.bound_top, 3);
-  EXPECT_EQ(s.bound_right, 12);
-  EXPECT_EQ(s.bound_bottom, 11);
-  EXPECT_EQ(s.no_bounds, 0);
+  EXPECT_EQ(s.boundLeft, 2);
+  EXPECT_EQ(s.boundTop, 3);
+  EXPECT_EQ(s.boundRight, 12);
+  EXPECT_EQ(s.boundBottom, 11);
+  EXPECT_EQ(s.noBounds, 0);
   EXPECT_EQ(s.designation, 0x25);
   EXPECT_EQ(s.maths, 0x81);
-  EXPECT_EQ(s.has_l3, 1);
+  EXPECT_EQ(s.hasL3, 1);
   EXPECT_EQ(s.map[0][2 * 16 + 3], 5);
   EXPECT_EQ(s.map[1][13 * 16 + 15], 0x1FF);
   EXPECT_EQ(s.map[2][1 * 16 + 0], 2);
-  EXPECT_EQ(s.priority_width, 16);
+  EXPECT_EQ(s.priorityWidth, 16);
   EXPECT_EQ(s.priority[5 * 16 + 4], 3);
-  EXPECT_EQ(s.tile_present[3], 1);
-  EXPECT_EQ(s.tile_present[6], 0);
+  EXPECT_EQ(s.tilePresent[3], 1);
+  EXPECT_EQ(s.tilePresent[6], 0);
   EXPECT_EQ(s.tiles[3 * 64 + 1], 4);  // checkerboard
   // Record 5: quadrant flags unpacked from bits 0 and 1; record 4 high.
   EXPECT_EQ(s.records[5].quad[0].hflip, 0);
@@ -65,11 +65,11 @@ TEST(SceneBuild, ReadsHeaderTilesetPaletteAndMaps) {
   EXPECT_EQ(s.records[4].quad[2].priority, 1);
   EXPECT_EQ(s.records[4].quad[2].palette, 48);
   EXPECT_EQ(memcmp(s.palette, d.palette.data(), 384), 0);
-  EXPECT_EQ(memcmp(s.location_palette, d.palette.data(), 384), 0);
-  EXPECT_EQ(s.bg3_tile_count, 3);
-  ASSERT_NE(s.bg3_records, nullptr);
-  EXPECT_EQ(s.bg3_records[2].quad[0].priority, 1);
-  EXPECT_EQ(s.trailer_present, 0);
+  EXPECT_EQ(memcmp(s.locationPalette, d.palette.data(), 384), 0);
+  EXPECT_EQ(s.bg3TileCount, 3);
+  ASSERT_NE(s.bg3Records, nullptr);
+  EXPECT_EQ(s.bg3Records[2].quad[0].priority, 1);
+  EXPECT_EQ(s.trailerPresent, 0);
 }
 
 TEST(SceneBuild, ThePriorityMapIsAsWideAndTallAsTheLargerOfL1AndL2) {
@@ -82,8 +82,8 @@ TEST(SceneBuild, ThePriorityMapIsAsWideAndTallAsTheLargerOfL1AndL2) {
   d.with_trailer = true;
   d.trailer[0] = 0x44;
   Built b(d);
-  EXPECT_EQ(b.s.priority_width, 20);
-  EXPECT_EQ(b.s.priority_height, 15);
+  EXPECT_EQ(b.s.priorityWidth, 20);
+  EXPECT_EQ(b.s.priorityHeight, 15);
   ASSERT_NE(b.s.priority, nullptr);
   EXPECT_EQ(b.s.priority[20 * 15 - 1], 2);
   EXPECT_EQ(b.s.trailer[0], 0x44);
@@ -92,7 +92,7 @@ TEST(SceneBuild, ThePriorityMapIsAsWideAndTallAsTheLargerOfL1AndL2) {
 TEST(SceneBuild, Bg3RecordsAreReadOnlyWhenTheirByteSaysSo) {
   QvTestSceneDesc d = QvTestSceneStandard();
   std::vector<uint8_t> bg3 = QvTestSceneBg3Bytes(d);
-  const size_t flag_at = 2 + 65 * d.bg3_tiles.size();
+  const size_t flag_at = 2 + 65 * d.bg3Tiles.size();
   ASSERT_EQ(bg3.at(flag_at), 1);
   bg3[flag_at] = 0;  // the 4,096 record bytes still follow
   d.with_bg3 = false;
@@ -101,8 +101,8 @@ TEST(SceneBuild, Bg3RecordsAreReadOnlyWhenTheirByteSaysSo) {
   QvAssetContainer c = QvTestSceneOpen(tc);
   QvScene s{};
   QvSceneBuild(&c, d.location, 0, &s, 0);
-  EXPECT_EQ(s.bg3_tile_count, 3);
-  EXPECT_EQ(s.bg3_records, nullptr);
+  EXPECT_EQ(s.bg3TileCount, 3);
+  EXPECT_EQ(s.bg3Records, nullptr);
   QvSceneTeardown(&s);
   QvAssetClose(&c);
 }
@@ -111,7 +111,7 @@ TEST(SceneBuild, HeaderByte10Of128MeansNoBounds) {
   QvTestSceneDesc d = QvTestSceneStandard();
   d.bounds[0] = 128;
   Built b(d);
-  EXPECT_EQ(b.s.no_bounds, 1);
+  EXPECT_EQ(b.s.noBounds, 1);
 }
 
 TEST(SceneBuild, HeaderOf13BytesLeavesTheSceneEmpty) {
@@ -124,7 +124,7 @@ TEST(SceneBuild, HeaderOf13BytesLeavesTheSceneEmpty) {
   QvAssetContainer c = QvTestSceneOpen(tc);
   QvScene s{};
   QvSceneBuild(&c, d.location, 0, &s, 0);
-  EXPECT_EQ(s.layer_size[0].width, 0);
+  EXPECT_EQ(s.layerSize[0].width, 0);
   EXPECT_EQ(s.tiles, nullptr);
   EXPECT_EQ(QvSceneNew(&c, d.location, 0), nullptr);
   QvAssetClose(&c);
@@ -140,7 +140,7 @@ TEST(SceneBuild, PaletteOf383BytesLeavesBothPalettesBlack) {
   QvSceneBuild(&c, d.location, 0, &s, 0);
   const uint8_t black[384] = {};
   EXPECT_EQ(memcmp(s.palette, black, 384), 0);
-  EXPECT_EQ(memcmp(s.location_palette, black, 384), 0);
+  EXPECT_EQ(memcmp(s.locationPalette, black, 384), 0);
   QvSceneTeardown(&s);
   QvAssetClose(&c);
 }
@@ -214,22 +214,22 @@ TEST(SceneBuild, CellsPastAShortMapRecordReadAsZero) {
 
 TEST(SceneBuild, Bg3SetWithNoTilesGivesOneBlankTileNotPresent) {
   QvTestSceneDesc d = QvTestSceneStandard();
-  d.bg3_tiles.clear();
-  d.bg3_present.clear();
+  d.bg3Tiles.clear();
+  d.bg3Present.clear();
   d.bg3_records_present = false;
   Built b(d);
-  EXPECT_EQ(b.s.bg3_tile_count, 1);
-  ASSERT_NE(b.s.bg3_present, nullptr);
-  EXPECT_EQ(b.s.bg3_present[0], 0);
-  EXPECT_EQ(b.s.bg3_records, nullptr);
+  EXPECT_EQ(b.s.bg3TileCount, 1);
+  ASSERT_NE(b.s.bg3Present, nullptr);
+  EXPECT_EQ(b.s.bg3Present[0], 0);
+  EXPECT_EQ(b.s.bg3Records, nullptr);
 }
 
 TEST(SceneBuild, WithoutL3NoThirdMapAndNoBg3Set) {
   QvTestSceneDesc d = QvTestSceneStandard();
-  d.has_l3 = false;
+  d.hasL3 = false;
   Built b(d);
   EXPECT_EQ(b.s.map[2], nullptr);
-  EXPECT_EQ(b.s.bg3_tiles, nullptr);
+  EXPECT_EQ(b.s.bg3Tiles, nullptr);
   int32_t w, h;
   QvScenePictureCells(&b.s, &w, &h);
   EXPECT_EQ(w, 16);
@@ -252,34 +252,34 @@ TEST(SceneBuild, DebugSwitchPrintsTheMapLine) {
 
 TEST(SceneBuild, AnimationsAreAppliedOnlyWhenAskedAndCopiesKept) {
   QvTestSceneDesc d = QvTestSceneStandard();
-  d.anim_tiles.assign(8 * 64, 0);
-  for (int i = 0; i < 8; i++) memset(&d.anim_tiles[size_t(64 * i)], 10 + i, 64);
+  d.animTiles.assign(8 * 64, 0);
+  for (int i = 0; i < 8; i++) memset(&d.animTiles[size_t(64 * i)], 10 + i, 64);
   // One entry: two frames of durations 2 and 6 over tiles 1-4, sources 0 and 4.
-  d.anim_table = {2, 1, 0, 2, 6, 0, 0, 4, 0, 0};
+  d.animTable = {2, 1, 0, 2, 6, 0, 0, 4, 0, 0};
   {
     Built b(d, 7, 0);
     EXPECT_EQ(b.s.tiles[64], 1);  // not applied
-    ASSERT_NE(b.s.anim_tiles, nullptr);
-    EXPECT_EQ(b.s.anim_tile_count, 8);
-    EXPECT_EQ(b.s.anim_table_len, 10);
-    ASSERT_NE(b.s.base_tiles, nullptr);
-    EXPECT_EQ(b.s.base_tiles[64], 1);
+    ASSERT_NE(b.s.animTiles, nullptr);
+    EXPECT_EQ(b.s.animTileCount, 8);
+    EXPECT_EQ(b.s.animTableLen, 10);
+    ASSERT_NE(b.s.baseTiles, nullptr);
+    EXPECT_EQ(b.s.baseTiles[64], 1);
   }
   Built b(d, 7, 1);
   EXPECT_EQ(b.s.tiles[64 * 1], 14);  // second frame: source 4
   EXPECT_EQ(b.s.tiles[64 * 4], 17);
-  EXPECT_EQ(b.s.tile_present[4], 1);
-  EXPECT_EQ(b.s.base_tiles[64], 14);  // the copy is taken after the animation
-  EXPECT_EQ(b.s.build_time, 7);
+  EXPECT_EQ(b.s.tilePresent[4], 1);
+  EXPECT_EQ(b.s.baseTiles[64], 14);  // the copy is taken after the animation
+  EXPECT_EQ(b.s.buildTime, 7);
 }
 
 TEST(SceneBuild, AnimationTilesWithoutATableKeepNoCopies) {
   QvTestSceneDesc d = QvTestSceneStandard();
-  d.anim_tiles.assign(2 * 64, 7);  // n = 2, m = 0
+  d.animTiles.assign(2 * 64, 7);  // n = 2, m = 0
   Built b(d, 0, 1);
-  EXPECT_EQ(b.s.anim_tiles, nullptr);
-  EXPECT_EQ(b.s.anim_tile_count, 0);
-  EXPECT_EQ(b.s.base_tiles, nullptr);
+  EXPECT_EQ(b.s.animTiles, nullptr);
+  EXPECT_EQ(b.s.animTileCount, 0);
+  EXPECT_EQ(b.s.baseTiles, nullptr);
 }
 
 TEST(SceneBuild, AnimationCountsPastTheRecordAreTakenAsAbsent) {
@@ -292,8 +292,8 @@ TEST(SceneBuild, AnimationCountsPastTheRecordAreTakenAsAbsent) {
   QvAssetContainer ac = QvTestSceneOpen(c);
   QvScene s{};
   QvSceneBuild(&ac, d.location, 0, &s, 1);
-  EXPECT_EQ(s.anim_tiles, nullptr);
-  EXPECT_EQ(s.tile_present[1], 1);  // the fixed part still read
+  EXPECT_EQ(s.animTiles, nullptr);
+  EXPECT_EQ(s.tilePresent[1], 1);  // the fixed part still read
   QvSceneTeardown(&s);
   QvAssetClose(&ac);
 }
@@ -399,7 +399,7 @@ TEST(SceneBuild, PictureBuildAppliesThePaletteAnimationAtTheTime) {
   QvTestSceneDesc d = QvTestSceneStandard();
   QvTestSceneFill(d, 0, 1);  // colour 1 everywhere
   d.with_pal_anim = true;
-  d.pal_anim = {1, 1, 1, 1, 2, 0, 1, 2, 0, 200, 0, 0, 0, 200, 0, 0};
+  d.palAnim = {1, 1, 1, 1, 2, 0, 1, 2, 0, 200, 0, 0, 0, 200, 0, 0};
   int32_t w, h;
   QvAssetContainer c = QvTestSceneOpen(QvTestSceneContainer(d));
   QvTestBuffer pic(QvScenePictureBuild(&c, d.location, 1, &w, &h, nullptr));
@@ -409,8 +409,8 @@ TEST(SceneBuild, PictureBuildAppliesThePaletteAnimationAtTheTime) {
   EXPECT_EQ((QvTestPixel(pic0.get(), w, 5, 5)), (std::array<uint8_t, 3>{200, 0, 0}));
   QvTestScenePtr s(QvSceneNew(&c, d.location, 1));  // the model itself is built without animations
   EXPECT_EQ(s->palette[3], QvTestStandardColour(1)[0]);
-  ASSERT_NE(s->pal_anim, nullptr);
-  EXPECT_EQ(s->pal_anim_len, 16);
+  ASSERT_NE(s->palAnim, nullptr);
+  EXPECT_EQ(s->palAnimLen, 16);
   QvAssetClose(&c);
 }
 

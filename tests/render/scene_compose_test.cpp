@@ -121,7 +121,7 @@ TEST(SceneCompose, EachPassCoversEveryEarlierPassOfAnotherLayer) {
   const QvTestQuad bg2_high{1, 96, kQvTestHigh}, bg1_high{1, 112, kQvTestHigh}, bg3_high{1, 12, kQvTestHigh};
   d.records[8] = {bg2_high, bg2_high, bg2_high, bg2_high};
   d.records[9] = {bg1_high, bg1_high, bg1_high, bg1_high};
-  d.bg3_records[3] = {bg3_high, bg3_high, bg3_high, bg3_high};
+  d.bg3Records[3] = {bg3_high, bg3_high, bg3_high, bg3_high};
   struct Pass {
     int layer;
     uint16_t record;
@@ -170,7 +170,7 @@ TEST(ScenePictureCells, WrapDoublingStopsAfter17ColumnsAnd15Rows) {
     d.priority.clear();
     QvTestScenePtr s(QvTestSceneMake(d));
     ASSERT_NE(s, nullptr);
-    s->wrap_doubling = 1;
+    s->wrapDoubling = 1;
     int32_t w, h;
     QvScenePictureCells(s.get(), &w, &h);
     EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
@@ -274,7 +274,7 @@ TEST(SceneCompose, WrapDoublingComposesASixteenCellMapTwiceAsWide) {
   QvTestSceneDesc d = QvTestSceneStandard();
   QvTestSceneCell(d, 0, 0, 0, 1);
   QvTestScenePtr s(QvTestSceneMake(d));
-  s->wrap_doubling = 1;
+  s->wrapDoubling = 1;
   Picture p = Compose(s.get());
   EXPECT_EQ(p.w, 512);
   EXPECT_EQ(p.h, 448);
@@ -354,10 +354,10 @@ TEST(SceneCompose, CellCacheEntryOfZeroDrawsRecordZerosQuadrant) {
   d.records[0] = {QvTestQuad{1, 80, 0}, QvTestQuad{1, 80, 0}, QvTestQuad{1, 80, 0}, QvTestQuad{1, 80, 0}};
   QvTestSceneCell(d, 0, 0, 0, 1);
   QvTestScenePtr s(QvTestSceneMake(d));
-  s->cell_cache[0] = static_cast<uint16_t*>(malloc(32 * 28 * sizeof(uint16_t)));
-  memset(s->cell_cache[0], 0xFF, 32 * 28 * sizeof(uint16_t));
-  s->cell_cache[0][1] = 0;  // top-right quadrant of cell (0, 0)
-  s->cell_cache_count[0] = 1;
+  s->cellCache[0] = static_cast<uint16_t*>(malloc(32 * 28 * sizeof(uint16_t)));
+  memset(s->cellCache[0], 0xFF, 32 * 28 * sizeof(uint16_t));
+  s->cellCache[0][1] = 0;  // top-right quadrant of cell (0, 0)
+  s->cellCacheCount[0] = 1;
   Picture p = Compose(s.get());
   EXPECT_EQ(p.At(0, 0), Colour(1));
   EXPECT_EQ(p.At(8, 0), Colour(81));
@@ -431,7 +431,7 @@ TEST(SceneCompose, RecordsTilesAndColoursThatDoNotExistDrawNothing) {
   QvTestSceneCell(d, 0, 3, 0, 11);
   QvTestSceneCell(d, 0, 4, 0, 12);
   QvTestScenePtr s(QvTestSceneMake(d));
-  s->tile_present[5] = 0;  // its pixels stay, but it no longer counts as decoded
+  s->tilePresent[5] = 0;  // its pixels stay, but it no longer counts as decoded
   Picture p = Compose(s.get());
   for (int x : {4, 20, 32, 49, 68}) {  // x 32 is the border's edge, x 49 a checker pixel of value 4
     EXPECT_EQ(p.At(x, 0), Colour(1)) << x;
@@ -566,7 +566,7 @@ TEST(SceneBakeMain, KeepsTheSidePicturesAndTheOffsetsOfTheBake) {
   QvSceneLayerOffsets(s.get(), &o[0], &o[1], &o[2], &o[3]);
   EXPECT_EQ(o[0], 5);
   EXPECT_EQ(o[3], 8);
-  EXPECT_EQ(s->canvases_stale, 1);
+  EXPECT_EQ(s->canvasesStale, 1);
   const uint8_t *sub_cov, *pre;
   int32_t layers, subtract, half;
   const uint8_t* sub = QvSceneSubPicture(s.get(), &sub_cov, &pre, &layers, &subtract, &half);
@@ -599,7 +599,7 @@ TEST(SceneLayerSetGet, BakesEachPassAloneAtTheLayersPeriod) {
   QvSceneSetLayerMask(s.get(), 1);
   QvSceneLayerSet set;
   ASSERT_EQ(QvSceneLayerSetGet(s.get(), &set), 1);
-  EXPECT_EQ(s->canvases_stale, 0);
+  EXPECT_EQ(s->canvasesStale, 0);
   EXPECT_EQ(set.width[kQvPassBg1Low], 256);
   EXPECT_EQ(set.height[kQvPassBg1Low], 224);
   EXPECT_EQ(set.width[kQvPassBg2High], 512);  // console size of a 32-wide layer
@@ -609,13 +609,13 @@ TEST(SceneLayerSetGet, BakesEachPassAloneAtTheLayersPeriod) {
   EXPECT_EQ(set.coverage[kQvPassBg1High][16], 0);
   EXPECT_EQ(set.coverage[kQvPassBg2High][0], 2);
   EXPECT_EQ(set.coverage[kQvPassBg2Low][0], 0);
-  EXPECT_EQ(set.main_layers, 2);  // BG1 hidden
-  EXPECT_EQ(set.sub_layers, 0);
-  EXPECT_EQ(set.maths_layers, 2);
+  EXPECT_EQ(set.mainLayers, 2);  // BG1 hidden
+  EXPECT_EQ(set.subLayers, 0);
+  EXPECT_EQ(set.mathsLayers, 2);
   EXPECT_EQ(set.subtract, 1);
   EXPECT_EQ(set.backdrop, 1);
-  EXPECT_EQ(set.sprites_main, 1);
-  EXPECT_EQ(Rgb({set.backdrop_rgb[0], set.backdrop_rgb[1], set.backdrop_rgb[2]}), Colour(0));
+  EXPECT_EQ(set.spritesMain, 1);
+  EXPECT_EQ(Rgb({set.backdropRgb[0], set.backdropRgb[1], set.backdropRgb[2]}), Colour(0));
   // Not stale: the same canvases, even after the map changed.
   const uint8_t* before = set.canvas[kQvPassBg1Low];
   s->map[0][1] = 511;
@@ -634,14 +634,14 @@ TEST(SceneLayerSetGet, TheRegisterOverrideGivesTheScreensAndMainSprites) {
   QvSceneSetScreenRegs(s.get(), 1, 2, 0x83, 0x02, 0x15);  // main BG2, no sprites; sub BG1, BG3, sprites
   QvSceneLayerSet set;
   ASSERT_EQ(QvSceneLayerSetGet(s.get(), &set), 1);
-  EXPECT_EQ(set.sprites_main, 0);
-  EXPECT_EQ(set.main_layers, 2);
-  EXPECT_EQ(set.sub_layers, 5);
-  EXPECT_EQ(set.maths_layers, 3);
+  EXPECT_EQ(set.spritesMain, 0);
+  EXPECT_EQ(set.mainLayers, 2);
+  EXPECT_EQ(set.subLayers, 5);
+  EXPECT_EQ(set.mathsLayers, 3);
   EXPECT_EQ(set.subtract, 1);
   QvSceneSetScreenRegs(s.get(), 1, 2, 0x83, 0x12, 0x15);
   ASSERT_EQ(QvSceneLayerSetGet(s.get(), &set), 1);
-  EXPECT_EQ(set.sprites_main, 1);
+  EXPECT_EQ(set.spritesMain, 1);
 }
 
 TEST(SceneCompose, NullSceneGivesNothing) {

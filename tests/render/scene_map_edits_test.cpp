@@ -18,7 +18,7 @@ namespace {
 
 using Rgb = std::array<uint8_t, 3>;
 
-uint16_t Cell(const QvScene* s, int layer, int x, int y) { return s->map[layer][y * s->layer_size[layer].width + x]; }
+uint16_t Cell(const QvScene* s, int layer, int x, int y) { return s->map[layer][y * s->layerSize[layer].width + x]; }
 
 TEST(SceneChestTileOpen, BumpsOnlyClosedChestTilesAndKeepsTheHighByte) {
   QvTestSceneDesc d = QvTestSceneStandard();
@@ -125,9 +125,9 @@ TEST(SceneCellCache, FillStoresEachQuadrantOnceAndTrimDropsOutsideTheWindow) {
   QvTestSceneCell(d, 0, 2, 2, 1);
   QvTestScenePtr s(QvTestSceneMake(d));
   EXPECT_EQ(QvSceneCellCacheFill(s.get(), 0, 1, 1, 2, 2, nullptr, 63, 63), 16);
-  EXPECT_EQ(s->cell_cache_count[0], 16);
+  EXPECT_EQ(s->cellCacheCount[0], 16);
   EXPECT_EQ(QvSceneCellCacheFill(s.get(), 0, 1, 1, 2, 2, nullptr, 63, 63), 0);
-  EXPECT_EQ(s->cell_cache[0][(2 * 2) * 32 + 2 * 2 + 1], 1);  // cell (2, 2) top-right
+  EXPECT_EQ(s->cellCache[0][(2 * 2) * 32 + 2 * 2 + 1], 1);  // cell (2, 2) top-right
   // The map changes, the cache keeps the old look.
   s->map[0][2 * 16 + 2] = 3;
   int32_t w, h;
@@ -136,10 +136,10 @@ TEST(SceneCellCache, FillStoresEachQuadrantOnceAndTrimDropsOutsideTheWindow) {
   // Keep quadrants 2-4 on both axes (cell (1, 1) and the top-left of (2, 2)).
   QvSceneWindow win{2, 2, 4, 4};
   EXPECT_EQ(QvSceneCellCacheTrim(s.get(), 0, &win, 63, 63), 16 - 9);
-  EXPECT_EQ(s->cell_cache_count[0], 9);
+  EXPECT_EQ(s->cellCacheCount[0], 9);
   EXPECT_EQ(QvSceneCellCacheClear(s.get(), 0, 2, 2, 2, 2), 1);  // only (4, 4) was left of cell (2, 2)
   EXPECT_EQ(QvSceneCellCacheTrim(s.get(), 0, nullptr, 63, 63), 8);
-  EXPECT_EQ(s->cell_cache_count[0], 0);
+  EXPECT_EQ(s->cellCacheCount[0], 0);
   EXPECT_EQ(QvSceneCellCacheTrim(s.get(), 0, nullptr, 63, 63), 0);
 }
 
@@ -148,9 +148,9 @@ TEST(SceneCellCache, FillInsideAWindowSkipsQuadrantsOutsideIt) {
   QvTestScenePtr s(QvTestSceneMake(d));
   QvSceneWindow win{1, 0, 2, 0};  // quadrant columns 1-2 of quadrant row 0
   EXPECT_EQ(QvSceneCellCacheFill(s.get(), 1, 0, 0, 3, 3, &win, 31, 31), 2);
-  EXPECT_EQ(s->cell_cache[1][1], 511);
-  EXPECT_EQ(s->cell_cache[1][2], 511);
-  EXPECT_EQ(s->cell_cache[1][0], 0xFFFF);
+  EXPECT_EQ(s->cellCache[1][1], 511);
+  EXPECT_EQ(s->cellCache[1][2], 511);
+  EXPECT_EQ(s->cellCache[1][0], 0xFFFF);
   EXPECT_EQ(QvSceneCellCacheFill(s.get(), 3, 0, 0, 1, 1, nullptr, 63, 63), 0);
   EXPECT_EQ(QvSceneCellCacheFill(s.get(), 0, 20, 20, 30, 30, nullptr, 63, 63), 0);  // outside the map
 }
@@ -175,12 +175,12 @@ TEST(SceneTilesFromVram, DecodesTilesFromWord2000On) {
   EXPECT_EQ(QvSceneTilesFromVram(s.get(), 0x2010, bytes.data(), 64), 1);
   EXPECT_EQ(s->tiles[64 * 1], 9);
   EXPECT_EQ(s->tiles[64 * 2 + 1], 1);
-  EXPECT_EQ(s->tile_present[2], 1);
+  EXPECT_EQ(s->tilePresent[2], 1);
   EXPECT_EQ(s->tiles[64 * 3], 3);  // untouched
   EXPECT_EQ(QvSceneTilesFromVram(s.get(), 0x2010, bytes.data(), 64), 0);
   std::vector<uint8_t> blank(32, 0);
   EXPECT_EQ(QvSceneTilesFromVram(s.get(), 0x2000 + 16 * 9, blank.data(), 32), 1);  // a tile not present yet
-  EXPECT_EQ(s->tile_present[9], 1);
+  EXPECT_EQ(s->tilePresent[9], 1);
   EXPECT_EQ(QvSceneTilesFromVram(s.get(), 0x2000 + 16 * 767, bytes.data(), 64), 1);  // stops at tile 767
 }
 
@@ -252,7 +252,7 @@ TEST(SceneMapsToVram, RoundTripThroughTheRingShowsOnlyChangedCells) {
   QvTestScenePtr s(QvTestSceneMake(d));
   std::vector<uint16_t> vram(0x8000, 0);
   std::vector<uint8_t> recs = ConsoleRecords(d.records, 512, false);
-  std::vector<uint8_t> bg3 = ConsoleRecords(d.bg3_records, 256, true);
+  std::vector<uint8_t> bg3 = ConsoleRecords(d.bg3Records, 256, true);
   ASSERT_EQ(QvSceneMapsToVram(s.get(), vram.data(), recs.data(), bg3.data(), 0, 1), 1);
   std::vector<uint8_t> marks(0x1800, 1);
   const int32_t bases[3] = {0x6000, 0x6800, 0x7000};
@@ -296,13 +296,13 @@ TEST(SceneMapsToVram, L3OnlyWhenAskedAndGiven) {
   QvTestScenePtr s(QvTestSceneMake(d));
   std::vector<uint16_t> vram(0x8000, 0);
   std::vector<uint8_t> recs = ConsoleRecords(d.records, 512, false);
-  std::vector<uint8_t> bg3 = ConsoleRecords(d.bg3_records, 256, true);
+  std::vector<uint8_t> bg3 = ConsoleRecords(d.bg3Records, 256, true);
   QvSceneMapsToVram(s.get(), vram.data(), recs.data(), bg3.data(), 0, 0);
   EXPECT_EQ(vram[0x7000], 0);
   QvSceneMapsToVram(s.get(), vram.data(), recs.data(), nullptr, 0, 1);
   EXPECT_EQ(vram[0x7000], 0);
   QvSceneMapsToVram(s.get(), vram.data(), recs.data(), bg3.data(), 0, 1);
-  EXPECT_EQ(vram[0x7000], EntryOf(d.bg3_records[1][0], true));
+  EXPECT_EQ(vram[0x7000], EntryOf(d.bg3Records[1][0], true));
   EXPECT_EQ(QvSceneMapsToVram(s.get(), vram.data(), nullptr, nullptr, 0, 1), 0);
   EXPECT_EQ(QvSceneMapsToVram(nullptr, vram.data(), recs.data(), nullptr, 0, 1), 0);
 }

@@ -30,7 +30,7 @@ TEST(SceneNew, BuildsTheInvariantBuffersAndMapSize) {
   ScenePtr s = Standard();
   ASSERT_NE(s, nullptr);
   EXPECT_NE(s->tiles, nullptr);
-  EXPECT_NE(s->tile_present, nullptr);
+  EXPECT_NE(s->tilePresent, nullptr);
   EXPECT_NE(s->records, nullptr);
   int32_t w = 0, h = 0;
   EXPECT_EQ(QvSceneMapSize(s.get(), &w, &h), 1);
@@ -50,15 +50,15 @@ TEST(SceneTeardown, FreesEverythingAndLeavesNoPointers) {
   QvSceneLayerSet set;
   ASSERT_EQ(QvSceneLayerSetGet(s.get(), &set), 1);
   s->ring[1].active = 5;
-  s->ring_mask[1] = static_cast<uint8_t*>(malloc(16));
+  s->ringMask[1] = static_cast<uint8_t*>(malloc(16));
   QvSceneTeardown(s.get());
   EXPECT_EQ(s->ring[1].active, 0);
-  EXPECT_EQ(s->ring_mask[1], nullptr);
+  EXPECT_EQ(s->ringMask[1], nullptr);
   EXPECT_EQ(s->tiles, nullptr);
   EXPECT_EQ(s->map[0], nullptr);
   EXPECT_EQ(s->premath, nullptr);
   EXPECT_EQ(s->canvas[0], nullptr);
-  EXPECT_EQ(s->cell_cache_count[0], 0);
+  EXPECT_EQ(s->cellCacheCount[0], 0);
   QvSceneTeardown(s.get());  // a second teardown finds nothing to free
   QvSceneFree(nullptr);
 }
@@ -89,7 +89,7 @@ TEST(SceneSetEffect, SameByteAsTheLocationsReportsNoChangeButSetsTheLiveByte) {
   d.maths = 0x41;
   ScenePtr s(QvTestSceneMake(d));
   EXPECT_EQ(QvSceneSetEffect(s.get(), 0x41), 0);
-  EXPECT_EQ(s->live_maths_set, 1);
+  EXPECT_EQ(s->liveMathsSet, 1);
   EXPECT_EQ(QvSceneSetEffect(s.get(), 0x182), 1);  // low 8 bits only
   EXPECT_EQ(QvSceneMathByte(s.get()), 0x82);
   EXPECT_EQ(QvSceneSetEffect(s.get(), 0x82), 0);
@@ -145,7 +145,7 @@ TEST(SceneSetBg3LineShift, KeepsAtMost240EntriesAndReportsOnlyChanges) {
   std::vector<int16_t> shifts(300);
   for (size_t i = 0; i < shifts.size(); i++) shifts[i] = int16_t(i % 7);
   EXPECT_EQ(QvSceneSetBg3LineShift(s.get(), shifts.data(), 300, 4), 1);
-  EXPECT_EQ(s->bg3_shift_count, 240);
+  EXPECT_EQ(s->bg3ShiftCount, 240);
   EXPECT_EQ(QvSceneSetBg3LineShift(s.get(), shifts.data(), 300, 4), 0);
   EXPECT_EQ(QvSceneSetBg3LineShift(s.get(), shifts.data(), 300, 5), 1);  // first line
   shifts[239] = 99;
@@ -160,7 +160,7 @@ TEST(SceneSetBg2Lines, TurnsTablesOnAndOffAndComparesEveryEntry) {
   ScenePtr s = Standard();
   std::vector<int16_t> x(224, 3), y(224, -2);
   EXPECT_EQ(QvSceneSetBg2Lines(s.get(), x.data(), y.data(), 5), 1);
-  EXPECT_EQ(s->bg2_one_screen, 1);
+  EXPECT_EQ(s->bg2OneScreen, 1);
   EXPECT_EQ(QvSceneSetBg2Lines(s.get(), x.data(), y.data(), 1), 0);
   y[223] = 0;
   EXPECT_EQ(QvSceneSetBg2Lines(s.get(), x.data(), y.data(), 1), 1);
@@ -172,21 +172,21 @@ TEST(SceneSetBg2Lines, TurnsTablesOnAndOffAndComparesEveryEntry) {
 TEST(SceneSetWideExt, Bg1AloneStoresNoLayersAndZeroCameraAndOffset) {
   ScenePtr s = Standard();
   EXPECT_EQ(QvSceneSetWideExt(s.get(), 1, 77, 44), 0);
-  EXPECT_EQ(s->ext_layers, 0);
-  EXPECT_EQ(s->ext_camera_x, 0);
-  EXPECT_EQ(s->ext_centre, 0);
+  EXPECT_EQ(s->extLayers, 0);
+  EXPECT_EQ(s->extCameraX, 0);
+  EXPECT_EQ(s->extCentre, 0);
   EXPECT_EQ(QvSceneSetWideExt(s.get(), 7, 77, 44), 1);
-  EXPECT_EQ(s->ext_layers, 6);
+  EXPECT_EQ(s->extLayers, 6);
   EXPECT_EQ(QvSceneSetWideExt(s.get(), 6, 77, 44), 0);
 }
 
 TEST(SceneSetLayerOffsets, KeepsOnlyTheLayerWrapBits) {
   ScenePtr s = Standard();
   EXPECT_EQ(QvSceneSetLayerOffsets(s.get(), 1, 2, 3, 4, 0xFF), 1);
-  EXPECT_EQ(s->console_wrap, 6);
+  EXPECT_EQ(s->consoleWrap, 6);
   EXPECT_EQ(QvSceneSetLayerOffsets(s.get(), 1, 2, 3, 4, 0x06), 0);
   EXPECT_EQ(QvSceneSetLayerMask(s.get(), 0x0C), 1);
-  EXPECT_EQ(s->hidden_layers, 4);
+  EXPECT_EQ(s->hiddenLayers, 4);
   EXPECT_EQ(QvSceneSetLayerMask(s.get(), 4), 0);
 }
 
@@ -204,7 +204,7 @@ TEST(SceneSetPalette, WidensEachChannelAndReportsOnlyChanges) {
   EXPECT_EQ(p[8], 132);  // 16 x 8 + 4
   EXPECT_EQ(QvSceneSetPalette(s.get(), colours), 0);
   // The location's palette stays as built.
-  EXPECT_EQ(s->location_palette[3], QvTestStandardColour(1)[0]);
+  EXPECT_EQ(s->locationPalette[3], QvTestStandardColour(1)[0]);
 }
 
 TEST(SceneMathPicture, WithSpritesOnBothScreensNeedsBothLevelPlanes) {
@@ -220,8 +220,8 @@ TEST(SceneMathPicture, WithSpritesOnBothScreensNeedsBothLevelPlanes) {
   free(QvSceneBakeMain(s.get(), &w, &h, nullptr));
   ASSERT_NE(s->premath, nullptr);
   EXPECT_EQ(QvSceneMathPicture(s.get(), &layers, &sub, &half, &planes), s->premath);
-  free(s->sub_level);
-  s->sub_level = nullptr;
+  free(s->subLevel);
+  s->subLevel = nullptr;
   EXPECT_EQ(QvSceneMathPicture(s.get(), &layers, &sub, &half, &planes), nullptr);
   QvSceneSetDesignation(s.get(), 0x03, 0x12);  // sprites on the sub screen only: no planes needed
   EXPECT_EQ(QvSceneMathPicture(s.get(), &layers, &sub, &half, &planes), s->premath);

@@ -44,10 +44,10 @@ class ScrollSync : public ::testing::Test {
     rig->Set16(0x7E1D91, y3);
   }
   void ExpectOffsets(int32_t l2x, int32_t l2y, int32_t l3x, int32_t l3y) const {
-    EXPECT_EQ(s->l2_offset_x, l2x);
-    EXPECT_EQ(s->l2_offset_y, l2y);
-    EXPECT_EQ(s->l3_offset_x, l3x);
-    EXPECT_EQ(s->l3_offset_y, l3y);
+    EXPECT_EQ(s->l2OffsetX, l2x);
+    EXPECT_EQ(s->l2OffsetY, l2y);
+    EXPECT_EQ(s->l3OffsetX, l3x);
+    EXPECT_EQ(s->l3OffsetY, l3y);
   }
   std::unique_ptr<QvTestScrollSyncRig> rig;
   QvScene* s = nullptr;
@@ -60,24 +60,24 @@ std::vector<QvTestScrollLine> Lines(uint16_t x, uint16_t y) {
 TEST_F(ScrollSync, ACameraMoveGivesTheSceneTheLayersAgainstBg1AndNothingNewGivesZero) {
   EXPECT_EQ(rig->Sync(), 1);
   ExpectOffsets(0x08, -0x04, 0x28, 0x0C);
-  EXPECT_EQ(rig->ff->picture.scroll_changed, 1);
+  EXPECT_EQ(rig->ff->picture.scrollChanged, 1);
   EXPECT_EQ(rig->Sync(), 0);
-  EXPECT_EQ(rig->ff->picture.scroll_changed, 0);
+  EXPECT_EQ(rig->ff->picture.scrollChanged, 0);
 
   // BG1 moves 16 right and 8 down, the others stay: they lag behind it.
   Scroll(0x0030, 0x0018, 0x0028, 0x000C, 0x0048, 0x001C);
   EXPECT_EQ(rig->Sync(), 1);
   ExpectOffsets(-0x08, -0x0C, 0x18, 0x04);
-  EXPECT_EQ(s->console_wrap, 0);
-  EXPECT_EQ(s->bg3_shift_count, 0);
-  EXPECT_EQ(s->bg2_lines_on, 0);
+  EXPECT_EQ(s->consoleWrap, 0);
+  EXPECT_EQ(s->bg3ShiftCount, 0);
+  EXPECT_EQ(s->bg2LinesOn, 0);
   EXPECT_EQ(rig->Sync(), 0);
 }
 
 TEST_F(ScrollSync, TheWrapBitsAreThoseOfTheLayersThatFollowTheirOwnScroll) {
   rig->Set8(0x7E1D35, 0xF9);  // every bit but 1 and 2
   rig->Sync();
-  EXPECT_EQ(s->console_wrap, 0);
+  EXPECT_EQ(s->consoleWrap, 0);
   ExpectOffsets(0x08, -0x04, 0x28, 0x0C);
   // BG2 on its own scroll: its offset counts from the camera's pixel position.
   rig->Set8(0x7E1D35, 0x02);
@@ -86,7 +86,7 @@ TEST_F(ScrollSync, TheWrapBitsAreThoseOfTheLayersThatFollowTheirOwnScroll) {
   rig->Set16(0x7E1D0E, 0x0001);
   rig->Set8(0x7E1D96, 0x02);
   EXPECT_EQ(rig->Sync(), 1);
-  EXPECT_EQ(s->console_wrap, 2);
+  EXPECT_EQ(s->consoleWrap, 2);
   ExpectOffsets(0x28 - 29, 0x0C - 10, 0x28, 0x0C);
 }
 
@@ -103,14 +103,14 @@ TEST_F(ScrollSync, ABg3TableWhoseYChangesOnLine100ShiftsLines1To100Only) {
   EXPECT_EQ(rig->Sync(), 1);
   // o = $1D8F - 0x28 - 2 = 0x1E, u = $1D91 - 0x0C = 0x10.
   ExpectOffsets(0x08, -0x04, 0x40 - 0x1E, 0x18 - 0x10);
-  ASSERT_EQ(s->bg3_shift_count, kQvSceneScreenLines);
-  EXPECT_EQ(s->bg3_shift_first, 0x10);
+  ASSERT_EQ(s->bg3ShiftCount, kQvSceneScreenLines);
+  EXPECT_EQ(s->bg3ShiftFirst, 0x10);
   const QvBg3LineDeltas* d = QvRenderBg3LineDeltas();
   EXPECT_EQ(d->on, 1);
-  EXPECT_EQ(d->first_row, 0x10);
+  EXPECT_EQ(d->firstRow, 0x10);
   for (int i = 0; i < kQvSceneScreenLines; i++) {
     const int want = i == 0 ? 0 : i <= 100 ? (i - 1) % 5 : 0;
-    ASSERT_EQ(s->bg3_shifts[i], want) << i;
+    ASSERT_EQ(s->bg3Shifts[i], want) << i;
     ASSERT_EQ(d->delta[i], want) << i;
   }
   EXPECT_EQ(rig->Sync(), 0);
@@ -126,10 +126,10 @@ TEST_F(ScrollSync, TheSecondBufferTableIsReadAndBit7OfTheBufferByteDropsTheParit
   QvTestScrollLineTable(rig->w, 0x1085, 0x5000, Lines(0x99, 0x99));
   rig->Sync();
   ExpectOffsets(0x08, -0x04, 0x40 - 0x20, 0x18 - 0x10);
-  EXPECT_EQ(s->bg3_shift_first, 0x10);
-  EXPECT_EQ(s->bg3_shifts[11], -1);
-  EXPECT_EQ(s->bg3_shifts[10], 0);
-  EXPECT_EQ(s->bg3_shifts[12], 0);
+  EXPECT_EQ(s->bg3ShiftFirst, 0x10);
+  EXPECT_EQ(s->bg3Shifts[11], -1);
+  EXPECT_EQ(s->bg3Shifts[10], 0);
+  EXPECT_EQ(s->bg3Shifts[12], 0);
 }
 
 // Bit 0 of the buffer byte picks BG1's buffered scroll of parity buffer 1
@@ -148,10 +148,10 @@ TEST_F(ScrollSync, ParityBuffer1ReducesTheBg3TableByBg1sSecondBufferedScroll) {
   EXPECT_EQ(rig->Sync(), 1);
   // o = 0x48 - 0x28 - 3 = 0x1D, u = 0x1C - 0x0C + 2 = 0x12.
   ExpectOffsets(0x08, -0x04, 0x40 - 0x1D, 0x18 - 0x12);
-  EXPECT_EQ(s->bg3_shift_first, 0x12);
-  EXPECT_EQ(QvRenderBg3LineDeltas()->first_row, 0x12);
-  EXPECT_EQ(s->bg3_shifts[8], 3);
-  EXPECT_EQ(s->bg3_shifts[7], 0);
+  EXPECT_EQ(s->bg3ShiftFirst, 0x12);
+  EXPECT_EQ(QvRenderBg3LineDeltas()->firstRow, 0x12);
+  EXPECT_EQ(s->bg3Shifts[8], 3);
+  EXPECT_EQ(s->bg3Shifts[7], 0);
 }
 
 // A table without a shift, an empty table, the table switched off or a
@@ -179,17 +179,17 @@ TEST_F(ScrollSync, Bg3TablesThatShiftNothingLeaveTheLinesOff) {
     before[3][0] = 0x41;
     QvTestScrollLineTable(rig->w, 0x1085, 0x5000, before);
     rig->Sync();
-    ASSERT_EQ(s->bg3_shift_count, kQvSceneScreenLines) << c.name;
+    ASSERT_EQ(s->bg3ShiftCount, kQvSceneScreenLines) << c.name;
     QvTestScrollLineTable(rig->w, 0x1085, 0x4000, lines);
     if (c.empty) rig->Set8(0x7F1085, 0);
     rig->Set8(0x7E0128, c.hdma);
     QvFieldPictureFrame f = rig->Frame();
     f.battle = c.battle;
     EXPECT_EQ(rig->Sync(f), 1) << c.name;
-    EXPECT_EQ(s->bg3_shift_count, 0) << c.name;
+    EXPECT_EQ(s->bg3ShiftCount, 0) << c.name;
     EXPECT_EQ(QvRenderBg3LineDeltas()->on, 0) << c.name;
-    EXPECT_EQ(s->l3_offset_x, 0x28) << c.name;
-    EXPECT_EQ(s->l3_offset_y, 0x0C) << c.name;
+    EXPECT_EQ(s->l3OffsetX, 0x28) << c.name;
+    EXPECT_EQ(s->l3OffsetY, 0x0C) << c.name;
   }
 }
 
@@ -201,20 +201,20 @@ TEST_F(ScrollSync, AWavingBg2TableIsHandedOverLineByLineWithYPlusOne) {
   QvTestScrollLineTable(rig->w, 0x102E, 0x4000, lines);
   QvTestScrollLineTable(rig->w, 0x12E6, 0x5000, Lines(7, 7));
   EXPECT_EQ(rig->Sync(), 1);
-  ASSERT_EQ(s->bg2_lines_on, 1);
-  EXPECT_EQ(s->bg2_one_screen, 1);  // BG2SC 0: one screen
+  ASSERT_EQ(s->bg2LinesOn, 1);
+  EXPECT_EQ(s->bg2OneScreen, 1);  // BG2SC 0: one screen
   for (int i = 0; i < kQvSceneScreenLines; i++) {
-    ASSERT_EQ(s->bg2_line_x[i], 0x100 + (i & 3)) << i;
-    ASSERT_EQ(s->bg2_line_y[i], 0) << i;  // $FFFF + 1 wraps
+    ASSERT_EQ(s->bg2LineX[i], 0x100 + (i & 3)) << i;
+    ASSERT_EQ(s->bg2LineY[i], 0) << i;  // $FFFF + 1 wraps
   }
   EXPECT_EQ(rig->Sync(), 0);
   rig->Set8(0x7F14F1, 0x01);  // a map two screens wide
   EXPECT_EQ(rig->Sync(), 1);
-  EXPECT_EQ(s->bg2_one_screen, 0);
+  EXPECT_EQ(s->bg2OneScreen, 0);
   // The same value on every line: one scroll for the layer.
   QvTestScrollLineTable(rig->w, 0x102E, 0x4000, Lines(0x100, 3));
   EXPECT_EQ(rig->Sync(), 1);
-  EXPECT_EQ(s->bg2_lines_on, 0);
+  EXPECT_EQ(s->bg2LinesOn, 0);
 }
 
 TEST_F(ScrollSync, ABg2TableOverAMap64RowsTallIsSaidOnceAndDrawnWithOneScroll) {
@@ -226,7 +226,7 @@ TEST_F(ScrollSync, ABg2TableOverAMap64RowsTallIsSaidOnceAndDrawnWithOneScroll) {
   QvTestScrollLineTable(rig->w, 0x102E, 0x4000, lines);
   rig->Sync();
   rig->Sync();
-  EXPECT_EQ(s->bg2_lines_on, 0);
+  EXPECT_EQ(s->bg2LinesOn, 0);
   EXPECT_EQ(notes.Count("bg2lines: BG2SC=02 with a per-line BG2 scroll -- a tilemap 64 rows tall, drawn with one "
                         "scroll\n"),
             1);
@@ -254,8 +254,8 @@ TEST_F(ScrollSync, TheSceneAdjustmentLiftsBg2OnlyInAWideInteractiveFrameOfLocati
     rig->Set16(0x7E0100, c.location);
     EXPECT_EQ(QvRenderSceneAdjustDy(rig->w), c.dy) << c.name;
     rig->Sync();
-    EXPECT_EQ(s->l2_offset_y, -0x04 + c.dy) << c.name;
-    EXPECT_EQ(s->l3_offset_y, 0x0C) << c.name;
+    EXPECT_EQ(s->l2OffsetY, -0x04 + c.dy) << c.name;
+    EXPECT_EQ(s->l3OffsetY, 0x0C) << c.name;
   }
   EXPECT_EQ(QvRenderSceneAdjustDy(nullptr), 0);
 }
@@ -357,7 +357,7 @@ TEST_F(ScrollSync, TheBattleOffsetsEndWithTheBattle) {
   EXPECT_EQ(rig->Sync(), 1);
   // o = 0x48 - 0x28 = 0x20, u = 0x1C - 0x0C = 0x10.
   ExpectOffsets(0x08, -0x04, 0x40 - 0x20, 0x18 - 0x10);
-  EXPECT_EQ(s->bg3_shift_first, 0x10);
+  EXPECT_EQ(s->bg3ShiftFirst, 0x10);
 
   // Another battle, then a field frame without a scene, then a battle whose
   // first frame has no base record.
@@ -384,7 +384,7 @@ TEST_F(ScrollSync, ABattleWithoutTheBattleHookTakesTheFieldsImageAndSaysSoOnce) 
   EXPECT_EQ(rig->Sync(f), 1);
   rig->Sync(f);
   ExpectOffsets(0x08, -0x04, 0x28, 0x0C);
-  EXPECT_EQ(s->bg2_lines_on, 0);
+  EXPECT_EQ(s->bg2LinesOn, 0);
   EXPECT_EQ(notes.Count("[render] battle image NOT PORTED: a battle's layer offsets come from the field's image\n"), 1);
 }
 

@@ -61,12 +61,12 @@ class SpriteRenderer : public ::testing::Test {
     QvWindowBakesTestReset();
     QvRenderSpriteOwnerHooksSet(nullptr);
   }
-  void Width(int32_t width) { QvRenderPlotState()->frame_width = width; }
+  void Width(int32_t width) { QvRenderPlotState()->frameWidth = width; }
   int32_t Draw(int32_t x_offset = 0, const QvSpriteView* view = nullptr, int clip = 0, QvMotionRecord* m = nullptr) {
     return QvRenderOam(state, frame.data(), coverage.data(), x_offset, -1, clip, view, m);
   }
   Rgb At(int32_t x, int32_t y) const {
-    size_t i = 3 * (size_t(y) * size_t(QvRenderPlotState()->frame_width) + size_t(x));
+    size_t i = 3 * (size_t(y) * size_t(QvRenderPlotState()->frameWidth) + size_t(x));
     return {frame[i], frame[i + 1], frame[i + 2]};
   }
   std::unique_ptr<QvWram, WramFree> w;
@@ -238,14 +238,14 @@ TEST_F(SpriteRenderer, PriorityThreeMarksCoverageAndTheMotionIdsBit7) {
   QvTestOamPut(oam, 4, {.x = 10, .y = 9, .tile = 1, .priority = 3});
   QvTestOamPut(oam, 5, {.x = 30, .y = 9, .tile = 1, .priority = 2});
   Draw(0, nullptr, 0, m);
-  ASSERT_EQ(m->object_count, 2);
-  EXPECT_EQ(m->object_ids[0], 65536 + 5);  // drawn from the last entry down
-  EXPECT_EQ(m->object_ids[1], 65536 + 4);
+  ASSERT_EQ(m->objectCount, 2);
+  EXPECT_EQ(m->objectIds[0], 65536 + 5);  // drawn from the last entry down
+  EXPECT_EQ(m->objectIds[1], 65536 + 4);
   EXPECT_EQ(m->ids[10 * 256 + 10], 0x89);
   EXPECT_EQ(m->ids[10 * 256 + 30], 0x08);
   EXPECT_EQ(coverage[10 * 256 + 10], 1);
   EXPECT_EQ(coverage[10 * 256 + 30], 0);
-  EXPECT_EQ(m->pixels[m->pixel_count - 1].id, 0x89);
+  EXPECT_EQ(m->pixels[m->pixelCount - 1].id, 0x89);
 }
 
 int OwnerIsObjectZero(void*, int32_t, int32_t* object) {
@@ -259,21 +259,21 @@ TEST_F(SpriteRenderer, WindowClipWithAKeptWindowPictureShowsNothing) {
   state->objectCount = 1;
   state->objects[0].stencil = 1;
   QvWindowBake* wb = QvWindowBakeGet();
-  wb->bg_on = 1;
-  wb->bg_mode = 1;
+  wb->bgOn = 1;
+  wb->bgMode = 1;
   for (int i = 0; i < 256; i++) {
-    wb->bg_left[i] = 0;
-    wb->bg_right[i] = 255;
+    wb->bgLeft[i] = 0;
+    wb->bgRight[i] = 255;
   }
-  wb->bg_picture = static_cast<uint8_t*>(malloc(3));
+  wb->bgPicture = static_cast<uint8_t*>(malloc(3));
   QvTestOamPut(oam, 0, {.x = 0, .y = 9, .tile = 1, .priority = 2});
   EXPECT_EQ(Draw(0, nullptr, 1), 0);
   QvRenderWindowPicturesRelease();
   for (int i = 0; i < 256; i++) {
-    wb->bg_left[i] = 3;
-    wb->bg_right[i] = 5;
+    wb->bgLeft[i] = 3;
+    wb->bgRight[i] = 5;
   }
-  wb->bg_mode = 3;
+  wb->bgMode = 3;
   EXPECT_EQ(Draw(0, nullptr, 1), 24);  // columns 3-5 of eight lines
   EXPECT_EQ(At(2, 10), kBlack);
   EXPECT_EQ(At(3, 10), kRed);
@@ -282,8 +282,8 @@ TEST_F(SpriteRenderer, WindowClipWithAKeptWindowPictureShowsNothing) {
 
 TEST_F(SpriteRenderer, WindowClipNeedsAStencilledOwner) {
   QvWindowBake* wb = QvWindowBakeGet();
-  wb->bg_on = 1;
-  wb->bg_mode = 3;  // spans all 0: only column 0 inside
+  wb->bgOn = 1;
+  wb->bgMode = 3;  // spans all 0: only column 0 inside
   QvTestOamPut(oam, 0, {.x = 0, .y = 9, .tile = 1, .priority = 2});
   EXPECT_EQ(Draw(0, nullptr, 1), 64);  // no owner: no clip
 }
@@ -333,14 +333,14 @@ TEST_F(SpriteRenderer, BlitPriorityMapPicksTheSecondPriority) {
 TEST_F(SpriteRenderer, BlitMixesASpriteBehindATranslucentLayer) {
   QvSpritePlanes* sp = QvRenderSpritePlanes();
   ASSERT_NE(sp, nullptr);
-  memset(sp->main_priority, 0, kQvFramePixels);
-  memset(sp->sub_priority, 0, kQvFramePixels);
+  memset(sp->mainPriority, 0, kQvFramePixels);
+  memset(sp->subPriority, 0, kQvFramePixels);
   sp->on = 1;
   sp->width = 256;
   sp->subtract = 0;
   sp->half = 0;
   size_t at = 60 * 256 + 50;
-  sp->main_priority[at] = 4;
+  sp->mainPriority[at] = 4;
   sp->colour[3 * at] = 80;
   sp->colour[3 * at + 1] = 0;
   sp->colour[3 * at + 2] = 255;

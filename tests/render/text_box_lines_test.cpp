@@ -58,11 +58,11 @@ TEST_F(TextBoxLines, TheBg3TableGivesVisibilityAndCoverPerLine) {
   Put(0x7E0128, {0x10});
   QvFieldTextBoxBg3(w.get());
   const QvTextBoxLineTables* t = QvTextBoxLineTablesGet();
-  EXPECT_EQ(t->bg3_valid, 1);
-  EXPECT_EQ(t->colour_valid, 0);  // $0128 bit 6 is off
+  EXPECT_EQ(t->bg3Valid, 1);
+  EXPECT_EQ(t->colourValid, 0);  // $0128 bit 6 is off
   for (int y = 0; y < 224; y++) {
     SCOPED_TRACE(y);
-    EXPECT_EQ(t->bg3_on[y], y == 3 ? 0 : 1);
+    EXPECT_EQ(t->bg3On[y], y == 3 ? 0 : 1);
     // Lines 0-2 come from the plain $1520 entry, lines 10 on lie past the end.
     EXPECT_EQ(t->covered[y], y >= 3 && y <= 9 ? 1 : 0);
   }
@@ -73,7 +73,7 @@ TEST_F(TextBoxLines, TheColourTablesFollowTheBg3Table) {
   Put(0x7E0128, {0x50});
   QvFieldTextBoxBg3(w.get());
   const QvTextBoxLineTables* t = QvTextBoxLineTablesGet();
-  ASSERT_EQ(t->colour_valid, 1);
+  ASSERT_EQ(t->colourValid, 1);
   // $E0 clears the colour, $0121 sets 7 everywhere, each line's byte 1 on top.
   EXPECT_EQ(Fixed(0), (Rgb{31, 7, 7}));
   EXPECT_EQ(Fixed(1), (Rgb{31, 7, 7}));
@@ -83,11 +83,11 @@ TEST_F(TextBoxLines, TheColourTablesFollowTheBg3Table) {
   const uint8_t cgadsub[] = {0x21, 0x21, 0x01, 0x81, 0x81};
   const uint8_t sub[] = {0x11, 0x11, 0x11, 0x02, 0x03, 0x05};
   for (int y = 0; y < 5; y++) EXPECT_EQ(t->cgadsub[y], cgadsub[y]) << y;
-  for (int y = 0; y < 6; y++) EXPECT_EQ(t->sub_screen[y], sub[y]) << y;
-  EXPECT_EQ(t->sub_screen[223], 0x05);
+  for (int y = 0; y < 6; y++) EXPECT_EQ(t->subScreen[y], sub[y]) << y;
+  EXPECT_EQ(t->subScreen[223], 0x05);
   EXPECT_EQ(t->cgwsel, 0x12);
   EXPECT_EQ(t->wobjsel, 0x20);
-  EXPECT_EQ(t->spans_valid, 0);
+  EXPECT_EQ(t->spansValid, 0);
 }
 
 TEST_F(TextBoxLines, TheSecondBufferIsReadWhenTheLowNibbleOf0153IsSet) {
@@ -96,10 +96,10 @@ TEST_F(TextBoxLines, TheSecondBufferIsReadWhenTheLowNibbleOf0153IsSet) {
   Put(0x7E0153, {0x02});
   QvFieldTextBoxBg3(w.get());
   const QvTextBoxLineTables* t = QvTextBoxLineTablesGet();
-  EXPECT_EQ(t->bg3_on[0], 0);
+  EXPECT_EQ(t->bg3On[0], 0);
   EXPECT_EQ(t->covered[9], 1);
   EXPECT_EQ(t->covered[10], 0);
-  EXPECT_EQ(t->sub_screen[0], 0x07);
+  EXPECT_EQ(t->subScreen[0], 0x07);
   EXPECT_EQ(t->cgadsub[0], 0x33);
   EXPECT_EQ(Fixed(0), (Rgb{7, 31, 7}));
 }
@@ -111,16 +111,16 @@ TEST_F(TextBoxLines, TheSpansAreBuiltWithBit5) {
   Put(0x7E0128, {0x70});
   QvFieldTextBoxBg3(w.get());
   const QvTextBoxLineTables* t = QvTextBoxLineTablesGet();
-  EXPECT_EQ(t->spans_valid, 1);
+  EXPECT_EQ(t->spansValid, 1);
   EXPECT_EQ(t->left[0], 0x20);
   EXPECT_EQ(t->right[15], 0xE0);
   // Without bit 5 the spans are not known; the old ones stay.
   Put(0x7E0128, {0x50});
   Put(0x7F1540, {0x30, 0xD0});
   QvFieldTextBoxBg3(w.get());
-  EXPECT_EQ(t->spans_valid, 0);
+  EXPECT_EQ(t->spansValid, 0);
   EXPECT_EQ(t->left[0], 0x20);
-  EXPECT_EQ(t->colour_valid, 1);
+  EXPECT_EQ(t->colourValid, 1);
 }
 
 TEST_F(TextBoxLines, WithTheBitsOffTheMarksAreClearedAndTheLinesKept) {
@@ -128,21 +128,21 @@ TEST_F(TextBoxLines, WithTheBitsOffTheMarksAreClearedAndTheLinesKept) {
   Put(0x7E0128, {0x50});
   QvFieldTextBoxBg3(w.get());
   const QvTextBoxLineTables* t = QvTextBoxLineTablesGet();
-  ASSERT_EQ(t->bg3_valid, 1);
-  ASSERT_EQ(t->colour_valid, 1);
+  ASSERT_EQ(t->bg3Valid, 1);
+  ASSERT_EQ(t->colourValid, 1);
   // No BG3 table: neither table is valid, even with the colour table's bit.
   Put(0x7E0128, {0x40});
   QvFieldTextBoxBg3(w.get());
-  EXPECT_EQ(t->bg3_valid, 0);
-  EXPECT_EQ(t->colour_valid, 0);
-  EXPECT_EQ(t->bg3_on[0], 1);
+  EXPECT_EQ(t->bg3Valid, 0);
+  EXPECT_EQ(t->colourValid, 0);
+  EXPECT_EQ(t->bg3On[0], 1);
   EXPECT_EQ(Fixed(0), (Rgb{31, 7, 7}));
   // No colour table: only the BG3 table.
   Put(0x7E0128, {0x10});
   Put(0x7E0121, {0xFF});
   QvFieldTextBoxBg3(w.get());
-  EXPECT_EQ(t->bg3_valid, 1);
-  EXPECT_EQ(t->colour_valid, 0);
+  EXPECT_EQ(t->bg3Valid, 1);
+  EXPECT_EQ(t->colourValid, 0);
   EXPECT_EQ(Fixed(0), (Rgb{31, 7, 7}));
   // The colour tables alone leave everything as it is without the bit.
   Put(0x7E0128, {0x50});
@@ -150,9 +150,9 @@ TEST_F(TextBoxLines, WithTheBitsOffTheMarksAreClearedAndTheLinesKept) {
   const Rgb before = Fixed(0);
   Put(0x7E0128, {0x10});
   QvFieldTextBoxColour(w.get(), nullptr);
-  EXPECT_EQ(t->colour_valid, 1);
+  EXPECT_EQ(t->colourValid, 1);
   EXPECT_EQ(Fixed(0), before);
-  EXPECT_EQ(t->sub_screen[0], 0x11);
+  EXPECT_EQ(t->subScreen[0], 0x11);
 }
 
 TEST_F(TextBoxLines, ColourWithoutRecordsHasNoSubScreen) {
@@ -160,9 +160,9 @@ TEST_F(TextBoxLines, ColourWithoutRecordsHasNoSubScreen) {
   Put(0x7E0128, {0x40});
   QvFieldTextBoxColour(w.get(), nullptr);
   const QvTextBoxLineTables* t = QvTextBoxLineTablesGet();
-  EXPECT_EQ(t->colour_valid, 1);
-  EXPECT_EQ(t->bg3_valid, 0);
-  for (int y = 0; y < 224; y++) ASSERT_EQ(t->sub_screen[y], 0) << y;
+  EXPECT_EQ(t->colourValid, 1);
+  EXPECT_EQ(t->bg3Valid, 0);
+  for (int y = 0; y < 224; y++) ASSERT_EQ(t->subScreen[y], 0) << y;
   EXPECT_EQ(Fixed(3), (Rgb{31, 5, 26}));
 }
 
@@ -172,11 +172,11 @@ TEST_F(TextBoxLines, NoImageClearsOnlyTheMarks) {
   QvFieldTextBoxBg3(w.get());
   QvFieldTextBoxBg3(nullptr);
   const QvTextBoxLineTables* t = QvTextBoxLineTablesGet();
-  EXPECT_EQ(t->bg3_valid, 0);
-  EXPECT_EQ(t->colour_valid, 0);
+  EXPECT_EQ(t->bg3Valid, 0);
+  EXPECT_EQ(t->colourValid, 0);
   QvFieldTextBoxColour(nullptr, nullptr);
-  EXPECT_EQ(t->colour_valid, 0);
-  EXPECT_EQ(t->bg3_on[0], 1);
+  EXPECT_EQ(t->colourValid, 0);
+  EXPECT_EQ(t->bg3On[0], 1);
 }
 
 TEST_F(TextBoxLines, TheTraceListsTheRunsOfVisibleLines) {

@@ -106,15 +106,15 @@ class TextBox : public ::testing::Test {
     tiles = QvTestTileFont();
     const int v[4] = {1, 2, 3, 1};
     for (int i = 0; i < 4; i++) QvTestTilePixel(tiles, 96 + i, 0, 0, v[i]);
-    QvTextDrawStateGet()->tile_font = tiles.data();
+    QvTextDrawStateGet()->tileFont = tiles.data();
   }
   QvTextBoxLines OneLine(int32_t start, int32_t visible) {
     QvTextBoxLines l{{start, -1, -1, -1}, {visible, 0, 0, 0}};
     return l;
   }
   void ExpectClipReset() {
-    EXPECT_EQ(QvTextDrawStateGet()->clip_first, -1);
-    EXPECT_EQ(QvTextDrawStateGet()->clip_last, kQvTextClipNone);
+    EXPECT_EQ(QvTextDrawStateGet()->clipFirst, -1);
+    EXPECT_EQ(QvTextDrawStateGet()->clipLast, kQvTextClipNone);
   }
   std::vector<uint8_t> frame, font_record, tiles;
   QvTextFont font{};
@@ -184,35 +184,35 @@ TEST_F(TextBox, WindowPictureRowsOneToOneAtEightyAndStretchedOtherwise) {
         px[2] = uint8_t(j);
       }
     QvTextDrawState* st = QvTextDrawStateGet();
-    st->window_picture = pic.data();
-    st->window_rows = c.rows;
+    st->windowPicture = pic.data();
+    st->windowRows = c.rows;
     Clear();
     EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 0);
     for (int32_t j : {0, 1, 128, 255})
       EXPECT_EQ(At(j, 131 + c.i), (Rgb{uint8_t(c.source), uint8_t(200 - c.source), uint8_t(j)}))
           << "rows " << c.rows << " line " << c.i << " col " << j;
-    st->window_picture = nullptr;
+    st->windowPicture = nullptr;
   }
 }
 
 TEST_F(TextBox, WindowPictureOfTwentyFourRowsFallsBackToThePanel) {
   std::vector<uint8_t> pic(24 * 768, 77);
   QvTextDrawState* st = QvTextDrawStateGet();
-  st->window_picture = pic.data();
-  st->window_rows = 24;
+  st->windowPicture = pic.data();
+  st->windowRows = 24;
   QvTextBoxWindowDraw(frame.data(), 131, 80);
   EXPECT_EQ(At(1, 132), kWhite);
-  st->window_picture = nullptr;
+  st->windowPicture = nullptr;
 }
 
 // ---- Opening half-height and the motion ids ----
 
 TEST_F(TextBox, HalfHeightZeroDrawsNothingAndFullDrawsEveryLine) {
   QvTextDrawState* st = QvTextDrawStateGet();
-  st->open_half = 0;
+  st->openHalf = 0;
   QvTextBoxWindowDraw(frame.data(), 131, 80);
   for (int32_t y = 0; y < 224; y++) ASSERT_TRUE(RowUntouched(y)) << y;
-  st->open_half = kQvTextOpenFull;
+  st->openHalf = kQvTextOpenFull;
   QvTextBoxWindowDraw(frame.data(), 131, 80);
   for (int32_t y = 131; y < 211; y++) EXPECT_NE(At(100, y), kBack) << y;
   EXPECT_TRUE(RowUntouched(130));
@@ -220,7 +220,7 @@ TEST_F(TextBox, HalfHeightZeroDrawsNothingAndFullDrawsEveryLine) {
 }
 
 TEST_F(TextBox, MiddleHalfHeightDrawsOnlyLinesWithinItOfTheMiddle) {
-  QvTextDrawStateGet()->open_half = 10;  // middle line 171: lines 161-180
+  QvTextDrawStateGet()->openHalf = 10;  // middle line 171: lines 161-180
   QvMotionRecord* m = QvMotionCurrent();
   memset(m->ids, 9, sizeof m->ids);
   QvTextBoxWindowDraw(frame.data(), 131, 80);
@@ -238,7 +238,7 @@ TEST_F(TextBox, MotionIdsClearedWhereTheBandShiftPutsTheRowsFromTheMargin) {
   QvMotionRecord* m = QvMotionCurrent();
   QvMotionBegin(m, 300);
   memset(m->ids, 9, sizeof m->ids);
-  QvTextDrawStateGet()->band_shift = 5;
+  QvTextDrawStateGet()->bandShift = 5;
   QvTextBoxMotionMarginSet(20);
   QvTextBoxWindowDraw(frame.data(), 131, 80);
   auto id = [&](int32_t x, int32_t y) { return m->ids[size_t(y) * 300 + size_t(x)]; };
@@ -251,7 +251,7 @@ TEST_F(TextBox, MotionIdsClearedWhereTheBandShiftPutsTheRowsFromTheMargin) {
   EXPECT_EQ(id(275, 150), 0);
   EXPECT_EQ(id(276, 150), 9);
   // Rows that the shift would push past the last line stay as they are.
-  QvTextDrawStateGet()->band_shift = 13;
+  QvTextDrawStateGet()->bandShift = 13;
   memset(m->ids, 9, sizeof m->ids);
   QvTextBoxWindowDraw(frame.data(), 131, 80);
   EXPECT_EQ(id(100, 223), 0);
@@ -328,43 +328,43 @@ TEST_F(TextBox, ClipWithoutLineTablesIsTheDefaultBand) {
   QvTextDrawState* st = QvTextDrawStateGet();
   EXPECT_EQ(QvTextBoxBg3Shown(131), 0);
   EXPECT_EQ(QvTextBoxClip(131), 1);
-  EXPECT_EQ(st->clip_first, 135);
-  EXPECT_EQ(st->clip_last, 207);
-  st->open_half = 10;
+  EXPECT_EQ(st->clipFirst, 135);
+  EXPECT_EQ(st->clipLast, 207);
+  st->openHalf = 10;
   EXPECT_EQ(QvTextBoxClip(131), 1);
-  EXPECT_EQ(st->clip_first, 161);
-  EXPECT_EQ(st->clip_last, 181);
-  st->open_half = 0;
+  EXPECT_EQ(st->clipFirst, 161);
+  EXPECT_EQ(st->clipLast, 181);
+  st->openHalf = 0;
   EXPECT_EQ(QvTextBoxClip(131), 1);
-  EXPECT_EQ(st->clip_first, 171);
-  EXPECT_EQ(st->clip_last, 171);
+  EXPECT_EQ(st->clipFirst, 171);
+  EXPECT_EQ(st->clipLast, 171);
 }
 
 TEST_F(TextBox, ClipBandRunsFromFirstToOnePastLastLineShowingBg3) {
   QvTextBoxLineTables* t = Tables();
-  t->bg3_valid = 1;
+  t->bg3Valid = 1;
   for (int y = 131; y < 211; y++) t->covered[y] = 1;
-  t->bg3_on[150] = t->bg3_on[155] = t->bg3_on[170] = 1;
-  t->bg3_on[100] = 1;  // outside the box: not taken
+  t->bg3On[150] = t->bg3On[155] = t->bg3On[170] = 1;
+  t->bg3On[100] = 1;  // outside the box: not taken
   t->covered[100] = 1;
   QvTextDrawState* st = QvTextDrawStateGet();
   EXPECT_EQ(QvTextBoxBg3Shown(131), 1);
   EXPECT_EQ(QvTextBoxClip(131), 1);
-  EXPECT_EQ(st->clip_first, 150);
-  EXPECT_EQ(st->clip_last, 171);
-  st->open_half = 10;  // lines 161-180 open
+  EXPECT_EQ(st->clipFirst, 150);
+  EXPECT_EQ(st->clipLast, 171);
+  st->openHalf = 10;  // lines 161-180 open
   EXPECT_EQ(QvTextBoxClip(131), 1);
-  EXPECT_EQ(st->clip_first, 170);
-  EXPECT_EQ(st->clip_last, 171);
-  st->open_half = 5;  // lines 166-175: no BG3 line but 170
-  t->bg3_on[170] = 0;
+  EXPECT_EQ(st->clipFirst, 170);
+  EXPECT_EQ(st->clipLast, 171);
+  st->openHalf = 5;  // lines 166-175: no BG3 line but 170
+  t->bg3On[170] = 0;
   EXPECT_EQ(QvTextBoxClip(131), 0);
   ExpectClipReset();
 }
 
 TEST_F(TextBox, BoxCoveredWithBg3OffNowhereDrawsNoText) {
   QvTextBoxLineTables* t = Tables();
-  t->bg3_valid = 1;
+  t->bg3Valid = 1;
   for (int y = 131; y < 211; y++) t->covered[y] = 1;
   const uint8_t text[] = {'B'};
   QvTextBoxLines lines = OneLine(0, 1);
@@ -375,9 +375,9 @@ TEST_F(TextBox, BoxCoveredWithBg3OffNowhereDrawsNoText) {
 
 TEST_F(TextBox, LinesOnlyInsideTheBg3Band) {
   QvTextBoxLineTables* t = Tables();
-  t->bg3_valid = 1;
+  t->bg3Valid = 1;
   for (int y = 131; y < 211; y++) t->covered[y] = 1;
-  for (int y = 143; y < 146; y++) t->bg3_on[y] = 1;
+  for (int y = 143; y < 146; y++) t->bg3On[y] = 1;
   const uint8_t text[] = {'B'};  // a column down rows 141-152
   QvTextBoxLines lines = OneLine(0, 1);
   QvTextBoxLinesDraw(frame.data(), &font, text, 1, &lines, 131);
@@ -389,12 +389,12 @@ TEST_F(TextBox, LinesOnlyInsideTheBg3Band) {
 
 TEST_F(TextBox, TablesMarkingOnlyLinesOutsideTheBoxLeaveTheDefaultBand) {
   QvTextBoxLineTables* t = Tables();
-  t->bg3_valid = 1;
-  for (int y = 0; y < 131; y++) t->covered[y] = t->bg3_on[y] = 1;
+  t->bg3Valid = 1;
+  for (int y = 0; y < 131; y++) t->covered[y] = t->bg3On[y] = 1;
   EXPECT_EQ(QvTextBoxBg3Shown(131), 0);
   EXPECT_EQ(QvTextBoxClip(131), 1);
-  EXPECT_EQ(QvTextDrawStateGet()->clip_first, 135);
-  t->bg3_valid = 0;
+  EXPECT_EQ(QvTextDrawStateGet()->clipFirst, 135);
+  t->bg3Valid = 0;
   for (int y = 131; y < 211; y++) t->covered[y] = 1;
   EXPECT_EQ(QvTextBoxBg3Shown(131), 0);
 }
@@ -433,7 +433,7 @@ TEST_F(TextBox, HandCursorTilesAtTheirPlacesAndColours) {
   const uint8_t text[] = {'A'};
   QvTextBoxLines lines = OneLine(0, 1);
   for (const CursorCase& c : cases) {
-    QvTextDrawStateGet()->palette_copy = c.palette ? pal : nullptr;
+    QvTextDrawStateGet()->paletteCopy = c.palette ? pal : nullptr;
     Clear();
     QvTextBoxDraw(frame.data(), &font, text, 1, &lines, 1, 0, 0, 1);
     std::vector<uint8_t> plain = frame;
@@ -464,7 +464,7 @@ TEST_F(TextBox, NoHandWithoutChoiceOptionLineCursorOrTileFont) {
     EXPECT_EQ(Diffs(plain), Places{}) << c.name;
   }
   Clear();
-  QvTextDrawStateGet()->tile_font = nullptr;
+  QvTextDrawStateGet()->tileFont = nullptr;
   QvTextBoxDraw(frame.data(), &font, text, 1, &lines, 0, 1, 0, 0);
   EXPECT_EQ(Diffs(plain), Places{}) << "no tile font";
   // Without text the box stops after its window.
@@ -480,9 +480,9 @@ TEST_F(TextBox, NoHandWithoutChoiceOptionLineCursorOrTileFont) {
 TEST_F(TextBox, HandRowsLimitedToTheClipBand) {
   BuildTileFont();
   QvTextBoxLineTables* t = Tables();
-  t->bg3_valid = 1;
+  t->bg3Valid = 1;
   for (int y = 131; y < 211; y++) t->covered[y] = 1;
-  for (int y = 131; y < 172; y++) t->bg3_on[y] = 1;  // band 131-171
+  for (int y = 131; y < 172; y++) t->bg3On[y] = 1;  // band 131-171
   const uint8_t text[] = {'A'};
   QvTextBoxLines lines = OneLine(0, 1);
   QvTextBoxDraw(frame.data(), &font, text, 1, &lines, 1, 0, 0, 1);
@@ -506,11 +506,11 @@ class GameWindow : public TextBox {
     pal[0] = Bgr(2, 4, 6);
     pal[1] = Bgr(20, 10, 5);
     QvTextDrawState* st = QvTextDrawStateGet();
-    st->window_map = map.data();
-    st->window_map_valid = 1;
-    st->palette_copy = pal;
+    st->windowMap = map.data();
+    st->windowMapValid = 1;
+    st->paletteCopy = pal;
     QvTextBoxLineTables* t = Tables();
-    t->colour_valid = 1;
+    t->colourValid = 1;
     for (int y = 0; y < 224; y++) {
       t->fixed[y][0] = 15;
       t->fixed[y][1] = 3;
@@ -534,7 +534,7 @@ struct MathsCase {
 };
 
 TEST_F(GameWindow, ColourIndexMapThroughPaletteWithFixedColourMaths) {
-  Tables()->spans_valid = 1;
+  Tables()->spansValid = 1;
   const MathsCase cases[] = {
       {"no maths", 0x00, 0x00, 0x00, 50, Wide(20, 10, 5)},
       {"backdrop index 0", 0x00, 0x00, 0x00, 0, Wide(2, 4, 6)},
@@ -587,7 +587,7 @@ TEST_F(GameWindow, PerLineFixedColourAndOnlyOpenLines) {
   EXPECT_EQ(At(50, 150), Wide(20, 10, 5));
   EXPECT_EQ(At(50, 151), Wide(31, 13, 31));
   Clear();
-  QvTextDrawStateGet()->open_half = 0;
+  QvTextDrawStateGet()->openHalf = 0;
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 1);
   for (int32_t y = 0; y < 224; y++) ASSERT_TRUE(RowUntouched(y)) << y;
 }
@@ -595,15 +595,15 @@ TEST_F(GameWindow, PerLineFixedColourAndOnlyOpenLines) {
 TEST_F(GameWindow, OnlyEightyLineWindowsWithMapTablesAndPaletteCopy) {
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 79), 0);
   EXPECT_EQ(At(1, 132), kWhite);  // the panel instead
-  QvTextDrawStateGet()->palette_copy = nullptr;
+  QvTextDrawStateGet()->paletteCopy = nullptr;
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 0);
-  QvTextDrawStateGet()->palette_copy = pal;
-  Tables()->colour_valid = 0;
+  QvTextDrawStateGet()->paletteCopy = pal;
+  Tables()->colourValid = 0;
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 0);
-  Tables()->colour_valid = 1;
-  QvTextDrawStateGet()->window_map_valid = 0;
+  Tables()->colourValid = 1;
+  QvTextDrawStateGet()->windowMapValid = 0;
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 0);
-  QvTextDrawStateGet()->window_map_valid = 1;
+  QvTextDrawStateGet()->windowMapValid = 1;
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 1);
 }
 
@@ -611,7 +611,7 @@ TEST_F(GameWindow, UnmodelledColourWindowSaidOnceAndThePanelKept) {
   QvTestNotes notes;
   const char* said = "tbwindow: WOBJSEL=80 CGWSEL=10 -- colour window not modelled, bitmap kept\n";
   QvTextBoxLineTables* t = Tables();
-  t->spans_valid = 1;
+  t->spansValid = 1;
   t->wobjsel = 0x80;  // window 2 for colour
   t->cgwsel = 0x10;
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 0);
@@ -622,7 +622,7 @@ TEST_F(GameWindow, UnmodelledColourWindowSaidOnceAndThePanelKept) {
   // Window 1 without known spans is not modelled either.
   QvTextBoxTestReset();
   t->wobjsel = 0x20;
-  t->spans_valid = 0;
+  t->spansValid = 0;
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 0);
   EXPECT_EQ(notes.Count("tbwindow: WOBJSEL=20 CGWSEL=10 -- colour window not modelled, bitmap kept\n"), 1);
   // A colour window that CGWSEL does not use is no obstacle.
@@ -635,17 +635,17 @@ TEST_F(GameWindow, SubScreenAdditionSaidOnceWithItsLine) {
   QvTextBoxLineTables* t = Tables();
   t->cgwsel = 0x02;
   Maths(0x01);
-  t->sub_screen[140] = 0x04;
-  t->sub_screen[150] = 0x04;
+  t->subScreen[140] = 0x04;
+  t->subScreen[150] = 0x04;
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 0);
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 0);
   EXPECT_EQ(notes.Count("tbwindow: line 140 TS=04 with CGWSEL=02 -- sub screen not modelled\n"), 1);
   EXPECT_EQ(notes.Count("tbwindow:"), 1);
   // A sub screen on a line the opening window does not show is no obstacle.
-  QvTextDrawStateGet()->open_half = 5;  // lines 166-175
+  QvTextDrawStateGet()->openHalf = 5;  // lines 166-175
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 1);
   // Nor is one whose line takes no maths.
-  QvTextDrawStateGet()->open_half = kQvTextOpenFull;
+  QvTextDrawStateGet()->openHalf = kQvTextOpenFull;
   Maths(0x00);
   EXPECT_EQ(QvTextBoxWindowDraw(frame.data(), 131, 80), 1);
 }
@@ -663,10 +663,10 @@ class TextBoxFrame : public TextBox {
   void Put8(uint32_t a, uint32_t v) { QvWramWrite8(w.get(), a, v); }
   void ExpectStateReset() {
     const QvTextDrawState* st = QvTextDrawStateGet();
-    EXPECT_EQ(st->box_mode, 0);
-    EXPECT_EQ(st->palette_copy, nullptr);
-    EXPECT_EQ(st->open_half, kQvTextOpenFull);
-    EXPECT_EQ(st->band_shift, 0);
+    EXPECT_EQ(st->boxMode, 0);
+    EXPECT_EQ(st->paletteCopy, nullptr);
+    EXPECT_EQ(st->openHalf, kQvTextOpenFull);
+    EXPECT_EQ(st->bandShift, 0);
     ExpectClipReset();
   }
   std::unique_ptr<QvWram, WramFree> w;
@@ -741,7 +741,7 @@ TEST_F(TextBoxFrame, TextInTheGamesPaletteWhileTheBoxIsDrawn) {
 
 TEST_F(TextBoxFrame, BandShiftMovesTheBoxIntoTheFilledLinesAndRestoresTheRest) {
   QvTextDrawState* st = QvTextDrawStateGet();
-  st->fill_bottom = 1;
+  st->fillBottom = 1;
   for (int32_t y = 0; y < 224; y++)
     for (int32_t x = 0; x < 256; x++) {
       uint8_t* px = &frame[3 * (size_t(y) * 256 + size_t(x))];
@@ -780,7 +780,7 @@ TEST_F(TextBoxFrame, OnlyTheShiftedWindowRowsOfTheMotionRecordBecomeFixed) {
     memset(m->ids, 9, sizeof m->ids);
     QvRenderPlotState()->motion = m;
     QvTextBoxMotionMarginSet(c.margin);
-    QvTextDrawStateGet()->fill_bottom = c.fill;
+    QvTextDrawStateGet()->fillBottom = c.fill;
     Put8(0x7E0126, 2);
     QvTextBoxFrameDraw(frame.data(), w.get(), nullptr, nullptr);
     for (int32_t y = 0; y < 224; y++)

@@ -30,7 +30,7 @@ class TextFont : public ::testing::Test {
     if (container.image) QvAssetClose(&container);
   }
   Rgb At(int32_t x, int32_t y) const {
-    size_t i = 3 * (size_t(y) * size_t(QvRenderPlotState()->frame_width) + size_t(x));
+    size_t i = 3 * (size_t(y) * size_t(QvRenderPlotState()->frameWidth) + size_t(x));
     return {frame[i], frame[i + 1], frame[i + 2]};
   }
   int32_t Drawn() const {
@@ -71,23 +71,23 @@ TEST_F(TextFont, RecordOf4115BytesIsRefusedAnd4116Accepted) {
 
 TEST_F(TextFont, DrawingStateStartsWithOpenWindowAndNoClip) {
   QvTextDrawState* s = QvTextDrawStateGet();
-  s->clip_first = 5;
-  s->open_half = 3;
-  s->box_mode = 1;
-  s->band_shift = 9;
+  s->clipFirst = 5;
+  s->openHalf = 3;
+  s->boxMode = 1;
+  s->bandShift = 9;
   QvTextDrawStateTestReset();
-  EXPECT_EQ(s->clip_first, -1);
-  EXPECT_EQ(s->clip_last, 0x40000000);
-  EXPECT_EQ(s->open_half, 0x100000);
-  EXPECT_EQ(s->band_shift, 0);
-  EXPECT_EQ(s->box_mode, 0);
-  EXPECT_EQ(s->palette_copy, nullptr);
+  EXPECT_EQ(s->clipFirst, -1);
+  EXPECT_EQ(s->clipLast, 0x40000000);
+  EXPECT_EQ(s->openHalf, 0x100000);
+  EXPECT_EQ(s->bandShift, 0);
+  EXPECT_EQ(s->boxMode, 0);
+  EXPECT_EQ(s->paletteCopy, nullptr);
   EXPECT_EQ(s->font.widths, nullptr);
-  EXPECT_EQ(s->tile_font, nullptr);
-  EXPECT_EQ(s->tile_font_patched, nullptr);
-  EXPECT_EQ(s->window_picture, nullptr);
-  EXPECT_EQ(s->window_rows, 0);
-  EXPECT_EQ(s->window_map_valid, 0);
+  EXPECT_EQ(s->tileFont, nullptr);
+  EXPECT_EQ(s->tileFontPatched, nullptr);
+  EXPECT_EQ(s->windowPicture, nullptr);
+  EXPECT_EQ(s->windowRows, 0);
+  EXPECT_EQ(s->windowMapValid, 0);
   EXPECT_EQ(s->sheets, nullptr);
 }
 
@@ -100,12 +100,12 @@ TEST_F(TextFont, AssetsLoadTakesRecordsThatAreLongEnough) {
   uint32_t size = 0;
   EXPECT_EQ(s->font.widths, QvAssetFind(&container, 14, 0, &size));
   EXPECT_EQ(s->font.glyphs, s->font.widths + 84);
-  EXPECT_EQ(s->tile_font, QvAssetFind(&container, 24, 0, &size));
-  EXPECT_EQ(s->tile_font_patched, nullptr);
-  EXPECT_EQ(s->window_picture, QvAssetFind(&container, 19, 0, &size) + 1);
-  EXPECT_EQ(s->window_rows, 30);
+  EXPECT_EQ(s->tileFont, QvAssetFind(&container, 24, 0, &size));
+  EXPECT_EQ(s->tileFontPatched, nullptr);
+  EXPECT_EQ(s->windowPicture, QvAssetFind(&container, 19, 0, &size) + 1);
+  EXPECT_EQ(s->windowRows, 30);
   EXPECT_EQ(s->sheets, &container);
-  EXPECT_EQ(s->window_changes, 1u);
+  EXPECT_EQ(s->windowChanges, 1u);
 }
 
 TEST_F(TextFont, AssetsLoadLeavesOutShortRecords) {
@@ -117,9 +117,9 @@ TEST_F(TextFont, AssetsLoadLeavesOutShortRecords) {
   const QvTextDrawState* s = QvTextDrawStateGet();
   EXPECT_EQ(s->font.widths, nullptr);
   EXPECT_EQ(s->font.glyphs, nullptr);
-  EXPECT_EQ(s->tile_font, nullptr);
-  EXPECT_EQ(s->window_picture, nullptr);
-  EXPECT_EQ(s->window_rows, 0);
+  EXPECT_EQ(s->tileFont, nullptr);
+  EXPECT_EQ(s->windowPicture, nullptr);
+  EXPECT_EQ(s->windowRows, 0);
   EXPECT_EQ(s->sheets, &container);
 }
 
@@ -189,7 +189,7 @@ TEST_F(TextFont, GlyphColumnIsBit11MinusColumnOfEachPlane) {
 
 struct PaletteCase {
   const char* name;
-  int32_t box_mode;
+  int32_t boxMode;
   bool copy;
   Rgb e1, e2, e3;
 };
@@ -206,8 +206,8 @@ TEST_P(GlyphPalette, ValuesOneToThreeTakeTheRulesColours) {
   cgram[10] = uint16_t(3 | (17 << 5) | (8 << 10));
   cgram[11] = uint16_t(30 << 10 | 1 << 5);  // blue 30, green 1
   QvTextDrawState* s = QvTextDrawStateGet();
-  s->box_mode = pc.box_mode;
-  s->palette_copy = pc.copy ? cgram.data() : nullptr;
+  s->boxMode = pc.boxMode;
+  s->paletteCopy = pc.copy ? cgram.data() : nullptr;
   EXPECT_EQ(QvTextGlyphDraw(frame.data(), &f, 0, 100, 50), 7);
   EXPECT_EQ(At(100, 50), pc.e1);
   EXPECT_EQ(At(101, 50), pc.e2);
@@ -230,8 +230,8 @@ TEST_F(TextFont, GlyphRowsOnlyInsideTheClipBand) {
   std::vector<uint8_t> rec = QvTestFontBuilder().Fill(0, 3).Bytes();
   QvTextFont f = QvTestFontOf(rec);
   QvTextDrawState* s = QvTextDrawStateGet();
-  s->clip_first = 33;
-  s->clip_last = 36;
+  s->clipFirst = 33;
+  s->clipLast = 36;
   EXPECT_EQ(QvTextGlyphDraw(frame.data(), &f, 0, 10, 30), 8);
   for (int32_t y = 28; y < 44; y++) {
     bool inside = y >= 33 && y < 36;
@@ -240,7 +240,7 @@ TEST_F(TextFont, GlyphRowsOnlyInsideTheClipBand) {
   EXPECT_EQ(Drawn(), 3 * 12);
   // An empty band draws nothing, the width still comes back.
   frame.assign(frame.size(), 0);
-  s->clip_first = s->clip_last = 32;
+  s->clipFirst = s->clipLast = 32;
   EXPECT_EQ(QvTextGlyphDraw(frame.data(), &f, 0, 10, 30), 8);
   EXPECT_EQ(Drawn(), 0);
 }
@@ -318,7 +318,7 @@ TEST_F(TextFont, TileKeepsToColumnsBelow256AndRows0To223) {
   for (int32_t r = 0; r < 8; r++) QvTestTileRow(tiles, 9, r, "11111111");
   const uint8_t pal[12] = {0, 0, 0, 50, 60, 70, 0, 0, 0, 0, 0, 0};
   // A wide frame: the tile still stops at column 255.
-  QvRenderPlotState()->frame_width = 300;
+  QvRenderPlotState()->frameWidth = 300;
   QvTextTileDraw(tiles.data(), frame.data(), 9, 252, 220, pal);
   QvTextTileDraw(tiles.data(), frame.data(), 9, 20, -3, pal);
   QvTextTileDraw(tiles.data(), frame.data(), 9, -5, 100, pal);
@@ -370,15 +370,15 @@ TEST_F(TextFont, PatchReplacesTiles48To63OfACopy) {
   QvTextTileFontPatchSet(patch.data());
   patch.assign(256, 0xFF);  // the copy does not follow the caller's buffer
   const QvTextDrawState* s = QvTextDrawStateGet();
-  ASSERT_NE(s->tile_font_patched, nullptr);
+  ASSERT_NE(s->tileFontPatched, nullptr);
   uint32_t size = 0;
   const uint8_t* plain = QvAssetFind(&container, 24, 0, &size);
-  EXPECT_EQ(s->tile_font, plain);
+  EXPECT_EQ(s->tileFont, plain);
   EXPECT_EQ(plain[768], 0x80);  // the record itself is untouched
-  EXPECT_EQ(memcmp(s->tile_font_patched, plain, 768), 0);
-  EXPECT_EQ(memcmp(s->tile_font_patched + 1024, plain + 1024, 4096 - 1024), 0);
-  EXPECT_EQ(s->tile_font_patched[768], 0x40);
-  EXPECT_EQ(s->tile_font_patched[1023], 0x01);
+  EXPECT_EQ(memcmp(s->tileFontPatched, plain, 768), 0);
+  EXPECT_EQ(memcmp(s->tileFontPatched + 1024, plain + 1024, 4096 - 1024), 0);
+  EXPECT_EQ(s->tileFontPatched[768], 0x40);
+  EXPECT_EQ(s->tileFontPatched[1023], 0x01);
 
   const uint8_t pal[12] = {0, 0, 0, 9, 9, 9, 8, 8, 8, 0, 0, 0};
   QvTextTileDrawPal(frame.data(), 48, 0, 0, pal);
@@ -393,7 +393,7 @@ TEST_F(TextFont, PatchReplacesTiles48To63OfACopy) {
 
   // Without the patch the plain font draws again.
   QvTextTileFontPatchSet(nullptr);
-  EXPECT_EQ(s->tile_font_patched, nullptr);
+  EXPECT_EQ(s->tileFontPatched, nullptr);
   frame.assign(frame.size(), 0);
   QvTextTileDrawPal(frame.data(), 48, 0, 0, pal);
   EXPECT_EQ(At(0, 0), (Rgb{9, 9, 9}));
@@ -405,14 +405,14 @@ TEST_F(TextFont, PatchNeedsTheTileFontAndSurvivesALaterLoad) {
   patch[0] = 0x80;
   QvTextTileFontPatchSet(patch.data());
   const QvTextDrawState* s = QvTextDrawStateGet();
-  EXPECT_EQ(s->tile_font_patched, nullptr);
+  EXPECT_EQ(s->tileFontPatched, nullptr);
   const uint8_t pal[12] = {0, 0, 0, 9, 9, 9, 0, 0, 0, 0, 0, 0};
   QvTextTileDrawPal(frame.data(), 48, 0, 0, pal);
   EXPECT_EQ(Drawn(), 0);
   std::vector<uint8_t> tiles = QvTestTileFont();
   Load(nullptr, &tiles, nullptr);
-  ASSERT_NE(s->tile_font_patched, nullptr);
-  EXPECT_EQ(s->tile_font_patched[768], 0x80);
+  ASSERT_NE(s->tileFontPatched, nullptr);
+  EXPECT_EQ(s->tileFontPatched[768], 0x80);
   QvTextTileDrawPal(frame.data(), 48, 0, 0, pal);
   EXPECT_EQ(At(0, 0), (Rgb{9, 9, 9}));
 }
@@ -421,27 +421,27 @@ TEST_F(TextFont, WindowStyleStandsInForTheContainersPictureWhileSet) {
   std::vector<uint8_t> window = QvTestWindowPicture(30);
   Load(nullptr, nullptr, &window);
   QvTextDrawState* s = QvTextDrawStateGet();
-  const uint8_t* asset = s->window_picture;
+  const uint8_t* asset = s->windowPicture;
   ASSERT_NE(asset, nullptr);
-  uint32_t changes = s->window_changes;
+  uint32_t changes = s->windowChanges;
   std::vector<uint8_t> picture(80 * 768, 1), map(80 * 256, 2);
 
   QvTextWindowStyleSet(picture.data(), map.data());
-  EXPECT_EQ(s->window_picture, picture.data());
-  EXPECT_EQ(s->window_rows, 80);
-  EXPECT_EQ(s->window_map, map.data());
-  EXPECT_EQ(s->window_map_valid, 1);
-  EXPECT_EQ(s->window_changes, changes + 1);
+  EXPECT_EQ(s->windowPicture, picture.data());
+  EXPECT_EQ(s->windowRows, 80);
+  EXPECT_EQ(s->windowMap, map.data());
+  EXPECT_EQ(s->windowMapValid, 1);
+  EXPECT_EQ(s->windowChanges, changes + 1);
 
   QvTextWindowStyleSet(picture.data(), nullptr);
-  EXPECT_EQ(s->window_picture, picture.data());
-  EXPECT_EQ(s->window_map_valid, 0);
-  EXPECT_EQ(s->window_changes, changes + 2);
+  EXPECT_EQ(s->windowPicture, picture.data());
+  EXPECT_EQ(s->windowMapValid, 0);
+  EXPECT_EQ(s->windowChanges, changes + 2);
 
   QvTextWindowStyleSet(nullptr, nullptr);
-  EXPECT_EQ(s->window_picture, asset);
-  EXPECT_EQ(s->window_rows, 30);
-  EXPECT_EQ(s->window_changes, changes + 3);
+  EXPECT_EQ(s->windowPicture, asset);
+  EXPECT_EQ(s->windowRows, 30);
+  EXPECT_EQ(s->windowChanges, changes + 3);
 }
 
 TEST_F(TextFont, WindowPictureNeedsAllItsRows) {
@@ -454,10 +454,10 @@ TEST_F(TextFont, WindowPictureNeedsAllItsRows) {
     if (container.image) QvAssetClose(&container);
     Load(nullptr, nullptr, &window);
     const QvTextDrawState* s = QvTextDrawStateGet();
-    EXPECT_EQ(s->window_picture != nullptr, c.taken) << c.rows << " " << c.extra;
-    EXPECT_EQ(s->window_rows, c.taken ? c.rows : 0) << c.rows;
+    EXPECT_EQ(s->windowPicture != nullptr, c.taken) << c.rows << " " << c.extra;
+    EXPECT_EQ(s->windowRows, c.taken ? c.rows : 0) << c.rows;
     if (c.taken && c.rows) {
-      EXPECT_EQ(s->window_picture[768 * (c.rows - 1)], uint8_t(c.rows - 1));  // R of the last row
+      EXPECT_EQ(s->windowPicture[768 * (c.rows - 1)], uint8_t(c.rows - 1));  // R of the last row
     }
   }
 }

@@ -87,7 +87,7 @@ TEST_F(TileAnimStep, StepSaysWhenASceneTileChanged) {
   QvWramWrite8(w.get(), kQvTileAnimSteps, 1);
   EXPECT_EQ(QvRenderTileAnimStep(s.get(), w.get(), 1), 1);
   EXPECT_TRUE(Holds(0x2000 + 16 * 40, 0, 0));
-  EXPECT_EQ(s->tile_present[40], 1);
+  EXPECT_EQ(s->tilePresent[40], 1);
   QvWramWrite8(w.get(), kQvTileAnimSteps, 1);
   EXPECT_EQ(QvRenderTileAnimStep(s.get(), w.get(), 3), 0);  // the same frame again: uploaded, nothing changed
 }

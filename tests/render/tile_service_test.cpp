@@ -195,12 +195,12 @@ TEST_F(TileService, TickIsHeldDuringLoadsAndTheFrameAfterAHold) {
   QvWramWrite8(w.get(), 0x7E0153, 0x01);
   QvTileTickFrame t{};
   t.wram = w.get();
-  t.transition_state = 3;
+  t.transitionState = 3;
   QvRenderTileAnimTick(&t);
-  t.transition_state = 0;
-  t.field_held_before = 1;
+  t.transitionState = 0;
+  t.fieldHeldBefore = 1;
   QvRenderTileAnimTick(&t);
-  t.field_held_before = 0;
+  t.fieldHeldBefore = 0;
   t.suspended = 1;
   QvRenderTileAnimTick(&t);
   EXPECT_EQ(calls.steps, 0);
@@ -217,7 +217,7 @@ TEST_F(TileService, ParityFlipRunsTheOtherHalfAndIsRestored) {
   QvWramWrite8(w.get(), 0x7E015F, 0x02);
   QvTileTickFrame t{};
   t.wram = w.get();
-  t.parity_flip = 1;
+  t.parityFlip = 1;
   QvRenderTileAnimTick(&t);
   EXPECT_EQ(calls.steps, 0);
   EXPECT_EQ(Ram(0x7E015F), 0x00);
@@ -245,7 +245,7 @@ TEST_F(TileService, TickComparesThePaletteCopy) {
   QvTileTickFrame t{};
   t.wram = w.get();
   t.scene = s.get();
-  t.transition_state = 3;  // held: only the palette and the queue
+  t.transitionState = 3;  // held: only the palette and the queue
   QvCgramCopy()[1] = 0x7FFF;
   EXPECT_EQ(QvRenderTileAnimTick(&t), 1);
   EXPECT_EQ(s->palette[3], 255);
@@ -279,7 +279,7 @@ TEST_F(TileService, WriteNowDecodesIntoTheScenesTiles) {
   QvRenderVramWriteNow(&u, 0x2000 + 16 * 9, 0x7E, 0x5000, 32);
   EXPECT_EQ(u.changed, 1);
   EXPECT_EQ(s->tiles[64 * 9], 15);
-  EXPECT_EQ(s->tile_present[9], 1);
+  EXPECT_EQ(s->tilePresent[9], 1);
 }
 
 TEST_F(TileService, QueueTakesSixteenWritesAndFlushesInOrder) {

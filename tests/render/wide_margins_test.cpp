@@ -58,7 +58,7 @@ QvFieldScene Record(QvScene* s, int32_t location, int32_t x0, int32_t x1, int32_
 // ---- Margin ----------------------------------------------------------------
 
 struct MarginCase {
-  int32_t width, location, x0, x1, picture_width, camera_x, margin;
+  int32_t width, location, x0, x1, pictureWidth, cameraX, margin;
 };
 
 class WideMarginTable : public ::testing::TestWithParam<MarginCase> {
@@ -69,9 +69,9 @@ class WideMarginTable : public ::testing::TestWithParam<MarginCase> {
 
 TEST_P(WideMarginTable, WideCameraGivesTheMargin) {
   const MarginCase& c = GetParam();
-  QvFieldScene fs = Record(nullptr, c.location, c.x0, c.x1, c.picture_width);
-  EXPECT_EQ(QvWideMargin(&fs, c.width, c.camera_x), c.margin);
-  EXPECT_EQ(QvWideMarginStep(nullptr, &fs, c.width, c.camera_x), c.margin);
+  QvFieldScene fs = Record(nullptr, c.location, c.x0, c.x1, c.pictureWidth);
+  EXPECT_EQ(QvWideMargin(&fs, c.width, c.cameraX), c.margin);
+  EXPECT_EQ(QvWideMarginStep(nullptr, &fs, c.width, c.cameraX), c.margin);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,14 +184,14 @@ TEST_F(WideScene, CoveredLayersFollowTheFrontLayersAndTheCache) {
   EXPECT_EQ(QvWideCoveredLayers(&fs, 6), 4);
   // The hole filled: same key and picture, the cached result.
   s->map[0][2 * 16 + 3] = 1;
-  s->canvases_stale = 1;
+  s->canvasesStale = 1;
   EXPECT_EQ(QvWideCoveredLayers(&fs, 6), 4);
   // Only the picture changed: the remembered point is covered now, a full scan.
   fs.picture = &pic_b;
   EXPECT_EQ(QvWideCoveredLayers(&fs, 6), 6);
   // A new hole with only the picture changed: covered layers stay covered ...
   s->map[0][5 * 16 + 9] = 511;
-  s->canvases_stale = 1;
+  s->canvasesStale = 1;
   for (int i = 2; i < 64; i++) {
     fs.picture = i % 2 ? &pic_b : &pic_a;
     EXPECT_EQ(QvWideCoveredLayers(&fs, 6), 6) << i;
@@ -201,7 +201,7 @@ TEST_F(WideScene, CoveredLayersFollowTheFrontLayersAndTheCache) {
   EXPECT_EQ(QvWideCoveredLayers(&fs, 6), 4);
   // Another change of the key scans fully at once.
   s->map[0][5 * 16 + 9] = 1;
-  s->canvases_stale = 1;
+  s->canvasesStale = 1;
   fs.boundsBottom = 200;
   EXPECT_EQ(QvWideCoveredLayers(&fs, 6), 6);
 }
@@ -243,7 +243,7 @@ TEST_F(WideScene, LayerPixelFrontToBackWithMirrorAndOffsets) {
   EXPECT_EQ(QvWideLayerPixel(&set, 2, -1, 0, 0, 0, 0, 0, rgb), 2);
   EXPECT_EQ(Rgb({rgb[0], rgb[1], rgb[2]}), Standard(81));
   // Not a main layer, or nothing drawn: the backdrop and 0.
-  set.main_layers = 1;
+  set.mainLayers = 1;
   EXPECT_EQ(QvWideLayerPixel(&set, 6, 3, 3, 0, 0, 0, 0, rgb), 0);
   EXPECT_EQ(Rgb({rgb[0], rgb[1], rgb[2]}), Standard(0));
   EXPECT_EQ(QvWideLayerPixel(nullptr, 6, 3, 3, 0, 0, 0, 0, rgb), 0);
@@ -264,27 +264,27 @@ TEST_F(WideScene, Bg3BlendMainSubAndMaths) {
     QvWideBg3Blend(&set, x, 0, bg3x, 0, rgb);
     return Rgb({rgb[0], rgb[1], rgb[2]});
   };
-  set.main_layers = 7;
-  set.sub_layers = 0;
+  set.mainLayers = 7;
+  set.subLayers = 0;
   EXPECT_EQ(blend(16, 0), Standard(10));  // BG3 high over everything
   EXPECT_EQ(blend(3, 0), in);             // BG1/BG2 main: the incoming pixel over BG3 low
-  set.main_layers = 4;
+  set.mainLayers = 4;
   EXPECT_EQ(blend(3, 0), Standard(5));    // BG3 low when only BG3 is main
   EXPECT_EQ(blend(0, 16), Standard(10));  // the BG3 offset moves the sample onto BG3 high
   EXPECT_EQ(blend(100, 0), in);           // nothing: the pixel stays
   // Sub screen BG3 low under the incoming main pixel, added and halved.
-  set.main_layers = 2;
-  set.sub_layers = 4;
-  set.maths_layers = 2;
+  set.mainLayers = 2;
+  set.subLayers = 4;
+  set.mathsLayers = 2;
   set.subtract = 0;
   set.half = 1;
   Rgb expect;
   Rgb five = Standard(5);
   for (int i = 0; i < 3; i++) expect[i] = QvTestWiden(((in[i] >> 3) + (five[i] >> 3)) >> 1 > 31 ? 31 : ((in[i] >> 3) + (five[i] >> 3)) >> 1);
   EXPECT_EQ(blend(3, 0), expect);
-  set.maths_layers = 0;
+  set.mathsLayers = 0;
   EXPECT_EQ(blend(3, 0), in);  // main not in the maths layers
-  set.main_layers = 0;
+  set.mainLayers = 0;
   EXPECT_EQ(blend(3, 0), five);  // no main pixel: the sub pixel
   uint8_t rgb[3] = {1, 2, 3};
   QvWideBg3Blend(nullptr, 3, 0, 0, 0, rgb);
@@ -299,8 +299,8 @@ TEST_F(WideScene, Bg3BlendTakesThePerLineShiftFromItsFirstRow) {
   ASSERT_TRUE(QvSceneLayerSetGet(s.get(), &set));
   QvWideFrameSceneSet(s.get());
   QvWideFrameLayersSet(0, 0, 0, 0);
-  set.main_layers = 4;
-  set.sub_layers = 0;
+  set.mainLayers = 4;
+  set.subLayers = 0;
   auto blend = [&](int32_t y) {
     uint8_t rgb[3] = {80, 160, 240};
     QvWideBg3Blend(&set, 0, y, 0, 0, rgb);
@@ -362,12 +362,12 @@ class WideCompose : public WideScene {
     p.width = width;
     p.margin = margin;
     p.centre = (width - 256) / 2;
-    p.camera_x = -margin;
-    p.camera_y = 0;
+    p.cameraX = -margin;
+    p.cameraY = 0;
     m = QvMotionCurrent();
     QvMotionBegin(m, width);
     p.motion = m;
-    for (size_t i = 0; i < size_t(width) * 224 * 3; i++) p.wide_canvas[i] = 0xAB;
+    for (size_t i = 0; i < size_t(width) * 224 * 3; i++) p.wideCanvas[i] = 0xAB;
     memset(m->ids, 2, size_t(width) * 224);
   }
   void Run(QvFieldScene* fs) {
@@ -376,7 +376,7 @@ class WideCompose : public WideScene {
     QvWideCompose(&p, &f);
   }
   Rgb At(int32_t x, int32_t y) const {
-    const uint8_t* c = p.wide_canvas + 3 * (size_t(y) * size_t(p.width) + size_t(x));
+    const uint8_t* c = p.wideCanvas + 3 * (size_t(y) * size_t(p.width) + size_t(x));
     return {c[0], c[1], c[2]};
   }
   int Id(int32_t x, int32_t y) const { return m->ids[size_t(y) * size_t(m->width) + size_t(x)]; }
@@ -404,14 +404,14 @@ TEST_F(WideCompose, WithoutPictureTheSidesShowTheExtensionLayers) {
   EXPECT_EQ(At(100, 0), Rgb({0xAB, 0xAB, 0xAB}));  // the view is left alone
   EXPECT_EQ(Id(100, 0), 2);
   // The view went to the game frame.
-  EXPECT_EQ(p.game_frame[0], 0xAB);
-  EXPECT_EQ(m->extension_low, 0);
-  EXPECT_EQ(m->extension_high, 256);
+  EXPECT_EQ(p.gameFrame[0], 0xAB);
+  EXPECT_EQ(m->extensionLow, 0);
+  EXPECT_EQ(m->extensionHigh, 256);
   QvSceneLayerSet set{};
   QvWideLayerSetFill(&set);
-  EXPECT_EQ(set.side_layers, 2 | 2 << 8);
-  EXPECT_EQ(set.mirrored_layers, 2);
-  EXPECT_EQ(set.limit_bits, 0);
+  EXPECT_EQ(set.sideLayers, 2 | 2 << 8);
+  EXPECT_EQ(set.mirroredLayers, 2);
+  EXPECT_EQ(set.limitBits, 0);
 }
 
 TEST_F(WideCompose, RightSideRuleWithoutPictureIsBlack) {
@@ -427,7 +427,7 @@ TEST_F(WideCompose, RightSideRuleWithoutPictureIsBlack) {
   EXPECT_EQ(Id(342, 50), 2);
   QvSceneLayerSet set{};
   QvWideLayerSetFill(&set);
-  EXPECT_EQ(set.side_layers, 2);
+  EXPECT_EQ(set.sideLayers, 2);
 }
 
 TEST_F(WideCompose, UnboundedLocationKeepsTheMap) {
@@ -439,8 +439,8 @@ TEST_F(WideCompose, UnboundedLocationKeepsTheMap) {
   Run(&fs);
   EXPECT_EQ(At(0, 0), Rgb({0xAB, 0xAB, 0xAB}));
   EXPECT_EQ(At(427, 0), Rgb({0xAB, 0xAB, 0xAB}));
-  EXPECT_EQ(m->extension_low, -0x40000000);
-  EXPECT_EQ(m->extension_high, 0x40000000);
+  EXPECT_EQ(m->extensionLow, -0x40000000);
+  EXPECT_EQ(m->extensionHigh, 0x40000000);
 }
 
 TEST_F(WideCompose, NoLayersNoPictureGivesBlackSides) {
@@ -460,7 +460,7 @@ TEST_F(WideCompose, ExtensionPictureFromTheRoom) {
   QvFieldScene fs = Record(s.get(), 7, 0, 256, 256);
   const QvWideExtPicture* pic = QvWideExtGet(&fs);
   ASSERT_NE(pic, nullptr);
-  EXPECT_EQ(pic->grid_width, 24);
+  EXPECT_EQ(pic->gridWidth, 24);
   EXPECT_EQ(pic->side, 4);
   EXPECT_EQ(pic->uniform, 0);
   int32_t l = 0, r = 0;
@@ -501,8 +501,8 @@ TEST_F(WideCompose, ExtensionPictureFromTheRoom) {
   EXPECT_EQ(Kind(342, 0), 2);
   EXPECT_EQ(At(400, 5), Rgb({0xAB, 0xAB, 0xAB}));
   EXPECT_EQ(At(406, 0), kBlack);  // world 320
-  EXPECT_EQ(m->extension_low, 0);
-  EXPECT_EQ(m->extension_high, 256);
+  EXPECT_EQ(m->extensionLow, 0);
+  EXPECT_EQ(m->extensionHigh, 256);
 }
 
 TEST_F(WideCompose, SideRulesWithPictureStopTheLayersAtTheBand) {
@@ -522,10 +522,10 @@ TEST_F(WideCompose, SideRulesWithPictureStopTheLayersAtTheBand) {
   EXPECT_EQ(At(406, 0), kBlack);       // beyond the right limit
   QvSceneLayerSet set{};
   QvWideLayerSetFill(&set);
-  EXPECT_EQ(set.side_layers, 2 | 2 << 8);
-  EXPECT_EQ(set.limit_bits, 3);
-  EXPECT_EQ(set.left_limit, -64);
-  EXPECT_EQ(set.right_limit, 320);
+  EXPECT_EQ(set.sideLayers, 2 | 2 << 8);
+  EXPECT_EQ(set.limitBits, 3);
+  EXPECT_EQ(set.leftLimit, -64);
+  EXPECT_EQ(set.rightLimit, 320);
 }
 
 TEST_F(WideCompose, ExtensionPictureNeedsOptionSceneAndRoom) {
@@ -607,17 +607,17 @@ TEST_F(WideCompose, BadInputDoesNothing) {
   QvWideCompose(nullptr, nullptr);
   // No scene: the sides are left, the view still goes back.
   Frame();
-  memset(p.game_frame, 0, 256 * 224 * 3);
+  memset(p.gameFrame, 0, 256 * 224 * 3);
   Run(nullptr);
   EXPECT_EQ(At(0, 0), Rgb({0xAB, 0xAB, 0xAB}));
-  EXPECT_EQ(p.game_frame[3 * 255], 0xAB);
+  EXPECT_EQ(p.gameFrame[3 * 255], 0xAB);
   // A margin out of range is clamped.
   Frame(428, 500);
-  memset(p.game_frame, 0, 256 * 224 * 3);
-  p.wide_canvas[3 * 172] = 0x11;
+  memset(p.gameFrame, 0, 256 * 224 * 3);
+  p.wideCanvas[3 * 172] = 0x11;
   Run(&fs);
   EXPECT_EQ(At(172, 0), Rgb({0x11, 0xAB, 0xAB}));
-  EXPECT_EQ(p.game_frame[0], 0x11);
+  EXPECT_EQ(p.gameFrame[0], 0x11);
 }
 
 // ---- Frame finish -------------------------------------------------------------
@@ -790,10 +790,10 @@ class WideFieldFrame : public ::testing::Test {
   }
   void Steps() {
     QvFieldPictureSteps st{};
-    st.wide_margin = QvWideMarginStep;
-    st.wide_layers = QvWideLayersStep;
-    st.wide_compose = QvWideComposeStep;
-    st.frame_finish = QvRenderFrameFinishStep;
+    st.wideMargin = QvWideMarginStep;
+    st.wideLayers = QvWideLayersStep;
+    st.wideCompose = QvWideComposeStep;
+    st.frameFinish = QvRenderFrameFinishStep;
     QvFieldPictureStepsSet(&st);
   }
   void Width(int32_t w) {
@@ -811,11 +811,11 @@ class WideFieldFrame : public ::testing::Test {
 TEST_F(WideFieldFrame, At256TheWideCanvasIsNeverTouched) {
   Steps();
   Width(256);
-  memset(ff->picture.wide_canvas, 0xAB, 544 * 224 * 3);
+  memset(ff->picture.wideCanvas, 0xAB, 544 * 224 * 3);
   ASSERT_EQ(QvTestFieldFrameCompose(*ff), 1);
   EXPECT_EQ(ff->picture.width, 256);
   EXPECT_EQ(ff->picture.margin, 0);
-  for (size_t i = 0; i < 544 * 224 * 3; i++) ASSERT_EQ(ff->picture.wide_canvas[i], 0xAB) << i;
+  for (size_t i = 0; i < 544 * 224 * 3; i++) ASSERT_EQ(ff->picture.wideCanvas[i], 0xAB) << i;
   EXPECT_EQ(ff->headless.last_width, 256);
 }
 
@@ -828,7 +828,7 @@ TEST_F(WideFieldFrame, WideFramesPlaceTheViewAtTheMargin) {
     QvWramWrite8(w, 0x7E1D36, 0);
     Width(width);
     ASSERT_EQ(QvTestFieldFrameCompose(*ff), 1);
-    const int32_t margin = QvWideMargin(&fs, width, ff->picture.view_camera_x - ff->picture.parity_dx);
+    const int32_t margin = QvWideMargin(&fs, width, ff->picture.viewCameraX - ff->picture.parityDx);
     EXPECT_EQ(ff->picture.width, width);
     EXPECT_EQ(ff->picture.margin, margin);
     EXPECT_EQ(ff->headless.last_width, width);

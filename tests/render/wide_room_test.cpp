@@ -17,7 +17,7 @@ struct HandScene {
   HandScene() {
     s = static_cast<QvScene*>(calloc(1, sizeof(QvScene)));
     s->tiles = static_cast<uint8_t*>(calloc(size_t(kQvSceneTiles) * 64, 1));
-    s->tile_present = static_cast<uint8_t*>(calloc(kQvSceneTiles, 1));
+    s->tilePresent = static_cast<uint8_t*>(calloc(kQvSceneTiles, 1));
     s->records = static_cast<QvSceneRecord*>(calloc(kQvSceneRecords, sizeof(QvSceneRecord)));
   }
   ~HandScene() { QvSceneFree(s); }
@@ -28,7 +28,7 @@ struct HandScene {
   void Tile(int t, F f) {
     for (int y = 0; y < 8; y++)
       for (int x = 0; x < 8; x++) s->tiles[t * 64 + y * 8 + x] = uint8_t(f(x, y));
-    s->tile_present[t] = 1;
+    s->tilePresent[t] = 1;
   }
   void Record(int r, uint16_t tile, uint8_t base, uint8_t priority = 0) {
     for (QvSceneQuad& q : s->records[r].quad) q = {tile, base, 0, 0, priority};
@@ -38,7 +38,7 @@ struct HandScene {
     free(s->map[layer]);
     s->map[layer] = static_cast<uint16_t*>(malloc(cells.size() * 2));
     memcpy(s->map[layer], cells.data(), cells.size() * 2);
-    s->layer_size[layer] = {w, h};
+    s->layerSize[layer] = {w, h};
   }
 };
 
@@ -301,7 +301,7 @@ class WideRoomSeams : public ::testing::Test {
     h.Record(2, 2, 16, 1);  // index 20, high
     h.Map(0, 2, 1, {1, 2});
     h.Map(1, 2, 1, {511, 511});
-    h.s->bound_left = 0x80;
+    h.s->boundLeft = 0x80;
     words.assign(128, 0);
     words[19] = 0x1234;
     words[50] = 0x1234;
@@ -372,8 +372,8 @@ TEST_F(WideRoomSeams, IdentityWhenTheColoursMatchThemselvesOrCannotMatch) {
 
 TEST_F(WideRoomSeams, BoundsPlaceTheSeams) {
   // Bounds 1-1: the location column is 16-31; the room margin 16 x ((4 - 2) / 2).
-  h.s->bound_left = 1;
-  h.s->bound_right = 1;
+  h.s->boundLeft = 1;
+  h.s->boundRight = 1;
   for (int y = 0; y < 16; y++) BlockAt(b2, 0, 15, y) = 0;
   for (int y = 0; y < 16; y++) BlockAt(b2, 1, 15, y) = 50;  // room column 31 meets location column 16 (index 20)
   cells[1] = 2 * 256 + 2;

@@ -154,20 +154,20 @@ TEST_F(WindowBakes, BgWindowOnlyForWindowOneOnBothLayers) {
   Put8(0x7F1522, 0x03);
   Put8(0x7E0BD9, 0x22);
   QvRenderBgWindowBake(w.get());
-  EXPECT_EQ(QvWindowBakeGet()->bg_on, 1);
-  EXPECT_EQ(QvWindowBakeGet()->bg_mode, 3);
+  EXPECT_EQ(QvWindowBakeGet()->bgOn, 1);
+  EXPECT_EQ(QvWindowBakeGet()->bgMode, 3);
   Put8(0x7E0BD9, 0x23);  // window 1 inverted on BG1
   QvTestNotes notes;
   QvRenderBgWindowBake(w.get());
   QvRenderBgWindowBake(w.get());
-  EXPECT_EQ(QvWindowBakeGet()->bg_on, 0);
+  EXPECT_EQ(QvWindowBakeGet()->bgOn, 0);
   EXPECT_EQ(notes.text, "bgwindow: W12SEL=23 TMW=03 -- not window 1 on BG1 and BG2, not drawn\n");
   Put8(0x7E0BD9, 0x22);
   Put8(0x7E0128, 0x00);
   QvRenderBgWindowBake(w.get());
-  EXPECT_EQ(QvWindowBakeGet()->bg_on, 0);
+  EXPECT_EQ(QvWindowBakeGet()->bgOn, 0);
   QvRenderBgWindowBake(nullptr);
-  EXPECT_EQ(QvWindowBakeGet()->bg_on, 0);
+  EXPECT_EQ(QvWindowBakeGet()->bgOn, 0);
 }
 
 TEST_F(WindowBakes, InsideTestUsesTheMargin) {
@@ -195,18 +195,18 @@ TEST_F(WindowBakes, Bg3WindowMaskAndItsInversion) {
   Pair(kPairs, 10, 20);
   QvRenderBg3WindowBake(w.get(), 256, 224);
   const QvWindowBake* b = QvWindowBakeGet();
-  ASSERT_EQ(b->bg3_on, 1);
-  EXPECT_EQ(b->bg3_mask[15], 1);
-  EXPECT_EQ(b->bg3_mask[9], 0);
+  ASSERT_EQ(b->bg3On, 1);
+  EXPECT_EQ(b->bg3Mask[15], 1);
+  EXPECT_EQ(b->bg3Mask[9], 0);
   EXPECT_EQ(QvRenderWindowInside(15, 0), 1);
   Put8(0x7E0BDA, 0x03);
   QvRenderBg3WindowBake(w.get(), 256, 224);
-  EXPECT_EQ(b->bg3_mask[15], 0);
-  EXPECT_EQ(b->bg3_mask[9], 1);
+  EXPECT_EQ(b->bg3Mask[15], 0);
+  EXPECT_EQ(b->bg3Mask[9], 1);
   Put8(0x7E0BDA, 0x0A);  // window 2 on BG3
   QvTestNotes notes;
   QvRenderBg3WindowBake(w.get(), 256, 224);
-  EXPECT_EQ(b->bg3_on, 0);
+  EXPECT_EQ(b->bg3On, 0);
   EXPECT_EQ(notes.text,
             "bg3window: W34SEL=0A TS=00 TSW=00 -- not window 1 alone on both screens, not drawn\n");
 }
@@ -247,13 +247,13 @@ TEST_F(WindowBakes, ColourWindowOutsideTheDrawnSetIsReported) {
   Put8(0x7E0BDE, 0x20);  // maths only outside the window
   QvTestNotes notes;
   QvRenderColourWindowBake(w.get());
-  EXPECT_EQ(QvWindowBakeGet()->colour_on, 0);
+  EXPECT_EQ(QvWindowBakeGet()->colourOn, 0);
   EXPECT_EQ(notes.text,
             "colwindow: WOBJSEL=22 CGWSEL=20 TS=00 -- not the drawn set (window 1, math inside, no clip), not "
             "drawn\n");
   Put8(0x7E0BDE, 0x10);
   QvRenderColourWindowBake(w.get());
-  EXPECT_EQ(QvWindowBakeGet()->colour_on, 1);
+  EXPECT_EQ(QvWindowBakeGet()->colourOn, 1);
   EXPECT_EQ(QvWindowBakeGet()->prevent, 1);
 }
 
@@ -261,7 +261,7 @@ TEST_F(WindowBakes, FixedColourAddsToDesignatedBackgroundPixels) {
   Put8(0x7E0121, 0x9F);  // blue 31
   Put8(0x7E0BE0, 0x21);  // BG1 and the backdrop, add
   QvRenderColourWindowBake(w.get());
-  ASSERT_EQ(QvWindowBakeGet()->fixed_on, 1);
+  ASSERT_EQ(QvWindowBakeGet()->fixedOn, 1);
   for (int x = 0; x < 3; x++) SetPixel(x, 0, {80, 80, 80});
   plane[0] = 1;  // BG1
   plane[1] = 2;  // BG2: not designated
@@ -277,8 +277,8 @@ TEST_F(WindowBakes, SpriteMathsOnlyForPalettesFourToSeven) {
   Put8(0x7E0BE0, 0x10);  // sprites only
   Put8(0x7F1520, 0x11);  // BG1 and sprites on the main screen
   QvRenderColourWindowBake(w.get());
-  ASSERT_EQ(QvWindowBakeGet()->sprite_on, 1);
-  EXPECT_EQ(QvWindowBakeGet()->fixed_on, 0);  // no background layer designated
+  ASSERT_EQ(QvWindowBakeGet()->spriteOn, 1);
+  EXPECT_EQ(QvWindowBakeGet()->fixedOn, 0);  // no background layer designated
   Put8(0x7E0BE0, 0x11);
   QvRenderColourWindowBake(w.get());
   SetPixel(0, 0, {80, 80, 80});
@@ -299,7 +299,7 @@ TEST_F(WindowBakes, ColourWindowLimitsMathsToItsColumns) {
   Entry(kTable0, 0, 0x10, 0x2000);
   Pair(kPairs, 10, 20);
   QvRenderColourWindowBake(w.get());
-  ASSERT_EQ(QvWindowBakeGet()->colour_on, 1);
+  ASSERT_EQ(QvWindowBakeGet()->colourOn, 1);
   for (int x : {9, 10, 20, 21}) {
     SetPixel(x, 3, {80, 80, 80});
     plane[3 * 256 + size_t(x)] = 1;
@@ -376,7 +376,7 @@ TEST_F(CaptionLine, ColumnsPastTheFirstScreenWrapOrTakeTheSecond) {
 TEST_F(CaptionLine, XOffsetCountsFromTheFrameColumn) {
   MapEntry(0x7000, 0x0801);
   QvPlotState* p = QvRenderPlotState();
-  p->frame_width = 544;
+  p->frameWidth = 544;
   p->margin = 100;
   QvMotionBegin(QvMotionCurrent(), 544);
   QvRenderBg3Line(frame.data(), 0, 0, -100, 0, w.get(), nullptr, 0, 0);
@@ -391,16 +391,16 @@ TEST_F(CaptionLine, CanvasBakeSplitsThePriorities) {
   MapEntry(0x7000, 0x0801);
   MapEntry(0x7001, 0x2801);
   QvFrameWindows fw{};
-  fw.caption_on = 1;
+  fw.captionOn = 1;
   QvRenderBg3CanvasBake(w.get(), &fw);
-  ASSERT_NE(fw.caption_canvas[0], nullptr);
-  EXPECT_EQ(fw.caption_width, 256);
-  EXPECT_EQ(fw.caption_height, 256);
-  EXPECT_EQ(fw.caption_mask[0][0], 1);
-  EXPECT_EQ(fw.caption_mask[0][8], 0);
-  EXPECT_EQ(fw.caption_mask[1][8], 1);
-  EXPECT_EQ(fw.caption_canvas[1][3 * 8 + 1], 255);
-  EXPECT_EQ(fw.caption_on, 1);
+  ASSERT_NE(fw.captionCanvas[0], nullptr);
+  EXPECT_EQ(fw.captionWidth, 256);
+  EXPECT_EQ(fw.captionHeight, 256);
+  EXPECT_EQ(fw.captionMask[0][0], 1);
+  EXPECT_EQ(fw.captionMask[0][8], 0);
+  EXPECT_EQ(fw.captionMask[1][8], 1);
+  EXPECT_EQ(fw.captionCanvas[1][3 * 8 + 1], 255);
+  EXPECT_EQ(fw.captionOn, 1);
 }
 
 TEST_F(WindowBakes, BgWindowPictureReplacesTheSpansWithTheLayersBehind) {
@@ -422,9 +422,9 @@ TEST_F(WindowBakes, BgWindowPictureReplacesTheSpansWithTheLayersBehind) {
   EXPECT_EQ(At(10, 0), (Rgb{bg3[0], bg3[1], bg3[2]}));
   EXPECT_EQ(At(20, 100), (Rgb{bg3[0], bg3[1], bg3[2]}));
   EXPECT_EQ(At(9, 0), (Rgb{0, 0, 0}));
-  EXPECT_EQ(QvWindowBakeGet()->window_plane[10], 4);
+  EXPECT_EQ(QvWindowBakeGet()->windowPlane[10], 4);
   EXPECT_EQ(m->ids[10], 6);
-  EXPECT_EQ(QvWindowBakeGet()->bg_picture, nullptr);  // mode 3 keeps no picture
+  EXPECT_EQ(QvWindowBakeGet()->bgPicture, nullptr);  // mode 3 keeps no picture
 }
 
 }  // namespace

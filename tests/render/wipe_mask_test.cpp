@@ -83,7 +83,7 @@ TEST_F(WipeMask, PaintsEachLinesSpanInColourZeroRecordsItAndClearsItsMotionIds) 
   Lines({2, 12, 5, 0, 10, 11, 200, 3});
   Ids(16);
   QvPlotState* plot = QvRenderPlotState();
-  plot->pixel_id = 5;
+  plot->pixelId = 5;
   const QvPlotState before = *plot;
   QvFieldWipeMask(frame.data(), width, 8, w.get());
 
@@ -108,12 +108,12 @@ TEST_F(WipeMask, PaintsEachLinesSpanInColourZeroRecordsItAndClearsItsMotionIds) 
   // Only the lines asked for.
   for (int32_t y = 8; y < kQvFrameLines; y++) EXPECT_EQ(rec->marked[y], 0) << y;
   EXPECT_EQ(m->ids[8 * 16 + 2], kId);
-  EXPECT_EQ(plot->frame_width, before.frame_width);
-  EXPECT_EQ(plot->pixel_id, 5);
+  EXPECT_EQ(plot->frameWidth, before.frameWidth);
+  EXPECT_EQ(plot->pixelId, 5);
   EXPECT_EQ(plot->priority, before.priority);
   EXPECT_EQ(plot->palette, before.palette);
   EXPECT_EQ(plot->motion, before.motion);
-  EXPECT_EQ(plot->math_mask, before.math_mask);
+  EXPECT_EQ(plot->mathMask, before.mathMask);
   EXPECT_EQ(notes.text, "");
 }
 

@@ -107,7 +107,7 @@ QvTestFieldLocation QvTestFieldFrameLocation() {
   loc.rom.tile_asm.assign(4096, 0);
   AsmPut(loc.rom.tile_asm, loc.scene.records, false);
   loc.rom.bg3_asm.assign(2048, 0);
-  AsmPut(loc.rom.bg3_asm, loc.scene.bg3_records, true);
+  AsmPut(loc.rom.bg3_asm, loc.scene.bg3Records, true);
   return loc;
 }
 
@@ -137,7 +137,7 @@ QvFieldPictureFrame QvTestFieldFrameInputs(const QvTestFieldFrame& ff) {
   QvFieldPictureFrame f{};
   f.fs = ff.world && ff.world->loaded ? &ff.world->record : nullptr;
   f.frame = ff.frame;
-  f.transition_brightness = 15;
+  f.transitionBrightness = 15;
   f.presenter = &ff.presenter;
   return f;
 }

@@ -10,16 +10,16 @@ void QvTestMotionPairBegin(QvTestMotionPair* pair, int32_t width) {
   for (QvMotionRecord* m : {pair->newest, pair->previous}) {
     QvMotionBegin(m, width);
     m->valid = 1;
-    m->scene_id = 0x0101;
+    m->sceneId = 0x0101;
     memset(m->ids, 2, size_t(width) * kQvMotionLines);
   }
   pair->layers = QvSceneLayerSet{};
-  pair->layers.main_layers = 1;
+  pair->layers.mainLayers = 1;
   for (int i = 0; i < 6; i++) {
     pair->canvas[i].clear();
     pair->coverage[i].clear();
   }
-  pair->newest->layer_set = &pair->layers;
+  pair->newest->layerSet = &pair->layers;
   pair->picture.assign(3 * size_t(width) * kQvMotionLines, 0);
 }
 
@@ -43,11 +43,11 @@ void QvTestMotionPairPicture(QvTestMotionPair* pair) {
     for (int32_t x = 0; x < w; x++) {
       uint8_t* o = &pair->picture[3 * (size_t(y) * size_t(w) + size_t(x))];
       if (!ls.canvas[2]) continue;
-      int32_t cx = QvSceneWrap(m->camera_x + x, ls.width[2]), cy = QvSceneWrap(m->camera_y + y, ls.height[2]);
+      int32_t cx = QvSceneWrap(m->cameraX + x, ls.width[2]), cy = QvSceneWrap(m->cameraY + y, ls.height[2]);
       memcpy(o, ls.canvas[2] + 3 * (size_t(cy) * size_t(ls.width[2]) + size_t(cx)), 3);
     }
   }
-  for (int32_t i = 0; i < m->pixel_count; i++) {
+  for (int32_t i = 0; i < m->pixelCount; i++) {
     const QvMotionPixel& e = m->pixels[i];
     if (e.kind != 0 || e.x < 0 || e.x >= w || e.y < 0 || e.y >= kQvMotionLines) continue;
     uint8_t* o = &pair->picture[3 * (size_t(e.y) * size_t(w) + size_t(e.x))];

@@ -54,12 +54,12 @@ QvTestSceneDesc QvTestSceneStandard() {
   }
   for (int layer = 0; layer < 3; layer++) QvTestSceneFill(d, layer, 511);
   d.priority.assign(16 * 14, 0);
-  d.bg3_tiles.resize(3);
-  d.bg3_tiles[1] = Tile([](int, int) -> uint8_t { return 1; });
-  d.bg3_tiles[2] = Tile([](int x, int) -> uint8_t { return x % 2 == 0 ? 2 : 0; });
-  d.bg3_present = {0, 1, 1};
-  d.bg3_records[1] = Same(1, 4, 0);
-  d.bg3_records[2] = Same(2, 8, kQvTestHigh);
+  d.bg3Tiles.resize(3);
+  d.bg3Tiles[1] = Tile([](int, int) -> uint8_t { return 1; });
+  d.bg3Tiles[2] = Tile([](int x, int) -> uint8_t { return x % 2 == 0 ? 2 : 0; });
+  d.bg3Present = {0, 1, 1};
+  d.bg3Records[1] = Same(1, 4, 0);
+  d.bg3Records[2] = Same(2, 8, kQvTestHigh);
   return d;
 }
 
@@ -102,12 +102,12 @@ std::vector<uint8_t> QvTestSceneTilesetBytes(const QvTestSceneDesc& d) {
   }
   for (const auto& [i, r] : d.records) PutRecord(&b.at(size_t(49920 + 16 * i)), r);
   uint8_t n[2];
-  QvPutLe16(n, uint16_t(d.anim_tiles.size() / 64));
+  QvPutLe16(n, uint16_t(d.animTiles.size() / 64));
   b.insert(b.end(), n, n + 2);
-  b.insert(b.end(), d.anim_tiles.begin(), d.anim_tiles.end());
-  QvPutLe16(n, uint16_t(d.anim_table.size()));
+  b.insert(b.end(), d.animTiles.begin(), d.animTiles.end());
+  QvPutLe16(n, uint16_t(d.animTable.size()));
   b.insert(b.end(), n, n + 2);
-  b.insert(b.end(), d.anim_table.begin(), d.anim_table.end());
+  b.insert(b.end(), d.animTable.begin(), d.animTable.end());
   return b;
 }
 
@@ -121,11 +121,11 @@ std::vector<uint8_t> QvTestSceneMapBytes(const QvTestSceneDesc& d) {
     b.push_back(uint8_t(d.width[i]));
     b.push_back(uint8_t(d.height[i]));
   }
-  b.push_back(d.has_l3 ? 1 : 0);
+  b.push_back(d.hasL3 ? 1 : 0);
   b.push_back(d.designation);
   b.push_back(d.maths);
   for (int i = 0; i < 3; i++) {
-    if (i == 2 && !d.has_l3) break;
+    if (i == 2 && !d.hasL3) break;
     for (size_t k = 0; k < size_t(d.width[i] * d.height[i]); k++) {
       uint16_t v = k < d.cells[i].size() ? d.cells[i][k] : 0;
       b.push_back(uint8_t(v));
@@ -139,15 +139,15 @@ std::vector<uint8_t> QvTestSceneMapBytes(const QvTestSceneDesc& d) {
 }
 
 std::vector<uint8_t> QvTestSceneBg3Bytes(const QvTestSceneDesc& d) {
-  size_t n = d.bg3_tiles.size();
+  size_t n = d.bg3Tiles.size();
   std::vector<uint8_t> b(2);
   QvPutLe16(b.data(), uint16_t(n));
-  for (const QvTestTile& t : d.bg3_tiles) b.insert(b.end(), t.begin(), t.end());
-  for (size_t i = 0; i < n; i++) b.push_back(d.bg3_present.empty() ? 1 : d.bg3_present.at(i));
+  for (const QvTestTile& t : d.bg3Tiles) b.insert(b.end(), t.begin(), t.end());
+  for (size_t i = 0; i < n; i++) b.push_back(d.bg3Present.empty() ? 1 : d.bg3Present.at(i));
   b.push_back(d.bg3_records_present ? 1 : 0);
   if (d.bg3_records_present) {
     std::vector<uint8_t> recs(256 * 16, 0);
-    for (const auto& [i, r] : d.bg3_records) PutRecord(&recs.at(size_t(16 * i)), r);
+    for (const auto& [i, r] : d.bg3Records) PutRecord(&recs.at(size_t(16 * i)), r);
     b.insert(b.end(), recs.begin(), recs.end());
   }
   return b;
@@ -158,7 +158,7 @@ QvTestContainer QvTestSceneContainer(const QvTestSceneDesc& d) {
   if (d.with_header) QvTestContainerAdd(c, 3, uint32_t(d.location), QvTestSceneHeaderBytes(d));
   if (d.with_tileset) QvTestContainerAdd(c, 5, d.tileset_id, QvTestSceneTilesetBytes(d));
   if (d.with_palette) QvTestContainerAdd(c, 1, d.palette_id, QvTestScenePaletteBytes(d));
-  if (d.with_pal_anim) QvTestContainerAdd(c, 4, d.palette_id, d.pal_anim);
+  if (d.with_pal_anim) QvTestContainerAdd(c, 4, d.palette_id, d.palAnim);
   if (d.with_map) QvTestContainerAdd(c, 7, d.map_id, QvTestSceneMapBytes(d));
   if (d.with_bg3) QvTestContainerAdd(c, 6, d.bg3_id, QvTestSceneBg3Bytes(d));
   return c;

@@ -43,17 +43,17 @@ struct QvTestSceneDesc {
 
   std::map<int, QvTestTile> tiles;  // present tiles
   std::map<int, QvTestRecord> records;
-  std::vector<uint8_t> anim_tiles;  // n x 64
-  std::vector<uint8_t> anim_table;
+  std::vector<uint8_t> animTiles;  // n x 64
+  std::vector<uint8_t> animTable;
   bool with_tileset = true;
 
   std::array<uint8_t, 384> palette{};  // R, G, B for 128 colours
   bool with_palette = true;
-  std::vector<uint8_t> pal_anim;
+  std::vector<uint8_t> palAnim;
   bool with_pal_anim = false;
 
   int32_t width[3] = {16, 16, 16}, height[3] = {14, 14, 14};  // in cells
-  bool has_l3 = true;
+  bool hasL3 = true;
   uint8_t designation = 0x17;  // BG1-BG3 and sprites on the main screen
   uint8_t maths = 0;
   std::vector<uint16_t> cells[3];
@@ -62,9 +62,9 @@ struct QvTestSceneDesc {
   uint8_t trailer[3] = {0, 0, 0};
   bool with_map = true;
 
-  std::vector<QvTestTile> bg3_tiles;
-  std::vector<uint8_t> bg3_present;  // empty: every BG3 tile present
-  std::map<int, QvTestRecord> bg3_records;
+  std::vector<QvTestTile> bg3Tiles;
+  std::vector<uint8_t> bg3Present;  // empty: every BG3 tile present
+  std::map<int, QvTestRecord> bg3Records;
   bool bg3_records_present = true;
   bool with_bg3 = true;
 };
