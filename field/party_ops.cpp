@@ -16,20 +16,8 @@ static uint32_t After(const QvVmPortCall* c, uint32_t len) {
   return next;
 }
 
-static int Claim(QvVmPortResult* out, uint32_t next, int cont) {
-  out->next = next & 0xFFFF;
-  out->cont = cont;
-  out->modelled = 1;
-  return 1;
-}
-
-// The skip tail: on from the skip byte at op + k by its value.
-static uint32_t SkipBy(const QvVmPortCall* c, uint32_t k) {
-  const uint8_t v = Operand(c, k);
-  QvWramWrite8(c->wram, 0x7E01D9, v);
-  QvWramWrite8(c->wram, 0x7E01DA, 0);
-  return uint32_t(c->at) + k + v;
-}
+// The skip tail from the skip byte at op + k.
+static uint32_t SkipBy(const QvVmPortCall* c, uint32_t k) { return QvVmPortSkip(c, uint32_t(c->at) + k); }
 
 static uint16_t Party(const QvVmPortCall* c, int32_t kind, int32_t arg1, int32_t arg2, int32_t* refresh = nullptr) {
   return QvFieldPartyOp(c->wram, c->rom, c->romLen, kind, arg1, arg2, refresh);
@@ -47,27 +35,27 @@ int QvVmPortItemOps(const QvVmPortCall* c, QvVmPortResult* out) {
   switch (op) {
     case 0xC7:  // C0/37C7
       QvFieldInventoryOp(w, kQvInventoryAdd, Ram(w, 0x7F0200 + 2 * uint32_t(b1)));
-      return Claim(out, After(c, 2), 1);
+      return QvVmPortClaim(out, After(c, 2), 1);
     case 0xC9: {  // C0/3780
       const uint32_t next = After(c, 3);
-      return Claim(out, QvFieldInventoryOp(w, kQvInventoryFind, b1) ? next : SkipBy(c, 2), 1);
+      return QvVmPortClaim(out, QvFieldInventoryOp(w, kQvInventoryFind, b1) ? next : SkipBy(c, 2), 1);
     }
     case 0xCA:  // C0/37B1
       QvFieldInventoryOp(w, kQvInventoryAdd, b1);
-      return Claim(out, After(c, 2), 1);
+      return QvVmPortClaim(out, After(c, 2), 1);
     case 0xCB:  // C0/37E3
       QvFieldInventoryOp(w, kQvInventoryRemove, b1);
-      return Claim(out, After(c, 2), 1);
+      return QvVmPortClaim(out, After(c, 2), 1);
     case 0xCC: {  // C0/3827
       const uint32_t next = After(c, 4);
-      return Claim(out, QvFieldInventoryOp(w, kQvInventoryGoldTest, word) ? next : SkipBy(c, 3), 1);
+      return QvVmPortClaim(out, QvFieldInventoryOp(w, kQvInventoryGoldTest, word) ? next : SkipBy(c, 3), 1);
     }
     case 0xCD:  // C0/385B
       QvFieldInventoryOp(w, kQvInventoryGoldAdd, word);
-      return Claim(out, After(c, 3), 1);
+      return QvVmPortClaim(out, After(c, 3), 1);
     default:  // C0/3874
       QvFieldInventoryOp(w, kQvInventoryGoldSpend, word);
-      return Claim(out, After(c, 3), 1);
+      return QvVmPortClaim(out, After(c, 3), 1);
   }
 }
 
@@ -145,7 +133,7 @@ static int Leave(const QvVmPortCall* c, QvVmPortResult* out) {
     }
   }
   Party(c, kQvPartyLeave, b1, moved ? 0 : cmp.last);
-  return Claim(out, After(c, 2), cmp.carry);
+  return QvVmPortClaim(out, After(c, 2), cmp.carry);
 }
 
 // Member b1's object leaves the party slots without the others moving up.
@@ -161,7 +149,7 @@ static int Drop(const QvVmPortCall* c, QvVmPortResult* out) {
     QvWramWrite8(w, 0x7E0197 + 2 * slot, 0x80);
     QvWramWrite8(w, 0x7E2980 + slot, 0x80);
   }
-  return Claim(out, After(c, 2), cmp.carry);
+  return QvVmPortClaim(out, After(c, 2), cmp.carry);
 }
 
 // C0/3919: member b1 joins; its object fills party slot 1, else slot 2.
@@ -177,7 +165,7 @@ static int Join(const QvVmPortCall* c, QvVmPortResult* out) {
     QvWramWrite8(w, 0x7E01DB, o);
     QvWramWrite8(w, Valid(Ram(w, 0x7E0199)) ? 0x7E019B : 0x7E0199, o);
   }
-  return Claim(out, After(c, 2), 0);
+  return QvVmPortClaim(out, After(c, 2), 0);
 }
 
 // C0/38E8: on when member b1 is in party slots 0-2, else skip by b2; then
@@ -190,7 +178,7 @@ static int InParty(const QvVmPortCall* c, QvVmPortResult* out) {
   for (uint32_t slot = 0; slot < 3; ++slot) in = in || Ram(w, 0x7E2980 + slot) == b1;
   const uint32_t to = in ? next : SkipBy(c, 2);
   QvFieldPartyRefresh(w, c->rom, c->romLen);
-  return Claim(out, to, 1);
+  return QvVmPortClaim(out, to, 1);
 }
 
 // C0/388D-C0/394E, C0/37F9, C0/3E5C-C0/3E75: the roster test, reserve and availability,
@@ -205,41 +193,41 @@ int QvVmPortPartyOps(const QvVmPortCall* c, QvVmPortResult* out) {
   switch (op) {
     case 0xCF: {  // C0/388D
       const uint32_t next = After(c, 3);
-      return Claim(out, Party(c, kQvPartyFindRoster, b1, 0) == 0 ? next : SkipBy(c, 2), 1);
+      return QvVmPortClaim(out, Party(c, kQvPartyFindRoster, b1, 0) == 0 ? next : SkipBy(c, 2), 1);
     }
     case 0xD0:  // C0/38BE
       Party(c, kQvPartyAddReserve, b1, 0);
-      return Claim(out, After(c, 2), 0);
+      return QvVmPortClaim(out, After(c, 2), 0);
     case 0xD1:  // C0/38D3
       Party(c, kQvPartyUnavailable, b1, 0);
-      return Claim(out, After(c, 2), 0);
+      return QvVmPortClaim(out, After(c, 2), 0);
     case 0xD3:
       return Join(c, out);
     case 0xD4:
       return Leave(c, out);
     case 0xD5:
       Party(c, kQvPartyEquip, b1, b2);
-      return Claim(out, After(c, 3), 0);
+      return QvVmPortClaim(out, After(c, 3), 0);
     case 0xD6:
       return Drop(c, out);
     case 0xD7: {  // C0/37F9
       const uint8_t count = uint8_t(Party(c, kQvPartyItemCount, c->at, b1));
       QvWramWrite8(w, 0x7E01D9, count);
       QvWramWrite8(w, 0x7F0200 + 2 * uint32_t(b2), count);
-      return Claim(out, After(c, 3), 1);
+      return QvVmPortClaim(out, After(c, 3), 1);
     }
     case 0xF8: {  // C0/3E5C
       int32_t refresh = 0;
       Party(c, kQvPartyHealHp, int32_t(after1), 2 * op, &refresh);
       Party(c, kQvPartyHealMp, refresh, 48);
-      return Claim(out, After(c, 1), 0);
+      return QvVmPortClaim(out, After(c, 1), 0);
     }
     case 0xF9:  // C0/3E6E
       Party(c, kQvPartyHealHp, int32_t(after1), 2 * op);
-      return Claim(out, After(c, 1), 0);
+      return QvVmPortClaim(out, After(c, 1), 0);
     default:  // C0/3E75
       Party(c, kQvPartyHealMp, int32_t(after1), 2 * op);
-      return Claim(out, After(c, 1), 0);
+      return QvVmPortClaim(out, After(c, 1), 0);
   }
 }
 

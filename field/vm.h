@@ -55,6 +55,12 @@ inline uint8_t QvVmPortByte(const QvVmPortCall* c, uint32_t ptr) {
   ptr &= 0xFFFF;
   return ptr < c->scriptEnd ? c->scriptBase[ptr] : 0;
 }
+// A handler's claim of its op: on at `next` (16 bits), `cont` as its row
+// says, modelled. Returns 1.
+int QvVmPortClaim(QvVmPortResult* out, uint32_t next, int cont);
+// The test ops' skip tail: $01D9 := the skip byte at script pointer `at`,
+// $01DA := 0; the script goes on from that byte by its value.
+uint32_t QvVmPortSkip(const QvVmPortCall* c, uint32_t at);
 
 // Claims the op (returns 1 and fills the result) or leaves it (0).
 typedef int (*QvVmPortFn)(const QvVmPortCall* call, QvVmPortResult* out);

@@ -13,7 +13,7 @@ static uint8_t Operand(const QvVmPortCall* c, uint32_t k) { return QvVmPortByte(
 
 static uint32_t Local(uint32_t k) { return 0x7F0200 + 2 * k; }
 
-static int Claim(QvVmPortResult* out, uint32_t next, int cont) {
+int QvVmPortClaim(QvVmPortResult* out, uint32_t next, int cont) {
   out->next = next & 0xFFFF;
   out->cont = cont;
   out->modelled = 1;
@@ -28,8 +28,7 @@ static int Decline(const QvVmPortCall* c, QvVmPortResult* out) {
   return 1;
 }
 
-// The skip tail: on from the skip byte at script pointer `at` by its value.
-static uint32_t SkipBy(const QvVmPortCall* c, uint32_t at) {
+uint32_t QvVmPortSkip(const QvVmPortCall* c, uint32_t at) {
   const uint8_t v = QvVmPortByte(c, at);
   QvWramWrite8(c->wram, 0x7E01D9, v);
   QvWramWrite8(c->wram, 0x7E01DA, 0);
@@ -39,7 +38,7 @@ static uint32_t SkipBy(const QvVmPortCall* c, uint32_t at) {
 // Go on after the op (len bytes) when the test holds, else skip by the byte
 // at op + skip.
 static int SkipUnless(const QvVmPortCall* c, QvVmPortResult* out, bool holds, uint32_t len, uint32_t skip) {
-  return Claim(out, holds ? c->at + len : SkipBy(c, c->at + skip), 1);
+  return QvVmPortClaim(out, holds ? c->at + len : QvVmPortSkip(c, c->at + skip), 1);
 }
 
 // C0/62B5-C0/6442: $10/$11 jump, $12-$16 compare and skip, $18 story test.
@@ -53,7 +52,7 @@ int QvVmPortBranchOps(const QvVmPortCall* c, QvVmPortResult* out) {
     const uint8_t v = Operand(c, 1);
     QvWramWrite8(w, 0x7E01D9, v);
     QvWramWrite8(w, 0x7E01DA, 0);
-    return Claim(out, op == 0x10 ? at + 1 + v : at + 1 - v, 1);
+    return QvVmPortClaim(out, op == 0x10 ? at + 1 + v : at + 1 - v, 1);
   }
   if (op == 0x18) {
     // C0/6442: on while the story byte is below b1.
@@ -100,7 +99,7 @@ int QvVmPortBranchOps(const QvVmPortCall* c, QvVmPortResult* out) {
   }
   QvWramWrite16(w, 0x7E01C3, skipAt & 0xFFFF);
   if (e > limit) return Decline(c, out);
-  return Claim(out, QvVmCompare(w, e | wide) ? skipAt + 1 : SkipBy(c, skipAt), 1);
+  return QvVmPortClaim(out, QvVmCompare(w, e | wide) ? skipAt + 1 : QvVmPortSkip(c, skipAt), 1);
 }
 
 // C0/653B, C0/6568, C0/654E: the object's result word R at $7F:0A80+2n.
@@ -112,7 +111,7 @@ int QvVmPortResultOps(const QvVmPortCall* c, QvVmPortResult* out) {
   switch (op) {
     case 0x19:
       QvWramWrite16(w, result, QvWramRead16(w, Local(Operand(c, 1))));
-      return Claim(out, c->at + 2u, 1);
+      return QvVmPortClaim(out, c->at + 2u, 1);
     case 0x1A:
       return SkipUnless(c, out, QvWramRead8(w, result) == Operand(c, 1), 3, 2);
     default: {
@@ -122,7 +121,7 @@ int QvVmPortResultOps(const QvVmPortCall* c, QvVmPortResult* out) {
       const uint8_t hi = QvConsoleByteAt(w, c->rom, c->romLen, addr + 1);
       QvWramWrite8(w, result, lo);
       QvWramWrite8(w, result + 1, hi);
-      return Claim(out, c->at + 3u, 1);
+      return QvVmPortClaim(out, c->at + 3u, 1);
     }
   }
 }
@@ -135,14 +134,14 @@ int QvVmPortReadOps(const QvVmPortCall* c, QvVmPortResult* out) {
   QvWram* w = c->wram;
   if (op == 0x20) {
     QvWramWrite8(w, Local(Operand(c, 1)), QvWramRead8(w, 0x7E2980));
-    return Claim(out, c->at + 2u, 1);
+    return QvVmPortClaim(out, c->at + 2u, 1);
   }
   const uint8_t b1 = Operand(c, 1);
   const uint32_t o = op == 0x23 ? b1 : QvVmSlotByte(w, b1);
   const uint8_t facing = QvWramRead8(w, 0x7E1600 + o);
   QvWramWrite8(w, 0x7E01D9, facing);
   QvWramWrite8(w, Local(Operand(c, 2)), facing);
-  return Claim(out, c->at + 3u, 1);
+  return QvVmPortClaim(out, c->at + 3u, 1);
 }
 
 // C0/662C: on while obj(b1) is shown; C0/6655: on while it stands inside
@@ -183,7 +182,7 @@ int QvVmPortInputOps(const QvVmPortCall* c, QvVmPortResult* out) {
   QvWram* w = c->wram;
   if (op == 0x47) {
     QvWramWrite8(w, 0x7E016B, Operand(c, 1));
-    return Claim(out, c->at + 2u, 1);
+    return QvVmPortClaim(out, c->at + 2u, 1);
   }
   for (const InputTest& t : kInputTests) {
     if (t.op != op) continue;
@@ -206,7 +205,7 @@ int QvVmPortRandomOp(const QvVmPortCall* c, QvVmPortResult* out) {
   const uint8_t v = QvRomByte(c->rom, c->romLen, 0x00FE00 + index);
   QvWramWrite8(w, 0x7E01D9, v);
   QvWramWrite8(w, Local(Operand(c, 1)), v);
-  return Claim(out, c->at + 2u, 1);
+  return QvVmPortClaim(out, c->at + 2u, 1);
 }
 
 // C0/3DF4: (b1, b2) into the scroll words of the layers named by b3 bits
@@ -219,7 +218,7 @@ int QvVmPortScrollOps(const QvVmPortCall* c, QvVmPortResult* out) {
   if (op == 0xF4) {
     QvWramWrite8(w, 0x7E01BC, b1);
     if (b1 == 0) QvWramWrite16(w, 0x7E1D4E, 0);
-    return Claim(out, c->at + 2u, 1);
+    return QvVmPortClaim(out, c->at + 2u, 1);
   }
   const uint8_t b2 = Operand(c, 2), layers = Operand(c, 3);
   QvWramWrite8(w, 0x7E01DB, b1);
@@ -231,7 +230,7 @@ int QvVmPortScrollOps(const QvVmPortCall* c, QvVmPortResult* out) {
     QvWramWrite8(w, 0x7E1D24 + 2 * k, b1);
     QvWramWrite8(w, 0x7E1D25 + 2 * k, b2);
   }
-  return Claim(out, c->at + 5u, 1);
+  return QvVmPortClaim(out, c->at + 5u, 1);
 }
 
 // C0/66A5: on while a button is held ($00F8 or $00F9), else skip by b1.

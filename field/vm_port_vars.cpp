@@ -15,10 +15,7 @@ static uint8_t Operand(const QvVmPortCall* c, uint32_t k) { return QvVmPortByte(
 static uint32_t Local(uint32_t k) { return 0x7F0200 + 2 * k; }
 
 static int Claim(const QvVmPortCall* c, QvVmPortResult* out, uint32_t len) {
-  out->next = (uint32_t(c->at) + len) & 0xFFFF;
-  out->cont = 1;
-  out->modelled = 1;
-  return 1;
+  return QvVmPortClaim(out, uint32_t(c->at) + len, 1);
 }
 
 // G(a) as a byte or word; a word's high byte comes from the next address,
