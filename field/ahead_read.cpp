@@ -1,10 +1,15 @@
 #include "field/ahead_read.h"
 
+#include "field/run_ahead.h"
 #include "field/wram.h"
 
+const uint8_t* QvFieldAhead7FBank(const QvWram* w) {
+  if (!w) return nullptr;
+  const uint8_t* predicted = QvFieldAheadPrediction(w);
+  return predicted ? predicted : w->bytes + 0x10000u;
+}
+
 uint8_t QvFieldAhead7FRead(const QvWram* w, uint32_t offset) {
-  if (!w) return 0;
-  // The run-ahead, once it keeps a predicted $7F bank, answers here from it
-  // while the prediction is held; without one the live bank is the answer.
-  return w->bytes[0x10000u + (offset & 0xFFFFu)];
+  const uint8_t* bank = QvFieldAhead7FBank(w);
+  return bank ? bank[offset & 0xFFFFu] : 0;
 }

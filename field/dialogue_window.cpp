@@ -1,5 +1,7 @@
 #include "field/dialogue_window.h"
 
+#include <cstring>
+
 #include "field/field_state.h"
 #include "field/wram.h"
 
@@ -15,6 +17,14 @@ static const QvFieldState* g_continued[2];  // [0] real ticks, [1] the run-ahead
 static const QvFieldState*& Continued() { return g_continued[QvFieldEngineGet()->runAhead ? 1 : 0]; }
 
 int QvFieldDialogueContinued(const QvFieldState* s) { return s && Continued() == s ? 1 : 0; }
+
+int32_t QvFieldDialogueStateBlock(void* buffer, int save) {
+  constexpr int32_t size = int32_t(sizeof g_continued);
+  if (!buffer) return size;
+  if (save) memcpy(buffer, g_continued, sizeof g_continued);
+  else memcpy(g_continued, buffer, sizeof g_continued);
+  return size;
+}
 
 // The printer's line counter $0131 after a line or page code.
 static void LineCode(QvWram* w, uint8_t code) {

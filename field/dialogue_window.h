@@ -44,6 +44,10 @@ void QvFieldDialogueCode(QvFieldState* s, int32_t code);
 // While a run-ahead tick is in progress this is the flag of its copy: the
 // predicted step neither sets nor clears the real state's.
 int QvFieldDialogueContinued(const QvFieldState* s);
+// With a null buffer the byte size of the continued flags (the real ticks'
+// and the run-ahead's); else copies them into the buffer (save) or back
+// (restore), for the run-ahead.
+int32_t QvFieldDialogueStateBlock(void* buffer, int save);
 
 // The host answers a wait (state 7 only), closes the box, dismisses it
 // (closing from full size, while a box is up) or picks option `option`

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/env_switch.h"
 #include "field/field_state.h"
@@ -135,6 +136,18 @@ void QvFieldMoveGateCounts(int32_t* checks, int32_t* skipped, int32_t* blocked) 
   if (checks) *checks = g_gateChecks;
   if (skipped) *skipped = g_gateSkipped;
   if (blocked) *blocked = g_gateBlocked;
+}
+
+int32_t QvFieldMoveGateStateBlock(void* buffer, int save) {
+  int32_t* const counts[3] = {&g_gateChecks, &g_gateSkipped, &g_gateBlocked};
+  constexpr int32_t size = int32_t(3 * sizeof(int32_t));
+  if (!buffer) return size;
+  uint8_t* b = static_cast<uint8_t*>(buffer);
+  for (int k = 0; k < 3; k++) {
+    if (save) memcpy(b + k * sizeof(int32_t), counts[k], sizeof(int32_t));
+    else memcpy(counts[k], b + k * sizeof(int32_t), sizeof(int32_t));
+  }
+  return size;
 }
 
 static void Animate(QvFieldState* s, int n) {

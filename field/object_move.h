@@ -45,6 +45,9 @@ int QvFieldMoveGateFacing(QvFieldState* s, int n, int direction);
 // checks skipped because the object is not gated, checks that turned the
 // step. Any out may be null.
 void QvFieldMoveGateCounts(int32_t* checks, int32_t* skipped, int32_t* blocked);
+// With a null buffer the byte size of the gate counts; else copies them into
+// the buffer (save) or back (restore), for the run-ahead.
+int32_t QvFieldMoveGateStateBlock(void* buffer, int save);
 // The one-pixel step toward object t: 0 when both stand on the same whole
 // pixel (or t is not an object of the location).
 int QvFieldMoveNudge(QvFieldState* s, int n, int t, int animate);

@@ -1,5 +1,7 @@
 #include "field/object_sprites.h"
 
+#include <cstring>
+
 #include "data/lz.h"
 #include "data/rom_view.h"
 #include "field/c0_shared.h"
@@ -15,6 +17,14 @@ static uint8_t g_unpack[65536];
 
 int64_t QvFieldSpriteGfxCycles() { return g_gfxCycles; }
 void QvFieldSpriteGfxCyclesReset() { g_gfxCycles = 0; }
+
+int32_t QvFieldSpriteGfxStateBlock(void* buffer, int save) {
+  constexpr int32_t size = int32_t(sizeof g_gfxCycles);
+  if (!buffer) return size;
+  if (save) memcpy(buffer, &g_gfxCycles, sizeof g_gfxCycles);
+  else memcpy(&g_gfxCycles, buffer, sizeof g_gfxCycles);
+  return size;
+}
 
 static bool ObjectOk(int n) { return n >= 0 && n < 64; }
 static bool OffsetOk(int o) { return o >= 0 && o < 128 && !(o & 1); }

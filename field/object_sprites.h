@@ -66,3 +66,6 @@ void QvFieldObjTableReset(QvWram* w, const uint16_t* table, int count);
 // decompressed, summed since the last reset (the location load counts them).
 int64_t QvFieldSpriteGfxCycles();
 void QvFieldSpriteGfxCyclesReset();
+// With a null buffer the byte size of that sum; else copies it into the
+// buffer (save) or back (restore), for the run-ahead.
+int32_t QvFieldSpriteGfxStateBlock(void* buffer, int save);

@@ -10,6 +10,7 @@
 #include "field/field_state.h"
 #include "field/field_tick.h"
 #include "field/hdma_expand.h"
+#include "field/run_ahead.h"
 #include "field/wram.h"
 #include "host/options.h"
 #include "host/presenter.h"
@@ -41,7 +42,6 @@ static QvEnvSwitch g_nofg{"QV_NOFG"};
 static QvEnvSwitch g_nativecheck{"QV_NATIVECHECK"};
 static QvEnvSwitch g_tbside{"QV_TBSIDE"};
 static int g_said_caption_maths = 0;
-static uint32_t g_said = 0;
 static int32_t g_last_tbside = -1;
 
 static constexpr size_t kWidePixels = size_t(kQvFrameMaxWidth) * kQvFrameLines;
@@ -49,19 +49,6 @@ static constexpr uint32_t kBank7F = 0x10000;
 
 void QvFieldPictureStepsSet(const QvFieldPictureSteps* steps) {
   g_steps = steps ? *steps : QvFieldPictureSteps{};
-  g_said = 0;
-}
-
-// The steps whose routines are not installed say so once and take their
-// fallback.
-enum : uint32_t {
-  kSaidRunAhead = 1,
-};
-
-static void Said(uint32_t which, const char* text) {
-  if (g_said & which) return;
-  g_said |= which;
-  QvNote("%s", text);
 }
 
 static uint8_t Byte(const QvWram* w, uint32_t offset) { return w->bytes[offset & 0x1FFFF]; }
@@ -210,7 +197,7 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   // 2. Run-ahead.
   if (active && !f->battleStaging) {
     if (g_steps.runAhead) g_steps.runAhead(g_steps.user, p, f);
-    else Said(kSaidRunAhead, "[render] run-ahead NOT PORTED: the layer registers are this tick's\n");
+    else QvFieldRunAhead(st);
   }
   // 3. Scroll sync.
   p->scrollChanged = 0;
@@ -726,7 +713,6 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
 
 void QvFieldPictureTestReset() {
   g_steps = {};
-  g_said = 0;
   g_said_caption_maths = 0;
   g_last_tbside = -1;
   QvEnvForget(&g_xfer_trace);

@@ -58,7 +58,7 @@ struct QvFieldPictureFrame {
 // then takes the family's own routine or the fallback named beside it.
 struct QvFieldPictureSteps {
   void* user;
-  // Run-ahead of the next tick (fallback: none).
+  // Run-ahead of the next tick (null: the field's own run-ahead).
   void (*runAhead)(void* user, QvFieldPicture* p, const QvFieldPictureFrame* f);
   // Scroll sync: hands the layer offsets and per-line tables to the scene;
   // 1 when they changed (null: the renderer's scroll sync).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "field/field_state.h"
+#include "field/run_ahead.h"
 #include "field/wram.h"
 #include "host/options.h"
 #include "render/frame_hooks.h"
@@ -280,16 +281,24 @@ TEST_F(FieldPicture, TheFrameGoesOutAsAPpm) {
   EXPECT_EQ(memcmp(px.data(), ff->headless.last, px.size()), 0);
 }
 
-TEST_F(FieldPicture, StepsWithoutTheirRoutineSayItOnce) {
+// Without a step of its own the picture runs the field's run-ahead: the
+// prediction is held for this frame's image, and a step put in its place
+// takes over.
+TEST_F(FieldPicture, TheRunAheadStepPredictsWithTheFieldsOwnRoutine) {
   QvTestNotes notes;
   Compose();
-  std::string first = notes.text;
-  EXPECT_NE(first.find("[render] run-ahead NOT PORTED: the layer registers are this tick's\n"), std::string::npos);
-  EXPECT_EQ(first.find("field object sprites"), std::string::npos);
-  EXPECT_EQ(first.find("scroll sync"), std::string::npos);
-  EXPECT_EQ(first.find("ring feed"), std::string::npos);
+  EXPECT_NE(QvFieldAheadPrediction(w), nullptr);
+  EXPECT_EQ(notes.text.find("NOT PORTED"), std::string::npos);
+  QvFieldRunAheadDrop();
+  int calls = 0;
+  QvFieldPictureSteps steps{};
+  steps.user = &calls;
+  steps.runAhead = [](void* user, QvFieldPicture*, const QvFieldPictureFrame*) { ++*static_cast<int*>(user); };
+  QvFieldPictureStepsSet(&steps);
   Compose();
-  EXPECT_EQ(notes.text, first);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(QvFieldAheadPrediction(w), nullptr);
+  QvFieldPictureStepsSet(nullptr);
 }
 
 // The motion engine's camera is the scroll; the picture's own camera y shows

@@ -6,6 +6,7 @@
 
 #include "base/le.h"
 #include "data/vram_sink.h"
+#include "field/run_ahead.h"
 #include "field/wram.h"
 #include "host/options.h"
 #include "render/frame_hooks.h"
@@ -51,6 +52,7 @@ void QvTestRenderReset() {
   QvWideRingTestReset();
   QvWideMarginsTestReset();
   QvWideComposeTestReset();
+  QvFieldRunAheadTestReset();
 }
 
 QvTestFieldFrame::~QvTestFieldFrame() {

@@ -1,0 +1,3 @@
+#include "platform/null_device.h"
+
+const char* QvPlatformNullDevice() { return "/dev/null"; }
