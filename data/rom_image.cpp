@@ -240,8 +240,11 @@ int QvRomMemPatch(uint8_t* image, int32_t len) {
   // Looked up at each call, never cached: each image patched (the program-wide
   // image, the private copy, the excerpts, the oracle's cartridge) takes the
   // value in force when it is patched.
-  const char* value = getenv("QV_ROM_MEMPATCH");
-  if (!value || !*value) return 0;
+  return QvRomMemPatchText(image, len, getenv("QV_ROM_MEMPATCH"));
+}
+
+int QvRomMemPatchText(uint8_t* image, int32_t len, const char* value) {
+  if (!image || !value || !*value) return 0;
   int changed = 0;
   const char* item = value;
   for (;;) {

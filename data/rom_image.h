@@ -30,6 +30,10 @@ const uint8_t* QvRomGet(int32_t* len);
 const uint8_t* QvRomVerify(const char* path, int32_t* len);
 void QvRomViewSet(const uint8_t* image, int32_t len);
 int QvRomMemPatch(uint8_t* image, int32_t len);
+// The patch with its text given ("at=bytes" or "at|=bytes", items split by
+// commas): QvRomMemPatch runs it on the switch's value. Bytes changed, or 0
+// for a null or empty text.
+int QvRomMemPatchText(uint8_t* image, int32_t len, const char* text);
 // FIPS 180 SHA-1 as 40 lower-case hex digits and a terminating zero.
 void QvSha1Hex(const void* bytes, size_t len, char out[41]);
 

@@ -16,6 +16,7 @@
 #include "base/note.h"
 #include "base/pid_name.h"
 #include "data/asset_container.h"
+#include "data/rom_image.h"
 #include "platform/code_site.h"
 #include "platform/page_guard.h"
 
@@ -92,15 +93,18 @@ static QvEnvSwitch patchSwitch{"QV_ROM_MEMPATCH"};
 // still be held. Each begins with a link to the one before.
 static void* patchBuffers;
 static constexpr size_t kPatchHeader = 16;
+static constexpr int64_t kPatchEnd = kQvRomDumpSize;
 
 void QvRomExcerptsPatch(QvRomPatchFn patch) {
   if (excerptCount == 0 || !patch || !QvEnvOn(&patchSwitch)) return;
-  // Only excerpts that sit at a real file offset take part: a negative offset
-  // has no place in the buffer, and the patch works on a 32-bit length.
-  auto placed = [](const QvRomExcerpt& e) { return e.offset >= 0 && int64_t(e.offset) + e.len <= INT32_MAX; };
+  // The flat copy is the 4 MB image's span: an excerpt at a negative offset or
+  // at or past the image's end has no place in it and stays as it is, and one
+  // running past the end is cut there (nothing beyond is a file offset).
+  auto placed = [](const QvRomExcerpt& e) { return e.offset >= 0 && e.offset < kPatchEnd; };
+  auto placedEnd = [](const QvRomExcerpt& e) { return std::min<int64_t>(int64_t(e.offset) + e.len, kPatchEnd); };
   int64_t top = 0;
   for (int i = 0; i < excerptCount; i++)
-    if (placed(excerpts[i])) top = std::max(top, int64_t(excerpts[i].offset) + excerpts[i].len);
+    if (placed(excerpts[i])) top = std::max(top, placedEnd(excerpts[i]));
   if (top == 0) return;
   uint8_t* block = static_cast<uint8_t*>(calloc(1, kPatchHeader + size_t(top)));
   if (!block) return;
@@ -108,8 +112,10 @@ void QvRomExcerptsPatch(QvRomPatchFn patch) {
   patchBuffers = block;
   uint8_t* flat = block + kPatchHeader;
   for (int i = 0; i < excerptCount; i++) {
-    const QvRomExcerpt& e = excerpts[i];
-    if (placed(e) && e.len > 0) memcpy(flat + e.offset, e.bytes, size_t(e.len));
+    QvRomExcerpt& e = excerpts[i];
+    if (!placed(e)) continue;
+    e.len = int32_t(placedEnd(e) - e.offset);
+    if (e.len > 0) memcpy(flat + e.offset, e.bytes, size_t(e.len));
   }
   patch(flat, int32_t(top));
   for (int i = 0; i < excerptCount; i++)

@@ -41,7 +41,9 @@ int QvRomExcerptCount();
 const QvRomExcerpt* QvRomExcerptFind(int32_t off);
 typedef int (*QvRomPatchFn)(uint8_t* image, int32_t len);
 // With QV_ROM_MEMPATCH set, runs patch over a flat copy of the excerpts laid
-// out at their offsets and points the excerpts at it.
+// out at their offsets and points the excerpts at it. The copy spans the 4 MB
+// image at most: excerpts outside it stay as they are, and one running past
+// its end is cut there.
 void QvRomExcerptsPatch(QvRomPatchFn patch);
 
 // One line of QV_ROMVIEW_MISSLOG per 4 KB page and calling site (caller: the

@@ -1,4 +1,4 @@
-// Arbitrary text as the QV_ROM_MEMPATCH value, applied to a small image that
+// Arbitrary text as a QV_ROM_MEMPATCH value, applied to a small image that
 // sits exactly in its own allocation: the patch must never write outside it,
 // and it can change no more bytes than the value names.
 #include <cstdlib>
@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* image = static_cast<uint8_t*>(malloc(len ? size_t(len) : 1));
   if (!image) return 0;
   memset(image, 0x5A, size_t(len));
-  // The switch is looked up at each call, so each input is its own value.
-  setenv("QV_ROM_MEMPATCH", value.c_str(), 1);
-  int changed = QvRomMemPatch(image, len);
+  // The value goes straight to the patch: setting the switch for each input
+  // would grow the environment, which keeps every string it was given.
+  int changed = QvRomMemPatchText(image, len, value.c_str());
   // Every byte counted took two digits of the value.
   if (changed < 0 || size_t(changed) > value.size() / 2) abort();
   free(image);

@@ -1,0 +1,181 @@
+// A whole location from arbitrary bytes, the way the run driver takes it: the
+// container's records and a patched ROM, the location load, the post-load
+// fill, a few hundred field ticks (the event script may write any work-RAM
+// byte) and the field picture composed every few ticks from what the ticks
+// leave. Nothing may read or write outside what it was given.
+//
+// Input: u16 location, u32 container length N, the container's N bytes (cut
+// at the input's end), then a ROM patch list (fuzz_rom_patch.h) over a whole
+// 4 MB image.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/le.h"
+#include "base/note.h"
+#include "data/asset_container.h"
+#include "data/lz.h"
+#include "data/rom_view.h"
+#include "data/vram_sink.h"
+#include "field/field_scene.h"
+#include "field/field_state.h"
+#include "field/field_tick.h"
+#include "field/location_load.h"
+#include "field/post_load_fill.h"
+#include "field/scripted_wipe.h"
+#include "field/tile_anim.h"
+#include "field/tile_probes.h"
+#include "field/vm.h"
+#include "field/vm_port_state.h"
+#include "field/wipe_routines.h"
+#include "field/wram.h"
+#include "fuzz_rom_patch.h"
+#include "host/options.h"
+#include "host/presenter_headless.h"
+#include "render/field_picture.h"
+#include "render/field_scene_ops.h"
+#include "render/frame_hooks.h"
+#include "render/motion_record.h"
+#include "render/render_plot.h"
+#include "render/ring_feed.h"
+#include "render/scroll_sync.h"
+#include "render/sheet_pictures.h"
+#include "render/sprite_renderer.h"
+#include "render/text_box.h"
+#include "render/text_box_lines.h"
+#include "render/text_font.h"
+#include "render/tile_anim_step.h"
+#include "render/tile_service.h"
+#include "render/vram_image.h"
+#include "render/wide_compose.h"
+#include "render/wide_margins.h"
+#include "render/window_bakes.h"
+#include "render/wipe_mask.h"
+
+static constexpr int kTicks = 240;
+static constexpr int kComposeEvery = 8;
+
+static void Quiet(void*, const char*) {}
+
+// Every process-wide record of the field and the renderer back to its start,
+// so that nothing one input leaves reaches the next.
+static void ResetAll() {
+  QvWramInit(QvWramGet());
+  QvFieldEngineReset();
+  QvVmRoutesDefaults(QvVmRoutesGet());
+  QvVmTraceTestReset();
+  QvVmPortStateTestReset();
+  QvFieldLoadHooksSet(nullptr);
+  QvFieldFillHooksSet(nullptr);
+  QvFieldTickHooksSet(nullptr);
+  QvFieldLocationLoadTestReset();
+  QvFieldMapLoadMarksReset();
+  QvFieldFillTestReset();
+  QvFieldTickTestReset();
+  QvFieldWipeTestReset();
+  QvRenderWipeTestReset();
+  QvFieldTileAnimTestReset();
+  QvFieldTileProbeMapSet(nullptr);
+  QvFieldTileProbeWramSet(nullptr);
+  QvVramSinkInstall(nullptr);
+  memset(QvVramPlainGet(), 0, sizeof(QvVramPlain));
+  QvRenderFieldSceneOpsInstall();
+
+  QvVramImageTestReset();
+  QvTileServiceTestReset();
+  QvWindowBakesTestReset();
+  QvSpriteRendererTestReset();
+  QvMotionTestReset();
+  QvRenderPlotReset();
+  QvFieldPictureTestReset();
+  QvBattleFrameHooksSet(nullptr);
+  QvSequenceFrameHooksSet(nullptr);
+  QvOptionsTestReset();
+  QvRenderSpriteOwnerHooksSet(nullptr);
+  QvTextDrawStateTestReset();
+  QvTextBoxTestReset();
+  QvTextBoxLineTablesTestReset();
+  QvSheetPicturesTestReset();
+  QvWipeMaskTestReset();
+  QvRenderTileAnimStepTestReset();
+  QvScrollSyncTestReset();
+  QvWideRingTestReset();
+  QvWideMarginsTestReset();
+  QvWideComposeTestReset();
+
+  QvRomViewTestReset();
+  QvLzTestReset();
+}
+
+namespace {
+struct Screen {
+  QvFieldPicture picture{};
+  QvPresenterHeadless headless{};
+  QvPresenter presenter{};
+  int ok = 0;
+};
+}  // namespace
+
+static Screen* ScreenGet() {
+  static Screen* screen = [] {
+    Screen* s = new Screen;
+    s->ok = QvFieldPictureInit(&s->picture) && QvPresenterHeadlessInit(&s->headless);
+    if (s->ok) s->presenter = QvPresenterHeadlessOps(&s->headless);
+    return s;
+  }();
+  return screen->ok ? screen : nullptr;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 6 || size > (1u << 20)) return 0;
+  QvNoteSinkSet(Quiet, nullptr);
+  Screen* screen = ScreenGet();
+  QvFuzzRom* rom = QvFuzzRomGet();
+  if (!screen || !rom) return 0;
+
+  const int32_t location = int32_t(QvLe16(data));
+  size_t n = QvLe32(data + 2);
+  if (n > size - 6) n = size - 6;
+  uint8_t* image = static_cast<uint8_t*>(malloc(n ? n : 1));
+  if (!image) return 0;
+  if (n) memcpy(image, data + 6, n);
+  QvAssetContainer c{};
+  if (!QvAssetAdopt(&c, image, int32_t(n))) return 0;
+
+  ResetAll();
+  QvFuzzRomApply(rom, kQvFuzzRomSize, location, data + 6 + n, size - 6 - n);
+  QvFieldRomSet(rom->bytes, rom->len);
+  QvRomExcerptsLoad(&c);
+  QvLzCacheSet(&c, rom->bytes);
+  QvVramSink sink = QvRenderVramSinkRecord();
+  QvVramSinkInstall(&sink);
+  QvRenderVramWramSet(QvWramGet());
+
+  QvFieldScene record{};
+  const int loaded = QvFieldLocationLoad(&c, &record, location, nullptr);
+  if (loaded) {
+    QvFieldVramFill(&record, location);
+    QvFieldSpriteSlotsReset();
+  }
+  for (int t = 0; t < kTicks; t++) {
+    if (record.state) QvFieldTick(record.state);
+    if (t % kComposeEvery == 0) {
+      QvFieldPictureFrame f{};
+      f.fs = loaded ? &record : nullptr;
+      f.frame = uint32_t(t);
+      f.transitionBrightness = 15;
+      f.presenter = &screen->presenter;
+      QvFieldPictureCompose(&screen->picture, &f);
+    }
+  }
+
+  QvFieldTileProbeMapSet(nullptr);
+  QvFieldSceneFree(&record);
+  QvRenderVramWramSet(nullptr);
+  QvVramSinkInstall(nullptr);
+  QvLzCacheSet(nullptr, nullptr);
+  QvRomExcerptsLoad(nullptr);
+  QvFieldRomSet(nullptr, 0);
+  QvAssetClose(&c);
+  return 0;
+}

@@ -1,0 +1,54 @@
+// Writes the fuzz targets' seed corpora: qv_fuzz_seeds <root> makes
+// <root>/<target>/ for every target of the table and fills it with that
+// target's seeds, all made by the fixture builders.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "seeds/file_seeds.h"
+#include "support/fuzz_seeds_rom.h"
+#include "support/state_file_seeds.h"
+
+namespace {
+
+struct SeedWriter {
+  const char* target;
+  void (*write)(const char* dir);
+};
+
+const SeedWriter kWriters[] = {
+    {"qv_asset_file_fuzz", QvTestAssetFileSeeds},
+    {"qv_table_file_fuzz", QvTestTableFileSeeds},
+    {"qv_rom_file_fuzz", QvTestRomFileSeeds},
+    {"qv_state_file_fuzz", QvTestStateFileSeeds},
+    {"qv_rom_location_fuzz", QvTestSeedsRomLocation},
+    {"qv_rom_view_fuzz", QvTestSeedsRomView},
+    {"qv_location_run_fuzz", QvTestSeedsLocationRun},
+};
+
+bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: qv_fuzz_seeds <corpus root>\n");
+    return 2;
+  }
+  const std::string root = argv[1];
+  if (!MakeDir(root)) {
+    fprintf(stderr, "qv_fuzz_seeds: cannot make %s\n", root.c_str());
+    return 1;
+  }
+  for (const SeedWriter& w : kWriters) {
+    const std::string dir = root + "/" + w.target;
+    if (!MakeDir(dir)) {
+      fprintf(stderr, "qv_fuzz_seeds: cannot make %s\n", dir.c_str());
+      return 1;
+    }
+    w.write(dir.c_str());
+  }
+  return 0;
+}
