@@ -170,6 +170,7 @@ static QvWram* Image() {
 }
 
 QvWram* QvFieldLeadStepImage() { return g_image; }
+QvWram* QvFieldLeadStepImageMake() { return Image(); }
 int32_t QvFieldLeadStepCount() { return g_steps; }
 
 // The frozen-lead rule: a latched or live $0117 with bit 7 set freezes the

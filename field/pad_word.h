@@ -88,6 +88,9 @@ int QvFieldLeadStep(const QvFieldScene* map, QvFieldState* s, int lead, int* lay
 int32_t QvFieldLeadStepCount();
 // The walk routine's private image (made on the first step; null before).
 QvWram* QvFieldLeadStepImage();
+// The same image, made with its start values when no step has made it yet
+// (null only when it cannot be had).
+QvWram* QvFieldLeadStepImageMake();
 
 // Test-only: forgets the hooks, the said fallbacks, the switches read, the
 // private image and the step count.
