@@ -97,9 +97,9 @@ void QvFieldVramFill(QvFieldScene* record, int32_t location) {
   const QvFieldSceneOps* ops = QvFieldSceneOpsGet();
 
   if (ops->tileCopiesApply) ops->tileCopiesApply(ops->user, record, w);
-  else Said(kSaidCopies, "[field] post-load tile copies NOT PORTED: the queue waits for the field picture\n");
+  else Said(kSaidCopies, "[field] post-load tile copies: no scene ops installed, the queue waits for the field picture\n");
   if (ops->mapsFromWram) ops->mapsFromWram(ops->user, record->scene, w);
-  else Said(kSaidMaps, "[field] post-load map copy into the scene NOT PORTED: the scene keeps the container's maps\n");
+  else Said(kSaidMaps, "[field] post-load map copy: no scene ops installed, the scene keeps the container's maps\n");
 
   QvWramWrite16(w, 0x7E1D7C, 0x6000);
   QvWramWrite16(w, 0x7E1D7E, 0x6800);
