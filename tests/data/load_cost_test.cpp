@@ -476,6 +476,8 @@ TEST_F(LoadCostLocation, UnusableImagesGiveZeroAndClearTheOuts) {
   int count = 0;
   EXPECT_EQ(QvPacketLocCost(rom.data(), header_end, loc.location, &transfer, &count), 1426744);
   EXPECT_EQ(count, 0);
+  // The BG3 set is there but its graphics pointer is not: no transfer either.
+  EXPECT_EQ(transfer, 0);
   EXPECT_EQ(QvPacketReloadCost(rom.data(), header_end, loc.location), 0);
 }
 

@@ -152,6 +152,10 @@ const ScrollCase kScrollCases[] = {
     {96, 0, 300 + 16 * 24},
     // 90 + 90 (d = 47, c = 31); h from 496, then 0 to 256.
     {64, 96, 180 + 2 * 24},
+    // 78 + 78 + 108 (d = 48, c = 1); h from 16: 256, 272 and 288.
+    {3, 97, 264 + 3 * 24},
+    // 90 + 90 + 108 (d = 48, c = 77); h from 208: 256 to 480.
+    {156, 98, 288 + 15 * 24},
 };
 
 TEST_F(WorldLoadCost, LoadAddsPacketsListsAndTheTwoLayersScrollCosts) {
