@@ -26,6 +26,9 @@ using State = std::unique_ptr<QvFieldState, StateFree>;
 // party slot 1 ($0199) at level 5; 13 op $04 on object 8 (none); 16 a halt.
 constexpr int32_t kTable = 96;
 constexpr int32_t kCall04 = 7, kCall07 = 10, kCallNone = 13, kHalt = 16;
+// The script is shorter than the least buffer: the code the interpreters
+// accept ends 9 bytes before the buffer does.
+constexpr int32_t kCodeLen = kQvFieldScriptMinBuffer - kTable - 9;
 
 std::vector<uint8_t> Script() {
   QvTestScript sc(3);
@@ -322,6 +325,37 @@ const AdoptCase kCases[] = {
        EXPECT_EQ(s->vm[0].savedIp[2], 0x10 - kTable);
        EXPECT_EQ(s->vm[0].callOpAt, -1);
      }},
+    {"IpOutsideTheCodeIsNoCallAndSearchesNothing",
+     [](Image& m) {
+       m.Put8(0x7F0980, 1);
+       m.Put16(0x7E1180, 0x0010);  // below the code
+       m.Put8(0x7E1C00, 1);
+       m.Put16(0x7F0580 + 0x80 * 4, kCall04 + kTable);
+       m.Put8(0x7F0982, 1);
+       m.Put16(0x7E1182, kTable + kCodeLen);  // just past it
+       m.Put8(0x7E1C02, 1);
+       m.Put16(0x7F0580 + 0x80 * 4 + 2, kCall04 + kTable);
+     },
+     [](const QvFieldState* s) {
+       EXPECT_EQ(s->vm[0].ip, 0x10 - kTable);
+       EXPECT_EQ(s->vm[1].ip, kCodeLen);
+       for (int n = 0; n < 2; n++) {
+         EXPECT_EQ(s->vm[n].callOpAt, -1) << n;
+         EXPECT_EQ(s->vm[n].callTarget, -1) << n;
+         EXPECT_EQ(s->vm[n].callLevel, 0) << n;
+       }
+     }},
+    {"CallOp07OnAnEmptyPartySlotNamesObject0",
+     [](Image& m) {
+       m.Put8(0x7F0980, 1);
+       m.Put16(0x7E1180, kCall07 + kTable);
+       m.Put8(0x7E1C00, 7);  // $0199 is $80: >> 1 AND $3F is 0
+     },
+     [](const QvFieldState* s) {
+       EXPECT_EQ(s->vm[0].callOpAt, kCall07);
+       EXPECT_EQ(s->vm[0].callTarget, 0);
+       EXPECT_EQ(s->vm[0].callLevel, 5);
+     }},
     {"IdleObjectOnAZeroOpHasNoIp",
      [](Image& m) {
        m.Put16(0x7E1180, kTable);  // code offset 0: the $00 byte
@@ -442,6 +476,7 @@ class AdoptWram : public testing::TestWithParam<AdoptCase> {
     s = State(QvFieldStateCreate(nullptr, b.data(), int32_t(b.size()), nullptr));
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->tableSize, uint32_t(kTable));
+    ASSERT_EQ(s->codeLen, kCodeLen);
     // A console image of the same location: the state's own, without the
     // object arrays its creation wrote.
     image.bytes.assign(s->wram->bytes, s->wram->bytes + kQvWramSize);
@@ -473,10 +508,51 @@ class AdoptWramScript : public AdoptWram {};
 
 TEST_F(AdoptWramScript, TheGamesScriptCopyIsTakenWhenItsTableAgrees) {
   image.Put8(0x7F2000 + kTable + 1 + kHalt, 0xB1);  // a changed op
+  image.Put8(0x7F36FF, 0x6A);                      // the copy's last byte
   image.Put8(0x7F3700, 0x5A);                      // the regroup-return stub
+  image.Put8(0x7F3786, 0x5C);                      // past the stubs
+  const uint8_t after = s->script[0x1786];
   ASSERT_EQ(QvFieldAdoptWram(s.get(), image.bytes.data()), 1);
   EXPECT_EQ(s->code[kHalt], 0xB1);
+  EXPECT_EQ(s->script[0x16FF], 0x6A);
   EXPECT_EQ(s->script[0x1700], 0x5A);
+  EXPECT_EQ(s->script[0x1786], after);
+}
+
+// The table compare covers the count byte and the whole table (tableSize + 1
+// bytes) and nothing of the code.
+TEST_F(AdoptWramScript, TheCompareEndsWithTheTablesLastByte) {
+  struct Case {
+    int32_t at;
+    bool taken;
+  };
+  const Case cases[] = {{0, false}, {kTable, false}, {kTable + 1, true}, {0x16FF, true}};
+  const std::vector<uint8_t> fresh = image.bytes;
+  for (const Case& c : cases) {
+    State t(QvFieldStateCreate(nullptr, s->script, s->scriptLen, nullptr));
+    ASSERT_NE(t, nullptr);
+    image.bytes = fresh;
+    image.Put8(0x7F2000 + kTable + 1 + kHalt, 0xB1);
+    image.Put8(0x7F2000 + uint32_t(c.at), uint8_t(t->script[c.at] ^ 0x40));
+    ASSERT_EQ(QvFieldAdoptWram(t.get(), image.bytes.data()), 1);
+    EXPECT_EQ(t->code[kHalt], c.taken ? 0xB1 : 0xB2) << c.at;
+  }
+}
+
+// A call op on the code's last byte: its operands lie past the code and read
+// as 0, whatever the buffer holds there.
+TEST_F(AdoptWramScript, CallOpOnTheCodesLastByteReadsNoOperands) {
+  image.Put8(0x7F2000 + kTable + 1 + kCodeLen - 1, 0x04);  // script offset $1785
+  image.Put8(0x7F0980, 1);
+  image.Put16(0x7E1180, kTable + kCodeLen - 1);
+  image.Put8(0x7E1C00, 2);
+  s->script[kTable + 1 + kCodeLen] = 0x08;      // would name object 4 of 3
+  s->script[kTable + 1 + kCodeLen + 1] = 0x70;  // would be level 7
+  ASSERT_EQ(QvFieldAdoptWram(s.get(), image.bytes.data()), 1);
+  EXPECT_EQ(s->vm[0].callOpAt, kCodeLen - 1);
+  EXPECT_EQ(s->vm[0].ip, kCodeLen + 2);
+  EXPECT_EQ(s->vm[0].callTarget, 0);
+  EXPECT_EQ(s->vm[0].callLevel, 0);
 }
 
 TEST_F(AdoptWramScript, AnotherScriptsCopyLeavesTheCodeButTakesTheStubs) {
