@@ -10,6 +10,8 @@
 #include "field/object_sprites.h"
 #include "field/party_follow.h"
 #include "field/screen_transitions.h"
+#include "field/scripted_wipe.h"
+#include "field/vm.h"
 #include "oracle/load_cycles.h"
 
 // A family's block function: size for a null buffer, else save or restore.
@@ -85,6 +87,7 @@ static int32_t LoadCyclesBlock(void* buffer, int save) {
 static constexpr BlockFn kBlocks[] = {
     EngineBlock,       TickBlock,       IrisBlock,        QvFieldDialogueStateBlock, QvFieldMoveGateStateBlock,
     QvFieldSpriteGfxStateBlock, QvFieldFollowStateBlock, OamBlock, LoadCyclesBlock,
+    QvFieldWipeStateBlock,      QvVmSlotTraceStateBlock,
 };
 
 int32_t QvFieldEngineSnapshot(void* buffer, int save) {

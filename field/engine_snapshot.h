@@ -7,7 +7,8 @@
 // forced-move bytes, the op-FF-dim flag, the palette animation step count,
 // the native window-table mark), the location-change iris state, the
 // dialogue continued flags, the movement gate counts, the followers' frame
-// bookkeeping, the OAM owner tables and the load cycle totals.
+// bookkeeping, the OAM owner tables, the load cycle totals, and what was
+// said once a run (the wipe's fallback message, the QV_SLOTTRACE lookups).
 #pragma once
 
 #include <cstdint>

@@ -42,12 +42,16 @@ static bool TraceOn() {
   return v && v[0] && v[0] != '0';
 }
 
-// The handlers' block and the strip state, one after the other.
-static int32_t HandlersSize() { return QvVmPortStateBlock(nullptr, 0) + QvFieldStripStateBlock(nullptr, 0); }
+// The handlers' block, the strip state and the current strip, one after the
+// other.
+static int32_t HandlersSize() {
+  return QvVmPortStateBlock(nullptr, 0) + QvFieldStripStateBlock(nullptr, 0) + QvFieldStripCursorBlock(nullptr, 0);
+}
 
 static void HandlersBlock(uint8_t* b, int save) {
-  const int32_t at = QvVmPortStateBlock(b, save);
-  QvFieldStripStateBlock(b + at, save);
+  int32_t at = QvVmPortStateBlock(b, save);
+  at += QvFieldStripStateBlock(b + at, save);
+  QvFieldStripCursorBlock(b + at, save);
 }
 
 static bool BuffersMade() {

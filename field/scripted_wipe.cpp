@@ -1,5 +1,7 @@
 #include "field/scripted_wipe.h"
 
+#include <cstring>
+
 #include "base/env_switch.h"
 #include "base/note.h"
 #include "field/ahead_read.h"
@@ -14,6 +16,14 @@ static bool g_fallbackSaid = false;
 void QvFieldWipeTestReset() {
   g_fallbackSaid = false;
   QvEnvForget(&g_traceSw);
+}
+
+int32_t QvFieldWipeStateBlock(void* buffer, int save) {
+  constexpr int32_t size = int32_t(sizeof g_fallbackSaid);
+  if (!buffer) return size;
+  if (save) memcpy(buffer, &g_fallbackSaid, sizeof g_fallbackSaid);
+  else memcpy(&g_fallbackSaid, buffer, sizeof g_fallbackSaid);
+  return size;
 }
 
 static uint8_t Ram(const QvWram* w, uint32_t addr) { return QvWramRead8(w, addr); }

@@ -29,6 +29,11 @@ int QvFieldWipeLine(const QvWram* w, const QvWram* t, int buffer, int line, int3
 // The engine's op $FF wipe slot: 1 once the wipe has finished.
 int QvFieldWipeOpHook(void* user, QvFieldState* s, int wipe);
 
+// With a null buffer the byte size of the wipe's process-wide state (whether
+// the fallback message was said); else copies it into the buffer (save) or
+// back (restore), for the run-ahead.
+int32_t QvFieldWipeStateBlock(void* buffer, int save);
+
 // Test-only: the once-a-run fallback message may be said again; the trace
 // switch is read again.
 void QvFieldWipeTestReset();

@@ -59,6 +59,20 @@ int32_t QvFieldStripStateBlock(void* buffer, int save) {
   return size;
 }
 
+int32_t QvFieldStripCursorBlock(void* buffer, int save) {
+  constexpr int32_t size = int32_t(sizeof g_cursor + sizeof g_mark);
+  if (!buffer) return size;
+  uint8_t* b = static_cast<uint8_t*>(buffer);
+  if (save) {
+    memcpy(b, &g_cursor, sizeof g_cursor);
+    memcpy(b + sizeof g_cursor, &g_mark, sizeof g_mark);
+  } else {
+    memcpy(&g_cursor, b, sizeof g_cursor);
+    memcpy(&g_mark, b + sizeof g_cursor, sizeof g_mark);
+  }
+  return size;
+}
+
 void QvFieldStripTestReset() {
   memset(g_marks, 0, sizeof g_marks);
   g_kind = kQvStripKindNone;

@@ -49,6 +49,8 @@ const uint8_t* QvFieldStripMarks();
 // With a null buffer the size of the strip state (marks and kind); else
 // copies it into the buffer (save) or back (restore), for the run-ahead.
 int32_t QvFieldStripStateBlock(void* buffer, int save);
+// The same for the current strip: the cursor and the current mark.
+int32_t QvFieldStripCursorBlock(void* buffer, int save);
 // Test-only: marks, kind, cursor and hook back to their start.
 void QvFieldStripTestReset();
 

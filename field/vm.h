@@ -135,6 +135,10 @@ uint8_t QvVmSlotObject(QvFieldState* s, uint8_t op, uint8_t k);
 void QvVmCallScratch(QvFieldState* s, uint8_t op, int target, int level);
 // The QV_SLOTTRACE line of a party op.
 void QvVmGateTrace(uint8_t op, uint8_t arg, int32_t ipFrom, int32_t ipTo, int carry);
+// With a null buffer the byte size of the lookups the QV_SLOTTRACE lines have
+// shown; else copies them into the buffer (save) or back (restore), for the
+// run-ahead.
+int32_t QvVmSlotTraceStateBlock(void* buffer, int save);
 
 // ROM offset of the first op $B8's operand from the offset (24-bit operand -
 // $C00000), walking at most 256 ops and stopping at op $00 or an op that runs

@@ -1,6 +1,7 @@
 // Starting functions on objects: the call ops $02-$07 and the start rule
 // that the host's talk, touch and call requests share.
 #include <cstdio>
+#include <cstring>
 
 #include "field/vm_ops.h"
 #include "field/wram.h"
@@ -48,15 +49,29 @@ void QvVmCallScratch(QvFieldState* s, uint8_t op, int t, int level) {
 }
 
 // The QV_SLOTTRACE lines: each distinct lookup once, at most 64 in a run.
+namespace {
+struct SlotTraceSeen {
+  uint64_t keys[64];
+  int32_t count;
+};
+}  // namespace
+static SlotTraceSeen g_slotSeen{};
+
 static bool TraceFirst(uint64_t key) {
-  static uint64_t seen[64];
-  static int count = 0;
-  for (int i = 0; i < count; i++) {
-    if (seen[i] == key) return false;
+  for (int i = 0; i < g_slotSeen.count; i++) {
+    if (g_slotSeen.keys[i] == key) return false;
   }
-  if (count >= 64) return false;
-  seen[count++] = key;
+  if (g_slotSeen.count >= 64) return false;
+  g_slotSeen.keys[g_slotSeen.count++] = key;
   return true;
+}
+
+int32_t QvVmSlotTraceStateBlock(void* buffer, int save) {
+  constexpr int32_t size = int32_t(sizeof g_slotSeen);
+  if (!buffer) return size;
+  if (save) memcpy(buffer, &g_slotSeen, sizeof g_slotSeen);
+  else memcpy(&g_slotSeen, buffer, sizeof g_slotSeen);
+  return size;
 }
 
 uint8_t QvVmSlotObject(QvFieldState* s, uint8_t op, uint8_t k) {

@@ -6,6 +6,7 @@
 
 #include "base/env_switch.h"
 #include "base/le.h"
+#include "field/run_ahead.h"
 #include "oracle/census_mask.h"
 #include "oracle/watch.h"
 #include "platform/page_guard.h"
@@ -34,6 +35,9 @@ QvWram* QvWramCreate() {
 
 void QvWramFree(QvWram* w) {
   if (!w) return;
+  // A prediction held for this image must not answer for the next image
+  // that happens to get its address.
+  if (QvFieldAheadPrediction(w)) QvFieldRunAheadDrop();
   QvWatchRelease(w->bytes);
   free(w);
 }

@@ -17,9 +17,11 @@
 #include "field/field_tick.h"
 #include "field/object_move.h"
 #include "field/screen_transitions.h"
+#include "field/scripted_wipe.h"
 #include "field/sound_ops.h"
 #include "field/tilemap_strips.h"
 #include "field/trace_mute.h"
+#include "field/vm.h"
 #include "field/vm_port_state.h"
 #include "field/wram.h"
 #include "oracle/census_mask.h"
@@ -45,12 +47,13 @@ std::vector<uint8_t> Block(int32_t (*fn)(void*, int)) {
 
 // Every engine-wide value the run-ahead promises to leave alone.
 struct EngineValues {
-  std::vector<uint8_t> snapshot, handlers, strips;
+  std::vector<uint8_t> snapshot, handlers, strips, strip;
   int64_t loadCycles;
   EngineValues()
       : snapshot(Block(QvFieldEngineSnapshot)),
         handlers(Block(QvVmPortStateBlock)),
         strips(Block(QvFieldStripStateBlock)),
+        strip(Block(QvFieldStripCursorBlock)),
         loadCycles(QvLoadCyclesTotal()) {}
   bool operator==(const EngineValues&) const = default;
 };
@@ -183,6 +186,54 @@ TEST_F(RunAhead, ThePredictionHoldsTheNextTicksBankForTheLiveImageOnly) {
   EXPECT_EQ(Ram(s, 0x7F0300), 0x22);
   QvFieldRunAheadDrop();
   EXPECT_EQ(QvFieldAheadPrediction(s->wram), nullptr);
+}
+
+// Freeing the image a prediction is held for drops it, so a new image at the
+// same address reads its own bytes; freeing any other image keeps it.
+TEST_F(RunAhead, FreeingTheHeldImageDropsThePrediction) {
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x00});
+  Poke(sc, 0x7F1523, 0x11);
+  sc.Ops({0xB2});
+  const std::vector<uint8_t> bytes = sc.Bytes();
+  QvFieldState* s = QvFieldStateCreate(nullptr, bytes.data(), int32_t(bytes.size()), nullptr);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->wram, nullptr);
+  QvFieldRunAhead(s);
+  ASSERT_NE(QvFieldAheadPrediction(s->wram), nullptr);
+  QvWramFree(QvWramCreate());
+  EXPECT_NE(QvFieldAheadPrediction(s->wram), nullptr);
+  const QvWram* held = s->wram;
+  QvFieldStateFree(s);
+  EXPECT_EQ(QvFieldAheadPrediction(held), nullptr);
+}
+
+// Op $3F goes on only with bit 7 of $0151, which the tick collects from the
+// frame's new buttons $00F0: the predicted frame has none.
+TEST_F(RunAhead, ThePredictedFrameHasNoNewButtons) {
+  QvTestFieldLocation loc = QvTestFieldLocationStandard();
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x00});
+  sc.Ops({0x3F, 0x06});
+  Poke(sc, 0x7F0300, 0x33);
+  sc.Ops({0xB2});
+  loc.script = sc.Bytes();
+  auto world = QvTestFieldWorldLoad(loc);
+  ASSERT_EQ(world->loaded, 1);
+  QvFieldState* s = world->State();
+  ASSERT_EQ(QvFieldPhase(s), 0);
+  QvWramWrite8(s->wram, 0x7E0151, 0);
+  QvWramWrite16(s->wram, 0x7E00F0, 0x0080);
+  QvWramWrite16(s->wram, 0x7E00F6, 0x1234);
+  QvFieldRunAhead(s);
+  ASSERT_NE(QvFieldAheadPrediction(s->wram), nullptr);
+  EXPECT_EQ(QvFieldAhead7FRead(s->wram, 0x0300), 0x00);
+  EXPECT_EQ(QvWramRead16(s->wram, 0x7E00F0), 0x0080);
+  EXPECT_EQ(QvWramRead16(s->wram, 0x7E00F6), 0x1234);
+  QvFieldTick(s);  // the live frame has the press
+  EXPECT_EQ(Ram(s, 0x7F0300), 0x33);
 }
 
 // ---- Sound posts stop the prediction ----
@@ -379,20 +430,21 @@ TEST_F(RunAhead, TheEngineSnapshotFitsItsRoomAndRestoresTheTicksValues) {
 // ---- Muting ----
 
 // What a stream said between two points, through a temporary file.
-struct StderrCapture {
+struct StreamCapture {
+  FILE* stream;
   QvTestDir dir;
-  std::string path = dir.File("err.txt");
+  std::string path = dir.File("said.txt");
   int saved = -1;
-  StderrCapture() {
-    fflush(stderr);
-    saved = dup(fileno(stderr));
+  explicit StreamCapture(FILE* s) : stream(s) {
+    fflush(stream);
+    saved = dup(fileno(stream));
     FILE* f = fopen(path.c_str(), "w");
-    dup2(fileno(f), fileno(stderr));
+    dup2(fileno(f), fileno(stream));
     fclose(f);
   }
   std::string Take() {
-    fflush(stderr);
-    dup2(saved, fileno(stderr));
+    fflush(stream);
+    dup2(saved, fileno(stream));
     close(saved);
     const std::vector<uint8_t> b = QvTestReadFile(path);
     return std::string(b.begin(), b.end());
@@ -402,7 +454,7 @@ struct StderrCapture {
 TEST_F(RunAhead, MutingSilencesStandardErrorWhileATraceSwitchIsSet) {
   QvTestEnv trace("QV_SOMETRACE", "1");
   QvFieldTraceMuteTestReset();
-  StderrCapture cap;
+  StreamCapture cap(stderr);
   fprintf(stderr, "before;");
   QvFieldTraceMute(1);
   QvFieldTraceMute(1);  // a second on must not lose the real descriptor
@@ -412,6 +464,121 @@ TEST_F(RunAhead, MutingSilencesStandardErrorWhileATraceSwitchIsSet) {
   QvFieldTraceMute(0);  // an unmatched off changes nothing
   fprintf(stderr, "still;");
   EXPECT_EQ(cap.Take(), "before;after;still;");
+}
+
+// The environment scan: a variable whose name, up to its 95th character,
+// holds "TRACE" turns muting on; values and other spellings do not.
+struct MuteCase {
+  const char* label;
+  std::vector<std::string> vars;
+  bool muted;
+};
+
+class TraceMuteScan : public RunAhead, public testing::WithParamInterface<MuteCase> {};
+
+TEST_P(TraceMuteScan, MutesBothStreamsOnlyForATraceName) {
+  std::vector<std::string> vars = GetParam().vars;
+  std::vector<char*> env;
+  for (std::string& v : vars) env.push_back(v.data());
+  env.push_back(nullptr);
+  QvFieldTraceMuteTestReset();
+  StreamCapture out(stdout), err(stderr);
+  char** const real = environ;
+  environ = env.data();
+  QvFieldTraceMute(1);
+  environ = real;
+  printf("out;");
+  fprintf(stderr, "err;");
+  QvFieldTraceMute(0);
+  printf("after;");
+  fprintf(stderr, "after;");
+  EXPECT_EQ(out.Take(), GetParam().muted ? "after;" : "out;after;");
+  EXPECT_EQ(err.Take(), GetParam().muted ? "after;" : "err;after;");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TraceMuteScan,
+    testing::Values(MuteCase{"NoTraceName", {"PATH=/usr/bin", "HOME=/root"}, false},
+                    MuteCase{"TraceName", {"PATH=/usr/bin", "QV_WIPETRACE=0"}, true},
+                    MuteCase{"EmptyValue", {"TRACE="}, true},
+                    MuteCase{"OnlyTheValue", {"QV_X=TRACE"}, false},
+                    MuteCase{"LowerCase", {"qv_trace=1"}, false},
+                    MuteCase{"EndsAtCharacter95", {std::string(90, 'A') + "TRACE=1"}, true},
+                    MuteCase{"EndsAtCharacter96", {std::string(91, 'A') + "TRACE=1"}, false}),
+    [](const testing::TestParamInfo<MuteCase>& i) { return std::string(i.param.label); });
+
+// ---- Process-wide values of other families that a tick changes ----
+
+// $0139 = 11 rebuilds layer 0 before the scripts, which moves the strip
+// cursor and the current strip mark.
+TEST_F(RunAhead, KeepsTheStripCursorAndMarkThatALayerRebuildMoves) {
+  auto world = QvTestFieldWorldLoad(PokeLocation());
+  ASSERT_EQ(world->loaded, 1);
+  QvFieldState* s = world->State();
+  ASSERT_EQ(QvFieldPhase(s), 0);
+  QvWramWrite8(s->wram, 0x7E0139, 11);
+  QvFieldStripBegin(0xC9F0);
+  QvFieldStripMarkSet(1);
+  QvFieldRunAhead(s);
+  ASSERT_NE(QvFieldAheadPrediction(s->wram), nullptr);
+
+  EXPECT_EQ(QvFieldStripCursor(), 0xC9F0);
+  // The next word goes where the cursor was, with the mark that was current.
+  std::unique_ptr<QvWram, void (*)(QvWram*)> scratch(QvWramCreate(), QvWramFree);
+  ASSERT_NE(scratch, nullptr);
+  QvFieldStripWord(scratch.get(), 0x4000);
+  EXPECT_EQ(QvFieldStripMarks()[(0xC9F0 - 0xC800) / 2], 1);
+  EXPECT_EQ(QvFieldStripCursor(), 0xC9F2);
+  QvFieldStripTestReset();
+}
+
+// A wipe step that cannot run says so once a run; the predicted tick's
+// saying of it (muted under a trace switch) must not use that up.
+TEST_F(RunAhead, TheLiveTickStillSaysTheWipeFallbackThePredictedTickSaid) {
+  auto world = QvTestFieldWorldLoad(PokeLocation());
+  ASSERT_EQ(world->loaded, 1);
+  QvFieldState* s = world->State();
+  QvFieldRomSet(nullptr, 0);
+  QvFieldWipeTestReset();
+  QvWramWrite8(s->wram, 0x7E0139, 3);
+  QvWramWrite8(s->wram, 0x7E0350, 1);
+  const std::string fallback = "wipe: C3/01E4 not run (no ROM image";
+  QvFieldRunAhead(s);
+  ASSERT_NE(QvFieldAheadPrediction(s->wram), nullptr);
+  const int ahead = notes.Count(fallback);
+  QvFieldTick(s);
+  EXPECT_EQ(notes.Count(fallback), ahead + 1) << notes.text;
+  QvFieldTick(s);
+  EXPECT_EQ(notes.Count(fallback), ahead + 1) << notes.text;  // once a run
+  QvFieldWipeTestReset();
+}
+
+// QV_SLOTTRACE prints each distinct party-slot lookup once. The predicted
+// tick runs muted; its lookups must not keep the live tick's lines back.
+TEST_F(RunAhead, TheLiveTickStillPrintsTheSlotTraceLinesOfThePredictedTick) {
+  QvTestFieldLocation loc = QvTestFieldLocationStandard();
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x00});
+  sc.Ops({0x05, 0x04, 0x01, 0xB2});  // call2 on party slot 4 ($019B)
+  loc.script = sc.Bytes();
+  auto world = QvTestFieldWorldLoad(loc);
+  ASSERT_EQ(world->loaded, 1);
+  QvFieldState* s = world->State();
+  QvWramWrite8(s->wram, 0x7E019B, 0xC4);  // no object: the call is passed over
+  QvTestEnv slot("QV_SLOTTRACE", "1");
+  QvVmTraceTestReset();
+  QvFieldTraceMuteTestReset();
+  const std::string line = "slotop: op=05 n=04 -> $019B=C4 obj=-1\n";
+
+  StreamCapture ahead(stdout);
+  QvFieldRunAhead(s);
+  EXPECT_EQ(ahead.Take(), "");  // muted
+  ASSERT_NE(QvFieldAheadPrediction(s->wram), nullptr);
+  StreamCapture live(stdout);
+  QvFieldTick(s);
+  EXPECT_EQ(live.Take(), line);
+  QvVmTraceTestReset();
 }
 
 }  // namespace
