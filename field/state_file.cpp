@@ -1,6 +1,7 @@
 #include "field/state_file.h"
 
 #include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "base/le.h"
 #include "base/note.h"
 #include "field/field_state.h"
+#include "field/vm.h"
 #include "field/wram.h"
 
 // The record is stored as the engine lays it out in memory.
@@ -113,15 +115,52 @@ static int StateFileCheck(const uint8_t* b, long len, uint32_t* version, int say
   return 1;
 }
 
+// The record's values the tick does arithmetic on without a range check of
+// its own, each within what the engine itself can leave there: a file that
+// holds another is refused like a malformed one.
+//   level: 0-7 (the return op resumes from level + 1; the call ops'
+//     scratch offset is 128 x level);
+//   callOpAt: the parked test compares ip with callOpAt + 3;
+//   an active palette cycle's counter, frame count and frame: each is
+//     counted up by one;
+//   the follow point of the camera: the scroll position (up to $7FFFF
+//     pixels) is taken from it;
+//   layerBase: 16-bit scroll words and pixel positions are added to and
+//     taken from it.
+static constexpr int32_t kLayerBaseLimit = 0x40000000;
+
+static bool RecordUsable(const QvFieldState* r) {
+  const int count = r->objectCount < 0 ? 0 : r->objectCount < kQvFieldObjectMax ? r->objectCount : kQvFieldObjectMax;
+  for (int n = 0; n < count; n++) {
+    const QvVmObject& v = r->vm[n];
+    if (v.level < 0 || v.level >= kQvVmLevels) return false;
+    if (v.callOpAt > INT32_MAX - 3) return false;
+    const QvFieldPalCycle& c = r->palCycle[n];
+    if (c.active && (c.counter == INT32_MAX || c.framesMinusOne == INT32_MAX || c.frame == INT32_MAX)) return false;
+  }
+  if (r->cameraHost[4] && (r->cameraHost[2] < INT32_MIN + 0x7FFFF || r->cameraHost[3] < INT32_MIN + 0x7FFFF))
+    return false;
+  for (int32_t b : r->layerBase)
+    if (b <= -kLayerBaseLimit || b >= kLayerBaseLimit) return false;
+  return true;
+}
+
 int QvFieldStateLoad(QvFieldState* s, const char* path, uint8_t* caller) {
   if (!s || !s->wram || !path) return 0;
   long len = 0;
   uint8_t* bytes = FileTake(path, &len);
   if (!bytes) return 0;
   uint32_t version = 0;
-  const uint8_t* rec = bytes + kQvStateFileRecordAt;
-  if (!StateFileCheck(bytes, len, &version, 1) ||
-      int32_t(QvLe32(rec + offsetof(QvFieldState, objectCount))) != s->objectCount) {
+  // The record is read into a copy of its own, aligned as the engine's.
+  QvFieldState* rec = static_cast<QvFieldState*>(malloc(sizeof(QvFieldState)));
+  if (!rec || !StateFileCheck(bytes, len, &version, 1)) {
+    free(rec);
+    free(bytes);
+    return 0;
+  }
+  memcpy(static_cast<void*>(rec), bytes + kQvStateFileRecordAt, sizeof *rec);
+  if (rec->objectCount != s->objectCount || !RecordUsable(rec)) {
+    free(rec);
     free(bytes);
     return 0;
   }
@@ -137,6 +176,7 @@ int QvFieldStateLoad(QvFieldState* s, const char* path, uint8_t* caller) {
   const QvFieldCollisionFn hook = s->collisionHook;
   void* const hookCtx = s->collisionHookCtx;
   memcpy(static_cast<void*>(s), rec, sizeof *s);
+  free(rec);
   s->script = script;
   s->code = code;
   s->scriptLen = scriptLen;

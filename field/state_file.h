@@ -36,9 +36,11 @@ int QvFieldStateSave(const QvFieldState* s, const char* path, const uint8_t* cal
 // Reads a state file into the state in place, keeping its script copy, code,
 // hooks and image pointer. The whole file is checked first (header, exact
 // length, the VRAM chunk when there is one, the object count against the
-// state's); a refused file changes nothing, neither the state, its image nor
-// the caller block. caller: out 32 bytes, or null. 2 on success, 0 on
-// failure.
+// state's, and record values the tick could not use safely: an interpreter
+// level outside 0-7, a call position, palette-cycle count, camera follow
+// point or layer origin at the edge of 32 bits); a refused file changes
+// nothing, neither the state, its image nor the caller block. caller: out 32
+// bytes, or null. 2 on success, 0 on failure.
 int QvFieldStateLoad(QvFieldState* s, const char* path, uint8_t* caller);
 
 // The location number the file holds ($0100 AND $1FF) and, when flags is not

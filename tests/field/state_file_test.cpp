@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/le.h"
+#include "field/adopt_wram.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
 #include "field/vm.h"
@@ -199,6 +201,22 @@ struct BadFile {
 };
 
 void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) { QvPutLe32(&f[at], v); }
+// A record field of the file, at its offset in the record.
+void Rec(std::vector<uint8_t>& f, size_t at, int32_t v) { Put32(f, 12 + at, uint32_t(v)); }
+constexpr size_t Vm(int n, size_t field) { return offsetof(QvFieldState, vm) + 68 * size_t(n) + field; }
+constexpr size_t Cycle(int n, size_t field) {
+  return offsetof(QvFieldState, palCycle) + sizeof(QvFieldPalCycle) * size_t(n) + field;
+}
+constexpr size_t kCamera = offsetof(QvFieldState, cameraHost);
+constexpr size_t kLayerBase = offsetof(QvFieldState, layerBase);
+void ActiveCycle(std::vector<uint8_t>& f, int32_t framesMinusOne, int32_t counter, int32_t frame) {
+  Rec(f, Cycle(1, offsetof(QvFieldPalCycle, active)), 1);
+  Rec(f, Cycle(1, offsetof(QvFieldPalCycle, framesMinusOne)), framesMinusOne);
+  Rec(f, Cycle(1, offsetof(QvFieldPalCycle, period)), 0);
+  Rec(f, Cycle(1, offsetof(QvFieldPalCycle, counter)), counter);
+  Rec(f, Cycle(1, offsetof(QvFieldPalCycle, frame)), frame);
+}
+
 void Chunk(std::vector<uint8_t>& f, const char* tag, uint32_t len, size_t bytes) {
   f.insert(f.end(), tag, tag + 4);
   f.resize(f.size() + 4);
@@ -228,6 +246,40 @@ const BadFile kBadFiles[] = {
     {"VramChunkHeaderOnly", [](std::vector<uint8_t>& f) { Chunk(f, "VRAM", 65536, 0); }, true, nullptr},
     {"OtherObjectCount",
      [](std::vector<uint8_t>& f) { Put32(f, 12 + offsetof(QvFieldState, objectCount), 3); }, false, nullptr},
+    // Record values the tick cannot use: each would overflow 32 bits in it.
+    {"LevelEight", [](std::vector<uint8_t>& f) { Rec(f, Vm(1, offsetof(QvVmObject, level)), 8); }, false, nullptr},
+    {"LevelNegative", [](std::vector<uint8_t>& f) { Rec(f, Vm(0, offsetof(QvVmObject, level)), -1); }, false,
+     nullptr},
+    {"LevelAtTheTop",
+     [](std::vector<uint8_t>& f) {
+       Rec(f, Vm(0, offsetof(QvVmObject, ip)), 1);  // a return op
+       Rec(f, Vm(0, offsetof(QvVmObject, level)), INT32_MAX);
+     },
+     false, nullptr},
+    {"CallOpAtNearTheTop",
+     [](std::vector<uint8_t>& f) {
+       Rec(f, Vm(1, offsetof(QvVmObject, callTarget)), 0);
+       Rec(f, Vm(1, offsetof(QvVmObject, callOpAt)), INT32_MAX - 2);
+     },
+     false, nullptr},
+    {"PalCycleCounterAtTheTop", [](std::vector<uint8_t>& f) { ActiveCycle(f, 3, INT32_MAX, 0); }, false, nullptr},
+    {"PalCycleFramesAtTheTop", [](std::vector<uint8_t>& f) { ActiveCycle(f, INT32_MAX, 0, 0); }, false, nullptr},
+    {"PalCycleFrameAtTheTop", [](std::vector<uint8_t>& f) { ActiveCycle(f, 3, 0, INT32_MAX); }, false, nullptr},
+    {"CameraFollowXAtTheBottom",
+     [](std::vector<uint8_t>& f) {
+       Rec(f, kCamera + 16, 1);
+       Rec(f, kCamera + 8, INT32_MIN + 0x7FFFE);
+     },
+     false, nullptr},
+    {"CameraFollowYAtTheBottom",
+     [](std::vector<uint8_t>& f) {
+       Rec(f, kCamera + 16, 1);
+       Rec(f, kCamera + 12, INT32_MIN);
+     },
+     false, nullptr},
+    {"LayerBaseAtTheTop", [](std::vector<uint8_t>& f) { Rec(f, kLayerBase + 4, 0x40000000); }, false, nullptr},
+    {"LayerBaseAtTheBottom", [](std::vector<uint8_t>& f) { Rec(f, kLayerBase + 12, -0x40000000); }, false,
+     nullptr},
 };
 
 class StateFileRefused : public StateFile, public testing::WithParamInterface<BadFile> {};
@@ -354,6 +406,68 @@ TEST_F(StateFile, SeedsAreFilesTheReaderTakes) {
     EXPECT_GE(QvFieldStatePeek(dir.File(name).c_str(), nullptr), 0) << name;
   }
   EXPECT_EQ(QvFieldStatePeek(dir.File("location.qvfs").c_str(), nullptr), 5);
+}
+
+TEST_F(StateFile, RecordValuesJustInsideTheirLimitsLoadAndTick) {
+  std::vector<uint8_t> f = Saved();
+  Rec(f, Vm(0, offsetof(QvVmObject, level)), 7);
+  Rec(f, Vm(1, offsetof(QvVmObject, level)), 0);
+  Rec(f, Vm(0, offsetof(QvVmObject, callOpAt)), INT32_MAX - 3);
+  Rec(f, Vm(1, offsetof(QvVmObject, callOpAt)), -1);
+  // Objects past the count are never run.
+  Rec(f, Vm(2, offsetof(QvVmObject, level)), INT32_MAX);
+  Rec(f, Vm(2, offsetof(QvVmObject, callOpAt)), INT32_MAX);
+  ActiveCycle(f, INT32_MAX - 1, INT32_MAX - 1, INT32_MAX - 1);
+  // An idle cycle is not counted.
+  Rec(f, Cycle(0, offsetof(QvFieldPalCycle, counter)), INT32_MAX);
+  Rec(f, kCamera + 16, 1);
+  Rec(f, kCamera + 8, INT32_MIN + 0x7FFFF);
+  Rec(f, kCamera + 12, INT32_MAX);
+  Rec(f, kLayerBase + 0, 0x3FFFFFFF);
+  Rec(f, kLayerBase + 8, -0x3FFFFFFF);
+  const std::string path = QvTestWriteFile(dir.File("edge.qvfs"), f);
+  ASSERT_EQ(QvFieldStateLoad(s.get(), path.c_str(), caller), 2);
+  EXPECT_EQ(s->vm[0].level, 7);
+  EXPECT_EQ(s->vm[0].callOpAt, INT32_MAX - 3);
+  EXPECT_EQ(s->layerBase[2], -0x3FFFFFFF);
+  for (int i = 0; i < 4; i++) QvFieldTick(s.get());
+  // The follow-off camera point is not used, whatever it holds.
+  Rec(f, kCamera + 16, 0);
+  Rec(f, kCamera + 8, INT32_MIN);
+  QvTestWriteFile(path, f);
+  EXPECT_EQ(QvFieldStateLoad(s.get(), path.c_str(), caller), 2);
+}
+
+// A state rebuilt from an emulated console's work RAM saves into a file the
+// load takes back unchanged.
+TEST_F(StateFile, AdoptedImageSavesAndLoadsBack) {
+  std::vector<uint8_t> image(kQvWramSize);
+  for (size_t i = 0; i < image.size(); i++) image[i] = uint8_t((i * 37) ^ (i >> 9));
+  // Levels, call slots and the dialogue bytes the adoption reads.
+  for (uint32_t n = 0; n < 2; n++) {
+    image[0x1C00 + 2 * n] = uint8_t(0xF8 | (5 + n));
+    image[0x10980 + 2 * n] = 1;
+  }
+  image[0x0129] = 3;
+  image[0x012E] = 2;
+  QvFieldAdoptWram(s.get(), image.data());
+  for (int i = 0; i < 3; i++) QvFieldTick(s.get());
+  const std::vector<uint8_t> record = RecordBytes(s.get());
+  const std::vector<uint8_t> adopted = ImageBytes(s.get());
+  const std::string path = dir.File("adopted.qvfs");
+  ASSERT_EQ(QvFieldStateSave(s.get(), path.c_str(), caller), 1);
+  State other = Make(QvTestStateFileSeedScript());
+  ASSERT_NE(other, nullptr);
+  QvFieldCollisionHookSet(other.get(), Collide, this);
+  ASSERT_EQ(QvFieldStateLoad(other.get(), path.c_str(), caller), 2);
+  std::vector<uint8_t> got = RecordBytes(other.get());
+  std::vector<uint8_t> want = record;
+  for (size_t at : kPointerAt) {
+    memset(&got[at], 0, 8);
+    memset(&want[at], 0, 8);
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(ImageBytes(other.get()), adopted);
 }
 
 // ---- A saved location runs on as if it had never stopped ----
