@@ -97,8 +97,9 @@ int32_t QvFieldSpriteDraw(const QvAssetContainer* assets, uint8_t* frame, uint8_
       if (k > 15) break;
       if (k >= 0) Widen(overrides[i], palette + 3 * k);
     }
-    int32_t n = cycleLenMinus1 + 1;
-    if (cycleFirst >= 0 && n > 1 && cycleFirst + n <= 16) {
+    // Checked before any sum, so values from a loaded state cannot overflow.
+    if (cycleFirst >= 0 && cycleLenMinus1 >= 1 && cycleLenMinus1 <= 15 && cycleFirst <= 15 - cycleLenMinus1) {
+      const int32_t n = cycleLenMinus1 + 1;
       uint8_t old[48];
       memcpy(old, palette, sizeof old);
       int32_t step = cycleStep % n;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -86,9 +88,14 @@ TEST_F(FieldSprites, OverrideThenCycleTurnTheSheetPalette) {
 }
 
 TEST_F(FieldSprites, CycleOutsideTheSixteenColoursIsLeftOut) {
-  EXPECT_EQ(Draw(50, 60, 14, 2, 1, 0, 0, nullptr, nullptr), 4);  // 14 + 3 > 16
-  EXPECT_EQ(At(42, 45), kC1);
-  EXPECT_EQ(At(43, 45), kC2);
+  // 14 + 3 > 16; the others would overflow a sum (values a loaded state can
+  // hold), which the sanitizer builds report.
+  const int32_t cases[][2] = {{14, 2}, {INT32_MAX - 1, 1}, {1, INT32_MAX}, {INT32_MAX, INT32_MAX}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Draw(50, 60, c[0], c[1], 1, 0, 0, nullptr, nullptr), 4) << c[0] << " " << c[1];
+    EXPECT_EQ(At(42, 45), kC1);
+    EXPECT_EQ(At(43, 45), kC2);
+  }
 }
 
 TEST_F(FieldSprites, SlotPaletteTakesEveryColourAndSkipsOverridesAndCycling) {
