@@ -8,6 +8,7 @@
 #include <string>
 
 #include "seeds/file_seeds.h"
+#include "seeds/memory_seeds.h"
 #include "support/fuzz_seeds_rom.h"
 #include "support/state_file_seeds.h"
 
@@ -26,6 +27,16 @@ const SeedWriter kWriters[] = {
     {"qv_rom_location_fuzz", QvTestSeedsRomLocation},
     {"qv_rom_view_fuzz", QvTestSeedsRomView},
     {"qv_location_run_fuzz", QvTestSeedsLocationRun},
+    {"qv_asset_container_fuzz", QvTestAssetContainerSeeds},
+    {"qv_dialogue_text_fuzz", QvTestDialogueTextSeeds},
+    {"qv_event_script_fuzz", QvTestEventScriptSeeds},
+    {"qv_lz_fuzz", QvTestLzSeeds},
+    {"qv_rom_mempatch_fuzz", QvTestRomMemPatchSeeds},
+    {"qv_scene_build_fuzz", QvTestSceneBuildSeeds},
+    {"qv_sheet_decode_fuzz", QvTestSheetDecodeSeeds},
+    {"qv_table_pack_fuzz", QvTestTablePackSeeds},
+    {"qv_walk_script_fuzz", QvTestWalkScriptSeeds},
+    {"qv_wide_data_fuzz", QvTestWideDataSeeds},
 };
 
 bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
