@@ -9,7 +9,6 @@
 #include "field/field_tick.h"
 #include "field/location_load.h"
 #include "field/vm.h"
-#include "field/wram.h"
 #include "support/synthetic_location.h"
 
 namespace {
@@ -41,22 +40,7 @@ void BM_FieldTick64(benchmark::State& state) {
     state.SkipWithError("no state of 64 objects");
     return;
   }
-  QvWram* w = s->wram;
-  QvWramWrite8(w, 0x7E1D0C, 32);
-  QvWramWrite8(w, 0x7E1D10, 28);
-  for (int n = 0; n < s->objectCount; n++) {
-    const uint32_t o2 = 2 * uint32_t(n);
-    s->objects[n].moveAnim = 1;
-    s->mode[n] = 4;
-    QvWramWrite8(w, 0x7E1100 + o2, 4);
-    QvWramWrite8(w, 0x7E1A81 + o2, 1);
-    QvFieldObjPlace(s, n, 16.0 + 3 * n, 16.0 + 2 * n);
-    s->moveTask[n] = 1;
-    s->moveCycles[n] = 1 << 30;
-    s->moveStop[n] = -128;
-    s->velX[n] = n % 2 ? 0.25 : -0.25;
-    s->velY[n] = n % 3 ? 0.125 : -0.125;
-  }
+  QvTestFieldObjectsAllMoving(s);
   for (auto _ : state) {
     QvFieldTick(s);
     benchmark::DoNotOptimize(s->posX[0]);

@@ -11,7 +11,6 @@
 #include "field/field_state.h"
 #include "field/field_tick.h"
 #include "field/run_ahead.h"
-#include "field/vm.h"
 #include "field/wram.h"
 #include "support/synthetic_location.h"
 
@@ -35,17 +34,7 @@ Busy BusyLocation() {
     return b;
   }
   QvFieldState* s = b.s;
-  for (int n = 0; n < s->objectCount; n++) {
-    s->objects[n].moveAnim = 1;
-    s->mode[n] = 4;
-    QvWramWrite8(s->wram, 0x7E1100 + 2 * uint32_t(n), 4);
-    QvFieldObjPlace(s, n, 16.0 + 3 * n, 16.0 + 2 * n);
-    s->moveTask[n] = 1;
-    s->moveCycles[n] = 1 << 30;
-    s->moveStop[n] = -128;
-    s->velX[n] = n % 2 ? 0.25 : -0.25;
-    s->velY[n] = n % 3 ? 0.125 : -0.125;
-  }
+  QvTestFieldObjectsAllMoving(s);
   // A few frames in, so the scripts are past their init.
   for (int k = 0; k < 8; k++) QvFieldTick(s);
   return b;
@@ -66,7 +55,8 @@ void BM_RunAhead64(benchmark::State& state) {
 }
 BENCHMARK(BM_RunAhead64)->Unit(benchmark::kMicrosecond);
 
-// Reference: copy the image and the record, tick the copy.
+// Reference: copy the image and the record, tick the copy as far as a
+// predicted tick goes.
 void BM_TickOnACopy64(benchmark::State& state) {
   Busy b = BusyLocation();
   if (!b.s) {
@@ -80,7 +70,10 @@ void BM_TickOnACopy64(benchmark::State& state) {
     memcpy(record.get(), b.s, sizeof(QvFieldState));
     record->wram = image.get();
     record->ownsWram = 0;
+    // The predicted tick's own length: it ends after the object scripts.
+    QvFieldEngineGet()->runAhead = 1;
     QvFieldTick(record.get());
+    QvFieldEngineGet()->runAhead = 0;
     benchmark::DoNotOptimize(image->bytes[0x11520]);
   }
   QvNoteSinkSet(nullptr, nullptr);

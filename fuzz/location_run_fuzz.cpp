@@ -22,35 +22,14 @@
 #include "field/field_tick.h"
 #include "field/location_load.h"
 #include "field/post_load_fill.h"
-#include "field/scripted_wipe.h"
-#include "field/tile_anim.h"
 #include "field/tile_probes.h"
-#include "field/vm.h"
-#include "field/vm_port_state.h"
-#include "field/wipe_routines.h"
 #include "field/wram.h"
 #include "fuzz_rom_patch.h"
-#include "host/options.h"
 #include "host/presenter_headless.h"
 #include "render/field_picture.h"
-#include "render/field_scene_ops.h"
-#include "render/frame_hooks.h"
-#include "render/motion_record.h"
-#include "render/render_plot.h"
-#include "render/ring_feed.h"
-#include "render/scroll_sync.h"
-#include "render/sheet_pictures.h"
-#include "render/sprite_renderer.h"
-#include "render/text_box.h"
-#include "render/text_box_lines.h"
-#include "render/text_font.h"
-#include "render/tile_anim_step.h"
-#include "render/tile_service.h"
 #include "render/vram_image.h"
-#include "render/wide_compose.h"
-#include "render/wide_margins.h"
-#include "render/window_bakes.h"
-#include "render/wipe_mask.h"
+#include "support/field_frame.h"
+#include "support/synthetic_location.h"
 
 static constexpr int kTicks = 240;
 static constexpr int kComposeEvery = 8;
@@ -60,49 +39,9 @@ static void Quiet(void*, const char*) {}
 // Every process-wide record of the field and the renderer back to its start,
 // so that nothing one input leaves reaches the next.
 static void ResetAll() {
-  QvWramInit(QvWramGet());
-  QvFieldEngineReset();
-  QvVmRoutesDefaults(QvVmRoutesGet());
-  QvVmTraceTestReset();
-  QvVmPortStateTestReset();
-  QvFieldLoadHooksSet(nullptr);
-  QvFieldFillHooksSet(nullptr);
-  QvFieldTickHooksSet(nullptr);
-  QvFieldLocationLoadTestReset();
+  QvTestFieldReset();
   QvFieldMapLoadMarksReset();
-  QvFieldFillTestReset();
-  QvFieldTickTestReset();
-  QvFieldWipeTestReset();
-  QvRenderWipeTestReset();
-  QvFieldTileAnimTestReset();
-  QvFieldTileProbeMapSet(nullptr);
-  QvFieldTileProbeWramSet(nullptr);
-  QvVramSinkInstall(nullptr);
-  memset(QvVramPlainGet(), 0, sizeof(QvVramPlain));
-  QvRenderFieldSceneOpsInstall();
-
-  QvVramImageTestReset();
-  QvTileServiceTestReset();
-  QvWindowBakesTestReset();
-  QvSpriteRendererTestReset();
-  QvMotionTestReset();
-  QvRenderPlotReset();
-  QvFieldPictureTestReset();
-  QvBattleFrameHooksSet(nullptr);
-  QvSequenceFrameHooksSet(nullptr);
-  QvOptionsTestReset();
-  QvRenderSpriteOwnerHooksSet(nullptr);
-  QvTextDrawStateTestReset();
-  QvTextBoxTestReset();
-  QvTextBoxLineTablesTestReset();
-  QvSheetPicturesTestReset();
-  QvWipeMaskTestReset();
-  QvRenderTileAnimStepTestReset();
-  QvScrollSyncTestReset();
-  QvWideRingTestReset();
-  QvWideMarginsTestReset();
-  QvWideComposeTestReset();
-
+  QvTestRenderReset();
   QvRomViewTestReset();
   QvLzTestReset();
 }

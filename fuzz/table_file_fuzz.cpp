@@ -9,25 +9,11 @@
 #include "base/note.h"
 #include "data/table_pack.h"
 #include "data/table_registry.h"
+#include "fuzz/table_touch.h"
 #include "fuzz/file_inputs.h"
 #include "fuzz/temp_input.h"
 
 static void Quiet(void*, const char*) {}
-
-// Reads every string that a table points to (the sanitizers catch a stale one).
-static void TouchPointers() {
-  volatile size_t sink = 0;
-  for (const QvTableDesc& d : qvTableDescs) {
-    const uint8_t* base = static_cast<const uint8_t*>(d.dest);
-    for (uint64_t row = 0; d.ptr_count && row < d.size / d.row_size; row++) {
-      for (uint64_t f = 0; f < d.ptr_count; f++) {
-        const char* s = nullptr;
-        memcpy(&s, base + row * d.row_size + d.ptr_offsets[f], sizeof s);
-        if (s) sink = sink + strlen(s);
-      }
-    }
-  }
-}
 
 static void Reset() {
   QvTableTestReset();
@@ -68,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char err[512] = "";
   const int loaded = QvTableLoad(3, argv, err, sizeof err);
   if (!loaded && !err[0]) abort();  // a refusal always says why
-  TouchPointers();
+  QvFuzzTableTouch();
   Reset();
   QvTablePackLoad(file, err, sizeof err);
-  TouchPointers();
+  QvFuzzTableTouch();
   Reset();
   // The header check reads only the header; a loadable pack passes it.
   const int checked = QvTableFileCheck(file);

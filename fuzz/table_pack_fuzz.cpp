@@ -11,6 +11,7 @@
 #include "base/le.h"
 #include "data/table_pack.h"
 #include "data/table_registry.h"
+#include "fuzz/table_touch.h"
 
 namespace {
 
@@ -84,21 +85,6 @@ std::vector<uint8_t> ValidPack() {
   return out;
 }
 
-// Reads every string that a table points to (the sanitizers catch a stale one).
-void TouchPointers() {
-  volatile size_t sink = 0;
-  for (const QvTableDesc& d : qvTableDescs) {
-    const uint8_t* base = static_cast<const uint8_t*>(d.dest);
-    for (uint64_t row = 0; d.ptr_count && row < d.size / d.row_size; row++) {
-      for (uint64_t f = 0; f < d.ptr_count; f++) {
-        const char* s = nullptr;
-        memcpy(&s, base + row * d.row_size + d.ptr_offsets[f], sizeof s);
-        if (s) sink = sink + strlen(s);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -113,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   char err[512];
   QvTablePackLoadImage("fuzz", image.empty() ? nullptr : image.data(), image.size(), err, sizeof err);
-  TouchPointers();
+  QvFuzzTableTouch();
   return 0;
 }

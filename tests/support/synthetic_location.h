@@ -76,6 +76,10 @@ QvTestFieldLocation QvTestFieldLocationStandard();
 // and halt (for loads of many objects).
 std::vector<uint8_t> QvTestFieldLocationScript();
 std::vector<uint8_t> QvTestFieldLocationBusyScript(int objects);
+// Sets every object of a loaded state walking for good: shown in mode 4,
+// placed along a diagonal, each with its own velocity that never runs out,
+// and the view at (32, 28) cells (the benchmarks' busy frame).
+void QvTestFieldObjectsAllMoving(QvFieldState* s);
 
 // The container's records and the ROM image of a location.
 QvTestContainer QvTestFieldLocationContainer(const QvTestFieldLocation& loc);
