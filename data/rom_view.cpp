@@ -34,19 +34,14 @@ static int excerptCount;
 // starting at or before the offset are tried.
 static constexpr int kLookBack = 4;
 
-static inline const QvRomExcerpt* Find(int32_t off) {
-  int n = excerptCount;
-  if (n == 0) return nullptr;
-  // Branch-free search for the last start <= off: the answer stays inside
-  // [b, b + n) and each step keeps at least the half that holds it.
-  const int32_t* b = excerptStart;
-  while (n > 1) {
-    int half = n / 2;
-    b = b[half] <= off ? b + half : b;
-    n -= half;
-  }
-  if (*b > off) return nullptr;
-  for (int i = int(b - excerptStart), k = 0; i >= 0 && k < kLookBack; i--, k++) {
+static inline const uint8_t* ExcerptAt(const QvRomExcerpt* e, int32_t off) {
+  return e->bytes + (uint32_t(off) - uint32_t(e->offset));
+}
+
+// From the last excerpt starting at or before off (index last, -1 for none),
+// the first of it and the three before it that holds off.
+static inline const QvRomExcerpt* LookBack(int32_t off, int last) {
+  for (int i = last, k = 0; i >= 0 && k < kLookBack; i--, k++) {
     const QvRomExcerpt* e = &excerpts[i];
     // off >= e->offset here, so the unsigned difference is the true distance
     // even where offset + length would pass INT32_MAX.
@@ -55,8 +50,102 @@ static inline const QvRomExcerpt* Find(int32_t off) {
   return nullptr;
 }
 
-static inline const uint8_t* ExcerptAt(const QvRomExcerpt* e, int32_t off) {
-  return e->bytes + (uint32_t(off) - uint32_t(e->offset));
+// The excerpt holding off, searching the starts [lo, hi) only: every start
+// before lo must lie at or before off and every one from hi on after it.
+static inline const QvRomExcerpt* Search(int32_t off, int lo, int hi) {
+  int n = hi - lo;
+  if (n <= 0) return LookBack(off, lo - 1);
+  // Branch-free search for the last start <= off: when the range holds one
+  // it stays inside [b, b + n), each step keeping at least the half that
+  // holds it; when it holds none, b stays at lo and the answer is lo - 1.
+  const int32_t* b = excerptStart + lo;
+  while (n > 1) {
+    int half = n / 2;
+    b = b[half] <= off ? b + half : b;
+    n -= half;
+  }
+  return LookBack(off, int(b - excerptStart) - (*b > off ? 1 : 0));
+}
+
+// Page index over the 4 MB image: for each 256-byte page, the number of
+// starts before it and, when one answer serves every byte of the page, that
+// answer and where the page's bytes begin in it; a page with an excerpt edge
+// inside it searches its own starts only. Offsets outside the image (negative,
+// or at or past its end) take the full search. 196,616 bytes, held while
+// excerpts are loaded.
+static constexpr int kPageShift = 8;
+static constexpr int32_t kPageSize = int32_t(1) << kPageShift;
+static constexpr uint32_t kIndexSpan = uint32_t(kQvRomDumpSize);
+static constexpr int kPages = int(kIndexSpan >> kPageShift);
+static constexpr uint16_t kPageNone = 0xFFFE;    // no excerpt holds a byte of the page
+static constexpr uint16_t kPageSearch = 0xFFFF;  // the answer changes inside the page
+static_assert(kQvRomExcerptMax < kPageNone, "excerpt indices must fit below the page markers");
+
+namespace {
+struct PageEntry {
+  uint16_t first;  // starts before the page
+  uint16_t hit;    // the excerpt answering the whole page, kPageNone or kPageSearch
+};
+struct PageIndex {
+  const uint8_t* bytes[kPages];  // the page's first byte in its excerpt, or null
+  PageEntry entry[kPages + 1];   // the last one closes the final page
+};
+}  // namespace
+
+static PageIndex* pageIndex;
+
+static void PageIndexFree() {
+  free(pageIndex);
+  pageIndex = nullptr;
+}
+
+// Built after every change to the list; without memory for it the readers
+// search the whole list, with the same answers.
+static void PageIndexBuild() {
+  const int n = excerptCount;
+  if (n == 0) {
+    PageIndexFree();
+    return;
+  }
+  if (!pageIndex) pageIndex = static_cast<PageIndex*>(calloc(1, sizeof(PageIndex)));
+  if (!pageIndex) return;
+  PageEntry* entry = pageIndex->entry;
+  int before = 0;
+  for (int p = 0; p <= kPages; p++) {
+    const int32_t start = int32_t(p) << kPageShift;
+    while (before < n && excerptStart[before] < start) before++;
+    entry[p] = PageEntry{uint16_t(before), kPageSearch};
+  }
+  for (int p = 0; p < kPages; p++) {
+    pageIndex->bytes[p] = nullptr;
+    const int32_t start = int32_t(p) << kPageShift, last = start + kPageSize - 1;
+    int atOrBefore = entry[p].first;
+    while (atOrBefore < n && excerptStart[atOrBefore] <= start) atOrBefore++;
+    // A start after the page's first byte changes the candidates inside it.
+    if (atOrBefore != entry[p + 1].first) continue;
+    // The same candidates hold for the whole page. One that misses its first
+    // byte ends before it, so the first byte's answer holds as far as that
+    // excerpt reaches, and with none every byte has none.
+    const QvRomExcerpt* e = LookBack(start, atOrBefore - 1);
+    if (!e) {
+      entry[p].hit = kPageNone;
+    } else if (uint32_t(last) - uint32_t(e->offset) < uint32_t(e->len)) {
+      entry[p].hit = uint16_t(e - excerpts);
+      pageIndex->bytes[p] = ExcerptAt(e, start);
+    }
+  }
+}
+
+static inline const QvRomExcerpt* Find(int32_t off) {
+  if (excerptCount == 0) return nullptr;
+  if (pageIndex && uint32_t(off) < kIndexSpan) {
+    const PageEntry* page = &pageIndex->entry[uint32_t(off) >> kPageShift];
+    const uint16_t hit = page->hit;
+    if (hit < kPageNone) return &excerpts[hit];
+    if (hit == kPageNone) return nullptr;
+    return Search(off, page->first, page[1].first);
+  }
+  return Search(off, 0, excerptCount);
 }
 
 const QvRomExcerpt* QvRomExcerptFind(int32_t off) { return Find(off); }
@@ -65,6 +154,7 @@ int QvRomCovered(int32_t off) { return Find(off) != nullptr; }
 
 void QvRomExcerptsLoad(const QvAssetContainer* c) {
   excerptCount = 0;
+  PageIndexFree();
   if (!c || !c->image || c->len < kQvAssetHeaderSize) return;
   // QvAssetOpen has checked the directory and every payload; the bounds are
   // tested again only because a record may be filled by hand.
@@ -83,6 +173,7 @@ void QvRomExcerptsLoad(const QvAssetContainer* c) {
                    [](const QvRomExcerpt& a, const QvRomExcerpt& b) { return a.offset < b.offset; });
   for (int i = 0; i < n; i++) excerptStart[i] = excerpts[i].offset;
   excerptCount = n;
+  PageIndexBuild();
 }
 
 // --- Excerpt patch ----------------------------------------------------------
@@ -120,6 +211,8 @@ void QvRomExcerptsPatch(QvRomPatchFn patch) {
   patch(flat, int32_t(top));
   for (int i = 0; i < excerptCount; i++)
     if (placed(excerpts[i])) excerpts[i].bytes = flat + excerpts[i].offset;
+  // The index points into the excerpts' bytes, which are now the copy's.
+  PageIndexBuild();
 }
 
 // --- Miss log ---------------------------------------------------------------
@@ -190,6 +283,9 @@ __attribute__((noinline, cold)) static void Miss(int32_t off, const void* ra, co
 // ra: the return address of the public reader's call, which names the site.
 static inline uint8_t ByteAt(const uint8_t* image, int32_t len, int32_t off, const void* ra) {
   if (excerptCount > 0) {
+    // A page that one excerpt answers whole reads straight from it.
+    if (pageIndex && uint32_t(off) < kIndexSpan)
+      if (const uint8_t* at = pageIndex->bytes[uint32_t(off) >> kPageShift]) return at[off & (kPageSize - 1)];
     if (const QvRomExcerpt* e = Find(off)) return *ExcerptAt(e, off);
     if (missState != 0 && image && len > kMissImageMin) Miss(off, ra, "byte");
   }
@@ -333,6 +429,7 @@ uint8_t* QvRomCensusGuard(uint8_t* image, int32_t len, const char* label) {
 
 void QvRomViewTestReset() {
   excerptCount = 0;
+  PageIndexFree();
   while (patchBuffers) {
     void* prev;
     memcpy(&prev, patchBuffers, sizeof prev);
