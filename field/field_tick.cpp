@@ -25,6 +25,7 @@
 #include "field/vm.h"
 #include "field/window_tables.h"
 #include "field/wram.h"
+#include "oracle/timing_rules.h"
 
 // ---- Engine-wide values ----
 
@@ -89,8 +90,6 @@ static QvFieldTickValues g_values{};
 static int g_nmiHoldSet = -1;  // -1: the switches decide
 
 static QvEnvSwitch g_frameLegsSw{"QV_FRAMELEGS"};
-static QvEnvSwitch g_nmiHoldSw{"QV_ORACLE_NMION_HOLD"};
-static QvEnvSwitch g_iFastSw{"QV_ORACLE_IFAST"};
 static QvEnvSwitch g_mvTraceSw{"QV_MVTRACE"};
 static QvEnvSwitch g_objSlotTraceSw{"QV_OBJSLOTTRACE"};
 static QvEnvSwitch g_drainSw{"QV_DRAINQTRACE"};
@@ -108,10 +107,11 @@ void QvFieldTickHooksSet(const QvFieldTickHooks* hooks) {
 }
 
 void QvFieldTickTestReset() {
-  for (QvEnvSwitch* sw : {&g_frameLegsSw, &g_nmiHoldSw, &g_iFastSw, &g_mvTraceSw, &g_objSlotTraceSw, &g_drainSw,
+  for (QvEnvSwitch* sw : {&g_frameLegsSw, &g_mvTraceSw, &g_objSlotTraceSw, &g_drainSw,
                           &g_drainAddrSw})
     QvEnvForget(sw);
   g_nmiHoldSet = -1;
+  QvTimingRulesTestReset();
   ValuesStart(&g_values);
 }
 
@@ -126,7 +126,9 @@ int QvFieldFrameLegsOn() { return QvFieldFrameLegs() && QvFieldEngineGet()->rom 
 
 int QvFieldNmiHold() {
   if (g_nmiHoldSet >= 0) return g_nmiHoldSet;
-  return SwitchOff(&g_nmiHoldSw) || SwitchOff(&g_iFastSw) ? 0 : 1;
+  // Both timing rules on: the fast-CPU rule holds only while the NMI-hold
+  // rule does.
+  return QvTimingIfast();
 }
 
 void QvFieldNmiHoldSet(int on) { g_nmiHoldSet = on ? 1 : 0; }
