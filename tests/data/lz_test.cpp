@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "data/asset_container.h"
+#include "platform/code_site.h"
 #include "support/container_writer.h"
 #include "support/lz_writer.h"
+#include "support/own_function.h"
 #include "support/synthetic_rom.h"
 #include "support/temp_files.h"
 
@@ -438,6 +440,29 @@ std::string ReadText(const std::string& path) {
 
 int CountLines(const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')); }
 
+volatile int32_t lzResult;
+volatile uint8_t lzSiteTag;
+
+// Two calling sites of the decompressor: every call of one of them decompresses
+// from its one site, and their bodies differ. The store after the call keeps
+// it from becoming a jump, whose return address would be the test's.
+QV_TEST_OWN_FUNCTION int32_t DecompressAtSiteA(const uint8_t* src, int32_t len, uint8_t* dst, int32_t off) {
+  lzResult = QvLzDecompress(src, len, dst, 16, off);
+  lzSiteTag = 'A';
+  return lzResult;
+}
+QV_TEST_OWN_FUNCTION int32_t DecompressAtSiteB(const uint8_t* src, int32_t len, uint8_t* dst, int32_t off) {
+  lzResult = QvLzDecompress(src, len, dst, 16, off);
+  lzSiteTag = 'B';
+  return lzResult;
+}
+
+// A logged caller (its code offset) inside fn.
+bool CallerInside(unsigned long long caller, int32_t (*fn)(const uint8_t*, int32_t, uint8_t*, int32_t)) {
+  uint64_t start = QvCodeOffset(reinterpret_cast<const void*>(fn));
+  return caller > start && caller < start + 512;
+}
+
 TEST_F(LzTest, MissLogListsEachPacketOncePerCallingSite) {
   QvTestDir dir;
   const std::string path = dir.File("lzmiss.txt");
@@ -448,16 +473,17 @@ TEST_F(LzTest, MissLogListsEachPacketOncePerCallingSite) {
   QvLzCacheSet(nullptr, rom.data());
   const int32_t len = int32_t(rom.size());
   uint8_t dst[16];
-  for (int k = 0; k < 3; k++) EXPECT_EQ(QvLzDecompress(rom.data(), len, dst, 16, 0x2A0000), 5);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(DecompressAtSiteA(rom.data(), len, dst, 0x2A0000), 5);
   EXPECT_EQ(CountLines(ReadText(path)), 1);
-  EXPECT_EQ(QvLzDecompress(rom.data(), len, dst, 16, 0x2A1000), 5);  // another packet
-  EXPECT_EQ(QvLzDecompress(rom.data(), len, dst, 16, 0x2A0000), 5);  // another site
+  EXPECT_EQ(DecompressAtSiteA(rom.data(), len, dst, 0x2A1000), 5);  // another packet
+  EXPECT_EQ(DecompressAtSiteB(rom.data(), len, dst, 0x2A0000), 5);  // another site
   EXPECT_EQ(QvLzCost(rom.data(), len, 0x2A0000, 0), 2716);
   const std::string text = ReadText(path);
   ASSERT_EQ(CountLines(text), 4) << text;
   // Each line: six hex digits of the offset, the caller's code offset in hex,
   // the kind and the program's base name.
   std::vector<std::string> offsets, kinds;
+  std::vector<unsigned long long> callers;
   size_t at = 0;
   while (at < text.size()) {
     size_t nl = text.find('\n', at);
@@ -470,10 +496,14 @@ TEST_F(LzTest, MissLogListsEachPacketOncePerCallingSite) {
     EXPECT_STREQ(base, "qv_data_tests") << one;
     offsets.push_back(off);
     kinds.push_back(kind);
+    callers.push_back(strtoull(caller, nullptr, 16));
     at = nl + 1;
   }
   EXPECT_EQ(offsets, (std::vector<std::string>{"2A0000", "2A1000", "2A0000", "2A0000"}));
   EXPECT_EQ(kinds, (std::vector<std::string>{"decompress", "decompress", "decompress", "cost"}));
+  EXPECT_TRUE(CallerInside(callers[0], DecompressAtSiteA)) << std::hex << callers[0];
+  EXPECT_EQ(callers[1], callers[0]);
+  EXPECT_TRUE(CallerInside(callers[2], DecompressAtSiteB)) << std::hex << callers[2];
 }
 
 TEST_F(LzTest, MissLogNamesAnUnknownImageAndSkipsSmallBuffers) {

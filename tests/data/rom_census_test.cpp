@@ -17,6 +17,7 @@
 
 #include "platform/code_site.h"
 #include "platform/page_guard.h"
+#include "support/own_function.h"
 #include "support/temp_files.h"
 
 extern char** environ;
@@ -45,7 +46,7 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
 
 // The reads that touch guarded pages come from here, so the report can be
 // checked against this function's place in the program.
-__attribute__((noipa)) uint8_t ReadGuarded(const uint8_t* p, size_t at) {
+QV_TEST_OWN_FUNCTION uint8_t ReadGuarded(const uint8_t* p, size_t at) {
   return *static_cast<const volatile uint8_t*>(p + at);
 }
 

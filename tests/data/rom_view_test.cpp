@@ -14,6 +14,7 @@
 #include "data/asset_container.h"
 #include "platform/code_site.h"
 #include "support/container_writer.h"
+#include "support/own_function.h"
 #include "support/synthetic_rom.h"
 #include "support/temp_files.h"
 
@@ -61,13 +62,16 @@ std::vector<MissLine> ReadMissLog(const std::string& path) {
   return out;
 }
 
-volatile uint8_t sink;
+volatile uint8_t sink, siteTag;
 
-// Two calling sites that neither inline nor fold into one another.
-__attribute__((noipa)) void ReadAtSiteA(const uint8_t* image, int32_t len, int32_t off) {
+// Two calling sites that neither inline nor fold into one another: each call
+// of one of them reads from its one site, and their bodies differ.
+QV_TEST_OWN_FUNCTION void ReadAtSiteA(const uint8_t* image, int32_t len, int32_t off) {
+  siteTag = 'A';
   sink = QvRomByte(image, len, off);
 }
-__attribute__((noipa)) void ReadAtSiteB(const uint8_t* image, int32_t len, int32_t off) {
+QV_TEST_OWN_FUNCTION void ReadAtSiteB(const uint8_t* image, int32_t len, int32_t off) {
+  siteTag = 'B';
   sink = QvRomByte(image, len, off);
 }
 

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "support/own_function.h"
+
 namespace {
 
 // Not exported: only the program's own symbol table names it.
-__attribute__((noinline)) int WalkHere(void** frames, int max) {
+QV_TEST_OWN_FUNCTION int WalkHere(void** frames, int max) {
   int n = QvStackWalk(frames, max);
   asm volatile("" ::: "memory");  // keeps the call from becoming a tail call
   return n;

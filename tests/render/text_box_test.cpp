@@ -27,9 +27,8 @@ constexpr Rgb kBack{1, 2, 3};
 constexpr Rgb kLight{173, 181, 181};
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kDark{90, 82, 82};
-// Glyph pixels of value 3 outside and inside the box's mode (no palette copy).
+// Glyph pixels of value 3 outside the box's mode.
 constexpr Rgb kGlyphPlain{248, 248, 248};
-constexpr Rgb kGlyphBox{231, 231, 231};
 
 constexpr uint8_t kWidthA = 7, kWidthB = 9;
 
