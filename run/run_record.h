@@ -5,13 +5,18 @@
 
 #include <cstdint>
 
+#include "data/asset_container.h"
+#include "field/field_scene.h"
 #include "field/sprite_host_anim.h"
+#include "run/command_line.h"
 
 struct QvFieldState;
 struct QvFieldScene;
 struct QvAssetContainer;
 struct QvMotionRecord;
 struct QvSpriteView;
+struct QvPresenter;
+struct QvSheetPicture;
 
 inline constexpr int kQvRunFlagBlock = 512;  // $7F:0000-$7F:01FF
 
@@ -65,7 +70,11 @@ struct QvRunDrawEntry {
   int32_t stencil;  // 1: registers the object's pixels in the motion record
 };
 
+inline constexpr int kQvRunPartyMembers = 7;
+inline constexpr int kQvRunNamingPictures = 8;
+
 struct QvRun {
+  QvRunCommandLine cl;  // what the command line asked for (first, always)
   QvFieldState* field;  // the location's field state; null between locations
   uint32_t frame;       // game frame ("f%d")
   int32_t testMode;     // the driver's test modes: commits print their lines
@@ -117,4 +126,42 @@ struct QvRun {
   QvFieldSpriteAnim sideAnim[kQvRunDrawObjects];  // the same for its margin sprite
   uint8_t sideDrawn[kQvRunDrawObjects];           // drawn in a side margin last frame
   int32_t drawAnimsReady;  // the two animation tables have been reset once
+
+  // ---- Start-up: what the steps before the first frame leave ----
+  uint8_t startFlags[kQvRunFlagBlock];  // event flags for the first load (when cl.flagsValid)
+  uint8_t flagCopy[kQvRunFlagBlock];    // the run's copy of the event flags, from the start block
+  QvAssetContainer container;           // opened from cl.assetPath; `assets` points here
+  const uint8_t* textFont;              // kind 14 (at least 4,116 bytes), or null
+  uint32_t textFontSize;
+  const uint8_t* windowFrames;  // kind 19: windowFrameCount records of 768 bytes
+  int32_t windowFrameCount;
+  const uint8_t* namingPictures[kQvRunNamingPictures];  // kind 22, 0-7: w, h, RGB rows
+  const uint8_t* cellPictures[2];                       // kind 23, 0-1: w, h, 4-byte cells
+  const uint8_t* namingRecordA;                         // kind 25 (at least 4 bytes)
+  const uint8_t* namingRecordB;                         // kind 26 (at least 8 bytes)
+  uint8_t* menuFont;  // kind 24's first 4,096 bytes with the glyph patch (owned)
+  const uint8_t* partySheet[kQvRunPartyMembers];  // kind 15, with kind 13 beside it
+  uint32_t partySheetSize[kQvRunPartyMembers];
+  const uint8_t* partyAnim[kQvRunPartyMembers];  // kind 13
+  uint32_t partyAnimSize[kQvRunPartyMembers];
+  QvSheetPicture* partyPicture[kQvRunPartyMembers];  // for the menus (owned), or null
+  QvFieldScene scene;      // the start scene; `field` and `drawScene` point into it
+  int32_t leadFacing;      // 0-3
+  int32_t leadStepFacing;  // 0-3
+  int32_t worldData;       // kind 17, index 0 holds more than 5 bytes
+  int32_t worldCaptured;   // the work-RAM capture is an overworld one
+  int32_t overworld;       // the overworld is active
+  void* audioHost;         // null: a silent run
+  QvPresenter* presenter;  // where finished frames go, or null
+  uint8_t* frameRgb;       // current frame, 256 x 224 RGB (owned)
+  uint8_t* workMap[2];     // per-pixel work maps, 544 x 224 (owned)
+  uint8_t* menuSavedPicture;  // the menu shell's saved field picture (owned)
+  uint8_t* menuWork;          // the menu shell's work block (owned)
+  uint8_t* secondPicture;     // a second frame-size picture of the frame loop (owned)
+  int32_t running;
+  int32_t transition;  // 0 idle, 1 fade-out, 3 black, 2 fade-in
+  int32_t brightness;  // 0-15
+  int32_t menuState;   // 0 closed
+  uint32_t idleSeed;   // x = x * 1103515245 + 12345 once a field frame
+  int32_t stopFrame;   // headless runs stop after this many frames
 };

@@ -1,0 +1,621 @@
+#include "run/run_main.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/env_switch.h"
+#include "base/le.h"
+#include "base/note.h"
+#include "data/asset_container.h"
+#include "data/lz.h"
+#include "data/rom_image.h"
+#include "data/rom_view.h"
+#include "data/table_pack.h"
+#include "data/vram_sink.h"
+#include "field/field_scene.h"
+#include "field/field_scene_ops.h"
+#include "field/field_state.h"
+#include "field/location_load.h"
+#include "field/wram.h"
+#include "host/options.h"
+#include "host/presenter.h"
+#include "host/presenter_headless.h"
+#include "render/field_scene_ops.h"
+#include "render/sheet_pictures.h"
+#include "render/vram_image.h"
+#include "run/command_line.h"
+#include "run/debug_switches.h"
+#include "run/launcher_gate.h"
+#include "run/run_flags.h"
+#include "run/run_options.h"
+#include "run/run_record.h"
+#include "run/start_hooks.h"
+
+static QvRun g_run;
+static QvPresenter g_presenter;
+static QvPresenterHeadless g_headless;
+static int g_headlessMade = 0;
+static int g_sdlStarted = 0;
+
+// The switches start-up reads, each once.
+static QvEnvSwitch g_swHoldApu{"QV_XLAT_HOLDAPU"};
+static QvEnvSwitch g_swAnimengCheck{"QV_ANIMENG_SELFCHECK"};
+static QvEnvSwitch g_swEnemyStageCheck{"QV_ENEMY_STAGE_SELFCHECK"};
+static QvEnvSwitch g_swRom{"QV_ROM"};
+static QvEnvSwitch g_swNoRom{"QV_NO_ROM"};
+static QvEnvSwitch g_swTablesFromRom{"QV_TABLES_FROM_ROM"};
+static QvEnvSwitch g_swLzFromRom{"QV_LZ_FROM_ROM"};
+static QvEnvSwitch g_swBattleRenderWram{"QV_BATTLE_RENDERWRAM"};
+static QvEnvSwitch g_swCarryParty{"QV_CARRYPARTY"};
+static QvEnvSwitch g_swDumpWram{"QV_DUMPWRAM"};
+static QvEnvSwitch g_swSpriteProbe{"QV_SPRITEPROBE"};
+static QvEnvSwitch g_swDumpMap{"QV_DUMPMAP"};
+static QvEnvSwitch g_swFieldLock{"QV_FIELDLOCK"};
+static QvEnvSwitch g_swDumpObjRow{"QV_DUMPOBJROW"};
+static QvEnvSwitch g_swDumpObjRowAt{"QV_DUMPOBJROW_AT"};
+static QvEnvSwitch g_swOwBootstrap{"QV_OWBOOTSTRAP"};
+static QvEnvSwitch g_swOwBoatShot{"QV_OWBOAT_SHOT"};
+static QvEnvSwitch g_swOwRideTest{"QV_OWRIDE_TEST"};
+static QvEnvSwitch g_swOverlayShot{"QV_OVERLAY_SHOT"};
+static QvEnvSwitch g_swSeedLoadFade{"QV_SEED_LOADFADE"};
+static QvEnvSwitch* const g_switches[] = {
+    &g_swHoldApu,     &g_swAnimengCheck,  &g_swEnemyStageCheck, &g_swRom,          &g_swNoRom,
+    &g_swTablesFromRom, &g_swLzFromRom,   &g_swBattleRenderWram, &g_swCarryParty,  &g_swDumpWram,
+    &g_swSpriteProbe, &g_swDumpMap,       &g_swFieldLock,       &g_swDumpObjRow,   &g_swDumpObjRowAt,
+    &g_swOwBootstrap, &g_swOwBoatShot,    &g_swOwRideTest,      &g_swOverlayShot,
+    &g_swSeedLoadFade};
+
+// Steps other families build: each says once that it is skipped.
+enum NotPortedStep {
+  kNpHoldApu,
+  kNpSelfCheck,
+  kNpStartFlags,
+  kNpSpriteTest,
+  kNpMenuFontPatch,
+  kNpEnemyHeaders,
+  kNpWorldWindow,
+  kNpBattleRender,
+  kNpDumpProbe,
+  kNpLeadStart,
+  kNpFieldLock,
+  kNpObjRow,
+  kNpWorldRecord,
+  kNpWorldTest,
+  kNpWalkTest,
+  kNpOptionsLoad,
+  kNpController,
+  kNpAudio,
+  kNpWindow,
+  kNpTitle,
+  kNpPowerOn,
+  kNpWorldCapture,
+  kNpFrameLoop,
+  kNpCount
+};
+static uint8_t g_said[kNpCount];
+
+static void NotPorted(NotPortedStep step, const char* what) {
+  if (g_said[step]) return;
+  g_said[step] = 1;
+  QvNote("[run] NOT PORTED: %s\n", what);
+}
+
+// Every return of start-up: what was printed reaches the stream first.
+static int Exit(int code) {
+  fflush(stdout);
+  return code;
+}
+
+// Step 8: the battle and menu tests' capture, exactly 131,072 bytes (a
+// longer file gives its first 131,072), or none.
+static uint8_t* TestCaptureRead(const char* path) {
+  if (!path) return nullptr;
+  FILE* f = fopen(path, "rb");
+  if (!f) return nullptr;
+  uint8_t* image = static_cast<uint8_t*>(malloc(size_t(kQvRunTestCaptureSize)));
+  size_t got = image ? fread(image, 1, size_t(kQvRunTestCaptureSize), f) : 0;
+  fclose(f);
+  if (got != size_t(kQvRunTestCaptureSize)) {
+    free(image);
+    return nullptr;
+  }
+  return image;
+}
+
+static const uint8_t* RecordAtLeast(const QvAssetContainer* c, uint32_t kind, uint32_t index, uint64_t need,
+                                    uint32_t* size) {
+  uint32_t n = 0;
+  const uint8_t* p = QvAssetFind(c, kind, index, &n);
+  if (size) *size = n;
+  return p && uint64_t(n) >= need ? p : nullptr;
+}
+
+// A picture record: width and height bytes, then width x height cells of
+// cellBytes each.
+static const uint8_t* PictureRecord(const QvAssetContainer* c, uint32_t kind, uint32_t index, uint32_t cellBytes) {
+  uint32_t n = 0;
+  const uint8_t* p = QvAssetFind(c, kind, index, &n);
+  if (!p || n < 2) return nullptr;
+  return uint64_t(n) >= uint64_t(p[0]) * p[1] * cellBytes + 2 ? p : nullptr;
+}
+
+// Step 11, before the sprite and description tests.
+static void RecordsTake(QvRun* run) {
+  const QvAssetContainer* c = &run->container;
+  run->textFont = RecordAtLeast(c, kQvAssetTextFont, 0, 4116, &run->textFontSize);
+  if (!run->textFont) run->textFontSize = 0;
+  uint32_t n = 0;
+  const uint8_t* frames = QvAssetFind(c, 19, 0, &n);
+  if (frames && n >= 1 && uint64_t(n) >= 768 * uint64_t(frames[0]) + 1) {
+    run->windowFrames = frames + 1;
+    run->windowFrameCount = frames[0];
+  }
+  for (int k = 0; k < kQvRunNamingPictures; k++) run->namingPictures[k] = PictureRecord(c, 22, uint32_t(k), 3);
+  run->cellPictures[0] = PictureRecord(c, 23, 0, 4);
+  for (int m = 0; m < kQvRunPartyMembers; m++) {
+    uint32_t sheetSize = 0, animSize = 0;
+    const uint8_t* sheet = QvAssetFind(c, kQvAssetSpriteSheet, uint32_t(m), &sheetSize);
+    const uint8_t* anim = QvAssetFind(c, kQvAssetSpriteAnim, uint32_t(m), &animSize);
+    if (!sheet || !anim || animSize < 5 || anim[0] == 0) continue;
+    run->partySheet[m] = sheet;
+    run->partySheetSize[m] = sheetSize;
+    run->partyAnim[m] = anim;
+    run->partyAnimSize[m] = animSize;
+    // The member's picture for the menus: frame byte 3 of the animation
+    // record, cut to the box of its drawn pixels (none when it is 256 or more).
+    int32_t x = 0, y = 0;
+    QvSheetPicture* picture = QvRenderSheetCrop(sheet, sheetSize, anim[3], &x, &y);
+    if (picture) {
+      QvSheetPictureFree(run->partyPicture[m]);
+      run->partyPicture[m] = picture;
+    }
+  }
+}
+
+// Step 11's last four rows, after the sprite and description tests.
+static void RecordsTakeLate(QvRun* run, const QvStartHooks* hooks) {
+  const QvAssetContainer* c = &run->container;
+  run->cellPictures[1] = PictureRecord(c, 23, 1, 4);
+  run->namingRecordA = RecordAtLeast(c, 25, 0, 4, nullptr);
+  run->namingRecordB = RecordAtLeast(c, 26, 0, 8, nullptr);
+  const uint8_t* font = RecordAtLeast(c, 24, 0, 4096, nullptr);
+  if (!font) return;
+  free(run->menuFont);
+  run->menuFont = static_cast<uint8_t*>(malloc(4096));
+  if (!run->menuFont) return;
+  memcpy(run->menuFont, font, 4096);
+  const uint8_t* patch = hooks->menuFontPatch ? hooks->menuFontPatch(hooks->user) : nullptr;
+  if (patch) {
+    memcpy(run->menuFont + 768, patch, 256);
+  } else if (!hooks->menuFontPatch) {
+    NotPorted(kNpMenuFontPatch, "the menu font's glyph patch (the font is kept unpatched)");
+  }
+}
+
+// Step 13: the dump, the dump beside the container, or the ROM-free runtime.
+static void RomStart(QvRun* run, const QvStartHooks* hooks) {
+  const char* name = QvEnvOn(&g_swRom) ? QvEnvValue(&g_swRom) : kQvRomDefaultName;
+  const int noRom = QvEnvOn(&g_swNoRom);
+  int loaded = noRom ? 0 : QvRomLoad(name);
+  const char* assets = run->cl.assetPath;
+  if (!loaded && assets && !noRom) {
+    const char* slash = strrchr(assets, '/');
+    const char* back = strrchr(assets, '\\');
+    if (back && (!slash || back > slash)) slash = back;
+    if (slash && slash - assets < 480) {
+      char path[1024];
+      snprintf(path, sizeof path, "%.*s%s", int(slash - assets + 1), assets, kQvRomDefaultName);
+      loaded = QvRomLoad(path);
+    }
+  }
+  if (!loaded) {
+    if (QvAssetHasRomData(&run->container) && QvRomBlank()) {
+      QvNote("[rom] no dump: running from %s alone (the ROM-free runtime)\n", assets);
+    } else {
+      QvNote(
+          "[rom] note: ROM not found ('%s' + the assets dir), and the container is not a ROM-free one: "
+          "regenerate it (tools/setup.py) or name the dump with QV_ROM=<path>.\n",
+          name);
+    }
+  }
+  if (hooks->worldWindowHook)
+    hooks->worldWindowHook(hooks->user);
+  else
+    NotPorted(kNpWorldWindow, "the overworld's window hook");
+  if (!QvEnvSet(&g_swTablesFromRom)) {
+    QvRomExcerptsLoad(&run->container);
+    QvRomExcerptsPatch(QvRomMemPatch);
+  }
+  int32_t len = 0;
+  const uint8_t* image = QvRomImageGet(&len);
+  if (image) {
+    const uint8_t* headers = hooks->enemyHeaders ? hooks->enemyHeaders(hooks->user) : nullptr;
+    if (!hooks->enemyHeaders) NotPorted(kNpEnemyHeaders, "the battle's enemy graphics headers (the field gets none)");
+    QvFieldSpriteTableSet(headers, headers ? 2560 : 0);
+    QvFieldRomSet(image, len);
+    if (!QvEnvSet(&g_swLzFromRom)) {
+      QvLzCacheSet(&run->container, image);
+      int32_t romLen = 0;
+      QvLzImageRegister(QvRomGet(&romLen));
+    }
+  }
+  QvVramSink sink = QvRenderVramSinkRecord();
+  QvVramSinkInstall(&sink);
+  // The renderer's operations, unless a table is in place already.
+  const QvFieldSceneOps* ops = QvFieldSceneOpsGet();
+  if (!ops->build && !ops->pictureBuild) QvRenderFieldSceneOpsInstall();
+}
+
+// Step 15.1: "%d,%d,%d" into the active party slots $2980-$2982.
+static void CarryParty(QvWram* w) {
+  const char* v = QvEnvValue(&g_swCarryParty);
+  if (!v) return;
+  int a = 0, b = 128, c = 128;
+  if (sscanf(v, "%d,%d,%d", &a, &b, &c) < 1) return;
+  QvWramWrite8(w, 0x7E2980, uint8_t(a));
+  QvWramWrite8(w, 0x7E2981, uint8_t(b));
+  QvWramWrite8(w, 0x7E2982, uint8_t(c));
+}
+
+static void DumpWram(const QvRun* run) {
+  const char* path = QvEnvOn(&g_swDumpWram) ? QvEnvValue(&g_swDumpWram) : nullptr;
+  if (!path || !run->scene.state || !run->scene.state->wram) return;
+  FILE* f = fopen(path, "wb");
+  if (!f) return;
+  size_t put = fwrite(QvWramBytes(run->scene.state->wram), 1, size_t(kQvRunTestCaptureSize), f);
+  if (fclose(f) == 0 && put == size_t(kQvRunTestCaptureSize)) QvNote("[dumpwram] wrote %s\n", path);
+}
+
+// Step 18: the centre of the first exit record whose flag byte (+8) is set.
+static void GoToExit(QvRun* run) {
+  const QvFieldScene* s = &run->scene;
+  for (int32_t k = 0; s->locRecords && k < s->locRecordCount; k++) {
+    const uint8_t* r = s->locRecords + 16 * k;
+    if (!r[8]) continue;
+    run->leadX = double(QvLe16(r) + QvLe16(r + 4) / 2);
+    run->leadY = double(QvLe16(r + 2) + QvLe16(r + 6) / 2);
+    return;
+  }
+}
+
+static int TestModeOn(const QvRunCommandLine* cl) {
+  return cl->battleTest || cl->menuTest || cl->selftestPath || cl->reenterLocation >= 0;
+}
+
+static int FrameLoopStandIn(QvRun* run) {
+  NotPorted(kNpFrameLoop, "the frame loop");
+  QvNote("[run] start-up done: scene %d, frame limit %d; no frame runs\n", run->scene.location, run->stopFrame);
+  // A test mode that did not run must not pass.
+  return TestModeOn(&run->cl) ? 1 : 0;
+}
+
+static int BuffersMake(QvRun* run) {
+  run->frameRgb = static_cast<uint8_t*>(calloc(172032, 1));
+  run->workMap[0] = static_cast<uint8_t*>(malloc(544 * 224));
+  run->workMap[1] = static_cast<uint8_t*>(malloc(544 * 224));
+  run->menuSavedPicture = static_cast<uint8_t*>(malloc(172032));
+  run->menuWork = static_cast<uint8_t*>(malloc(24824));
+  run->secondPicture = static_cast<uint8_t*>(malloc(172032));
+  return run->frameRgb != nullptr;
+}
+
+static int Video(QvRun* run, const QvStartHooks* hooks, int interactive) {
+  if (interactive && hooks->videoStart) {
+    if (!hooks->videoStart(hooks->user, run, &g_presenter)) {
+      printf("FAIL: no window: %s\n", SDL_GetError());
+      return 4;
+    }
+    run->presenter = &g_presenter;
+    return 0;
+  }
+  if (interactive) NotPorted(kNpWindow, "the window presenter (frames go to the headless presenter)");
+  if (!g_headlessMade) {
+    if (!QvPresenterHeadlessInit(&g_headless)) {
+      printf("FAIL: no window: %s\n", "no memory for the headless presenter");
+      return 4;
+    }
+    g_headlessMade = 1;
+  }
+  g_presenter = QvPresenterHeadlessOps(&g_headless);
+  run->presenter = &g_presenter;
+  return 0;
+}
+
+QvRun* QvRunGet() { return &g_run; }
+
+int QvRunMain(int argc, char** argv) {
+  QvRun* run = &g_run;
+  const QvStartHooks* hooks = QvStartHooksGet();
+  QvRunCommandLine* cl = &run->cl;
+
+  // 1. Idle OpenMP workers sleep.
+  setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
+
+  // 2. The launcher gate of a plain start.
+  int gate = QvLauncherGate(&argc, &argv);
+  if (gate == 2) return 0;
+  if (gate != 0) return gate;
+
+  // 3. Debug switches, read once.
+  QvRunDebugEnvRead();
+
+  // 4. Table pack.
+  char err[512];
+  if (!QvTableLoad(argc, argv, err, sizeof err)) {
+    printf("FAIL: tables: %s\n", err);
+    return Exit(2);
+  }
+
+  // 5. Hold-APU cycle accounting of the oracle.
+  if (hooks->holdApuSet)
+    hooks->holdApuSet(hooks->user, QvEnvSet(&g_swHoldApu));
+  else if (QvEnvSet(&g_swHoldApu))
+    NotPorted(kNpHoldApu, "the oracle's hold-APU accounting (QV_XLAT_HOLDAPU)");
+
+  // 6. Self-checks end the run with their result.
+  if (QvEnvSet(&g_swAnimengCheck)) {
+    if (hooks->animengCheck) return hooks->animengCheck(hooks->user);
+    NotPorted(kNpSelfCheck, "the self-check (QV_ANIMENG_SELFCHECK) does not run");
+    return 1;
+  }
+  if (QvEnvSet(&g_swEnemyStageCheck)) {
+    if (hooks->enemyStageCheck) return hooks->enemyStageCheck(hooks->user);
+    NotPorted(kNpSelfCheck, "the self-check (QV_ENEMY_STAGE_SELFCHECK) does not run");
+    return 1;
+  }
+
+  // 7. Options; run-and-exit checks end here.
+  QvRunCommandLineReset(cl);
+  int exitCode = 0;
+  if (QvRunOptionsParse(cl, argc, argv, &exitCode)) return Exit(exitCode);
+
+  // 8. The battle and menu tests' capture.
+  if (cl->battleTest || cl->menuTest) {
+    cl->headless = 1;
+    if (!cl->sceneGiven) cl->startScene = 6;
+    if (cl->frameLimit == 0) cl->frameLimit = cl->battleTest ? 3000 : 600;
+    // Written, not read: text boxes advance by themselves in the battle test.
+    if (cl->battleTest && !getenv("TB_AUTOADV")) {
+      setenv("TB_AUTOADV", "1", 1);
+      QvRunDebugAutoAdvanceDefault("1");
+    }
+    free(cl->testCapture);
+    cl->testCapture = TestCaptureRead(cl->testCapturePath);
+    if (!cl->testCapture) {
+      printf("%s: FAIL (cannot read 128KB wram '%s')\n", cl->battleTest ? "battletest" : "menutest",
+             cl->testCapturePath ? cl->testCapturePath : "");
+      return Exit(2);
+    }
+  }
+
+  // 9. Start flags and captures.
+  if (hooks->startFlags) {
+    hooks->startFlags(hooks->user, run);
+  } else if (cl->flagPath || cl->wramCapturePath || cl->statePath || cl->testCapture || cl->newGame || cl->boot ||
+             cl->startScene == 433) {
+    NotPorted(kNpStartFlags, "the start flags and captures (the run starts without them)");
+  }
+
+  // 10. Asset container: no default path.
+  QvAssetClose(&run->container);
+  if (!cl->assetPath || !QvAssetOpen(&run->container, cl->assetPath)) {
+    printf("FAIL: cannot open assets '%s'\n", cl->assetPath ? cl->assetPath : "(none)");
+    return Exit(2);
+  }
+  run->assets = &run->container;
+
+  // 11. Container records.
+  RecordsTake(run);
+
+  // 12. Sprite and description tests.
+  if (cl->spriteTest || cl->descTest) {
+    if (hooks->spriteTest) return Exit(hooks->spriteTest(hooks->user, run));
+    NotPorted(kNpSpriteTest, "the sprite and description tests do not run");
+    return Exit(1);
+  }
+  RecordsTakeLate(run, hooks);
+
+  // 13. ROM.
+  RomStart(run, hooks);
+
+  // 14. Pre-scene test mode.
+  if (QvEnvSet(&g_swBattleRenderWram)) {
+    if (hooks->battleRenderTest) return Exit(hooks->battleRenderTest(hooks->user, run));
+    NotPorted(kNpBattleRender, "the battle render test (QV_BATTLE_RENDERWRAM) does not run");
+    return Exit(1);
+  }
+
+  // 15. Start scene.
+  QvWram* w = QvWramGet();
+  CarryParty(w);
+  QvWramWrite8(w, 0x7E0104, 1);
+  QvFieldStartSpotRequest(1);
+  QvFieldSceneFree(&run->scene);
+  if (!QvFieldLocationLoad(&run->container, &run->scene, cl->startScene, cl->flagsValid ? run->startFlags : nullptr)) {
+    printf("FAIL: render scene %d\n", cl->startScene);
+    return Exit(3);
+  }
+  run->field = run->scene.state;
+  run->drawScene = &run->scene;
+  run->leadX = run->scene.startX;
+  run->leadY = run->scene.startY;
+  DumpWram(run);
+  if (QvEnvSet(&g_swSpriteProbe) || QvEnvSet(&g_swDumpMap)) {
+    if (hooks->dumpProbe) return Exit(hooks->dumpProbe(hooks->user, run));
+    NotPorted(kNpDumpProbe, "the sprite probe and map dump (QV_SPRITEPROBE, QV_DUMPMAP) do not run");
+    return Exit(1);
+  }
+
+  // 16. The lead's start and the seeding of the work RAM.
+  if (hooks->leadStart)
+    hooks->leadStart(hooks->user, run);
+  else
+    NotPorted(kNpLeadStart, "the lead's start and seeding (the lead stands at the start spot)");
+
+  // 17. Field lock and object-row dump.
+  if (QvEnvOn(&g_swFieldLock) && run->scene.state) {
+    if (hooks->fieldLock)
+      hooks->fieldLock(hooks->user, run, QvEnvValue(&g_swFieldLock));
+    else
+      NotPorted(kNpFieldLock, "the field-lock oracle (QV_FIELDLOCK)");
+  }
+  if (QvEnvSet(&g_swDumpObjRow) && !QvEnvSet(&g_swDumpObjRowAt)) {
+    if (hooks->objRowDump)
+      hooks->objRowDump(hooks->user, run, int32_t(QvEnvLong(&g_swDumpObjRow, 0)));
+    else
+      NotPorted(kNpObjRow, "the object-row dump (QV_DUMPOBJROW)");
+  }
+
+  // 18. Overworld set-up.
+  if (hooks->worldInputHook)
+    hooks->worldInputHook(hooks->user, run);
+  else
+    NotPorted(kNpWorldRecord, "the overworld record and its leader-walk hook");
+  uint32_t worldSize = 0;
+  QvAssetFind(&run->container, 17, 0, &worldSize);
+  run->worldData = worldSize > 5;
+  QvEnvSwitch* const worldTests[] = {&g_swOwBootstrap, &g_swOwBoatShot, &g_swOwRideTest};
+  for (QvEnvSwitch* sw : worldTests) {
+    if (!QvEnvSet(sw)) continue;
+    if (hooks->worldTest) return Exit(hooks->worldTest(hooks->user, run, sw->name));
+    NotPorted(kNpWorldTest, "the overworld test modes do not run");
+    return Exit(1);
+  }
+  run->overworld = 0;
+  if (cl->flagsValid) memcpy(run->flagCopy, run->startFlags, kQvRunFlagBlock);
+  if (cl->worldTest) {
+    run->leadX = 176;
+    run->leadY = 216;
+  }
+  if (cl->goToExit) GoToExit(run);
+
+  // 19. Walk test: SDL never starts for it.
+  if (cl->walkDirection) {
+    if (hooks->walkTest) return Exit(hooks->walkTest(hooks->user, run));
+    NotPorted(kNpWalkTest, "the walk test does not run");
+    return Exit(1);
+  }
+
+  // 20. SDL.
+  const int noPace = QvRunDebugEnvGet()->noPace;
+  if (cl->headless) SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_SetMainReady();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    printf("FAIL: SDL_Init: %s\n", SDL_GetError());
+    return Exit(4);
+  }
+  g_sdlStarted = 1;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  int interactive = !cl->headless && !noPace && !(driver && strcmp(driver, "dummy") == 0);
+  if (QvEnvSet(&g_swOverlayShot)) interactive = 1;
+  QvHostInteractiveSet(interactive);
+  QvRunPacedSet(!cl->headless && !noPace);
+
+  // 21. Settings and controller.
+  QvOptionsGet();
+  if (hooks->optionsLoad)
+    hooks->optionsLoad(hooks->user, interactive);
+  else if (interactive)
+    NotPorted(kNpOptionsLoad, "the settings ini (the options keep their defaults)");
+  if (interactive) {
+    if (hooks->controllerOpen)
+      hooks->controllerOpen(hooks->user);
+    else
+      NotPorted(kNpController, "the game controller");
+  }
+
+  // 22. Audio.
+  if (hooks->audioStart)
+    hooks->audioStart(hooks->user, run);
+  else
+    NotPorted(kNpAudio, "the sound start-up (the run is silent)");
+
+  // 23. Video.
+  int videoFail = Video(run, hooks, interactive);
+  if (videoFail) return Exit(videoFail);
+
+  // 24. Buffers and first state.
+  BuffersMake(run);
+  run->running = 0;
+  run->frame = uint32_t(cl->frameBias);
+  run->transition = 0;
+  run->brightness = 15;
+  run->menuState = 0;
+  run->idleSeed = 0x2C9E3D1Bu;
+
+  // 25. Title scene.
+  if (hooks->titleStart)
+    hooks->titleStart(hooks->user, run);
+  else
+    NotPorted(kNpTitle, "the title scene machine");
+
+  // 26. Load fade seed: a capture start fades in from black.
+  const char* seed = QvEnvValue(&g_swSeedLoadFade);
+  if (seed && seed[0] == '1' && cl->wramCapturePath) {
+    run->transition = 2;
+    run->brightness = 0;
+  }
+
+  // 27. Headless frame limit (the battle and menu tests set theirs in step 8).
+  if (cl->battleTest || cl->menuTest)
+    run->stopFrame = cl->frameLimit;
+  else
+    run->stopFrame = cl->frameLimit > 0 ? cl->frameLimit : cl->talkObject >= 0 ? 50 : 1;
+
+  // 28. Power-on upload.
+  if (cl->boot) {
+    if (hooks->powerOn)
+      hooks->powerOn(hooks->user, run);
+    else
+      NotPorted(kNpPowerOn, "the power-on upload (the run starts in the start scene)");
+  }
+
+  // 29. World capture.
+  if (run->worldCaptured) {
+    if (hooks->worldCapture)
+      hooks->worldCapture(hooks->user, run);
+    else
+      NotPorted(kNpWorldCapture, "the overworld capture's entry");
+  }
+
+  // 30. Hand over.
+  run->running = 1;
+  fflush(stdout);
+  int code = hooks->frameLoop ? hooks->frameLoop(hooks->user, run) : FrameLoopStandIn(run);
+  return Exit(code);
+}
+
+void QvRunMainTestReset() {
+  QvRun* run = &g_run;
+  QvFieldSceneFree(&run->scene);
+  QvAssetClose(&run->container);
+  for (QvSheetPicture*& p : run->partyPicture) {
+    QvSheetPictureFree(p);
+    p = nullptr;
+  }
+  free(run->menuFont);
+  free(run->frameRgb);
+  free(run->workMap[0]);
+  free(run->workMap[1]);
+  free(run->menuSavedPicture);
+  free(run->menuWork);
+  free(run->secondPicture);
+  free(run->cl.testCapture);
+  run->cl.testCapture = nullptr;
+  QvRunCommandLineReset(&run->cl);
+  memset(static_cast<void*>(run), 0, sizeof *run);
+  if (g_headlessMade) QvPresenterHeadlessFree(&g_headless);
+  g_headlessMade = 0;
+  g_presenter = QvPresenter{};
+  if (g_sdlStarted) SDL_Quit();
+  g_sdlStarted = 0;
+  memset(g_said, 0, sizeof g_said);
+  for (QvEnvSwitch* sw : g_switches) QvEnvForget(sw);
+  QvLauncherGateTestReset();
+  QvRunDebugEnvTestReset();
+  QvRunPacedSet(0);
+  QvHostInteractiveSet(0);
+}

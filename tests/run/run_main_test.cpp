@@ -1,0 +1,291 @@
+// The program's start-up as seen from outside: the real executable run as a
+// child process on synthetic data, with its lines, streams and exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/rom_image.h"
+#include "data/table_pack.h"
+#include "support/child_process.h"
+#include "support/start_up_data.h"
+#include "support/table_pack_writer.h"
+#include "support/temp_files.h"
+
+namespace {
+
+const char* const kRomFreeLine = "[rom] no dump: running from %s alone (the ROM-free runtime)\n";
+
+std::string Format(const char* fmt, const std::string& a) {
+  char buf[2048];
+  snprintf(buf, sizeof buf, fmt, a.c_str());
+  return buf;
+}
+
+std::string RomNote(const std::string& name) {
+  return "[rom] note: ROM not found ('" + name +
+         "' + the assets dir), and the container is not a ROM-free one: regenerate it (tools/setup.py) or name "
+         "the dump with QV_ROM=<path>.\n";
+}
+
+std::string Done(int scene, int limit) {
+  return "[run] start-up done: scene " + std::to_string(scene) + ", frame limit " + std::to_string(limit) +
+         "; no frame runs\n";
+}
+
+class RunMain : public ::testing::Test {
+ protected:
+  QvTestDir dir;
+  std::string assets;  // the ROM-free container with the table pack
+  std::string tables;  // a table pack of its own
+
+  void SetUp() override {
+    assets = QvTestWriteFile(dir.File("assets.dat"), QvTestStartContainer(QvTestStartData{}));
+    tables = QvTestWriteFile(dir.File("tables.dat"), QvTestTablePackFile(QvTestTablePackMake()));
+  }
+
+  // A clean environment: HOME in the test's folder, no display, SDL's dummy
+  // video driver; extra entries replace these.
+  QvTestChild Run(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {}) {
+    std::map<std::string, std::string> env = {{"HOME", dir.path}, {"SDL_VIDEODRIVER", "dummy"}};
+    // Under the sanitizers the child keeps the parent's settings; what a run
+    // leaves to the process exit is not a leak.
+    const char* asan = getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && asan[0] ? ":" : "") + "detect_leaks=0";
+    for (const auto& [k, v] : extra) env[k] = v;
+    std::vector<std::string> list;
+    for (const auto& [k, v] : env)
+      if (v != "<unset>") list.push_back(k + "=" + v);
+    return QvTestChildRun(QV_ORRINDALE_PATH, args, list, dir.path);
+  }
+};
+
+TEST_F(RunMain, PlainStartWithoutDataSaysWhatItNeedsAndEndsWithOne) {
+  QvTestDir empty;
+  QvTestChild c = Run({}, {{"QV_DATA_DIR", empty.path}});
+  EXPECT_EQ(c.exitCode, 1);
+  EXPECT_EQ(c.out, "");
+  EXPECT_NE(c.err.find("\"qv_assets.dat\""), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("table pack"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("--assets <container>"), std::string::npos) << c.err;
+}
+
+TEST_F(RunMain, PlainStartWithDataBootsFromTheFolder) {
+  mkdir(dir.File("data").c_str(), 0755);
+  QvTestWriteFile(dir.File("data/qv_assets.dat"), QvTestStartContainer(QvTestStartData{}));
+  char* full = realpath(dir.File("data").c_str(), nullptr);
+  ASSERT_NE(full, nullptr);
+  const std::string folder = full;
+  free(full);
+  // QV_DATA_DIR absolute, and relative to the working folder.
+  for (const std::string& named : {folder, std::string("data")}) {
+    SCOPED_TRACE(named);
+    QvTestChild c = Run({}, {{"QV_DATA_DIR", named}});
+    EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+    // The arguments became "--assets <folder>/qv_assets.dat --boot".
+    EXPECT_NE(c.err.find(Format(kRomFreeLine, folder + "/qv_assets.dat")), std::string::npos) << c.err;
+    EXPECT_NE(c.err.find("[run] NOT PORTED: the power-on upload"), std::string::npos) << c.err;
+    // The gate gives no scene: the run starts in scene 1.
+    EXPECT_NE(c.err.find(Done(1, 1)), std::string::npos) << c.err;
+  }
+}
+
+TEST_F(RunMain, AnyArgumentLeavesTheGateOut) {
+  QvTestDir empty;
+  // An option that is not a plain start: the gate does nothing, the run goes
+  // on to the container (and fails there without one).
+  QvTestChild c = Run({"--tables", tables}, {{"QV_DATA_DIR", empty.path}});
+  EXPECT_EQ(c.exitCode, 2);
+  EXPECT_EQ(c.out, "FAIL: cannot open assets '(none)'\n");
+  EXPECT_EQ(c.err.find("[launcher]"), std::string::npos) << c.err;
+}
+
+TEST_F(RunMain, MissingTablePackFailsWithTheLoadersText) {
+  std::string missing = dir.File("no_tables.dat");
+  const char* argv[] = {"orrindale", "--tables", missing.c_str()};
+  char err[512];
+  ASSERT_EQ(QvTableLoad(3, argv, err, sizeof err), 0);
+  QvTestChild c = Run({"--tables", missing, "--assets", assets});
+  EXPECT_EQ(c.exitCode, 2);
+  EXPECT_EQ(c.out, std::string("FAIL: tables: ") + err + "\n");
+}
+
+TEST_F(RunMain, ContainerWithoutPackAndNoTablesFileFailsOnTables) {
+  QvTestStartData d;
+  d.tables = false;
+  std::string bare = QvTestWriteFile(dir.File("bare.dat"), QvTestStartContainer(d));
+  QvTestChild c = Run({"--assets", bare});
+  EXPECT_EQ(c.exitCode, 2);
+  EXPECT_EQ(c.out.rfind("FAIL: tables: ", 0), 0u) << c.out;
+  EXPECT_EQ(c.out.find('\n'), c.out.size() - 1);
+}
+
+struct ContainerCase {
+  const char* name;
+  int keep;  // bytes of the container kept (-1: no file at all)
+};
+
+TEST_F(RunMain, UnreadableOrShortContainerFailsWithTwo) {
+  const std::vector<uint8_t> whole = QvTestStartContainer(QvTestStartData{});
+  const ContainerCase cases[] = {{"missing", -1}, {"empty", 0}, {"header only", 8}, {"directory cut", 40}};
+  for (const ContainerCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string path = dir.File((std::string("c_") + std::to_string(k.keep + 1) + ".dat").c_str());
+    if (k.keep >= 0) QvTestWriteFile(path, std::vector<uint8_t>(whole.begin(), whole.begin() + k.keep));
+    QvTestChild c = Run({"--tables", tables, "--assets", path});
+    EXPECT_EQ(c.exitCode, 2);
+    EXPECT_EQ(c.out, "FAIL: cannot open assets '" + path + "'\n");
+  }
+}
+
+struct CaptureCase {
+  const char* option;
+  const char* label;
+  int size;  // -1: no file; the default path when path is empty
+  bool given;
+};
+
+TEST_F(RunMain, TestCaptureMissingOrShortFailsWithTwo) {
+  const CaptureCase cases[] = {
+      {"--battletest", "battletest", -1, false},
+      {"--menutest", "menutest", -1, false},
+      {"--battletest", "battletest", 131071, true},
+      {"--menutest", "menutest", 0, true},
+      {"--battletest", "battletest", -1, true},
+  };
+  for (const CaptureCase& k : cases) {
+    SCOPED_TRACE(std::string(k.option) + " " + std::to_string(k.size));
+    std::string path = "saves/battle_re/brux_t0.raw.wram";
+    std::vector<std::string> args = {"--assets", assets, k.option};
+    if (k.given) {
+      path = dir.File(("cap" + std::to_string(k.size + 1) + ".wram").c_str());
+      if (k.size >= 0) QvTestWriteFile(path, std::vector<uint8_t>(size_t(k.size), 0x11));
+      args.push_back(path);
+    }
+    QvTestChild c = Run(args);
+    EXPECT_EQ(c.exitCode, 2);
+    EXPECT_EQ(c.out, std::string(k.label) + ": FAIL (cannot read 128KB wram '" + path + "')\n");
+  }
+}
+
+TEST_F(RunMain, RomFreeContainerPassesEveryStepToTheFrameLoop) {
+  QvTestChild c = Run({"--assets", assets, "--scene", "33"});
+  EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+  EXPECT_EQ(c.out, "");
+  EXPECT_NE(c.err.find(Format(kRomFreeLine, assets)), std::string::npos) << c.err;
+  EXPECT_EQ(c.err.find("[rom] note:"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("[run] NOT PORTED: the frame loop\n"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find(Done(33, 1)), std::string::npos) << c.err;
+}
+
+TEST_F(RunMain, ContainerWithoutExcerptsNotesTheMissingRomAndGoesOn) {
+  QvTestStartData d;
+  d.romExcerpts = false;
+  std::string plain = QvTestWriteFile(dir.File("plain.dat"), QvTestStartContainer(d));
+  struct {
+    const char* rom;  // QV_ROM, or "<unset>"
+    std::string named;
+  } cases[] = {{"<unset>", kQvRomDefaultName}, {"/nowhere/dump.sfc", "/nowhere/dump.sfc"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.rom);
+    QvTestChild c = Run({"--assets", plain, "--scene", "33"}, {{"QV_ROM", k.rom}});
+    EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+    EXPECT_NE(c.err.find(RomNote(k.named)), std::string::npos) << c.err;
+    EXPECT_EQ(c.err.find("ROM-free runtime"), std::string::npos) << c.err;
+    EXPECT_NE(c.err.find(Done(33, 1)), std::string::npos) << c.err;
+  }
+}
+
+TEST_F(RunMain, NoRomSwitchSkipsTheDumpButKeepsTheRomFreeRuntime) {
+  QvTestChild c = Run({"--assets", assets}, {{"QV_NO_ROM", "1"}});
+  EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+  EXPECT_NE(c.err.find(Format(kRomFreeLine, assets)), std::string::npos) << c.err;
+}
+
+TEST_F(RunMain, SdlThatCannotStartFailsWithFour) {
+  QvTestChild c = Run({"--assets", assets}, {{"SDL_VIDEODRIVER", "no_such_driver"}});
+  EXPECT_EQ(c.exitCode, 4) << c.err;
+  EXPECT_EQ(c.out.rfind("FAIL: SDL_Init: ", 0), 0u) << c.out;
+  EXPECT_EQ(c.out.find('\n'), c.out.size() - 1);
+}
+
+struct OptionCase {
+  std::vector<std::string> args;  // after "--assets <container>"
+  std::map<std::string, std::string> env;
+  int exitCode;
+  std::string errHas;  // a line standard error must hold ("" none)
+};
+
+TEST_F(RunMain, OptionsAsSeenFromOutside) {
+  std::string cap = QvTestWriteFile(dir.File("cap.wram"), std::vector<uint8_t>(131072, 0));
+  const OptionCase cases[] = {
+      // The frame limit: "--frames", else 50 with a talk object, else 1.
+      {{"--frames", "7"}, {}, 0, Done(1, 7)},
+      {{"--talk", "3"}, {}, 0, Done(1, 50)},
+      {{"--talk", "3", "--frames", "4"}, {}, 0, Done(1, 4)},
+      // The test modes: headless, scene 6 unless given, their own limits;
+      // they never pass while their frame loop is not there.
+      {{"--battletest", cap, "--scene", "33"}, {}, 1, Done(33, 3000)},
+      {{"--menutest", cap, "--scene", "33"}, {}, 1, Done(33, 600)},
+      {{"--menutest", cap, "--scene", "33", "--frames", "9"}, {}, 1, Done(33, 9)},
+      // A headless test mode starts SDL on the dummy driver whatever is asked.
+      {{"--battletest", cap, "--scene", "33"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 1, Done(33, 3000)},
+      // Modes that do not run end with 1, never as a pass.
+      {{"--owop05"}, {}, 1, "[run] check --owop05 NOT PORTED: the check does not run\n"},
+      {{"--walktest", "u"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 1, "[run] NOT PORTED: the walk test does not run\n"},
+      {{"--sprtest"}, {}, 1, "[run] NOT PORTED: the sprite and description tests do not run\n"},
+      {{}, {{"QV_ANIMENG_SELFCHECK", ""}}, 1, "[run] NOT PORTED: the self-check (QV_ANIMENG_SELFCHECK) does not run\n"},
+      {{}, {{"QV_ENEMY_STAGE_SELFCHECK", "1"}}, 1,
+       "[run] NOT PORTED: the self-check (QV_ENEMY_STAGE_SELFCHECK) does not run\n"},
+      {{}, {{"QV_BATTLE_RENDERWRAM", "x"}}, 1, "[run] NOT PORTED: the battle render test (QV_BATTLE_RENDERWRAM) does not run\n"},
+      {{}, {{"QV_DUMPMAP", "1"}}, 1, ""},
+  };
+  for (const OptionCase& k : cases) {
+    std::string label;
+    for (const std::string& a : k.args) label += a + " ";
+    for (const auto& [n, v] : k.env) label += n + "=" + v + " ";
+    SCOPED_TRACE(label);
+    std::vector<std::string> args = {"--assets", assets};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    QvTestChild c = Run(args, k.env);
+    EXPECT_EQ(c.exitCode, k.exitCode) << c.out << c.err;
+    if (!k.errHas.empty()) {
+      EXPECT_NE(c.err.find(k.errHas), std::string::npos) << c.err;
+    }
+  }
+}
+
+TEST_F(RunMain, BattleTestStartScene6WhenNotGiven) {
+  QvTestStartData d;
+  d.loc.location = 6;
+  std::string six = QvTestWriteFile(dir.File("six.dat"), QvTestStartContainer(d));
+  std::string cap = QvTestWriteFile(dir.File("cap.wram"), std::vector<uint8_t>(131072, 0));
+  QvTestChild c = Run({"--assets", six, "--battletest", cap});
+  EXPECT_EQ(c.exitCode, 1) << c.out << c.err;
+  EXPECT_NE(c.err.find(Done(6, 3000)), std::string::npos) << c.err;
+}
+
+TEST_F(RunMain, DumpWramWritesTheFieldsWorkRamWithTheCarriedParty) {
+  struct {
+    const char* carry;
+    uint8_t a, b, c;
+  } cases[] = {{"1,2,3", 1, 2, 3}, {"5", 5, 128, 128}, {"7,9", 7, 9, 128}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.carry);
+    std::string out = dir.File("dump.wram");
+    QvTestChild c = Run({"--assets", assets, "--scene", "33"}, {{"QV_DUMPWRAM", out}, {"QV_CARRYPARTY", k.carry}});
+    EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+    EXPECT_NE(c.err.find("[dumpwram] wrote " + out + "\n"), std::string::npos) << c.err;
+    std::vector<uint8_t> w = QvTestReadFile(out);
+    ASSERT_EQ(w.size(), 131072u);
+    EXPECT_EQ(w[0x2980], k.a);
+    EXPECT_EQ(w[0x2981], k.b);
+    EXPECT_EQ(w[0x2982], k.c);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Runs a program as a child process for tests: its arguments, an environment
+// of the test's choosing (nothing inherited) and a working folder; collects
+// standard output and standard error apart and the exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct QvTestChild {
+  int exitCode = -1;  // the child's exit code; 128 + n when signal n ended it; -1 not started
+  std::string out;    // standard output
+  std::string err;    // standard error
+};
+
+// argv[0] is path; env entries are "NAME=value".
+QvTestChild QvTestChildRun(const std::string& path, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env, const std::string& cwd);
