@@ -5,6 +5,7 @@
 void QvRunCommandLineReset(QvRunCommandLine* cl) {
   if (!cl) return;
   free(cl->walkFileText);
+  free(cl->testCapture);
   *cl = QvRunCommandLine{};
   cl->startScene = 1;
   cl->talkObject = -1;

@@ -49,5 +49,5 @@ struct QvRunCommandLine {
 };
 
 // The block's defaults (before any option is parsed); frees the walk file's
-// text of an earlier parse.
+// text of an earlier parse and the test capture read after it.
 void QvRunCommandLineReset(QvRunCommandLine* cl);

@@ -281,9 +281,10 @@ static void GoToExit(QvRun* run) {
   }
 }
 
-static int TestModeOn(const QvRunCommandLine* cl) {
-  return cl->battleTest || cl->menuTest || cl->selftestPath || cl->reenterLocation >= 0;
-}
+// Every headless run is a test ("--selftest" with or without its picture,
+// "--reentertest", "--battletest", "--menutest"): its report comes from the
+// frame loop.
+static int TestModeOn(const QvRunCommandLine* cl) { return cl->headless; }
 
 static int FrameLoopStandIn(QvRun* run) {
   NotPorted(kNpFrameLoop, "the frame loop");
@@ -302,26 +303,28 @@ static int BuffersMake(QvRun* run) {
   return run->frameRgb != nullptr;
 }
 
-static int Video(QvRun* run, const QvStartHooks* hooks, int interactive) {
+// The presenter, or the reason why there is none.
+static const char* PresenterMake(QvRun* run, const QvStartHooks* hooks, int interactive) {
   if (interactive && hooks->videoStart) {
-    if (!hooks->videoStart(hooks->user, run, &g_presenter)) {
-      printf("FAIL: no window: %s\n", SDL_GetError());
-      return 4;
-    }
+    if (!hooks->videoStart(hooks->user, run, &g_presenter)) return SDL_GetError();
     run->presenter = &g_presenter;
-    return 0;
+    return nullptr;
   }
   if (interactive) NotPorted(kNpWindow, "the window presenter (frames go to the headless presenter)");
   if (!g_headlessMade) {
-    if (!QvPresenterHeadlessInit(&g_headless)) {
-      printf("FAIL: no window: %s\n", "no memory for the headless presenter");
-      return 4;
-    }
+    if (!QvPresenterHeadlessInit(&g_headless)) return "no memory for the headless presenter";
     g_headlessMade = 1;
   }
   g_presenter = QvPresenterHeadlessOps(&g_headless);
   run->presenter = &g_presenter;
-  return 0;
+  return nullptr;
+}
+
+static int Video(QvRun* run, const QvStartHooks* hooks, int interactive) {
+  const char* why = PresenterMake(run, hooks, interactive);
+  if (!why) return 0;
+  printf("FAIL: no window: %s\n", why);
+  return 4;
 }
 
 QvRun* QvRunGet() { return &g_run; }
@@ -371,6 +374,8 @@ int QvRunMain(int argc, char** argv) {
   QvRunCommandLineReset(cl);
   int exitCode = 0;
   if (QvRunOptionsParse(cl, argc, argv, &exitCode)) return Exit(exitCode);
+  // The exit commit's new-game skip and intro read the run's own flag.
+  run->newGame = cl->newGame;
 
   // 8. The battle and menu tests' capture.
   if (cl->battleTest || cl->menuTest) {
@@ -559,11 +564,15 @@ int QvRunMain(int argc, char** argv) {
     run->brightness = 0;
   }
 
-  // 27. Headless frame limit (the battle and menu tests set theirs in step 8).
-  if (cl->battleTest || cl->menuTest)
+  // 27. Headless frame limit: a "--frames" count above 0, else the battle
+  // test's 3,000 or the menu test's 600 (as step 8 set them), else 50 with a
+  // talk object, else 1. A count of 0 or below never stands as a limit.
+  if (cl->frameLimit > 0)
     run->stopFrame = cl->frameLimit;
+  else if (cl->battleTest || cl->menuTest)
+    run->stopFrame = cl->battleTest ? 3000 : 600;
   else
-    run->stopFrame = cl->frameLimit > 0 ? cl->frameLimit : cl->talkObject >= 0 ? 50 : 1;
+    run->stopFrame = cl->talkObject >= 0 ? 50 : 1;
 
   // 28. Power-on upload.
   if (cl->boot) {
@@ -614,6 +623,11 @@ void QvRunMainTestReset() {
   g_sdlStarted = 0;
   memset(g_said, 0, sizeof g_said);
   for (QvEnvSwitch* sw : g_switches) QvEnvForget(sw);
+  // Process-wide settings that point into this run or were turned on by its options.
+  QvLzCacheSet(nullptr, nullptr);
+  QvFieldItemDemoSet(0);
+  QvFieldWramLifeSet(0);
+  QvFieldStartSpotRequest(0);
   QvLauncherGateTestReset();
   QvRunDebugEnvTestReset();
   QvRunPacedSet(0);

@@ -232,6 +232,9 @@ TEST_F(RunMain, OptionsAsSeenFromOutside) {
       {{"--battletest", cap, "--scene", "33"}, {}, 1, Done(33, 3000)},
       {{"--menutest", cap, "--scene", "33"}, {}, 1, Done(33, 600)},
       {{"--menutest", cap, "--scene", "33", "--frames", "9"}, {}, 1, Done(33, 9)},
+      {{"--selftest"}, {}, 1, Done(1, 1)},
+      {{"--selftest", "shot.raw"}, {}, 1, Done(1, 1)},
+      {{"--reentertest", "5"}, {}, 1, Done(1, 1)},
       // A headless test mode starts SDL on the dummy driver whatever is asked.
       {{"--battletest", cap, "--scene", "33"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 1, Done(33, 3000)},
       // Modes that do not run end with 1, never as a pass.
@@ -286,6 +289,19 @@ TEST_F(RunMain, DumpWramWritesTheFieldsWorkRamWithTheCarriedParty) {
     EXPECT_EQ(w[0x2981], k.b);
     EXPECT_EQ(w[0x2982], k.c);
   }
+}
+
+TEST(ChildProcess, ChildThatOutlivesItsTimeIsKilled) {
+  QvTestChild c = QvTestChildRun("/bin/sleep", {"30"}, {}, "", 1);
+  EXPECT_TRUE(c.timedOut);
+  EXPECT_EQ(c.exitCode, 128 + 9);
+}
+
+TEST(ChildProcess, ChildReadsEndOfInputNotTheTestsInput) {
+  QvTestChild c = QvTestChildRun("/bin/cat", {}, {}, "", 10);
+  EXPECT_FALSE(c.timedOut);
+  EXPECT_EQ(c.exitCode, 0);
+  EXPECT_EQ(c.out, "");
 }
 
 }  // namespace

@@ -103,14 +103,17 @@ class RunOptions : public testing::Test {
   QvTestNotes notes;
 };
 
-TEST_F(RunOptions, ResetGivesTheBlockItsDefaultsAndFreesTheWalkFileText) {
+TEST_F(RunOptions, ResetGivesTheBlockItsDefaultsAndFreesTheWalkFileTextAndCapture) {
   QvRunCommandLine cl2{};
   cl2.startScene = 44;
   cl2.headless = 1;
   cl2.assetPath = "x";
   cl2.walkFileText = static_cast<char*>(malloc(8));
+  // The test capture is the block's too (a leak checker sees it dropped).
+  cl2.testCapture = static_cast<uint8_t*>(malloc(16));
   QvRunCommandLineReset(&cl2);
   EXPECT_EQ(cl2.walkFileText, nullptr);
+  EXPECT_EQ(cl2.testCapture, nullptr);
   QvRunCommandLine want{};
   want.startScene = 1;
   want.talkObject = -1;

@@ -28,6 +28,7 @@ struct HandOver {
   int32_t running, transition, brightness, menuState, stopFrame, scene;
   uint32_t frame, idleSeed;
   int interactive, paced;
+  int32_t newGame;
   bool buffers;
   double leadX, leadY;
 };
@@ -47,6 +48,7 @@ int FrameLoopRecord(void* user, QvRun* run) {
   h->leadY = run->leadY;
   h->interactive = QvHostInteractive();
   h->paced = QvRunPaced();
+  h->newGame = run->newGame;
   h->buffers = run->frameRgb && run->frameRgb[0] == 0 && run->frameRgb[172031] == 0 && run->workMap[0] &&
                run->workMap[1] && run->menuSavedPicture && run->menuWork && run->secondPicture;
   return 0;
@@ -148,6 +150,30 @@ TEST_F(StartUp, HeadlessOrNoPaceRunIsNotPaced) {
   EXPECT_EQ(hand.paced, 0);
   EXPECT_EQ(hand.stopFrame, 600);
   EXPECT_EQ(hand.calls, 2);
+}
+
+TEST_F(StartUp, TestModeWithoutAPositiveFrameCountKeepsItsOwnLimit) {
+  std::string cap = QvTestWriteFile(dir.File("cap.wram"), std::vector<uint8_t>(131072, 0));
+  struct {
+    const char* mode;
+    const char* frames;
+    int32_t limit;
+  } cases[] = {{"--menutest", "-3", 600}, {"--battletest", "-1", 3000}, {"--menutest", "0", 600}, {"--battletest", "5", 5}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.mode) + " " + k.frames);
+    QvRunMainTestReset();
+    QvTestEnv autoAdv{"TB_AUTOADV", "1"};
+    Main({"--scene", "33", k.mode, cap, "--frames", k.frames});
+    EXPECT_EQ(hand.stopFrame, k.limit);
+  }
+}
+
+TEST_F(StartUp, NewGameReachesTheRunRecord) {
+  ASSERT_EQ(Main({"--scene", "33", "--newgame"}), 0);
+  EXPECT_EQ(hand.newGame, 1);
+  QvRunMainTestReset();
+  ASSERT_EQ(Main({"--scene", "33"}), 0);
+  EXPECT_EQ(hand.newGame, 0);
 }
 
 TEST_F(StartUp, LoadFadeSeedNeedsACapturePathAndALeadingOne) {

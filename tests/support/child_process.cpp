@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 
 static std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> out;
@@ -14,8 +16,14 @@ static std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return out;
 }
 
+static long ElapsedMs(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return long(now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
 QvTestChild QvTestChildRun(const std::string& path, const std::vector<std::string>& args,
-                           const std::vector<std::string>& env, const std::string& cwd) {
+                           const std::vector<std::string>& env, const std::string& cwd, int timeoutSeconds) {
   QvTestChild r;
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0) return r;
@@ -31,6 +39,11 @@ QvTestChild QvTestChildRun(const std::string& path, const std::vector<std::strin
   std::vector<char*> envp = Pointers(envTexts);
   pid_t pid = fork();
   if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    if (in >= 0) {
+      dup2(in, 0);
+      close(in);
+    }
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     close(outPipe[0]);
@@ -50,9 +63,20 @@ QvTestChild QvTestChildRun(const std::string& path, const std::vector<std::strin
   }
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&r.out, &r.err};
-  int open = 2;
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const long limitMs = long(timeoutSeconds) * 1000;
+  int openPipes = 2;
+  while (openPipes > 0) {
+    long elapsedMs = ElapsedMs(start);
+    if (elapsedMs >= limitMs) {
+      kill(pid, SIGKILL);
+      r.timedOut = true;
+      break;
+    }
+    long waitMs = limitMs - elapsedMs;
+    int ready = poll(fds, 2, int(waitMs > 1000 ? 1000 : waitMs));
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -65,14 +89,24 @@ QvTestChild QvTestChildRun(const std::string& path, const std::vector<std::strin
       } else if (n == 0 || errno != EINTR) {
         close(fds[k].fd);
         fds[k].fd = -1;
-        open--;
+        openPipes--;
       }
     }
   }
   for (pollfd& f : fds)
     if (f.fd >= 0) close(f.fd);
+  // A child that closed its output may still run: it gets the rest of its time.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    pid_t got = waitpid(pid, &status, r.timedOut ? 0 : WNOHANG);
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) return r;
+    if (got == 0 && ElapsedMs(start) >= limitMs) {
+      kill(pid, SIGKILL);
+      r.timedOut = true;
+      continue;
+    }
+    if (got == 0) usleep(5000);
   }
   if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) r.exitCode = 128 + WTERMSIG(status);
