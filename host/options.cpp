@@ -8,6 +8,11 @@ static constexpr int32_t kKeyDefaults[kQvButtons][2] = {{82, 0}, {81, 0}, {80, 0
                                                         {4, 0},  {22, 0}, {7, 0},  {6, 0},  {42, 0}, {40, 88}};
 static constexpr int32_t kPadDefaults[kQvButtons] = {11, 12, 13, 14, 1, 0, 3, 2, 9, 10, 4, 6};
 
+const char* const qvButtonIniNames[kQvButtons] = {"up", "down", "left", "right", "a",      "b",
+                                                  "x",  "y",    "l",    "r",     "select", "start"};
+const char* const qvButtonNames[kQvButtons] = {"Up", "Down", "Left", "Right", "A",      "B",
+                                               "X",  "Y",    "L",    "R",     "Select", "Start"};
+
 static QvOptions g_options;
 static bool g_made = false;
 static int g_interactive = 0;
@@ -29,6 +34,13 @@ void QvOptionsDefaults(QvOptions* o) {
   o->pad_stick = 1;
   o->opacity = 45;
   o->size = 100;
+}
+
+const char* QvOptionsButtonName(int i) { return i >= 0 && i < kQvButtons ? qvButtonNames[i] : "?"; }
+
+int32_t QvOptionsClamp(int32_t value, int32_t low, int32_t high) {
+  if (value < low) return low;
+  return value > high ? high : value;
 }
 
 QvOptions* QvOptionsGet() {

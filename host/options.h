@@ -47,6 +47,15 @@ static_assert(offsetof(QvOptions, pad) == 48 * 4);
 static_assert(offsetof(QvOptions, pad_stick) == 60 * 4);
 static_assert(offsetof(QvOptions, instant_sound_uploads) == 65 * 4);
 
+// The buttons' words in the settings file ("up" ... "start") and their
+// display names ("Up" ... "Start"), in the buttons' order.
+extern const char* const qvButtonIniNames[kQvButtons];
+extern const char* const qvButtonNames[kQvButtons];
+// The display name of button i; "?" outside 0-11.
+const char* QvOptionsButtonName(int i);
+// value held to low-high.
+int32_t QvOptionsClamp(int32_t value, int32_t low, int32_t high);
+
 // The record, with its defaults on first use.
 QvOptions* QvOptionsGet();
 // Fills a record with the defaults.

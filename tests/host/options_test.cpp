@@ -89,4 +89,24 @@ TEST_F(Options, FreeSyncAndInstantUploadsOnlyInAnInteractiveRun) {
   EXPECT_EQ(QvOptionsSoundInstant(), 1);
 }
 
+TEST(OptionsNames, ButtonNamesInTheButtonsOrderAndQuestionMarkOutside) {
+  const char* const want[kQvButtons] = {"Up", "Down", "Left", "Right", "A", "B", "X", "Y", "L", "R", "Select", "Start"};
+  for (int i = 0; i < kQvButtons; i++) EXPECT_STREQ(QvOptionsButtonName(i), want[i]) << i;
+  EXPECT_STREQ(QvOptionsButtonName(-1), "?");
+  EXPECT_STREQ(QvOptionsButtonName(12), "?");
+  EXPECT_STREQ(qvButtonIniNames[0], "up");
+  EXPECT_STREQ(qvButtonIniNames[10], "select");
+  EXPECT_STREQ(qvButtonIniNames[11], "start");
+}
+
+TEST(OptionsClamp, HoldsTheValueToTheRange) {
+  struct Case {
+    int32_t value, low, high, want;
+  };
+  const Case cases[] = {{5, 1, 8, 5},   {0, 1, 8, 1},        {9, 1, 8, 8},         {1, 1, 8, 1},
+                        {8, 1, 8, 8},   {-3, 0, 100, 0},     {INT32_MIN, 10, 100, 10},
+                        {INT32_MAX, 50, 150, 150}};
+  for (const Case& c : cases) EXPECT_EQ(QvOptionsClamp(c.value, c.low, c.high), c.want) << c.value;
+}
+
 }  // namespace
