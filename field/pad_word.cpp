@@ -136,7 +136,7 @@ static void HoldsRead() {
 uint16_t QvFieldPadWord(int active, int dx, int dy, int a, int b, int start, int x, int64_t frame) {
   uint16_t pad = 0;
   if (g_hooks.padRead) pad = g_hooks.padRead(g_hooks.user);
-  else NotPorted(kSaidPadRead, "[field] host pad read NOT PORTED: the pad word starts with no host buttons\n");
+  else NotPorted(kSaidPadRead, "[field] no host pad installed: the pad word starts with no host buttons\n");
   if (active) {
     if (dx > 0) pad |= kQvPadRight;
     if (dx < 0) pad |= kQvPadLeft;

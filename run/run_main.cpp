@@ -19,8 +19,11 @@
 #include "field/field_scene_ops.h"
 #include "field/field_state.h"
 #include "field/location_load.h"
+#include "field/pad_word.h"
 #include "field/wram.h"
+#include "host/input.h"
 #include "host/options.h"
+#include "host/settings_file.h"
 #include "host/presenter.h"
 #include "host/presenter_headless.h"
 #include "render/field_scene_ops.h"
@@ -28,6 +31,7 @@
 #include "render/vram_image.h"
 #include "run/command_line.h"
 #include "run/debug_switches.h"
+#include "run/frame_loop.h"
 #include "run/launcher_gate.h"
 #include "run/run_flags.h"
 #include "run/run_options.h"
@@ -85,14 +89,11 @@ enum NotPortedStep {
   kNpWorldRecord,
   kNpWorldTest,
   kNpWalkTest,
-  kNpOptionsLoad,
-  kNpController,
   kNpAudio,
   kNpWindow,
   kNpTitle,
   kNpPowerOn,
   kNpWorldCapture,
-  kNpFrameLoop,
   kNpCount
 };
 static uint8_t g_said[kNpCount];
@@ -279,18 +280,6 @@ static void GoToExit(QvRun* run) {
     run->leadY = double(QvLe16(r + 2) + QvLe16(r + 6) / 2);
     return;
   }
-}
-
-// Every headless run is a test ("--selftest" with or without its picture,
-// "--reentertest", "--battletest", "--menutest"): its report comes from the
-// frame loop.
-static int TestModeOn(const QvRunCommandLine* cl) { return cl->headless; }
-
-static int FrameLoopStandIn(QvRun* run) {
-  NotPorted(kNpFrameLoop, "the frame loop");
-  QvNote("[run] start-up done: scene %d, frame limit %d; no frame runs\n", run->scene.location, run->stopFrame);
-  // A test mode that did not run must not pass.
-  return TestModeOn(&run->cl) ? 1 : 0;
 }
 
 static int BuffersMake(QvRun* run) {
@@ -520,17 +509,12 @@ int QvRunMain(int argc, char** argv) {
   QvRunPacedSet(!cl->headless && !noPace);
 
   // 21. Settings and controller.
-  QvOptionsGet();
-  if (hooks->optionsLoad)
-    hooks->optionsLoad(hooks->user, interactive);
-  else if (interactive)
-    NotPorted(kNpOptionsLoad, "the settings ini (the options keep their defaults)");
-  if (interactive) {
-    if (hooks->controllerOpen)
-      hooks->controllerOpen(hooks->user);
-    else
-      NotPorted(kNpController, "the game controller");
-  }
+  QvOptionsLoad(interactive);
+  if (interactive && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) QvInputControllerOpen();
+  // The field's pad word starts from the host's buttons.
+  QvFieldInputHooks input{};
+  input.padRead = [](void*) { return QvInputPadRead(); };
+  QvFieldInputHooksSet(&input);
 
   // 22. Audio.
   if (hooks->audioStart)
@@ -593,7 +577,7 @@ int QvRunMain(int argc, char** argv) {
   // 30. Hand over.
   run->running = 1;
   fflush(stdout);
-  int code = hooks->frameLoop ? hooks->frameLoop(hooks->user, run) : FrameLoopStandIn(run);
+  int code = hooks->frameLoop ? hooks->frameLoop(hooks->user, run) : QvFrameLoopRun(run);
   return Exit(code);
 }
 

@@ -45,9 +45,6 @@ struct QvStartHooks {
   int (*worldTest)(void* user, QvRun* run, const char* name);
   // "--walktest": the exit code.
   int (*walkTest)(void* user, QvRun* run);
-  // The options ini (interactive runs) and the first game controller.
-  void (*optionsLoad)(void* user, int interactive);
-  void (*controllerOpen)(void* user);
   // Sound start-up: device, audio host, sound hooks, the start song.
   void (*audioStart)(void* user, QvRun* run);
   // The window presenter of an interactive run: 1 and *out filled, or 0

@@ -131,7 +131,7 @@ TEST_F(PadWord, SwitchesAreReadOnce) {
 TEST_F(PadWord, WithoutTheHostReadItSaysSoOnceAndStartsFromNothing) {
   EXPECT_EQ(QvFieldPadWord(1, 1, 0, 0, 0, 0, 0, 0), kQvPadRight);
   EXPECT_EQ(QvFieldPadWord(0, 0, 0, 0, 0, 0, 0, 1), 0);
-  EXPECT_EQ(notes.text, "[field] host pad read NOT PORTED: the pad word starts with no host buttons\n");
+  EXPECT_EQ(notes.text, "[field] no host pad installed: the pad word starts with no host buttons\n");
 }
 
 TEST_F(PadWord, HoldItemParseReadsExactlyItsBytes) {

@@ -32,10 +32,15 @@ std::string RomNote(const std::string& name) {
          "the dump with QV_ROM=<path>.\n";
 }
 
-std::string Done(int scene, int limit) {
-  return "[run] start-up done: scene " + std::to_string(scene) + ", frame limit " + std::to_string(limit) +
-         "; no frame runs\n";
+// A headless test's summary is not there yet: its stand-in names the frames
+// and field ticks that ran, and the run does not pass.
+std::string Summary(int frame, int ticks) {
+  return "[run] NOT PORTED: the self-test summary (f" + std::to_string(frame) + ", " + std::to_string(ticks) +
+         " field ticks; the run does not pass)\n";
 }
+
+// A windowed run without its event pump ends after its first frame.
+const char* const kOneFrame = "[run] NOT PORTED: the event pump (a run that reads no events ends after this frame)\n";
 
 class RunMain : public ::testing::Test {
  protected:
@@ -90,7 +95,7 @@ TEST_F(RunMain, PlainStartWithDataBootsFromTheFolder) {
     EXPECT_NE(c.err.find(Format(kRomFreeLine, folder + "/qv_assets.dat")), std::string::npos) << c.err;
     EXPECT_NE(c.err.find("[run] NOT PORTED: the power-on upload"), std::string::npos) << c.err;
     // The gate gives no scene: the run starts in scene 1.
-    EXPECT_NE(c.err.find(Done(1, 1)), std::string::npos) << c.err;
+    EXPECT_NE(c.err.find(kOneFrame), std::string::npos) << c.err;
   }
 }
 
@@ -178,8 +183,8 @@ TEST_F(RunMain, RomFreeContainerPassesEveryStepToTheFrameLoop) {
   EXPECT_EQ(c.out, "");
   EXPECT_NE(c.err.find(Format(kRomFreeLine, assets)), std::string::npos) << c.err;
   EXPECT_EQ(c.err.find("[rom] note:"), std::string::npos) << c.err;
-  EXPECT_NE(c.err.find("[run] NOT PORTED: the frame loop\n"), std::string::npos) << c.err;
-  EXPECT_NE(c.err.find(Done(33, 1)), std::string::npos) << c.err;
+  EXPECT_EQ(c.err.find("the frame loop"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find(kOneFrame), std::string::npos) << c.err;
 }
 
 TEST_F(RunMain, ContainerWithoutExcerptsNotesTheMissingRomAndGoesOn) {
@@ -196,7 +201,7 @@ TEST_F(RunMain, ContainerWithoutExcerptsNotesTheMissingRomAndGoesOn) {
     EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
     EXPECT_NE(c.err.find(RomNote(k.named)), std::string::npos) << c.err;
     EXPECT_EQ(c.err.find("ROM-free runtime"), std::string::npos) << c.err;
-    EXPECT_NE(c.err.find(Done(33, 1)), std::string::npos) << c.err;
+    EXPECT_NE(c.err.find(kOneFrame), std::string::npos) << c.err;
   }
 }
 
@@ -223,20 +228,24 @@ struct OptionCase {
 TEST_F(RunMain, OptionsAsSeenFromOutside) {
   std::string cap = QvTestWriteFile(dir.File("cap.wram"), std::vector<uint8_t>(131072, 0));
   const OptionCase cases[] = {
-      // The frame limit: "--frames", else 50 with a talk object, else 1.
-      {{"--frames", "7"}, {}, 0, Done(1, 7)},
-      {{"--talk", "3"}, {}, 0, Done(1, 50)},
-      {{"--talk", "3", "--frames", "4"}, {}, 0, Done(1, 4)},
+      // The frame limit of a headless run: "--frames", else 50 with a talk
+      // object, else 1. Scene 1 of this container has no field state: the
+      // frames run without a field tick.
+      {{"--selftest", "--frames", "7"}, {}, 1, Summary(7, 0)},
+      {{"--selftest", "--talk", "3"}, {}, 1, Summary(50, 0)},
+      {{"--selftest", "--talk", "3", "--frames", "4"}, {}, 1, Summary(4, 0)},
+      // A windowed run ignores the limit.
+      {{"--frames", "7"}, {}, 0, kOneFrame},
       // The test modes: headless, scene 6 unless given, their own limits;
       // they never pass while their frame loop is not there.
-      {{"--battletest", cap, "--scene", "33"}, {}, 1, Done(33, 3000)},
-      {{"--menutest", cap, "--scene", "33"}, {}, 1, Done(33, 600)},
-      {{"--menutest", cap, "--scene", "33", "--frames", "9"}, {}, 1, Done(33, 9)},
-      {{"--selftest"}, {}, 1, Done(1, 1)},
-      {{"--selftest", "shot.raw"}, {}, 1, Done(1, 1)},
-      {{"--reentertest", "5"}, {}, 1, Done(1, 1)},
+      {{"--battletest", cap, "--scene", "33"}, {}, 1, Summary(3000, 3000)},
+      {{"--menutest", cap, "--scene", "33"}, {}, 1, Summary(600, 600)},
+      {{"--menutest", cap, "--scene", "33", "--frames", "9"}, {}, 1, Summary(9, 9)},
+      {{"--selftest"}, {}, 1, Summary(1, 0)},
+      {{"--selftest", "shot.raw"}, {}, 1, Summary(1, 0)},
+      {{"--reentertest", "5"}, {}, 1, Summary(1, 0)},
       // A headless test mode starts SDL on the dummy driver whatever is asked.
-      {{"--battletest", cap, "--scene", "33"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 1, Done(33, 3000)},
+      {{"--battletest", cap, "--scene", "33"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 1, Summary(3000, 3000)},
       // Modes that do not run end with 1, never as a pass.
       {{"--owop05"}, {}, 1, "[run] check --owop05 NOT PORTED: the check does not run\n"},
       {{"--walktest", "u"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 1, "[run] NOT PORTED: the walk test does not run\n"},
@@ -269,7 +278,7 @@ TEST_F(RunMain, BattleTestStartScene6WhenNotGiven) {
   std::string cap = QvTestWriteFile(dir.File("cap.wram"), std::vector<uint8_t>(131072, 0));
   QvTestChild c = Run({"--assets", six, "--battletest", cap});
   EXPECT_EQ(c.exitCode, 1) << c.out << c.err;
-  EXPECT_NE(c.err.find(Done(6, 3000)), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find(Summary(3000, 3000)), std::string::npos) << c.err;
 }
 
 TEST_F(RunMain, DumpWramWritesTheFieldsWorkRamWithTheCarriedParty) {
@@ -288,6 +297,16 @@ TEST_F(RunMain, DumpWramWritesTheFieldsWorkRamWithTheCarriedParty) {
     EXPECT_EQ(w[0x2980], k.a);
     EXPECT_EQ(w[0x2981], k.b);
     EXPECT_EQ(w[0x2982], k.c);
+  }
+}
+
+TEST_F(RunMain, HeadlessRunWithFramesTicksTheLocationThatManyFrames) {
+  for (int n : {1, 2, 25}) {
+    SCOPED_TRACE(n);
+    QvTestChild c = Run({"--assets", assets, "--scene", "33", "--selftest", "--frames", std::to_string(n)});
+    EXPECT_EQ(c.exitCode, 1) << c.out << c.err;
+    EXPECT_NE(c.err.find(Summary(n, n)), std::string::npos) << c.err;
+    EXPECT_EQ(c.err.find("the event pump (a run"), std::string::npos) << c.err;
   }
 }
 

@@ -1,0 +1,407 @@
+#include "run/frame_loop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/note.h"
+#include "field/field_state.h"
+#include "field/field_tick.h"
+#include "field/host_field.h"
+#include "field/joypad.h"
+#include "field/pad_word.h"
+#include "field/wram.h"
+#include "host/input.h"
+#include "host/options.h"
+#include "run/debug_switches.h"
+#include "run/run_record.h"
+
+static QvFrameLoopHooks g_hooks{};
+static QvFrameLoop g_loop;
+
+// Steps other families build: each stand-in says once that it is skipped.
+enum LoopStandIn {
+  kSiTouch,
+  kSiPump,
+  kSiCursor,
+  kSiStick,
+  kSiTouchRead,
+  kSiOverlay,
+  kSiOverlayShot,
+  kSiTitleSource,
+  kSiAudio,
+  kSiReentry,
+  kSiTransition,
+  kSiScripted,
+  kSiMenuGates,
+  kSiDebugKeys,
+  kSiWorldFrame,
+  kSiStateFrames,
+  kSiLoadScreen,
+  kSiMenuFade,
+  kSiMenuFrame,
+  kSiPokes,
+  kSiOracle,
+  kSiFieldGates,
+  kSiTextBox,
+  kSiSequences,
+  kSiDoors,
+  kSiLeadStep,
+  kSiCallMode,
+  kSiIrqLine,
+  kSiReloadFlush,
+  kSiAfterTick,
+  kSiPresent,
+  kSiPace,
+  kSiLockFrame,
+  kSiByteWatch,
+  kSiFrameCopies,
+  kSiCount
+};
+static uint8_t g_said[kSiCount];
+
+static void NotPorted(LoopStandIn step, const char* what) {
+  if (g_said[step]) return;
+  g_said[step] = 1;
+  QvNote("[run] NOT PORTED: %s\n", what);
+}
+
+void QvFrameLoopHooksSet(const QvFrameLoopHooks* hooks) {
+  g_hooks = hooks ? *hooks : QvFrameLoopHooks{};
+  memset(g_said, 0, sizeof g_said);
+}
+const QvFrameLoopHooks* QvFrameLoopHooksGet() { return &g_hooks; }
+QvFrameLoop* QvFrameLoopGet() { return &g_loop; }
+
+void QvFrameLoopTestReset() {
+  g_loop = QvFrameLoop{};
+  QvFrameLoopHooksSet(nullptr);
+}
+
+static int32_t FrameOf(const QvRun* run) { return int32_t(run->frame); }
+static int LocationLoaded(const QvRun* run) { return run->field != nullptr; }
+
+void QvOverlayShotParse(const char* value, QvOverlayShotTarget* out) {
+  snprintf(out->path, sizeof out->path, "%s", value ? value : "");
+  out->frame = 60;
+  out->tab = 0;
+  // A colon in the first two characters is a drive prefix and stays.
+  char* colon = strrchr(out->path, ':');
+  if (colon && colon - out->path >= 2) {
+    out->tab = int32_t(atoi(colon + 1));
+    *colon = 0;
+  }
+  char* at = strrchr(out->path, '@');
+  if (at) {
+    out->frame = int32_t(atoi(at + 1));
+    *at = 0;
+  }
+}
+
+// Step 1: the words that live for one frame.
+static void FrameResets(QvRun* run, QvFrameLoop* loop) {
+  loop->resetPending = 0;
+  loop->resetReason[0] = 0;
+  loop->edges = QvFrameEdges{};
+  loop->worldOneFrame = 0;
+  loop->fadeInStarted = 0;
+  loop->overlayRequest = 0;
+  loop->returnHeld = 0;
+  loop->pictureLoadLatch = 0;
+  loop->blackAtTop = run->transition == 3;
+}
+
+// Steps 4 and 5: bits newly set against the last reading.
+static void DirectionEdges(QvFrameLoop* loop, uint16_t fresh) {
+  if (fresh & 0x10) loop->edges.up = 1;
+  if (fresh & 0x20) loop->edges.down = 1;
+  if (fresh & 0x40) loop->edges.left = 1;
+  if (fresh & 0x80) loop->edges.right = 1;
+}
+
+static void HostInput(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
+  // 2. Touch.
+  if (h->touchEnabled) {
+    loop->touchActive = QvHostInteractive() ? h->touchEnabled(h->user, loop->controllerInUse) : 0;
+    if (h->touchMaskClear) h->touchMaskClear(h->user);
+  } else {
+    loop->touchActive = 0;
+    NotPorted(kSiTouch, "the touch pad");
+  }
+  // 3. Events: a quit request lets the rest of this frame run.
+  if (h->eventsPump) {
+    if (h->eventsPump(h->user, run, loop)) run->running = 0;
+  } else if (!run->cl.headless) {
+    // Nothing could ever end a run that reads no events.
+    NotPorted(kSiPump, "the event pump (a run that reads no events ends after this frame)");
+    run->running = 0;
+  } else {
+    NotPorted(kSiPump, "the event pump");
+  }
+  if (h->cursorAutoHide)
+    h->cursorAutoHide(h->user, run->presenter);
+  else
+    NotPorted(kSiCursor, "the cursor's auto-hide");
+  // 4. Stick.
+  if (h->stickRead) {
+    uint16_t stick = h->stickRead(h->user);
+    uint16_t fresh = uint16_t(stick & ~loop->stickLast);
+    loop->stickLast = stick;
+    if (fresh) {
+      if (!loop->touchResetDone && h->touchReset) h->touchReset(h->user);
+      loop->touchResetDone = 1;
+      loop->controllerInUse = 1;
+      DirectionEdges(loop, fresh);
+    }
+  } else {
+    NotPorted(kSiStick, "the controller's stick");
+  }
+  // 5. Touch pad.
+  if (h->touchRead) {
+    uint16_t touch = h->touchRead(h->user);
+    uint16_t fresh = uint16_t(touch & ~loop->touchLast);
+    loop->touchLast = touch;
+    if (fresh & 0x100) loop->edges.a = loop->edges.confirm = 1;
+    DirectionEdges(loop, fresh);
+    if (fresh & 0x08) loop->edges.start = 1;
+    if (fresh & 0x01) loop->edges.b = 1;
+  } else {
+    NotPorted(kSiTouchRead, "the touch pad's buttons");
+  }
+}
+
+// Step 7: QV_OVERLAY_SHOT photographs the overlay at its frame and ends the run.
+static void OverlayShot(QvRun* run, const QvFrameLoopHooks* h) {
+  // Looked up every frame, not held for the run like the other switches.
+  const char* value = getenv("QV_OVERLAY_SHOT");
+  if (!value) return;
+  if (!h->overlayReady || !h->overlayShot) {
+    NotPorted(kSiOverlayShot, "the overlay screenshot (QV_OVERLAY_SHOT)");
+    return;
+  }
+  if (!h->overlayReady(h->user)) return;
+  QvOverlayShotTarget shot;
+  QvOverlayShotParse(value, &shot);
+  if (FrameOf(run) != shot.frame) return;
+  int width = 0, height = 0;
+  if (h->overlayShot(h->user, run, shot.path, shot.tab, &width, &height))
+    printf("overlay-shot: f%d tab %d -> %s (%dx%d)\n", FrameOf(run), shot.tab, shot.path, width, height);
+  run->running = 0;
+}
+
+// Step 12: a load's black frames or its game-driven fade-in hold the field;
+// so do the menu's fades.
+static void InputFreeze(QvRun* run, QvFrameLoop* loop) {
+  const int onField = !run->overworld && LocationLoaded(run);
+  loop->inputFrozen =
+      (run->transition == 3 || (run->transition == 2 && loop->fadeInFromGame)) && onField ? 1 : 0;
+  loop->menuFadeInHold = onField && run->menuState == 3;
+  loop->menuFadeOutHold = onField && !loop->menuFadeInHold && run->menuState == 1 && loop->menuFade < 15;
+  loop->menuFadeHold = loop->menuFadeInHold || loop->menuFadeOutHold;
+  if (QvRunDebugEnvGet()->fadeTrace && (run->transition != 0 || run->brightness < 15))
+    QvNote("fade=%d bri=%2d inWorld=%d kind=%d f%d\n", run->transition, run->brightness, run->overworld,
+           run->pending.kind, FrameOf(run));
+}
+
+// Step 13.
+static void ScriptedInput(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
+  loop->walkDx = loop->walkDy = 0;
+  loop->walkB = loop->walkStart = loop->walkX = 0;
+  loop->walkHeldA = 0;
+  loop->walkHeld = 0;
+  loop->leadTileX = int32_t(run->leadX) >> 4;
+  loop->leadTileY = int32_t(run->leadY) >> 4;
+  if (h->scriptedInput)
+    h->scriptedInput(h->user, run, loop);
+  else if (run->cl.walkScript || run->cl.playPath || run->cl.walkPipe)
+    NotPorted(kSiScripted, "the scripted input (--play, walk scripts and the walk pipe)");
+  if (loop->inputFrozen || loop->menuFadeHold) {
+    const int32_t f8 = loop->edges.f8;
+    loop->edges = QvFrameEdges{};
+    loop->edges.f8 = f8;
+    loop->walkDx = loop->walkDy = 0;
+    loop->walkB = loop->walkStart = loop->walkX = 0;
+  }
+}
+
+// Step 14.
+static void PadWord(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
+  const int active = run->cl.walkScript != nullptr || run->cl.playPath != nullptr;
+  loop->pad = uint16_t(QvFieldPadWord(active, loop->walkDx, loop->walkDy, loop->edges.a, loop->walkB,
+                                      loop->walkStart, loop->walkX, int64_t(FrameOf(run))) |
+                       loop->walkHeld);
+  loop->rawPad = h->padRead ? h->padRead(h->user) : QvInputPadRead();
+}
+
+// Step 18's player object: the field's lead, 1 without one; QV_PLAYEROBJ wins.
+static int32_t PlayerObject(const QvRun* run) {
+  const char* named = QvRunDebugEnvGet()->playerObj;
+  if (named) return int32_t(atoi(named));
+  const QvFieldState* s = run->field;
+  return s && QvFieldLeadFound(s) ? QvFieldLeadIndex(s) : 1;
+}
+
+// The play-time clock advances on ordinary field frames only.
+static int PlayTimeRuns(const QvRun* run, const QvFrameLoop* loop) {
+  if (loop->battle || !LocationLoaded(run) || run->transition == 3 || loop->resetInProgress) return 0;
+  if (loop->stage > 0 && !loop->stageTimer) return 0;
+  return !loop->fadeInStarted && !loop->warpEnded;
+}
+
+// Step 20; 0 when the field scene has no picture (no location): the loop ends.
+static int FieldFrame(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
+  if (!run->scene.picture) return 0;
+  QvFieldState* s = run->field;
+  QvWram* w = s ? s->wram : nullptr;
+  if (h->pokes) h->pokes(h->user, run); else NotPorted(kSiPokes, "the test pokes and work-RAM pokes");
+  if (h->oracleStep) h->oracleStep(h->user, run);
+  if (loop->stage <= 0) {
+    if (h->padToGame)
+      h->padToGame(h->user, run, loop->pad);
+    else if (w)
+      QvFieldPadUpdate(w, QvInputPadToGame(loop->pad));
+  }
+  if (h->fieldGates) h->fieldGates(h->user, run, loop);
+  else NotPorted(kSiFieldGates, "the field's input gates and the game-over fade");
+  if (h->textBox) h->textBox(h->user, run, loop);
+  else NotPorted(kSiTextBox, "the text box host and the A button");
+  if (h->sequences) h->sequences(h->user, run, loop);
+  else NotPorted(kSiSequences, "the reboots, op $FF requests, gate warp and sequence dispatch");
+  if (h->doorsChests) h->doorsChests(h->user, run, loop);
+  else NotPorted(kSiDoors, "the doors and chests");
+  if (h->leadStep) h->leadStep(h->user, run, loop);
+  else NotPorted(kSiLeadStep, "the lead's step, the idle counter and the exit tiles");
+  if (PlayTimeRuns(run, loop)) QvPlayTimeTick(w);
+  if (h->audioCallMode) h->audioCallMode(h->user, run, loop->battle ? 1 : 0);
+  else if (run->audioHost) NotPorted(kSiCallMode, "the sound call mode");
+  // The scan line of the game's screen IRQ that the field's sound posts charge.
+  const int irq = !run->overworld && !loop->battle && w && !(QvWramRead8(w, 0x7E010F) & 0x80);
+  loop->irqLine = irq ? 211 : -1;
+  if (h->irqLineSet) h->irqLineSet(h->user, loop->irqLine);
+  QvFieldSuspendSet(s, loop->inputFrozen);
+  if (h->reloadFlush) h->reloadFlush(h->user, run);
+  else NotPorted(kSiReloadFlush, "the battle host's reload flush");
+  if (s) {
+    QvFieldTick(s);
+    loop->fieldTicks++;
+  }
+  if (h->afterTick) h->afterTick(h->user, run, loop);
+  else NotPorted(kSiAfterTick, "the field picture and everything after the field tick");
+  return 1;
+}
+
+// The headless run's summary at its limit; a summary that did not run never passes.
+static void Summary(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
+  if (h->selftestSummary) {
+    loop->exitCode = h->selftestSummary(h->user, run);
+    loop->summaryRan = 1;
+    run->running = 0;
+    return;
+  }
+  QvNote("[run] NOT PORTED: the self-test summary (f%d, %d field ticks; the run does not pass)\n", FrameOf(run),
+         loop->fieldTicks);
+  loop->exitCode = 1;
+  run->running = 0;
+}
+
+// Step 21: present, pace, count; menuLimit: the menu frame handled the limit.
+static void FrameEnd(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h, int menuLimit) {
+  if (h->present) h->present(h->user, run); else NotPorted(kSiPresent, "the frame's present");
+  if (!run->cl.headless && !QvRunDebugEnvGet()->noPace) {
+    if (h->pace) h->pace(h->user); else NotPorted(kSiPace, "the 60 Hz pacing");
+  }
+  if (h->oracleLockFrame) h->oracleLockFrame(h->user, FrameOf(run));
+  if (h->byteWatch) h->byteWatch(h->user, run, FrameOf(run));
+  run->frame++;
+  if (h->frameCopies) h->frameCopies(h->user, run, FrameOf(run));
+  else NotPorted(kSiFrameCopies, "the frame counter's copies for the sound posts and the frame parity");
+  if (!menuLimit && run->cl.headless && !run->cl.worldTest && FrameOf(run) >= run->stopFrame)
+    Summary(run, loop, h);
+}
+
+// One iteration; 0 when the loop must leave at once (a field frame without a location).
+static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
+  FrameResets(run, loop);
+  HostInput(run, loop, h);
+  // 6. Options overlay.
+  if (loop->overlayRequest) {
+    if (h->overlayModalRun) {
+      if (h->overlayModalRun(h->user, run)) run->running = 0;
+    } else {
+      NotPorted(kSiOverlay, "the options overlay");
+    }
+  }
+  OverlayShot(run, h);
+  if (h->titleSourceClear) h->titleSourceClear(h->user);
+  // 9. Sound.
+  if (run->audioHost) {
+    if (h->audioServiceFrame) h->audioServiceFrame(h->user, run);
+    else NotPorted(kSiAudio, "the audio service frame");
+  }
+  // 10. Re-entry test at frame 3.
+  if (run->cl.reenterLocation >= 0 && FrameOf(run) == 3 && run->transition == 0 && !run->loadRequest) {
+    if (h->reentryLoad) h->reentryLoad(h->user, run, run->cl.reenterLocation);
+    else NotPorted(kSiReentry, "the re-entry test's load");
+  }
+  if (h->transitionStep) h->transitionStep(h->user, run, loop);
+  else NotPorted(kSiTransition, "the transition machine");
+  InputFreeze(run, loop);
+  ScriptedInput(run, loop, h);
+  PadWord(run, loop, h);
+  if (h->menuGates) h->menuGates(h->user, run, loop);
+  else NotPorted(kSiMenuGates, "the menu gates");
+  // 16. Debug keys, never headless.
+  if (!run->cl.headless) {
+    if (LocationLoaded(run) && h->debugKeysField) h->debugKeysField(h->user, run);
+    if (!LocationLoaded(run) && h->debugKeysWorld) h->debugKeysWorld(h->user, run);
+    if (!h->debugKeysField || !h->debugKeysWorld) NotPorted(kSiDebugKeys, "the debug keys");
+  }
+  // 17. The overworld frame counts its own frame.
+  if (run->overworld && run->menuState != 2 && run->menuState != 4 && run->menuState != 5) {
+    if (h->worldFrame) {
+      h->worldFrame(h->user, run);
+    } else {
+      NotPorted(kSiWorldFrame, "the overworld frame (its frames are counted bare)");
+      run->frame++;
+      if (run->cl.headless && !run->cl.worldTest && FrameOf(run) >= run->stopFrame) Summary(run, loop, h);
+    }
+    return 1;
+  }
+  // 18. Common field and menu steps.
+  loop->playerObject = PlayerObject(run);
+  if (h->stateFrames) h->stateFrames(h->user, run);
+  else NotPorted(kSiStateFrames, "the save-state and state round-trip frames");
+  if (h->loadScreenEnd) h->loadScreenEnd(h->user, run);
+  else NotPorted(kSiLoadScreen, "the load screen's end");
+  if (loop->menuFadeHold) {
+    if (h->menuFadeStep) h->menuFadeStep(h->user, run, loop);
+    else NotPorted(kSiMenuFade, "the menu fade holds");
+  }
+  // 19. The field frame, or the menu frame.
+  if (run->menuState == 0 || loop->menuFadeHold) {
+    if (!FieldFrame(run, loop, h)) return 0;
+    FrameEnd(run, loop, h, 0);
+    return 1;
+  }
+  int menuLimit = 0;
+  if (h->menuFrame) menuLimit = h->menuFrame(h->user, run, loop);
+  else NotPorted(kSiMenuFrame, "the menu frame");
+  FrameEnd(run, loop, h, menuLimit);
+  return 1;
+}
+
+int QvFrameLoopRun(QvRun* run) {
+  QvFrameLoop* loop = &g_loop;
+  *loop = QvFrameLoop{};
+  loop->irqLine = -1;
+  const QvFrameLoopHooks* h = &g_hooks;
+  QvRunDebugEnvRead();
+  while (run->running) {
+    if (loop->shotsDone) break;
+    if (!FrameOnce(run, loop, h)) break;
+  }
+  fflush(stdout);
+  // A headless test that ended before its summary ran has not passed.
+  if (run->cl.headless && !loop->summaryRan) return 1;
+  return loop->exitCode;
+}
