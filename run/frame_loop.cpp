@@ -11,6 +11,7 @@
 #include "field/joypad.h"
 #include "field/pad_word.h"
 #include "field/wram.h"
+#include "host/event_pump.h"
 #include "host/input.h"
 #include "host/options.h"
 #include "run/debug_switches.h"
@@ -119,6 +120,27 @@ static void DirectionEdges(QvFrameLoop* loop, uint16_t fresh) {
   if (fresh & 0x80) loop->edges.right = 1;
 }
 
+// The host's events of this frame: their edges join the loop's; 1 when they
+// ask the run to end (window closed, Escape).
+static int PumpEvents(QvRun* run, QvFrameLoop* loop) {
+  QvHostEvents ev{};
+  int32_t running = run->running;
+  ev.running = &running;
+  QvHostEventsPump(&ev);
+  QvFrameEdges& e = loop->edges;
+  e.a |= ev.edgeA;
+  e.confirm |= ev.edgeConfirm;
+  e.up |= ev.edgeUp;
+  e.down |= ev.edgeDown;
+  e.left |= ev.edgeLeft;
+  e.right |= ev.edgeRight;
+  e.b |= ev.edgeB;
+  e.start |= ev.edgeStart;
+  e.f8 |= ev.edgeF8;
+  loop->overlayRequest |= ev.overlayRequest;
+  return running == 0;
+}
+
 static void HostInput(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
   // 2. Touch.
   if (h->touchEnabled) {
@@ -131,12 +153,13 @@ static void HostInput(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
   // 3. Events: a quit request lets the rest of this frame run.
   if (h->eventsPump) {
     if (h->eventsPump(h->user, run, loop)) run->running = 0;
-  } else if (!run->cl.headless) {
-    // Nothing could ever end a run that reads no events.
-    NotPorted(kSiPump, "the event pump (a run that reads no events ends after this frame)");
+  } else if (PumpEvents(run, loop)) {
     run->running = 0;
-  } else {
-    NotPorted(kSiPump, "the event pump");
+  }
+  if (!run->cl.headless && !run->windowShown) {
+    // No window to close and no frame limit: nothing could end the run.
+    NotPorted(kSiPump, "the window (a run without one ends after this frame)");
+    run->running = 0;
   }
   if (h->cursorAutoHide)
     h->cursorAutoHide(h->user, run->presenter);

@@ -297,6 +297,7 @@ static const char* PresenterMake(QvRun* run, const QvStartHooks* hooks, int inte
   if (interactive && hooks->videoStart) {
     if (!hooks->videoStart(hooks->user, run, &g_presenter)) return SDL_GetError();
     run->presenter = &g_presenter;
+    run->windowShown = 1;
     return nullptr;
   }
   if (interactive) NotPorted(kNpWindow, "the window presenter (frames go to the headless presenter)");

@@ -153,6 +153,7 @@ struct QvRun {
   int32_t overworld;       // the overworld is active
   void* audioHost;         // null: a silent run
   QvPresenter* presenter;  // where finished frames go, or null
+  int32_t windowShown;     // the presenter shows a window (not the headless one)
   uint8_t* frameRgb;       // current frame, 256 x 224 RGB (owned)
   uint8_t* workMap[2];     // per-pixel work maps, 544 x 224 (owned)
   uint8_t* menuSavedPicture;  // the menu shell's saved field picture (owned)

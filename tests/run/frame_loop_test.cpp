@@ -158,6 +158,7 @@ class FrameLoop : public ::testing::Test {
     run.scene.state = state;
     run.scene.picture = picture;
     run.running = 1;
+    run.windowShown = 1;  // a windowed run unless a test says otherwise
     run.brightness = 15;
     run.cl.reenterLocation = -1;
     run.cl.talkObject = -1;
@@ -297,14 +298,19 @@ TEST_F(FrameLoop, HeadlessRunEndedBeforeItsSummaryDoesNotPass) {
   EXPECT_EQ(Count(rec, "selftestSummary"), 0);
 }
 
-TEST_F(FrameLoop, EventPumpStandInEndsAWindowedRunAfterItsFrame) {
+// Without a window nothing could end a run that is not headless: it ends
+// after its frame. The host's own event pump runs when no pump is installed.
+TEST_F(FrameLoop, ARunWithoutAWindowEndsAfterItsFrame) {
   QvFrameLoopHooks h = *QvFrameLoopHooksGet();
   h.eventsPump = nullptr;
   QvFrameLoopHooksSet(&h);
+  run.windowShown = 0;
   EXPECT_EQ(QvFrameLoopRun(&run), 0);
   EXPECT_EQ(int32_t(run.frame), 1);
   EXPECT_EQ(Count(rec, "present"), 1);
-  EXPECT_NE(notes.text.find("[run] NOT PORTED: the event pump"), std::string::npos) << notes.text;
+  EXPECT_NE(notes.text.find("[run] NOT PORTED: the window (a run without one ends after this frame)"),
+            std::string::npos)
+      << notes.text;
 }
 
 TEST_F(FrameLoop, FrameCounterStartsAtTheBiasOfTheFreshStart) {
@@ -540,5 +546,23 @@ TEST_F(FrameLoop, AControllerButtonReachesTheGamesJoypadBlock) {
 
   QvFieldInputHooksSet(nullptr);
   SDL_JoystickDetachVirtual(idx);
+  SDL_Quit();
+}
+
+// The host's own pump: a quit event (the window closed) ends the run at the
+// bottom of its frame.
+TEST_F(FrameLoop, TheHostsPumpEndsTheRunOnAQuitEvent) {
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  QvFrameLoopHooks h = RecordingHooks(&rec);
+  h.eventsPump = nullptr;
+  QvFrameLoopHooksSet(&h);
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_EQ(QvFrameLoopRun(&run), 0);
+  EXPECT_EQ(run.running, 0);
+  EXPECT_EQ(int32_t(run.frame), 1);
+  EXPECT_EQ(Count(rec, "present"), 1);
   SDL_Quit();
 }

@@ -39,8 +39,8 @@ std::string Summary(int frame, int ticks) {
          " field ticks; the run does not pass)\n";
 }
 
-// A windowed run without its event pump ends after its first frame.
-const char* const kOneFrame = "[run] NOT PORTED: the event pump (a run that reads no events ends after this frame)\n";
+// A run that is not headless and has no window ends after its first frame.
+const char* const kOneFrame = "[run] NOT PORTED: the window (a run without one ends after this frame)\n";
 
 class RunMain : public ::testing::Test {
  protected:
@@ -306,7 +306,7 @@ TEST_F(RunMain, HeadlessRunWithFramesTicksTheLocationThatManyFrames) {
     QvTestChild c = Run({"--assets", assets, "--scene", "33", "--selftest", "--frames", std::to_string(n)});
     EXPECT_EQ(c.exitCode, 1) << c.out << c.err;
     EXPECT_NE(c.err.find(Summary(n, n)), std::string::npos) << c.err;
-    EXPECT_EQ(c.err.find("the event pump (a run"), std::string::npos) << c.err;
+    EXPECT_EQ(c.err.find("the window (a run"), std::string::npos) << c.err;
   }
 }
 
