@@ -22,12 +22,12 @@ run() {  # dump -> the program's standard error
 }
 
 taken=$(run "$data/dump.sfc")
-if grep -q '^\[rom\]' <<<"$taken" || ! grep -q 'start-up done' <<<"$taken"; then
+if grep -q '^\[rom\]' <<<"$taken" || ! grep -q 'self-test summary' <<<"$taken"; then
   echo "digest: FAIL: the dump with the built-in digest was refused:"
   echo "$taken"
   exit 1
 fi
-echo "digest: the dump with the built-in digest is taken (no [rom] line; start-up went through)"
+echo "digest: the dump with the built-in digest is taken (no [rom] line; the run reached its frame loop)"
 
 refused=$(run "$data/dump_other.sfc")
 if ! grep -q "is not the supported ROM: .*SHA-1 $digest" <<<"$refused"; then
