@@ -15,6 +15,7 @@
 #include "host/input.h"
 #include "host/options.h"
 #include "run/debug_switches.h"
+#include "run/not_ported.h"
 #include "run/run_record.h"
 
 static QvFrameLoopHooks g_hooks{};
@@ -61,11 +62,7 @@ enum LoopStandIn {
 };
 static uint8_t g_said[kSiCount];
 
-static void NotPorted(LoopStandIn step, const char* what) {
-  if (g_said[step]) return;
-  g_said[step] = 1;
-  QvNote("[run] NOT PORTED: %s\n", what);
-}
+static void NotPorted(LoopStandIn step, const char* what) { QvRunNotPorted(&g_said[step], what); }
 
 void QvFrameLoopHooksSet(const QvFrameLoopHooks* hooks) {
   g_hooks = hooks ? *hooks : QvFrameLoopHooks{};

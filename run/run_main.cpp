@@ -31,6 +31,7 @@
 #include "render/vram_image.h"
 #include "run/command_line.h"
 #include "run/debug_switches.h"
+#include "run/not_ported.h"
 #include "run/frame_loop.h"
 #include "run/launcher_gate.h"
 #include "run/run_flags.h"
@@ -98,11 +99,7 @@ enum NotPortedStep {
 };
 static uint8_t g_said[kNpCount];
 
-static void NotPorted(NotPortedStep step, const char* what) {
-  if (g_said[step]) return;
-  g_said[step] = 1;
-  QvNote("[run] NOT PORTED: %s\n", what);
-}
+static void NotPorted(NotPortedStep step, const char* what) { QvRunNotPorted(&g_said[step], what); }
 
 // Every return of start-up: what was printed reaches the stream first.
 static int Exit(int code) {
