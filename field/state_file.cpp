@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/file_replace.h"
 #include "base/le.h"
 #include "base/note.h"
 #include "field/field_state.h"
@@ -25,20 +26,10 @@ static const uint8_t kVramTag[4] = {'V', 'R', 'A', 'M'};
 
 // ---- Writing ----
 
-static int WriteAll(FILE* f, const void* p, size_t n) { return fwrite(p, 1, n, f) == n; }
-
 int QvFieldStateSave(const QvFieldState* s, const char* path, const uint8_t* caller) {
   if (!s || !path || !*path || !s->wram) return 0;
-  const size_t pathLen = strlen(path);
-  char* tmp = static_cast<char*>(malloc(pathLen + 5));
   QvFieldState* copy = static_cast<QvFieldState*>(malloc(sizeof(QvFieldState)));
-  if (!tmp || !copy) {
-    free(tmp);
-    free(copy);
-    return 0;
-  }
-  memcpy(tmp, path, pathLen);
-  memcpy(tmp + pathLen, ".tmp", 5);
+  if (!copy) return 0;
   memcpy(copy, s, sizeof *copy);
   copy->script = nullptr;
   copy->code = nullptr;
@@ -51,20 +42,13 @@ int QvFieldStateSave(const QvFieldState* s, const char* path, const uint8_t* cal
   QvPutLe32(head + 4, kQvStateFileVersion);
   QvPutLe32(head + 8, kQvStateFileRecordSize);
   static const uint8_t kNoCaller[kQvStateFileCallerSize] = {};
-
-  int ok = 0;
-  if (FILE* f = fopen(tmp, "wb")) {
-    ok = WriteAll(f, head, sizeof head) && WriteAll(f, copy, sizeof *copy) &&
-         WriteAll(f, caller ? caller : kNoCaller, kQvStateFileCallerSize) &&
-         WriteAll(f, s->wram->bytes, kQvWramSize);
-    ok = fflush(f) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    // Only a complete file replaces the one at path.
-    if (ok) ok = rename(tmp, path) == 0;
-    if (!ok) remove(tmp);
-  }
+  // Only a complete file replaces the one at path.
+  const QvFileChunk chunks[] = {{head, sizeof head},
+                                {copy, sizeof *copy},
+                                {caller ? caller : kNoCaller, kQvStateFileCallerSize},
+                                {s->wram->bytes, kQvWramSize}};
+  const int ok = QvFileReplace(path, chunks, 4);
   free(copy);
-  free(tmp);
   return ok;
 }
 

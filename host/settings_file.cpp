@@ -1,9 +1,6 @@
 #include "host/settings_file.h"
 
 #include <SDL.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_replace.h"
 #include "host/options.h"
 
 static char g_path[kQvSettingsPathMax + 1];
@@ -311,33 +309,12 @@ static std::string SettingsText(const QvOptions* o) {
   return out;
 }
 
-// Every byte to fd: 1, or 0 on any failure (a full disk, a size limit).
-static int WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 0;
-    done += size_t(n);
-  }
-  return 1;
-}
-
 int QvOptionsSave() {
   const char* path = QvOptionsPath();
   if (!*path) return 0;
   std::string text = SettingsText(QvOptionsGet());
-  std::string temp = std::string(path) + ".tmp";
-  // A leftover of an earlier save that failed half-way is replaced; the new
-  // one is made afresh so that a link there is never followed.
-  unlink(temp.c_str());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return 0;
-  int ok = WriteAll(fd, text) && fsync(fd) == 0;
-  if (close(fd) != 0) ok = 0;
-  if (ok && rename(temp.c_str(), path) != 0) ok = 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  const QvFileChunk chunk{text.data(), text.size()};
+  return QvFileReplace(path, &chunk, 1);
 }
 
 void QvOptionsLoadHook(void* user, int interactive) {
