@@ -50,7 +50,7 @@ namespace {
 struct Screen {
   QvFieldPicture picture{};
   QvPresenterHeadless headless{};
-  QvPresenter presenter{};
+  QvFrameSink sink{};
   int ok = 0;
 };
 }  // namespace
@@ -59,7 +59,7 @@ static Screen* ScreenGet() {
   static Screen* screen = [] {
     Screen* s = new Screen;
     s->ok = QvFieldPictureInit(&s->picture) && QvPresenterHeadlessInit(&s->headless);
-    if (s->ok) s->presenter = QvPresenterHeadlessOps(&s->headless);
+    if (s->ok) s->sink = QvPresenterHeadlessSink(&s->headless);
     return s;
   }();
   return screen->ok ? screen : nullptr;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       f.fs = loaded ? &record : nullptr;
       f.frame = uint32_t(t);
       f.transitionBrightness = 15;
-      f.presenter = &screen->presenter;
+      f.sink = &screen->sink;
       QvFieldPictureCompose(&screen->picture, &f);
     }
   }

@@ -40,4 +40,4 @@ static void Present(void* user, const uint8_t* pixels, int32_t width, int motion
   QvPresenterHeadlessReceive(static_cast<QvPresenterHeadless*>(user), pixels, width, motion_valid);
 }
 
-QvPresenter QvPresenterHeadlessOps(QvPresenterHeadless* h) { return {h, Present, nullptr}; }
+QvFrameSink QvPresenterHeadlessSink(QvPresenterHeadless* h) { return {h, Present, nullptr}; }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/presenter.h"
+#include "host/frame_sink.h"
 
 struct QvPresenterHeadless {
   uint8_t* last;         // the last frame received (544 x 224 x 3 bytes, owned)
@@ -17,8 +17,8 @@ struct QvPresenterHeadless {
 // 1 when the buffer could be allocated; the record is zeroed either way.
 int QvPresenterHeadlessInit(QvPresenterHeadless* h);
 void QvPresenterHeadlessFree(QvPresenterHeadless* h);
-// The presenter table over the record.
-QvPresenter QvPresenterHeadlessOps(QvPresenterHeadless* h);
+// The frame sink over the record.
+QvFrameSink QvPresenterHeadlessSink(QvPresenterHeadless* h);
 // Takes one frame; a width outside 1-544 is not kept (only counted).
 void QvPresenterHeadlessReceive(QvPresenterHeadless* h, const uint8_t* pixels, int32_t width, int motion_valid);
 // FNV-1a of the last frame's width x 224 x 3 bytes (the basis before any).

@@ -13,7 +13,7 @@
 #include "field/run_ahead.h"
 #include "field/wram.h"
 #include "host/options.h"
-#include "host/presenter.h"
+#include "host/frame_sink.h"
 #include "render/field_object_pass.h"
 #include "render/frame_hooks.h"
 #include "render/layer_window.h"
@@ -167,7 +167,7 @@ static uint8_t LayerId(const uint8_t* layer_plane, size_t at, uint8_t plain, uin
 }
 
 static void Present(const QvFieldPictureFrame* f, const uint8_t* pixels, int32_t width, int motion_valid) {
-  QvVideoFramePresent(f->presenter, pixels, width, motion_valid);
+  QvFrameSinkPresent(f->sink, pixels, width, motion_valid);
 }
 
 int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
@@ -604,7 +604,7 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   if (valid) {
     bool lines = s->bg3ShiftCount > 0;
     if (!lines && !(sp && sp->blendedHit) && !wb->fixedOn && !QvSceneRingActive(s, nullptr) &&
-        (QvVideoBetweenOn(f->presenter) || QvEnvOn(&g_nativecheck))) {
+        (QvFrameSinkBetweenOn(f->sink) || QvEnvOn(&g_nativecheck))) {
       if (QvSceneLayerSetGet(s, &p->layerSet)) {
         p->layerSet.sideLayers = p->layerSet.mirroredLayers = 0;
         p->layerSet.margin = p->margin;

@@ -24,7 +24,7 @@ struct QvFieldScene;
 struct QvFieldState;
 struct QvWram;
 struct QvMotionRecord;
-struct QvPresenter;
+struct QvFrameSink;
 struct QvFieldPicture;
 struct QvTextBoxPage;
 struct QvRun;
@@ -50,7 +50,7 @@ struct QvFieldPictureFrame {
   int32_t dialogueShown;
   const QvTextBoxPage* dialogue;  // the visible page of the box, or null for the window alone
   int32_t showPriority;     // --showprio: foreground pixels painted red
-  const QvPresenter* presenter;
+  const QvFrameSink* sink;  // where the finished frame goes
   QvRun* run;  // the objects drawn from their sprite sheets; null: the OAM alone
 };
 
@@ -137,7 +137,7 @@ struct QvFieldPicture {
 int QvFieldPictureInit(QvFieldPicture* p);
 void QvFieldPictureFree(QvFieldPicture* p);
 
-// The field frame's picture, presented through the frame's presenter; 1 when
+// The field frame's picture, handed to the frame's sink; 1 when
 // a picture was made (always, but for a missing record or buffers).
 int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f);
 

@@ -24,7 +24,7 @@
 #include "host/input.h"
 #include "host/options.h"
 #include "host/settings_file.h"
-#include "host/presenter.h"
+#include "host/frame_sink.h"
 #include "host/presenter_headless.h"
 #include "render/field_scene_ops.h"
 #include "render/sheet_pictures.h"
@@ -40,7 +40,7 @@
 #include "run/start_hooks.h"
 
 static QvRun g_run;
-static QvPresenter g_presenter;
+static QvFrameSink g_sink;
 static QvPresenterHeadless g_headless;
 static int g_headlessMade = 0;
 static int g_sdlStarted = 0;
@@ -292,8 +292,8 @@ static int BuffersMake(QvRun* run) {
 // The presenter, or the reason why there is none.
 static const char* PresenterMake(QvRun* run, const QvStartHooks* hooks, int interactive) {
   if (interactive && hooks->videoStart) {
-    if (!hooks->videoStart(hooks->user, run, &g_presenter)) return SDL_GetError();
-    run->presenter = &g_presenter;
+    if (!hooks->videoStart(hooks->user, run, &g_sink)) return SDL_GetError();
+    run->frameSink = &g_sink;
     run->windowShown = 1;
     return nullptr;
   }
@@ -302,8 +302,8 @@ static const char* PresenterMake(QvRun* run, const QvStartHooks* hooks, int inte
     if (!QvPresenterHeadlessInit(&g_headless)) return "no memory for the headless presenter";
     g_headlessMade = 1;
   }
-  g_presenter = QvPresenterHeadlessOps(&g_headless);
-  run->presenter = &g_presenter;
+  g_sink = QvPresenterHeadlessSink(&g_headless);
+  run->frameSink = &g_sink;
   return nullptr;
 }
 
@@ -600,7 +600,7 @@ void QvRunMainTestReset() {
   memset(static_cast<void*>(run), 0, sizeof *run);
   if (g_headlessMade) QvPresenterHeadlessFree(&g_headless);
   g_headlessMade = 0;
-  g_presenter = QvPresenter{};
+  g_sink = QvFrameSink{};
   if (g_sdlStarted) SDL_Quit();
   g_sdlStarted = 0;
   memset(g_said, 0, sizeof g_said);

@@ -16,6 +16,7 @@ struct QvAssetContainer;
 struct QvMotionRecord;
 struct QvSpriteView;
 struct QvPresenter;
+struct QvFrameSink;
 struct QvSheetPicture;
 
 inline constexpr int kQvRunFlagBlock = 512;  // $7F:0000-$7F:01FF
@@ -152,7 +153,8 @@ struct QvRun {
   int32_t worldCaptured;   // the work-RAM capture is an overworld one
   int32_t overworld;       // the overworld is active
   void* audioHost;         // null: a silent run
-  QvPresenter* presenter;  // where finished frames go, or null
+  QvPresenter* presenter;  // the window and its backend, or null
+  QvFrameSink* frameSink;  // where finished frames go, or null
   int32_t windowShown;     // the presenter shows a window (not the headless one)
   uint8_t* frameRgb;       // current frame, 256 x 224 RGB (owned)
   uint8_t* workMap[2];     // per-pixel work maps, 544 x 224 (owned)

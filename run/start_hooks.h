@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct QvRun;
-struct QvPresenter;
+struct QvFrameSink;
 
 struct QvStartHooks {
   void* user;
@@ -49,7 +49,7 @@ struct QvStartHooks {
   void (*audioStart)(void* user, QvRun* run);
   // The window presenter of an interactive run: 1 and *out filled, or 0
   // (SDL's error text then names why).
-  int (*videoStart)(void* user, QvRun* run, QvPresenter* out);
+  int (*videoStart)(void* user, QvRun* run, QvFrameSink* out);
   // The title scene machine with its four sound hooks.
   void (*titleStart)(void* user, QvRun* run);
   // The power-on upload of a boot start.

@@ -116,7 +116,7 @@ QvTestFieldLocation QvTestFieldFrameLocation() {
 std::unique_ptr<QvTestFieldFrame> QvTestFieldFrameOpen(const QvTestFieldLocation& loc) {
   auto ff = std::make_unique<QvTestFieldFrame>();
   if (!QvFieldPictureInit(&ff->picture) || !QvPresenterHeadlessInit(&ff->headless)) return nullptr;
-  ff->presenter = QvPresenterHeadlessOps(&ff->headless);
+  ff->sink = QvPresenterHeadlessSink(&ff->headless);
   ff->world = QvTestFieldWorldOpen(loc);
   QvTestRenderReset();
   QvVramSink sink = QvRenderVramSinkRecord();
@@ -140,7 +140,7 @@ QvFieldPictureFrame QvTestFieldFrameInputs(const QvTestFieldFrame& ff) {
   f.fs = ff.world && ff.world->loaded ? &ff.world->record : nullptr;
   f.frame = ff.frame;
   f.transitionBrightness = 15;
-  f.presenter = &ff.presenter;
+  f.sink = &ff.sink;
   return f;
 }
 

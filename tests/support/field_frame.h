@@ -35,7 +35,7 @@ struct QvTestFieldFrame {
   std::unique_ptr<QvTestFieldWorld> world;
   QvFieldPicture picture{};
   QvPresenterHeadless headless{};
-  QvPresenter presenter{};
+  QvFrameSink sink{};
   uint32_t frame = 0;
   QvTestFieldFrame() = default;
   ~QvTestFieldFrame();

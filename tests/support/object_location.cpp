@@ -148,7 +148,7 @@ std::unique_ptr<QvTestFieldFrame> QvTestObjFrameOpen(const QvTestObjectScene& sc
   const QvTestFieldLocation loc = QvTestObjLocation(scene);
   auto ff = std::make_unique<QvTestFieldFrame>();
   if (!QvFieldPictureInit(&ff->picture) || !QvPresenterHeadlessInit(&ff->headless)) return nullptr;
-  ff->presenter = QvPresenterHeadlessOps(&ff->headless);
+  ff->sink = QvPresenterHeadlessSink(&ff->headless);
   ff->world = QvTestFieldWorldOpen(loc);
   QvTestObjSpritesPut(ff->world->rom);
   QvTestRenderReset();
