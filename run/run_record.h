@@ -9,6 +9,9 @@
 #include "field/field_scene.h"
 #include "field/sprite_host_anim.h"
 #include "run/command_line.h"
+#include "run/lead_state.h"
+#include "run/text_box_view.h"
+#include "run/transition_state.h"
 
 struct QvFieldState;
 struct QvFieldScene;
@@ -167,4 +170,7 @@ struct QvRun {
   int32_t menuState;   // 0 closed
   uint32_t idleSeed;   // x = x * 1103515245 + 12345 once a field frame
   int32_t stopFrame;   // headless runs stop after this many frames
+  QvRunLeadState lead;       // the input gates and the lead's step
+  QvRunTextBox textBox;      // the text box view
+  QvRunTransition trans;     // the transition machine
 };
