@@ -7,9 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # libomp-14-dev: the OpenMP runtime for the clang builds (GCC brings its own).
+# libgl1-mesa-dri: Mesa's drivers, which do OpenGL under Xvfb for the presenter's tests.
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libomp-14-dev
           libsdl2-dev libimgui-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libvulkan-dev mesa-vulkan-drivers xvfb)
+          libvulkan-dev mesa-vulkan-drivers xvfb libgl1-mesa-dri xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,438 @@
+#include "host/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/presenter_record.h"
+#include "host/presenter_sdl.h"
+#include "support/temp_files.h"
+#include "support/xvfb_display.h"
+
+namespace {
+
+// Every pixel distinct: R = x, G = y, B = x ^ y (x, y of a 256-column frame).
+std::vector<uint8_t> Pattern(int32_t w, int32_t h) {
+  std::vector<uint8_t> px((size_t)w * (size_t)h * 3);
+  for (int32_t y = 0; y < h; y++)
+    for (int32_t x = 0; x < w; x++) {
+      uint8_t* o = &px[((size_t)y * (size_t)w + (size_t)x) * 3];
+      o[0] = (uint8_t)x;
+      o[1] = (uint8_t)y;
+      o[2] = (uint8_t)((x ^ y) + (x >> 8) * 0x55);  // columns past 255 stay distinct
+    }
+  return px;
+}
+
+// A BMP read back through SDL as RGB24 rows; empty when it cannot be read.
+struct Shot {
+  int32_t w = 0, h = 0, bits = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int32_t x, int32_t y) const { return &rgb[((size_t)y * (size_t)w + (size_t)x) * 3]; }
+};
+
+Shot LoadShot(const std::string& path) {
+  Shot s;
+  SDL_Surface* bmp = SDL_LoadBMP(path.c_str());
+  if (!bmp) return s;
+  s.bits = bmp->format->BitsPerPixel;
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGB24, 0);
+  SDL_FreeSurface(bmp);
+  if (!rgb) return s;
+  s.w = rgb->w;
+  s.h = rgb->h;
+  s.rgb.resize((size_t)s.w * (size_t)s.h * 3);
+  for (int32_t y = 0; y < s.h; y++)
+    memcpy(&s.rgb[(size_t)y * (size_t)s.w * 3], (const uint8_t*)rgb->pixels + (size_t)y * (size_t)rgb->pitch,
+           (size_t)s.w * 3);
+  SDL_FreeSurface(rgb);
+  return s;
+}
+
+enum class Display { Dummy, Xvfb };
+
+struct BackendCase {
+  const char* name;
+  Display display;
+  uint32_t backend;
+  uint32_t software;
+  uint32_t wantBackend;  // what the presenter runs on
+};
+
+// The display a case needs: a private X server (or the dummy driver) and SDL's
+// video over it, shut down in reverse order.
+struct VideoScope {
+  QvTestXvfb xvfb;
+  QvTestEnv* driver = nullptr;
+  bool sdl = false;
+  std::string why;
+  bool Open(Display d) {
+    if (d == Display::Xvfb && xvfb.Start() != kQvXvfbOk) {
+      why = "no private X server for this test: " + xvfb.Why();
+      return false;
+    }
+    driver = new QvTestEnv("SDL_VIDEODRIVER", d == Display::Xvfb ? "x11" : "dummy");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      why = std::string("SDL video does not start: ") + SDL_GetError();
+      return false;
+    }
+    sdl = true;
+    return true;
+  }
+  ~VideoScope() {
+    if (sdl) SDL_Quit();
+    delete driver;
+  }
+};
+
+QvVideoConfig Config(const BackendCase& c, int32_t ww, int32_t wh) {
+  QvVideoConfig cfg;
+  QvVideoConfigDefaults(&cfg);
+  cfg.backend = c.backend;
+  cfg.softwareRenderer = c.software;
+  cfg.vsync = 0;
+  cfg.windowWidth = ww;
+  cfg.windowHeight = wh;
+  return cfg;
+}
+
+const BackendCase kBackends[] = {
+    {"SdlSoftwareDummy", Display::Dummy, kQvBackendSdlRenderer, 1, kQvBackendSdlRenderer},
+    {"SdlSoftwareXvfb", Display::Xvfb, kQvBackendSdlRenderer, 1, kQvBackendSdlRenderer},
+    {"SdlAcceleratedXvfb", Display::Xvfb, kQvBackendSdlRenderer, 0, kQvBackendSdlRenderer},
+    {"OpenGlXvfb", Display::Xvfb, kQvBackendOpenGl, 0, kQvBackendOpenGl},
+};
+
+void PrintTo(const BackendCase& c, std::ostream* os) { *os << c.name; }
+
+class PresenterBackend : public ::testing::TestWithParam<BackendCase> {};
+
+std::string CaseName(const ::testing::TestParamInfo<BackendCase>& info) { return info.param.name; }
+
+#define QV_OPEN_VIDEO(scope, display)                  \
+  VideoScope scope;                                    \
+  if (!scope.Open(display)) {                          \
+    if (display == Display::Xvfb) GTEST_SKIP() << scope.why; \
+    FAIL() << scope.why;                               \
+  }
+
+// The case's presenter; an OpenGL case under an X server without Mesa's
+// drivers (no context at all) is skipped, any other fall-back fails.
+#define QV_CREATE(p, c, cfg)                                                                             \
+  QvPresenter* p = nullptr;                                                                              \
+  {                                                                                                      \
+    QvTestNotes notes;                                                                                   \
+    p = QvPresenterCreate(&cfg);                                                                         \
+    ASSERT_NE(p, nullptr) << SDL_GetError();                                                             \
+    if (c.wantBackend == kQvBackendOpenGl && QvPresenterBackend(p) != kQvBackendOpenGl &&                \
+        notes.Count("[video] OpenGL: no context (") == 1) {                                              \
+      QvPresenterDestroy(p);                                                                             \
+      GTEST_SKIP() << "no OpenGL under the X server (is libgl1-mesa-dri installed?): " << notes.text;    \
+    }                                                                                                    \
+    ASSERT_EQ(QvPresenterBackend(p), c.wantBackend) << QvPresenterName(p) << notes.text;                 \
+  }
+
+TEST_P(PresenterBackend, APatternDrawnAtOneXComesBackByteExactAndTheRightWayUp) {
+  const BackendCase& c = GetParam();
+  QV_OPEN_VIDEO(video, c.display);
+  QvVideoConfig cfg = Config(c, 256, 224);
+  QV_CREATE(p, c, cfg);
+  int32_t dw = 0, dh = 0;
+  QvPresenterDrawableSize(p, &dw, &dh);
+  ASSERT_EQ(dw, 256);
+  ASSERT_EQ(dh, 224);
+  std::vector<uint8_t> px = Pattern(256, 224);
+  QvPresenterUpload(p, px.data());
+  QvPresenterDraw(p, nullptr, 0);
+  QvTestDir dir;
+  std::string path = dir.File("shot.bmp");
+  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1) << SDL_GetError();
+  QvPresenterSwap(p);
+  QvPresenterDestroy(p);
+  Shot s = LoadShot(path);
+  ASSERT_EQ(s.w, 256);
+  ASSERT_EQ(s.h, 224);
+  EXPECT_EQ(s.bits, 32);
+  // The top row is the frame's first: G counts rows from the top.
+  EXPECT_EQ(s.At(5, 0)[1], 0);
+  EXPECT_EQ(s.At(5, 223)[1], 223);
+  size_t differ = 0, first = px.size();
+  for (size_t i = 0; i < px.size(); i++)
+    if (px[i] != s.rgb[i]) {
+      differ++;
+      if (first == px.size()) first = i;
+    }
+  EXPECT_EQ(differ, 0u) << "first at pixel " << first / 3 << " (x " << first / 3 % 256 << ", y " << first / 3 / 256
+                        << ")";
+}
+
+TEST_P(PresenterBackend, ARectangleOffTheCentreLandsWhereItSaysWithBlackAround) {
+  const BackendCase& c = GetParam();
+  QV_OPEN_VIDEO(video, c.display);
+  QvVideoConfig cfg = Config(c, 320, 272);
+  QV_CREATE(p, c, cfg);
+  int32_t dw = 0, dh = 0;
+  QvPresenterDrawableSize(p, &dw, &dh);
+  ASSERT_EQ(dw, 320);
+  ASSERT_EQ(dh, 272);
+  std::vector<uint8_t> px = Pattern(256, 224);
+  QvPresenterUpload(p, px.data());
+  // Asymmetric margins: 40 left, 24 right, 16 above, 32 below.
+  QvVideoRect r{40, 16, 256, 224};
+  QvPresenterDraw(p, &r, 0);
+  QvTestDir dir;
+  std::string path = dir.File("rect.bmp");
+  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
+  QvPresenterDestroy(p);
+  Shot s = LoadShot(path);
+  ASSERT_EQ(s.w, 320);
+  ASSERT_EQ(s.h, 272);
+  size_t wrongInside = 0, litOutside = 0;
+  for (int32_t y = 0; y < 272; y++)
+    for (int32_t x = 0; x < 320; x++) {
+      const uint8_t* got = s.At(x, y);
+      bool inside = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+      if (inside) {
+        const uint8_t* want = &px[((size_t)(y - r.y) * 256 + (size_t)(x - r.x)) * 3];
+        if (memcmp(got, want, 3) != 0) wrongInside++;
+      } else if (got[0] || got[1] || got[2]) {
+        litOutside++;
+      }
+    }
+  EXPECT_EQ(wrongInside, 0u);
+  EXPECT_EQ(litOutside, 0u);
+}
+
+TEST_P(PresenterBackend, TheSameFrameSizeKeepsTheTextureAndANewOneIsDrawnWhole) {
+  const BackendCase& c = GetParam();
+  QV_OPEN_VIDEO(video, c.display);
+  QvVideoConfig cfg = Config(c, 544, 224);
+  QV_CREATE(p, c, cfg);
+  const uint32_t built = QvPresenterTextureBuildsForTest(p);
+  EXPECT_EQ(built, 1u);
+  QvPresenterSetFrameSize(p, 256, 224);
+  QvPresenterSetFrameSize(p, 0, 224);
+  QvPresenterSetFrameSize(p, 544, -1);
+  EXPECT_EQ(QvPresenterTextureBuildsForTest(p), built);
+  EXPECT_EQ(QvPresenterFrameWidth(p), 256);
+  QvPresenterSetFrameSize(p, 544, 224);
+  EXPECT_EQ(QvPresenterTextureBuildsForTest(p), built + 1);
+  QvPresenterSetFrameSize(p, 544, 224);
+  EXPECT_EQ(QvPresenterTextureBuildsForTest(p), built + 1);
+  EXPECT_EQ(QvPresenterFrameWidth(p), 544);
+  EXPECT_EQ(QvPresenterFrameHeight(p), 224);
+  std::vector<uint8_t> px = Pattern(544, 224);
+  QvPresenterUpload(p, px.data());
+  QvPresenterDraw(p, nullptr, 0);
+  QvTestDir dir;
+  std::string path = dir.File("wide.bmp");
+  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
+  QvPresenterDestroy(p);
+  Shot s = LoadShot(path);
+  ASSERT_EQ(s.w, 544);
+  ASSERT_EQ(s.h, 224);
+  EXPECT_TRUE(s.rgb == px);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PresenterBackend, ::testing::ValuesIn(kBackends), CaseName);
+
+TEST(Presenter, AnUnknownRenderDriverStillGivesARenderer) {
+  QV_OPEN_VIDEO(video, Display::Dummy);
+  QvVideoConfig cfg;
+  QvVideoConfigDefaults(&cfg);
+  snprintf(cfg.renderDriver, sizeof cfg.renderDriver, "%s", "no-such-driver");
+  QvPresenter* p = QvPresenterCreate(&cfg);
+  ASSERT_NE(p, nullptr) << SDL_GetError();
+  EXPECT_EQ(QvPresenterBackend(p), kQvBackendSdlRenderer);
+  EXPECT_EQ(std::string(QvPresenterName(p)).rfind("SDL_Renderer (", 0), 0u) << QvPresenterName(p);
+  EXPECT_NE(QvPresenterRenderer(p), nullptr);
+  EXPECT_EQ(QvPresenterGlContext(p), nullptr);
+  QvPresenterDestroy(p);
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+}
+
+TEST(Presenter, VulkanFallsBackToSdlRendererWithBothLines) {
+  // Both displays: without the X server SDL makes no Vulkan window at all.
+  for (Display d : {Display::Dummy, Display::Xvfb}) {
+    SCOPED_TRACE(d == Display::Xvfb ? "Xvfb" : "dummy");
+    VideoScope video;
+    if (!video.Open(d)) {
+      ASSERT_EQ(d, Display::Xvfb) << video.why;
+      continue;
+    }
+    QvVulkanStandInTestReset();
+    QvTestNotes notes;
+    QvVideoConfig cfg;
+    QvVideoConfigDefaults(&cfg);
+    cfg.backend = kQvBackendVulkan;
+    QvPresenter* p = QvPresenterCreate(&cfg);
+    ASSERT_NE(p, nullptr) << SDL_GetError();
+    EXPECT_EQ(QvPresenterBackend(p), kQvBackendSdlRenderer);
+    EXPECT_EQ(notes.text,
+              "[video] NOT PORTED: the Vulkan backend\n"
+              "[video] Vulkan unavailable -- SDL_Renderer instead\n");
+    QvPresenterDestroy(p);
+    // Said once: a second request only falls back.
+    p = QvPresenterCreate(&cfg);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(notes.Count("[video] NOT PORTED: the Vulkan backend\n"), 1);
+    EXPECT_EQ(notes.Count("[video] Vulkan unavailable -- SDL_Renderer instead\n"), 2);
+    QvPresenterDestroy(p);
+  }
+}
+
+TEST(Presenter, OpenGlWithoutAGlDriverFallsBackWithItsLine) {
+  // The dummy video driver has no OpenGL.
+  QV_OPEN_VIDEO(video, Display::Dummy);
+  QvTestNotes notes;
+  QvVideoConfig cfg;
+  QvVideoConfigDefaults(&cfg);
+  cfg.backend = kQvBackendOpenGl;
+  QvPresenter* p = QvPresenterCreate(&cfg);
+  ASSERT_NE(p, nullptr) << SDL_GetError();
+  EXPECT_EQ(QvPresenterBackend(p), kQvBackendSdlRenderer);
+  EXPECT_EQ(notes.Count("[video] OpenGL unavailable -- SDL_Renderer instead\n"), 1) << notes.text;
+  EXPECT_EQ(QvPresenterGlContext(p), nullptr);
+  QvPresenterDestroy(p);
+}
+
+TEST(Presenter, TheSoftwareRendererRequestSkipsOpenGlSilently) {
+  QV_OPEN_VIDEO(video, Display::Dummy);
+  QvTestNotes notes;
+  QvVideoConfig cfg;
+  QvVideoConfigDefaults(&cfg);
+  cfg.backend = kQvBackendOpenGl;
+  cfg.softwareRenderer = 1;
+  QvPresenter* p = QvPresenterCreate(&cfg);
+  ASSERT_NE(p, nullptr) << SDL_GetError();
+  EXPECT_EQ(QvPresenterBackend(p), kQvBackendSdlRenderer);
+  EXPECT_EQ(notes.text, "");
+  QvPresenterDestroy(p);
+}
+
+TEST(Presenter, HeadlessWithLogicalSizeTellsTheDrawableSdlReports) {
+  QV_OPEN_VIDEO(video, Display::Dummy);
+  QvVideoConfig cfg;
+  QvVideoConfigDefaults(&cfg);
+  cfg.softwareRenderer = 1;
+  cfg.logicalSize = 1;
+  cfg.hidden = 1;
+  QvPresenter* p = QvPresenterCreate(&cfg);
+  ASSERT_NE(p, nullptr) << SDL_GetError();
+  EXPECT_STREQ(QvPresenterName(p), "SDL_Renderer (software)");
+  int sw = 0, sh = 0;
+  ASSERT_EQ(SDL_GetRendererOutputSize(QvPresenterRenderer(p), &sw, &sh), 0);
+  int32_t w = -1, h = -1;
+  QvPresenterDrawableSize(p, &w, &h);
+  EXPECT_EQ(w, sw);
+  EXPECT_EQ(h, sh);
+  EXPECT_EQ(w, 512);
+  EXPECT_EQ(h, 448);
+  int lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(QvPresenterRenderer(p), &lw, &lh);
+  EXPECT_EQ(lw, 256);
+  EXPECT_EQ(lh, 224);
+  // The logical size follows a new frame size.
+  QvPresenterSetFrameSize(p, 320, 224);
+  SDL_RenderGetLogicalSize(QvPresenterRenderer(p), &lw, &lh);
+  EXPECT_EQ(lw, 320);
+  QvPresenterDestroy(p);
+}
+
+TEST(Presenter, TheFilterChangesTheScaleModeOnlyWhenAskedAndSurvivesAResize) {
+  QV_OPEN_VIDEO(video, Display::Dummy);
+  QvVideoConfig cfg;
+  QvVideoConfigDefaults(&cfg);
+  cfg.softwareRenderer = 1;
+  QvPresenter* p = QvPresenterCreate(&cfg);
+  ASSERT_NE(p, nullptr) << SDL_GetError();
+  SDL_ScaleMode mode = SDL_ScaleModeBest;
+  ASSERT_EQ(SDL_GetTextureScaleMode(p->texture, &mode), 0);
+  EXPECT_EQ(mode, SDL_ScaleModeNearest);
+  QvPresenterDraw(p, nullptr, 1);
+  EXPECT_EQ(p->currentFilter, 1u);
+  SDL_GetTextureScaleMode(p->texture, &mode);
+  EXPECT_EQ(mode, SDL_ScaleModeLinear);
+  // The new texture of a resize keeps the current filter.
+  QvPresenterSetFrameSize(p, 400, 224);
+  SDL_GetTextureScaleMode(p->texture, &mode);
+  EXPECT_EQ(mode, SDL_ScaleModeLinear);
+  QvPresenterDraw(p, nullptr, 0);
+  SDL_GetTextureScaleMode(p->texture, &mode);
+  EXPECT_EQ(mode, SDL_ScaleModeNearest);
+  EXPECT_EQ(p->currentFilter, 0u);
+  QvPresenterDestroy(p);
+}
+
+TEST(Presenter, WithoutAPresenterEveryOperationIsHarmless) {
+  EXPECT_EQ(QvPresenterCreate(nullptr), nullptr);
+  QvPresenter* p = nullptr;
+  QvPresenterSetFrameSize(p, 256, 224);
+  QvPresenterUpload(p, nullptr);
+  QvPresenterDraw(p, nullptr, 1);
+  QvPresenterSwap(p);
+  QvPresenterSetVsync(p, 1);
+  int32_t w = 7, h = 7;
+  QvPresenterDrawableSize(p, &w, &h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(QvPresenterScreenshot(p, "/nonexistent/x.bmp"), 0);
+  EXPECT_STREQ(QvPresenterName(p), "");
+  EXPECT_EQ(QvPresenterWindow(p), nullptr);
+  EXPECT_EQ(QvPresenterRenderer(p), nullptr);
+  EXPECT_EQ(QvPresenterFrameWidth(p), 0);
+  QvPresenterDestroy(p);
+}
+
+TEST(Presenter, AScreenshotThatCannotBeWrittenReturnsZero) {
+  QV_OPEN_VIDEO(video, Display::Dummy);
+  QvVideoConfig cfg;
+  QvVideoConfigDefaults(&cfg);
+  cfg.softwareRenderer = 1;
+  QvPresenter* p = QvPresenterCreate(&cfg);
+  ASSERT_NE(p, nullptr);
+  QvPresenterDraw(p, nullptr, 0);
+  QvTestDir dir;
+  EXPECT_EQ(QvPresenterScreenshot(p, dir.File("no-such-folder/x.bmp").c_str()), 0);
+  QvPresenterDestroy(p);
+}
+
+TEST(Presenter, AFrameSizeThatIsNotPositiveStartsAt256By224) {
+  QV_OPEN_VIDEO(video, Display::Dummy);
+  QvVideoConfig cfg;
+  QvVideoConfigDefaults(&cfg);
+  cfg.softwareRenderer = 1;
+  cfg.frameWidth = 0;
+  cfg.frameHeight = -5;
+  QvPresenter* p = QvPresenterCreate(&cfg);
+  ASSERT_NE(p, nullptr) << SDL_GetError();
+  EXPECT_EQ(QvPresenterFrameWidth(p), 256);
+  EXPECT_EQ(QvPresenterFrameHeight(p), 224);
+  QvPresenterDestroy(p);
+}
+
+TEST(Presenter, DefaultsAreStartUpsWindowAndFrame) {
+  QvVideoConfig cfg;
+  memset(&cfg, 0xAB, sizeof cfg);
+  QvVideoConfigDefaults(&cfg);
+  EXPECT_STREQ(cfg.title, "Orrindale");
+  EXPECT_EQ(cfg.windowWidth, 512);
+  EXPECT_EQ(cfg.windowHeight, 448);
+  EXPECT_EQ(cfg.frameWidth, 256);
+  EXPECT_EQ(cfg.frameHeight, 224);
+  EXPECT_EQ(cfg.backend, kQvBackendSdlRenderer);
+  EXPECT_EQ(cfg.vsync, 1);
+  EXPECT_EQ(cfg.renderDriver[0], 0);
+  EXPECT_EQ(cfg.softwareRenderer, 0u);
+  EXPECT_EQ(cfg.logicalSize, 0u);
+  EXPECT_EQ(cfg.hidden, 0u);
+  EXPECT_EQ(cfg.fullscreen, 0);
+}
+
+}  // namespace
