@@ -32,6 +32,8 @@ int32_t QvHostDisplayHz(QvPresenter* p);
 double QvHostFakeVsyncHz();
 double QvHostPaceSim(int* lock);
 void QvHostDelay(double ms);
+// The reports ("host: frame %ld ...") name a frame by its count on the grid
+// once it is paced.
 int QvHostTraceOn();
 // One QV_PACE_LOG line (t: the present's time, or now without one).
 void QvHostPaceLog(double t, int presentMeasured);
@@ -67,3 +69,10 @@ void QvHostPaceSkipCount();
 
 // Test-only: forgets the grid, the display-sync rule and every cached switch.
 void QvHostPaceTestReset();
+// Test-only: a clock of the test's own in place of the real and the simulated
+// one: now() answers QvHostClockMs, sleep() takes every sleep (after the
+// QV_HOST_TIMER_MS rounding; 0 ms is a yield) and every wait for a refresh.
+// A null now() restores the ordinary clock. QvHostPaceTestReset clears it.
+typedef double (*QvHostPaceNowFn)(void* user);
+typedef void (*QvHostPaceSleepFn)(void* user, double ms);
+void QvHostPaceClockSet(QvHostPaceNowFn now, QvHostPaceSleepFn sleep, void* user);
