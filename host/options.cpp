@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/video_geometry.h"
+
 // SDL scancodes and game-controller buttons of the default bindings, in the
 // buttons' order (Up, Down, Left, Right, A, B, X, Y, L, R, Select, Start).
 static constexpr int32_t kKeyDefaults[kQvButtons][2] = {{82, 0}, {81, 0}, {80, 0}, {79, 0}, {29, 0}, {27, 0},
@@ -81,10 +83,9 @@ int32_t QvHostFrameWidthFor(const QvOptions* o, int interactive) {
 }
 
 int32_t QvHostFrameWidth() {
-  if (g_display_fill) {
-    int32_t width = 0, lines = 0;
-    if (g_display_fill(g_display_user, &width, &lines) > 0 && width >= 256) return width > 544 ? 544 : width & ~1;
-  }
+  int32_t width = 0, lines = 0;
+  int32_t n = g_display_fill ? g_display_fill(g_display_user, &width, &lines) : QvHostDisplayFill(&width, &lines);
+  if (n > 0 && width >= 256) return width > 544 ? 544 : width & ~1;
   return QvHostFrameWidthFor(QvOptionsGet(), g_interactive);
 }
 
@@ -93,4 +94,5 @@ void QvOptionsTestReset() {
   g_interactive = 0;
   g_display_fill = nullptr;
   g_display_user = nullptr;
+  QvVideoGeometryTestReset();
 }

@@ -71,9 +71,11 @@ void QvHostInteractiveSet(int on);
 int QvOptionsSyncFree();
 int QvOptionsSoundInstant();
 
-// The presenter's "display" mode: the picture's width and lines for the
-// display and the whole factor on the screen (0 when the mode does not
-// apply). Installed by the presenter; none in a headless run.
+// The "display" mode: the picture's width and lines for the display and the
+// whole factor on the screen (0 when the mode does not apply). Without an
+// installed function the video geometry's QvHostDisplayFill (the view size
+// the last destination rectangle stored) decides; a function set here takes
+// its place (tests and benchmarks fix the mode with it).
 typedef int32_t (*QvHostDisplayFillFn)(void* user, int32_t* width, int32_t* lines);
 void QvHostDisplayFillSet(QvHostDisplayFillFn fn, void* user);
 
