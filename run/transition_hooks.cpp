@@ -1,0 +1,184 @@
+#include "run/transition_hooks.h"
+
+#include <cstring>
+
+#include "run/frame_loop.h"
+#include "run/not_ported.h"
+#include "run/run_record.h"
+
+namespace {
+
+enum Said {
+  kSaidLoadFrames,
+  kSaidLocLoad,
+  kSaidOpBase,
+  kSaidLineCycles,
+  kSaidWorld,
+  kSaidWindowStyle,
+  kSaidAudio,
+  kSaidCount
+};
+
+QvRunTransitionHooks g_hooks{};
+uint8_t g_said[kSaidCount];
+
+void NotPorted(Said which, const char* what) { QvRunNotPorted(&g_said[which], what); }
+
+}  // namespace
+
+void QvRunTransitionHooksSet(const QvRunTransitionHooks* hooks) {
+  g_hooks = hooks ? *hooks : QvRunTransitionHooks{};
+  memset(g_said, 0, sizeof g_said);
+}
+
+const QvRunTransitionHooks* QvRunTransitionHooksGet() { return &g_hooks; }
+
+void QvRunTransitionHooksTestReset() { QvRunTransitionHooksSet(nullptr); }
+
+void QvRunCostLoadFramesNone(QvRun* run, QvFrameLoop* loop) {
+  if (!run) return;
+  QvRunTransition& t = run->trans;
+  t.blackFrames = 0;
+  t.loadBudget = 0;
+  t.budgetFrames = 0;
+  t.skipRamp = 0;
+  t.fadeInStartFrame = int32_t(run->frame);
+  if (run->overworld) {
+    run->transition = 0;
+    run->brightness = 15;
+  } else {
+    run->transition = 2;
+    if (loop) {
+      loop->fadeInFromGame = 1;
+      loop->fadeInStarted = 1;
+    }
+  }
+  run->pending.kind = 0;
+  run->loadRequest = 0;
+}
+
+void QvRunCostLoadFrames(QvRun* run, QvFrameLoop* loop) {
+  if (g_hooks.costLoadFrames) {
+    g_hooks.costLoadFrames(g_hooks.user, run, loop);
+    return;
+  }
+  NotPorted(kSaidLoadFrames, "the load cost model (no black frames after a load)");
+  QvRunCostLoadFramesNone(run, loop);
+}
+
+int32_t QvRunCostLocLoad(const uint8_t* rom, int32_t len, QvWram* w, int32_t location, QvRunLocCostParts* parts) {
+  if (g_hooks.costLocLoad) return g_hooks.costLocLoad(g_hooks.user, rom, len, w, location, parts);
+  NotPorted(kSaidLocLoad, "the location load's cost (taken as unknown)");
+  return -1;
+}
+
+int32_t QvRunCostOpBase(int32_t opcode, int32_t flag, int32_t argument) {
+  if (g_hooks.costOpBase) return g_hooks.costOpBase(g_hooks.user, opcode, flag, argument);
+  NotPorted(kSaidOpBase, "the opcode base cost of the place probe (taken as 0)");
+  return 0;
+}
+
+int32_t QvRunCostLineCycles(int32_t position) {
+  if (g_hooks.costLineCycles) return g_hooks.costLineCycles(g_hooks.user, position);
+  NotPorted(kSaidLineCycles, "the line cost of a wait position (taken as 0)");
+  return 0;
+}
+
+static void WorldNotPorted() { NotPorted(kSaidWorld, "the overworld load (only the overworld flag is set)"); }
+
+int32_t QvRunWorldInit(const QvAssetContainer* c, int32_t world) {
+  if (g_hooks.worldInit) return g_hooks.worldInit(g_hooks.user, c, world);
+  WorldNotPorted();
+  return 0;
+}
+
+void QvRunWorldEnter(int32_t x, int32_t y) {
+  if (g_hooks.worldEnter) g_hooks.worldEnter(g_hooks.user, x, y);
+  else WorldNotPorted();
+}
+
+void QvRunWorldSetRom(const uint8_t* rom, int32_t len) {
+  if (g_hooks.worldSetRom) g_hooks.worldSetRom(g_hooks.user, rom, len);
+  else WorldNotPorted();
+}
+
+void QvRunWorldSetFarHook() {
+  if (g_hooks.worldSetFarHook) g_hooks.worldSetFarHook(g_hooks.user);
+  else WorldNotPorted();
+}
+
+int32_t QvRunWorldSeedBoot() {
+  if (g_hooks.worldSeedBoot) return g_hooks.worldSeedBoot(g_hooks.user);
+  WorldNotPorted();
+  return 0;
+}
+
+void QvRunWorldObjectsRestore() {
+  if (g_hooks.worldObjectsRestore) g_hooks.worldObjectsRestore(g_hooks.user);
+  else WorldNotPorted();
+}
+
+void QvRunWorldTilemapBuild() {
+  if (g_hooks.worldTilemapBuild) g_hooks.worldTilemapBuild(g_hooks.user);
+  else WorldNotPorted();
+}
+
+int32_t QvRunWorldRingBytes(uint8_t out[8]) {
+  if (g_hooks.worldRingBytes) return g_hooks.worldRingBytes(g_hooks.user, out);
+  WorldNotPorted();
+  return 0;
+}
+
+void QvRunWorldEntered(QvRun* run, int32_t intro) {
+  if (g_hooks.worldEntered) g_hooks.worldEntered(g_hooks.user, run, intro);
+  else WorldNotPorted();
+}
+
+void QvRunMenuWindowStyleLoad(QvWram* w) {
+  if (g_hooks.menuWindowStyleLoad) g_hooks.menuWindowStyleLoad(g_hooks.user, w);
+  else NotPorted(kSaidWindowStyle, "the menu window style load after a location load");
+}
+
+static void AudioNotPorted() { NotPorted(kSaidAudio, "the audio host's timeline during loads"); }
+
+uint32_t QvRunAudioApuCycles(void* host) {
+  if (!host) return 0;
+  if (g_hooks.audioApuCycles) return g_hooks.audioApuCycles(g_hooks.user, host);
+  AudioNotPorted();
+  return 0;
+}
+
+void QvRunAudioRunMaster(void* host, int32_t cycles) {
+  if (!host) return;
+  if (g_hooks.audioRunMaster) g_hooks.audioRunMaster(g_hooks.user, host, cycles);
+  else AudioNotPorted();
+}
+
+void QvRunAudioRunTo(void* host, uint32_t apuCycle) {
+  if (!host) return;
+  if (g_hooks.audioRunTo) g_hooks.audioRunTo(g_hooks.user, host, apuCycle);
+  else AudioNotPorted();
+}
+
+void QvRunAudioSetCallMode(void* host, int32_t mode) {
+  if (!host) return;
+  if (g_hooks.audioSetCallMode) g_hooks.audioSetCallMode(g_hooks.user, host, mode);
+  else AudioNotPorted();
+}
+
+int32_t QvRunAudioLastCallCycles(void* host) {
+  if (!host) return 0;
+  if (g_hooks.audioLastCallCycles) return g_hooks.audioLastCallCycles(g_hooks.user, host);
+  AudioNotPorted();
+  return 0;
+}
+
+int32_t QvRunAudioHeldKind() { return g_hooks.audioHeldKind ? g_hooks.audioHeldKind(g_hooks.user) : 0; }
+
+void QvRunAudioHeldKindClear() {
+  if (g_hooks.audioHeldKindClear) g_hooks.audioHeldKindClear(g_hooks.user);
+}
+
+void QvRunAudioPostLineSet(int32_t line) {
+  if (g_hooks.audioPostLineSet) g_hooks.audioPostLineSet(g_hooks.user, line);
+}
