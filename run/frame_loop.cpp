@@ -14,7 +14,13 @@
 #include "host/event_pump.h"
 #include "host/input.h"
 #include "host/options.h"
+#include "host/pacing.h"
 #include "run/debug_switches.h"
+#include "run/doors_chests.h"
+#include "run/input_gates.h"
+#include "run/lead_step.h"
+#include "run/text_box_host.h"
+#include "run/transition.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
 
@@ -32,8 +38,6 @@ enum LoopStandIn {
   kSiOverlayShot,
   kSiTitleSource,
   kSiAudio,
-  kSiReentry,
-  kSiTransition,
   kSiScripted,
   kSiMenuGates,
   kSiDebugKeys,
@@ -45,16 +49,12 @@ enum LoopStandIn {
   kSiPokes,
   kSiOracle,
   kSiFieldGates,
-  kSiTextBox,
   kSiSequences,
-  kSiDoors,
-  kSiLeadStep,
   kSiCallMode,
   kSiIrqLine,
   kSiReloadFlush,
   kSiAfterTick,
   kSiPresent,
-  kSiPace,
   kSiLockFrame,
   kSiByteWatch,
   kSiFrameCopies,
@@ -281,16 +281,20 @@ static int FieldFrame(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
     else if (w)
       QvFieldPadUpdate(w, QvInputPadToGame(loop->pad));
   }
-  if (h->fieldGates) h->fieldGates(h->user, run, loop);
-  else NotPorted(kSiFieldGates, "the field's input gates and the game-over fade");
+  if (h->fieldGates) {
+    h->fieldGates(h->user, run, loop);
+  } else {
+    QvRunInputGates(run, loop);
+    NotPorted(kSiFieldGates, "the game-over fade");
+  }
   if (h->textBox) h->textBox(h->user, run, loop);
-  else NotPorted(kSiTextBox, "the text box host and the A button");
+  else QvRunTextBoxFrame(run, loop);
   if (h->sequences) h->sequences(h->user, run, loop);
   else NotPorted(kSiSequences, "the reboots, op $FF requests, gate warp and sequence dispatch");
   if (h->doorsChests) h->doorsChests(h->user, run, loop);
-  else NotPorted(kSiDoors, "the doors and chests");
+  else QvRunDoorsChests(run, loop);
   if (h->leadStep) h->leadStep(h->user, run, loop);
-  else NotPorted(kSiLeadStep, "the lead's step, the idle counter and the exit tiles");
+  else QvRunLeadStep(run, loop);
   if (PlayTimeRuns(run, loop)) QvPlayTimeTick(w);
   if (h->audioCallMode) h->audioCallMode(h->user, run, loop->battle ? 1 : 0);
   else if (run->audioHost) NotPorted(kSiCallMode, "the sound call mode");
@@ -328,7 +332,7 @@ static void Summary(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
 static void FrameEnd(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h, int menuLimit) {
   if (h->present) h->present(h->user, run); else NotPorted(kSiPresent, "the frame's present");
   if (!run->cl.headless && !QvRunDebugEnvGet()->noPace) {
-    if (h->pace) h->pace(h->user); else NotPorted(kSiPace, "the 60 Hz pacing");
+    if (h->pace) h->pace(h->user); else QvHostPaceFrame();
   }
   if (h->oracleLockFrame) h->oracleLockFrame(h->user, FrameOf(run));
   if (h->byteWatch) h->byteWatch(h->user, run, FrameOf(run));
@@ -361,10 +365,10 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
   // 10. Re-entry test at frame 3.
   if (run->cl.reenterLocation >= 0 && FrameOf(run) == 3 && run->transition == 0 && !run->loadRequest) {
     if (h->reentryLoad) h->reentryLoad(h->user, run, run->cl.reenterLocation);
-    else NotPorted(kSiReentry, "the re-entry test's load");
+    else QvRunReentryLoad(run, run->cl.reenterLocation);
   }
   if (h->transitionStep) h->transitionStep(h->user, run, loop);
-  else NotPorted(kSiTransition, "the transition machine");
+  else QvRunTransitionStep(run, loop);
   InputFreeze(run, loop);
   ScriptedInput(run, loop, h);
   PadWord(run, loop, h);

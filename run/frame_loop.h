@@ -1,9 +1,11 @@
 // The frame loop: one game frame an iteration, in a fixed order of steps,
 // until the run ends. The loop owns the order and the stop rules; each step's
-// content is one call through QvFrameLoopHooks (a null slot takes the least
-// stand-in: a neutral result, "[run] NOT PORTED: ..." said once). What is
-// built is called for real: the pad word (QvFieldPadWord), the field's
-// suspension, the play-time clock and the field tick on the run's field state.
+// content is one call through QvFrameLoopHooks. A null slot calls the built
+// step (the transition machine, the input gates, the text box host, doors
+// and chests, the lead's step, the pacing) or, for a family not built yet,
+// takes the least stand-in: a neutral result, "[run] NOT PORTED: ..." said
+// once. The pad word (QvFieldPadWord), the field's suspension, the play-time
+// clock and the field tick on the run's field state are the loop's own.
 #pragma once
 
 #include <cstdint>

@@ -25,7 +25,9 @@
 #include "host/options.h"
 #include "host/settings_file.h"
 #include "host/frame_sink.h"
-#include "host/presenter_headless.h"
+#include "host/presenter.h"
+#include "host/video_geometry.h"
+#include "host/video_present.h"
 #include "render/field_scene_ops.h"
 #include "render/sheet_pictures.h"
 #include "render/vram_image.h"
@@ -38,11 +40,10 @@
 #include "run/run_options.h"
 #include "run/run_record.h"
 #include "run/start_hooks.h"
+#include "run/video_redraw.h"
 
 static QvRun g_run;
 static QvFrameSink g_sink;
-static QvPresenterHeadless g_headless;
-static int g_headlessMade = 0;
 static int g_sdlStarted = 0;
 
 // The switches start-up reads, each once.
@@ -65,13 +66,14 @@ static QvEnvSwitch g_swOwBootstrap{"QV_OWBOOTSTRAP"};
 static QvEnvSwitch g_swOwBoatShot{"QV_OWBOAT_SHOT"};
 static QvEnvSwitch g_swOwRideTest{"QV_OWRIDE_TEST"};
 static QvEnvSwitch g_swOverlayShot{"QV_OVERLAY_SHOT"};
+static QvEnvSwitch g_swOverlayShotSize{"QV_OVERLAY_SHOT_SIZE"};
 static QvEnvSwitch g_swSeedLoadFade{"QV_SEED_LOADFADE"};
 static QvEnvSwitch* const g_switches[] = {
     &g_swHoldApu,     &g_swAnimengCheck,  &g_swEnemyStageCheck, &g_swRom,          &g_swNoRom,
     &g_swTablesFromRom, &g_swLzFromRom,   &g_swBattleRenderWram, &g_swCarryParty,  &g_swDumpWram,
     &g_swSpriteProbe, &g_swDumpMap,       &g_swFieldLock,       &g_swDumpObjRow,   &g_swDumpObjRowAt,
     &g_swOwBootstrap, &g_swOwBoatShot,    &g_swOwRideTest,      &g_swOverlayShot,
-    &g_swSeedLoadFade};
+    &g_swOverlayShotSize, &g_swSeedLoadFade};
 
 // Steps other families build: each says once that it is skipped.
 enum NotPortedStep {
@@ -91,7 +93,7 @@ enum NotPortedStep {
   kNpWorldTest,
   kNpWalkTest,
   kNpAudio,
-  kNpWindow,
+  kNpOverlay,
   kNpTitle,
   kNpPowerOn,
   kNpWorldCapture,
@@ -289,29 +291,53 @@ static int BuffersMake(QvRun* run) {
   return run->frameRgb != nullptr;
 }
 
-// The presenter, or the reason why there is none.
-static const char* PresenterMake(QvRun* run, const QvStartHooks* hooks, int interactive) {
-  if (interactive && hooks->videoStart) {
-    if (!hooks->videoStart(hooks->user, run, &g_sink)) return SDL_GetError();
-    run->frameSink = &g_sink;
-    run->windowShown = 1;
-    return nullptr;
+// Step 23: the window and its backend. Every run has one (a headless run on
+// SDL's dummy driver with the software renderer); only a failure of every
+// backend ends the run.
+static void VideoConfigFill(QvVideoConfig* c, const QvRunCommandLine* cl, int interactive, int noPace) {
+  QvVideoConfigDefaults(c);
+  c->softwareRenderer = !interactive && (cl->headless || noPace);
+  c->logicalSize = !interactive;
+  if (!interactive) return;
+  const QvOptions* o = QvOptionsGet();
+  QvHostWindowSize(&c->windowWidth, &c->windowHeight);
+  c->fullscreen = o->fullscreen;
+  c->backend = uint32_t(o->backend);
+  snprintf(c->renderDriver, sizeof c->renderDriver, "%s", o->render_driver);
+  c->vsync = o->vsync;
+  c->hidden = QvEnvSet(&g_swOverlayShot) ? 1u : 0u;
+  int w = 0, h = 0;
+  const char* size = QvEnvValue(&g_swOverlayShotSize);
+  if (c->hidden && size && sscanf(size, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
+    c->windowWidth = w;
+    c->windowHeight = h;
+    c->fullscreen = 0;
   }
-  if (interactive) NotPorted(kNpWindow, "the window presenter (frames go to the headless presenter)");
-  if (!g_headlessMade) {
-    if (!QvPresenterHeadlessInit(&g_headless)) return "no memory for the headless presenter";
-    g_headlessMade = 1;
-  }
-  g_sink = QvPresenterHeadlessSink(&g_headless);
-  run->frameSink = &g_sink;
-  return nullptr;
 }
 
-static int Video(QvRun* run, const QvStartHooks* hooks, int interactive) {
-  const char* why = PresenterMake(run, hooks, interactive);
-  if (!why) return 0;
-  printf("FAIL: no window: %s\n", why);
-  return 4;
+static int Video(QvRun* run, const QvStartHooks* hooks, int interactive, int noPace) {
+  QvVideoConfig config;
+  VideoConfigFill(&config, &run->cl, interactive, noPace);
+  run->presenter = QvPresenterCreate(&config);
+  if (!run->presenter) {
+    printf("FAIL: no window: %s\n", SDL_GetError());
+    return 4;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  run->windowShown = !(driver && strcmp(driver, "dummy") == 0);
+  QvRunVideoRedrawInstall();
+  QvVideoFrameBiasSet(run->cl.frameBias);
+  g_sink = QvVideoFrameSink(run->presenter);
+  run->frameSink = &g_sink;
+  if (!interactive) return 0;
+  QvVideoOptionsApply(run->presenter);
+  QvNote("[video] %s\n", QvPresenterName(run->presenter));
+  if (hooks->overlayInit) {
+    if (hooks->overlayInit(hooks->user, run)) QvNote("[options] F1: options (%s)\n", QvOptionsPath());
+  } else {
+    NotPorted(kNpOverlay, "the options overlay (F1 does nothing)");
+  }
+  return 0;
 }
 
 QvRun* QvRunGet() { return &g_run; }
@@ -432,6 +458,7 @@ int QvRunMain(int argc, char** argv) {
   }
   run->field = run->scene.state;
   run->drawScene = &run->scene;
+  run->trans.currentLocation = cl->startScene;  // the exits read this location's table
   run->leadX = run->scene.startX;
   run->leadY = run->scene.startY;
   DumpWram(run);
@@ -521,7 +548,7 @@ int QvRunMain(int argc, char** argv) {
     NotPorted(kNpAudio, "the sound start-up (the run is silent)");
 
   // 23. Video.
-  int videoFail = Video(run, hooks, interactive);
+  int videoFail = Video(run, hooks, interactive, noPace);
   if (videoFail) return Exit(videoFail);
 
   // 24. Buffers and first state.
@@ -597,9 +624,8 @@ void QvRunMainTestReset() {
   free(run->cl.testCapture);
   run->cl.testCapture = nullptr;
   QvRunCommandLineReset(&run->cl);
+  QvPresenterDestroy(run->presenter);
   memset(static_cast<void*>(run), 0, sizeof *run);
-  if (g_headlessMade) QvPresenterHeadlessFree(&g_headless);
-  g_headlessMade = 0;
   g_sink = QvFrameSink{};
   if (g_sdlStarted) SDL_Quit();
   g_sdlStarted = 0;

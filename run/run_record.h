@@ -26,19 +26,21 @@ inline constexpr int kQvRunFlagBlock = 512;  // $7F:0000-$7F:01FF
 
 // The load that the transition machine performs on its black frames.
 struct QvRunPendingLoad {
-  int32_t kind;      // 1 a location, 2 the overworld
+  int32_t kind;      // 0 none, 1 a location, 2 the overworld, 3 a location from the overworld
   int32_t location;  // location change: the destination
-  int32_t tileX;
+  int32_t tileX;     // the camera's tile; negative: from the arrival
   int32_t tileY;
   int32_t facing;
   int32_t fromExit;  // 1: the load comes from an exit (arrival below)
-  double arrivalX;   // pixels: where the lead stands in the new location
+  double arrivalX;   // pixels: where the lead stands in the new location (negative: its start)
   double arrivalY;
   uint8_t flags[kQvRunFlagBlock];  // event flags handed to the next location
   int32_t worldX;                  // overworld entry, pixels
   int32_t worldY;
   int32_t ngIntro;      // the new-game intro plays on this overworld entry
   int32_t ngIntroMark;  // a second word the driver keeps beside it, set with it
+  int32_t buildWorld;   // overworld entry: worldInit builds `world` first
+  int32_t world;        // 0-7
 };
 
 // Gate state and frame count: always stored together.

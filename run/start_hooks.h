@@ -7,7 +7,6 @@
 #include <cstdint>
 
 struct QvRun;
-struct QvFrameSink;
 
 struct QvStartHooks {
   void* user;
@@ -47,9 +46,9 @@ struct QvStartHooks {
   int (*walkTest)(void* user, QvRun* run);
   // Sound start-up: device, audio host, sound hooks, the start song.
   void (*audioStart)(void* user, QvRun* run);
-  // The window presenter of an interactive run: 1 and *out filled, or 0
-  // (SDL's error text then names why).
-  int (*videoStart)(void* user, QvRun* run, QvFrameSink* out);
+  // The options overlay of an interactive run, once its window exists: 1
+  // when it is ready (F1 then opens it).
+  int (*overlayInit)(void* user, QvRun* run);
   // The title scene machine with its four sound hooks.
   void (*titleStart)(void* user, QvRun* run);
   // The power-on upload of a boot start.

@@ -42,18 +42,23 @@ static double QvXvfbNowMs() {
   return (double)ts.tv_sec * 1000.0 + (double)ts.tv_nsec / 1e6;
 }
 
-// SDL loads the X client library when its video starts and unloads it at
-// SDL_Quit; the memory that library's globals still hold would then look
-// leaked to LeakSanitizer. Kept mapped for the rest of the process, it stays
-// reachable, and leaks of the code under test are still reported.
-static void QvXvfbPinClientLibrary() {
-  static void* pinned = dlopen("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
-  (void)pinned;
+// SDL loads the X client libraries when its video starts and unloads them at
+// SDL_Quit, and Mesa loads and unloads its driver while it probes; what their
+// globals still hold would then look leaked to LeakSanitizer. Kept mapped for
+// the rest of the process (a library that is missing is passed over), that
+// memory stays reachable, and leaks of the code under test are still found.
+static void QvXvfbPinClientLibraries() {
+  static bool pinned = false;
+  if (pinned) return;
+  pinned = true;
+  const char* const names[] = {"libX11.so.6", "libGL.so.1", "libGLX_mesa.so.0",
+                               "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+  for (const char* name : names) dlopen(name, RTLD_NOW | RTLD_NODELETE);
 }
 
 int QvTestXvfb::Start(int timeoutMs) {
   if (pid > 0) return kQvXvfbOk;
-  QvXvfbPinClientLibrary();
+  QvXvfbPinClientLibraries();
   std::string program;
   if (!QvXvfbFindProgram(&program)) {
     why = "Xvfb is not installed (no Xvfb on PATH)";
