@@ -75,6 +75,10 @@ void Present(benchmark::State& state) {
     return;
   }
   std::vector<uint8_t> px = Frame(w);
+  // The first frame builds the driver's pipelines; it is not what is measured.
+  QvPresenterUpload(p, px.data());
+  QvPresenterDraw(p, nullptr, 0);
+  QvPresenterSwap(p);
   for (auto _ : state) {
     QvPresenterUpload(p, px.data());
     QvPresenterDraw(p, nullptr, 0);

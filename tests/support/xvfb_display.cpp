@@ -42,23 +42,19 @@ static double QvXvfbNowMs() {
   return (double)ts.tv_sec * 1000.0 + (double)ts.tv_nsec / 1e6;
 }
 
-// SDL loads the X client libraries when its video starts and unloads them at
-// SDL_Quit, and Mesa loads and unloads its driver while it probes; what their
-// globals still hold would then look leaked to LeakSanitizer. Kept mapped for
-// the rest of the process (a library that is missing is passed over), that
-// memory stays reachable, and leaks of the code under test are still found.
-static void QvXvfbPinClientLibraries() {
-  static bool pinned = false;
-  if (pinned) return;
-  pinned = true;
-  const char* const names[] = {"libX11.so.6", "libGL.so.1", "libGLX_mesa.so.0",
-                               "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
-  for (const char* name : names) dlopen(name, RTLD_NOW | RTLD_NODELETE);
+// Under an X server SDL's video makes Mesa load its software driver, and
+// Mesa unloads it again (more than once per run); the memory its globals
+// still hold would then look leaked to LeakSanitizer. Kept mapped for the rest
+// of the process (when it is installed), that memory stays reachable, and
+// leaks of the code under test are still found.
+static void QvXvfbPinMesaDriver() {
+  static void* pinned = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+  (void)pinned;
 }
 
 int QvTestXvfb::Start(int timeoutMs) {
   if (pid > 0) return kQvXvfbOk;
-  QvXvfbPinClientLibraries();
+  QvXvfbPinMesaDriver();
   std::string program;
   if (!QvXvfbFindProgram(&program)) {
     why = "Xvfb is not installed (no Xvfb on PATH)";
