@@ -1,0 +1,4 @@
+// LeakSanitizer's suppressions, built into every test program: only
+// libraries that leak on their own. libdbus keeps a buffer that SDL's video
+// (under an X server) never frees, because nothing calls dbus_shutdown.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
