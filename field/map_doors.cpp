@@ -1,8 +1,6 @@
 #include "field/map_doors.h"
 
-#include <cstdio>
 
-#include "base/env_switch.h"
 #include "field/field_state.h"
 #include "field/wram.h"
 
@@ -44,7 +42,6 @@ struct DoorRequest {
   uint16_t position;
 };
 static DoorRequest g_request{};
-static QvEnvSwitch g_listSw{"QV_DOORLIST"};
 
 uint32_t QvFieldTileAddr(int32_t p) { return 0x7E3000u + (uint32_t(p) & 0xFFFF); }
 
@@ -78,7 +75,6 @@ int QvFieldDoorList(const QvWram* w, uint16_t* out) {
 // C0/28C0: the first free word takes p, unless p is met before it.
 void QvFieldDoorAdd(QvWram* w, uint16_t p) {
   if (!w) return;
-  if (QvEnvOn(&g_listSw)) printf("doorlist: f%d C0/28C0 tile %04X\n", int(QvFieldEngineGet()->tick), unsigned(p));
   for (uint32_t k = 0; k < uint32_t(kQvFieldDoorListMax); k++) {
     const uint32_t at = kQvFieldDoorListAt + 2 * k;
     const uint16_t word = QvWramRead16(w, at);
@@ -95,17 +91,8 @@ int QvFieldDoorsReopen(QvWram* w) {
   if (!w) return 0;
   uint16_t list[kQvFieldDoorListMax];
   const int n = QvFieldDoorList(w, list);
-  const bool trace = QvEnvOn(&g_listSw);
-  if (trace) {
-    char text[kQvFieldDoorListMax * 5 + 8] = "none";
-    int at = 0;
-    for (int k = 0; k < n; k++)
-      at += snprintf(text + at, sizeof text - size_t(at), "%s%04X", k ? "," : "", unsigned(list[k]));
-    printf("doorlist: f%d C0/28E1 %s", int(QvFieldEngineGet()->tick), text);
-  }
   int reopened = 0;
   for (int k = 0; k < n; k++) reopened += QvFieldDoorReopenOne(w, list[k]);
-  if (trace) printf(" reopened %d\n", reopened);
   return reopened;
 }
 
@@ -179,5 +166,4 @@ void QvFieldDoorRequestsClear() { g_request = DoorRequest{}; }
 
 void QvFieldDoorTestReset() {
   g_request = DoorRequest{};
-  QvEnvForget(&g_listSw);
 }

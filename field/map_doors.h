@@ -52,5 +52,5 @@ int QvFieldDoorRequestPending(uint16_t* p);
 // work RAM).
 void QvFieldDoorRequestsClear();
 
-// Test-only: drops the request and reads QV_DOORLIST again.
+// Test-only: drops the request.
 void QvFieldDoorTestReset();

@@ -378,22 +378,17 @@ TEST_F(MapDoors, AClearedRequestIsNotServed) {
 
 // ---- Traces and null input ----
 
-TEST_F(MapDoors, TheDoorListTraceNamesTheRoutines) {
+// The door-list lines are the run driver's (it prints them with its frame).
+TEST_F(MapDoors, TheFieldLeavesTheDoorListLinesToTheHost) {
   QvTestEnv env("QV_DOORLIST", "1");
   QvFieldDoorTestReset();
-  QvFieldEngineGet()->tick = 42;
   Background(0x40);
   QvWramWrite8(w, Bg1(5, 5), 230);
   testing::internal::CaptureStdout();
   QvFieldDoorsReopen(w);
   QvFieldDoorAdd(w, Pos(5, 5));
-  QvFieldDoorAdd(w, Pos(6, 1));
-  QvFieldDoorsReopen(w);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "doorlist: f42 C0/28E1 none reopened 0\n"
-            "doorlist: f42 C0/28C0 tile 0505\n"
-            "doorlist: f42 C0/28C0 tile 0601\n"
-            "doorlist: f42 C0/28E1 0505,0601 reopened 1\n");
+  EXPECT_EQ(QvFieldDoorsReopen(w), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(MapDoors, NothingIsPrintedWithoutTheSwitch) {
