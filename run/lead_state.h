@@ -30,6 +30,6 @@ struct QvRunLeadState {
   int32_t stepCountAfter;
   int32_t placeCountSeen;   // QvFieldLeadPlaceCount last seen
 
-  int32_t traceGate;        // the drive trace's last gate, -1 none printed yet
+  int32_t traceGate;        // the drive trace's last gate + 1, 0 none printed yet
   uint8_t noRomSaid;        // "[lead] no ROM image: ..." said in this run
 };

@@ -290,9 +290,13 @@ void QvRunLeadIdle(QvRun* run, QvFrameLoop* loop) {
     l.idleCounter = 0;
     l.idlePose = 0;
   } else {
-    if (l.idleCounter < kIdleMax) l.idleCounter++;
-    if (l.idleCounter > kIdleFirst && (l.idleCounter & 0x7F) == 0x7F)
-      l.idlePose = ((run->idleSeed >> 16) & 0xFF) < 8 ? 1 : 0;
+    // Rolled only as the counter grows: at the cap its low bits stay ones,
+    // and a roll every frame would flicker the pose.
+    if (l.idleCounter < kIdleMax) {
+      l.idleCounter++;
+      if (l.idleCounter > kIdleFirst && (l.idleCounter & 0x7F) == 0x7F)
+        l.idlePose = ((run->idleSeed >> 16) & 0xFF) < 8 ? 1 : 0;
+    }
   }
   // What the sprite drawing reads of the lead's walk.
   run->hostIdle = l.idlePose;

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "field/field_state.h"
 #include "field/pad_word.h"
 #include "field/wram.h"
+#include "run/text_box_host.h"
 #include "support/lead_walk_rig.h"
+#include "support/synthetic_rom.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -118,6 +122,113 @@ TEST_F(LeadStep, ABusyLeadWalksOnCopiesAndNotesTheMove) {
   EXPECT_EQ(n.placePending, 0);
 }
 
+static int GameOver(void*, const QvRun*) { return 1; }
+
+// Which of the walks the frame took, told by its traces: the pad walk moves
+// the lead and leaves an ordinary placement, the busy walk moves a copy and
+// notes the move, the scripted walk takes the lead from its object words.
+enum class Walked { kNone, kPad, kBusy, kScripted };
+
+TEST_F(LeadStep, EachKindOfStepRunsOnlyUnderItsConditions) {
+  struct {
+    const char* what;
+    void (*set)(QvTestLeadWalkRig&);
+    Walked walked;
+  } cases[] = {
+      {"free", [](QvTestLeadWalkRig&) {}, Walked::kPad},
+      {"choice box", [](QvTestLeadWalkRig& r) { r.run->textBox.open = r.run->textBox.choice = 1; }, Walked::kNone},
+      {"plain box", [](QvTestLeadWalkRig& r) { r.run->textBox.open = 1; }, Walked::kPad},
+      {"game over",
+       [](QvTestLeadWalkRig&) {
+         const QvRunTextBoxHooks h{nullptr, GameOver};
+         QvRunTextBoxHooksSet(&h);
+       },
+       Walked::kNone},
+      {"lead input withdrawn", [](QvTestLeadWalkRig& r) { r.run->lead.leadInputAllowed = 0; }, Walked::kNone},
+      {"withdrawn, keeps moving",
+       [](QvTestLeadWalkRig& r) {
+         r.run->lead.leadInputAllowed = 0;
+         r.run->lead.keepMoving = 1;
+       },
+       Walked::kBusy},
+      {"busy", [](QvTestLeadWalkRig& r) { r.State()->vm[0].ip = 0, r.State()->vm[0].level = 1; }, Walked::kBusy},
+      {"busy, menu fade hold",
+       [](QvTestLeadWalkRig& r) {
+         r.State()->vm[0].ip = 0, r.State()->vm[0].level = 1;
+         r.loop.menuFadeHold = 1;
+       },
+       Walked::kNone},
+      {"scripted", [](QvTestLeadWalkRig& r) { r.State()->controlFlag = 0, r.Poke(0x7E0120, 1); }, Walked::kScripted},
+      {"scripted, lead input withdrawn",
+       [](QvTestLeadWalkRig& r) {
+         r.State()->controlFlag = 0, r.Poke(0x7E0120, 1);
+         r.run->lead.leadInputAllowed = 0;
+       },
+       Walked::kNone},
+      {"scripted, choice box",
+       [](QvTestLeadWalkRig& r) {
+         r.State()->controlFlag = 0, r.Poke(0x7E0120, 1);
+         r.run->textBox.open = r.run->textBox.choice = 1;
+       },
+       Walked::kNone},
+  };
+  for (const auto& c : cases) {
+    QvTestLeadWalkReset();
+    QvTestLeadWalkRig rig(3, 6);
+    QvWramWrite16(rig.State()->wram, 0x7E1800, 0x0A80);  // (168, 104) pixels
+    QvWramWrite16(rig.State()->wram, 0x7E1880, 0x0680);
+    const double x0 = rig.run->leadX;
+    c.set(rig);
+    rig.Pad(kQvWalkRight);
+    QvRunLeadStep(rig.run.get(), &rig.loop);
+    const QvFieldLeadNotes& n = QvFieldEngineGet()->notes;
+    const Walked walked = rig.run->leadX == 168.0                 ? Walked::kScripted
+                          : rig.run->leadX > x0 && n.placePending ? Walked::kPad
+                          : rig.run->leadX == x0 && n.moveNoted   ? Walked::kBusy
+                                                                  : Walked::kNone;
+    EXPECT_EQ(int(walked), int(c.walked)) << c.what;
+    if (c.walked == Walked::kNone) {
+      EXPECT_EQ(rig.run->leadX, x0) << c.what;
+    }
+    if (c.walked == Walked::kBusy) {
+      EXPECT_GT(n.moveX, x0) << c.what;
+    }
+  }
+  QvRunTextBoxHooksSet(nullptr);
+}
+
+TEST_F(LeadStep, AScriptPlacementIsTakenFromTheObjectWordsUnlessAStartPositionIsGiven) {
+  for (int32_t at : {-1, 3}) {
+    QvTestLeadWalkReset();
+    QvTestLeadWalkRig rig(3, 6);
+    rig.run->cl.startX = rig.run->cl.startY = at;
+    QvWramWrite16(rig.State()->wram, 0x7E1800, 0x0A80);  // (168, 104) pixels
+    QvWramWrite16(rig.State()->wram, 0x7E1880, 0x0680);
+    const double x0 = rig.run->leadX, y0 = rig.run->leadY;
+    // Unchanged count: the run's own position stands.
+    QvRunLeadStep(rig.run.get(), &rig.loop);
+    EXPECT_EQ(rig.run->leadX, x0) << at;
+    QvFieldEngineGet()->notes.placements++;
+    QvRunLeadStep(rig.run.get(), &rig.loop);
+    EXPECT_EQ(rig.run->leadX, at < 0 ? 168.0 : x0) << at;
+    EXPECT_EQ(rig.run->leadY, at < 0 ? 104.0 : y0) << at;
+  }
+}
+
+TEST_F(LeadStep, TheWorldTestWalksDownAtStagesZeroAndTwo) {
+  for (int32_t stage : {0, 1, 2, 3}) {
+    QvTestLeadWalkReset();
+    QvTestLeadWalkRig rig(3, 6);
+    rig.run->cl.worldTest = 1;
+    rig.run->trans.worldTestStage = stage;
+    rig.Pad(kQvWalkRight);
+    QvRunLeadStep(rig.run.get(), &rig.loop);
+    const bool down = stage == 0 || stage == 2;
+    EXPECT_EQ(rig.run->lead.walkDx, down ? 0 : 1) << stage;
+    EXPECT_EQ(rig.run->lead.walkDy, down ? 1 : 0) << stage;
+  }
+}
+
 TEST_F(LeadStep, AScriptedWalkTakesTheLeadFromItsObjectWordsOnlyWhileF120IsSet) {
   for (uint8_t f120 : {uint8_t(0), uint8_t(1)}) {
     QvTestLeadWalkRig rig(3, 6);
@@ -156,6 +267,64 @@ TEST_F(LeadStep, WithoutARomTheFacingHoldsAndTheNoteIsSaidOnce) {
   rig.run->lead.noRomSaid = 0;
   QvRunLeadStep(rig.run.get(), &rig.loop);
   EXPECT_EQ(notes.Count("[lead] no ROM image: "), 2);
+}
+
+// C0/9F6F's arm table at C0/9FF7: every direction class takes a one-facing
+// arm that faces `facing` and goes on to C0/A171 (animation 1, $0158 = 0).
+static void PutFacingArm(QvTestRom& rom, uint8_t facing) {
+  for (int32_t c = 0; c < 0x80; c += 2) QvTestRomPut16(rom, 0x9FF7 + c, 0xA079);
+  QvTestRomPut8(rom, 0xA079 + 3, facing);
+  QvTestRomPut16(rom, 0xA079 + 8, uint16_t(0xA171 - (0xA079 + 10)));
+}
+
+TEST_F(LeadStep, WithARomTheFacingIsTheArmsAndAPlayerControlOpKeepsItsAnimationBytes) {
+  struct {
+    const char* what;
+    int32_t waiting;  // the lead waits at a player-control op
+  } cases[] = {{"walking", 0}, {"at a player-control op", 1}};
+  const uint32_t kept[] = {0x7E1680, 0x7E1681, 0x7E1601, 0x7E0158, 0x7E0159, 0x7E01F8, 0x7E011F, 0x7E0162};
+  for (const auto& c : cases) {
+    QvTestLeadWalkReset();
+    QvTestLeadWalkRig rig(3, 6);
+    PutFacingArm(rig.walk.world->rom, 3);
+    rig.State()->pcWait[0] = c.waiting;
+    for (size_t k = 0; k < std::size(kept); k++) rig.Poke(kept[k], uint8_t(0x40 + k));
+    rig.Poke(0x7E011F, 1);  // the control flag's mirror
+    rig.Poke(0x7E1600, 1);
+    rig.Pad(kQvWalkRight);
+    QvRunLeadStep(rig.run.get(), &rig.loop);
+    EXPECT_EQ(rig.run->leadStepFacing, 3) << c.what;
+    EXPECT_EQ(rig.Ram(0x7E1600), 3) << c.what;
+    const QvFieldLeadNotes& n = QvFieldEngineGet()->notes;
+    if (c.waiting) {
+      for (size_t k = 0; k < std::size(kept); k++)
+        EXPECT_EQ(rig.Ram(kept[k]), kept[k] == 0x7E011F ? 1 : 0x40 + k) << c.what << " " << std::hex << kept[k];
+      EXPECT_EQ(n.holdNoted, 1) << c.what;
+    } else {
+      EXPECT_EQ(rig.Ram(0x7E1680), 1) << c.what;  // the arm's animation
+      EXPECT_EQ(rig.Ram(0x7E0158), 0) << c.what;
+      EXPECT_EQ(rig.Ram(0x7E0159), 0) << c.what;
+      EXPECT_EQ(n.holdNoted, 0) << c.what;
+      EXPECT_EQ(n.walkNoted, 1) << c.what;
+    }
+  }
+}
+
+TEST_F(LeadStep, TheFacingArmNeedsARomOfMoreThan64KB) {
+  for (int32_t len : {0x10000, 0x10001}) {
+    QvTestLeadWalkReset();
+    QvTestNotes notes;
+    QvTestLeadWalkRig rig(3, 6);
+    PutFacingArm(rig.walk.world->rom, 3);
+    QvFieldRomSet(rig.walk.world->rom.data(), len);
+    rig.run->leadStepFacing = 2;
+    rig.Pad(kQvWalkRight);
+    QvRunLeadStep(rig.run.get(), &rig.loop);
+    const bool runs = len > 0x10000;
+    EXPECT_EQ(rig.run->leadStepFacing, runs ? 3 : 2) << len;
+    EXPECT_EQ(notes.Count("[lead] no ROM image: "), runs ? 0 : 1) << len;
+    QvFieldRomSet(rig.walk.world->rom.data(), int32_t(rig.walk.world->rom.size()));
+  }
 }
 
 TEST_F(LeadStep, NoCommittedStepClearsTheTouchTarget) {
@@ -240,6 +409,30 @@ TEST(LeadIdle, ThePoseIsRolledFirstAt767ThenEvery128Frames) {
   // Bits of 8 are not below 8.
   for (int f = 1024; f <= 1151; f++) frame(8);
   EXPECT_EQ(run->lead.idlePose, 0);
+}
+
+// At its cap the counter's low seven bits stay ones: rolling there would
+// flicker the pose every frame instead of every 128.
+TEST(LeadIdle, ACappedCounterKeepsItsLastRoll) {
+  std::unique_ptr<QvRun> run(new QvRun{});
+  QvFrameLoop loop{};
+  run->lead.idleCounter = 32766;
+  run->idleSeed = SeedBefore(3u << 16);
+  QvRunLeadIdle(run.get(), &loop);
+  EXPECT_EQ(run->lead.idleCounter, 32767);
+  EXPECT_EQ(run->lead.idlePose, 1);  // reaching 32767 is a roll like any other
+  for (int f = 0; f < 300; f++) {
+    run->idleSeed = SeedBefore((f & 1 ? 0xFFu : 3u) << 16);
+    QvRunLeadIdle(run.get(), &loop);
+    ASSERT_EQ(run->lead.idlePose, 1) << f;
+  }
+  run->lead.idlePose = 0;
+  for (int f = 0; f < 300; f++) {
+    run->idleSeed = SeedBefore(3u << 16);
+    QvRunLeadIdle(run.get(), &loop);
+    ASSERT_EQ(run->lead.idlePose, 0) << f;
+  }
+  EXPECT_EQ(run->lead.idleCounter, 32767);
 }
 
 TEST(LeadIdle, TheCounterStopsAt32767AndWalkingOrATransitionResetsIt) {
