@@ -14,12 +14,14 @@ int32_t QvDoorListFormat(const QvWram* w, char* out, int32_t capacity) {
   if (!out || capacity < 1) return 0;
   char text[8 + 3 + 5 * kQvFieldDoorListMax + 1];
   int at = snprintf(text, sizeof text, " list");
-  const uint16_t first = QvWramRead16(w, kQvFieldDoorListAt);
-  if (first & 0x8000) at += snprintf(text + at, sizeof text - size_t(at), " -");
-  for (uint32_t k = 0; k < uint32_t(kQvFieldDoorListMax); k++) {
-    const uint16_t word = QvWramRead16(w, kQvFieldDoorListAt + 2 * k);
-    if (word & 0x8000) break;
-    at += snprintf(text + at, sizeof text - size_t(at), " %02X%02X", unsigned(word >> 8), unsigned(word & 0xFF));
+  // Without an image there is no list (its reads of 0 would show 16 doors at 0000).
+  if (w) {
+    if (QvWramRead16(w, kQvFieldDoorListAt) & 0x8000) at += snprintf(text + at, sizeof text - size_t(at), " -");
+    for (uint32_t k = 0; k < uint32_t(kQvFieldDoorListMax); k++) {
+      const uint16_t word = QvWramRead16(w, kQvFieldDoorListAt + 2 * k);
+      if (word & 0x8000) break;
+      at += snprintf(text + at, sizeof text - size_t(at), " %02X%02X", unsigned(word >> 8), unsigned(word & 0xFF));
+    }
   }
   int32_t n = at < capacity - 1 ? at : capacity - 1;
   for (int32_t i = 0; i < n; i++) out[i] = text[i];

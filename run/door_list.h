@@ -16,6 +16,7 @@ int32_t QvDoorListReopen(QvWram* w, const char* tag, int32_t frame);
 // (bit 15), then each used word before the first free one (at most 16) as
 // " %02X%02X" (high byte, low byte). At most capacity - 1 characters and a
 // zero; returns the length (0 and out left alone for a capacity below 1).
+// A null image gives " list" alone.
 int32_t QvDoorListFormat(const QvWram* w, char* out, int32_t capacity);
 // Prints QvDoorListFormat on standard output (no newline).
 void QvDoorListPrint(const QvWram* w);

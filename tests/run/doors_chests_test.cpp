@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,9 +53,12 @@ class DoorsChests : public testing::Test {
 };
 
 struct DoorCase {
+  const char* name;
   uint8_t tile;
   int32_t kind;  // $0160, -1 not opened
 };
+
+void PrintTo(const DoorCase& c, std::ostream* os) { *os << c.name; }
 
 class DoorTiles : public DoorsChests, public testing::WithParamInterface<DoorCase> {};
 
@@ -81,7 +86,38 @@ TEST_P(DoorTiles, AFlaggedDoorIsListedOpenedAndSounded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoorTiles,
-                         testing::Values(DoorCase{230, 0}, DoorCase{236, 1}, DoorCase{238, 1}, DoorCase{0, -1}));
+                         testing::Values(DoorCase{"Tile230", 230, 0}, DoorCase{"Tile236", 236, 1},
+                                         DoorCase{"Tile238", 238, 1}, DoorCase{"Tile250", 250, 2},
+                                         DoorCase{"Tile252", 252, 2}, DoorCase{"NoDoor", 0, -1}),
+                         [](const testing::TestParamInfo<DoorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DoorsChests, TheDoorTracesShowTheTileTheListAndTheOpening) {
+  QvTestEnv list("QV_DOORLIST", "1");
+  QvTestEnv trig("QV_TRIGDBG", "1");
+  QvTestNotes notes;
+  QvWramWrite16(rig.state->wram, kQvFieldDoorListAt, 0x0102);
+  rig.Poke(QvFieldTileAddr(0x0507), 230);
+  rig.run->frame = 7;
+  DoorFlag(7, 5);
+  testing::internal::CaptureStdout();
+  Step();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("doorlist: f7 C0/28C0 tile 0507 list 0102 0507\n"), std::string::npos) << out;
+  EXPECT_EQ(notes.Count("[door] tile(7,5) opened=1\n"), 1);
+}
+
+TEST_F(DoorsChests, TheChestTraceShowsTheTileAndTheResult) {
+  QvTestEnv env("QV_CHESTDBG", "1");
+  QvTestNotes notes;
+  QvWramWrite8(walk, 0x7E0117, 0x02);
+  rig.Poke(0x7E015D, 3);
+  rig.Poke(0x7E015E, 2);
+  rig.Poke(QvFieldTileAddr(2 * 256 + 3), 224);
+  Step();
+  EXPECT_EQ(rig.Ram(QvFieldTileAddr(2 * 256 + 3)), 225);
+  EXPECT_EQ(rig.Ram(0x7E015F), 0x02);
+  EXPECT_EQ(notes.Count("chest: tile(3,2) bumped=1\n"), 1);
+}
 
 TEST_F(DoorsChests, AChestTileOpensWithItsSound) {
   QvWramWrite8(walk, 0x7E0117, 0x02);
@@ -109,6 +145,8 @@ struct GateCase {
   void (*apply)(QvTestTextBoxRig&);
 };
 
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
+
 class DoorsGated : public DoorsChests, public testing::WithParamInterface<GateCase> {};
 
 TEST_P(DoorsGated, NothingIsTakenWhileAGateForbids) {
@@ -123,12 +161,15 @@ TEST_P(DoorsGated, NothingIsTakenWhileAGateForbids) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DoorsGated,
-    testing::Values(GateCase{"field input", [](QvTestTextBoxRig& r) { r.run->lead.fieldInputAllowed = 0; }},
-                    GateCase{"battle", [](QvTestTextBoxRig& r) { r.loop.battle = 1; }},
-                    GateCase{"overworld", [](QvTestTextBoxRig& r) { r.run->overworld = 1; }},
-                    GateCase{"menu", [](QvTestTextBoxRig& r) { r.run->menuState = 2; }},
-                    GateCase{"frozen", [](QvTestTextBoxRig& r) { r.loop.inputFrozen = 1; }},
-                    GateCase{"$0117", [](QvTestTextBoxRig& r) { r.Poke(0x7E0117, 0x80); }}));
+    testing::Values(GateCase{"FieldInput", [](QvTestTextBoxRig& r) { r.run->lead.fieldInputAllowed = 0; }},
+                    GateCase{"Battle", [](QvTestTextBoxRig& r) { r.loop.battle = 1; }},
+                    GateCase{"Overworld", [](QvTestTextBoxRig& r) { r.run->overworld = 1; }},
+                    GateCase{"Menu", [](QvTestTextBoxRig& r) { r.run->menuState = 2; }},
+                    GateCase{"Frozen", [](QvTestTextBoxRig& r) { r.loop.inputFrozen = 1; }},
+                    GateCase{"SpecialRequest", [](QvTestTextBoxRig& r) { r.state->specialPending = 1; }},
+                    GateCase{"NoScene", [](QvTestTextBoxRig& r) { r.run->drawScene = nullptr; }},
+                    GateCase{"Negative0117", [](QvTestTextBoxRig& r) { r.Poke(0x7E0117, 0x80); }}),
+    [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DoorsChests, AnEmptySoundSlotSaysNotPortedOnce) {
   QvRunFieldSoundHooksSet(nullptr);
@@ -156,6 +197,12 @@ TEST_F(DoorsChests, TheListPrintShowsUsedWordsUpToTheFirstFree) {
   QvWramWrite16(rig.state->wram, kQvFieldDoorListAt + 32, 0x0999);  // past the list
   QvDoorListFormat(rig.state->wram, text, int32_t(sizeof text));
   EXPECT_EQ(std::string(text), full);
+  // Without an image there is no list.
+  QvDoorListFormat(nullptr, text, int32_t(sizeof text));
+  EXPECT_STREQ(text, " list");
+  // A short buffer keeps what fits.
+  EXPECT_EQ(QvDoorListFormat(rig.state->wram, text, 8), 7);
+  EXPECT_STREQ(text, " list 0");
 }
 
 TEST_F(DoorsChests, TheReopenTraceNamesTheTagAndTheCount) {

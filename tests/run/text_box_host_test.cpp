@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
+#include "field/chest_open.h"
+#include "field/field_state.h"
 #include "field/wram.h"
+#include "support/chest_rom.h"
 #include "support/temp_files.h"
 #include "support/text_box_rig.h"
 
@@ -16,27 +22,46 @@ class TextBoxHost : public testing::Test {
 };
 
 struct TopCase {
+  const char* name;
   int32_t op;
   double leadY;
+  int32_t speakerY;  // the opening object's y, -1 none
+  int speakerShown;  // the object is visible
   int32_t top;
 };
+
+void PrintTo(const TopCase& c, std::ostream* os) { *os << c.name; }
 
 class TextBoxTop : public TextBoxHost, public testing::WithParamInterface<TopCase> {};
 
 TEST_P(TextBoxTop, TheBoxGoesByTheOpOrElseTheSpeakersScreenLine) {
+  const TopCase& c = GetParam();
   QvTestTextBoxRig rig({{"Hi"}});
-  rig.run->leadY = GetParam().leadY;
+  rig.run->leadY = c.leadY;
   rig.run->drawCameraY = 0;
-  rig.Open(0, 0, GetParam().op);
+  rig.Open(0, 0, c.op);
+  if (c.speakerY >= 0) {
+    // Object 0 opened the box.
+    rig.state->objectCount = 1;
+    rig.state->objects[0].active = 1;
+    rig.state->objects[0].placed = 1;
+    rig.state->posY[0] = c.speakerY;
+    rig.Poke(0x7E0F00, c.speakerShown ? 1 : 0);
+    rig.state->dialogueObject = 0;
+  }
   Frame(rig);
-  EXPECT_EQ(rig.run->textBox.top, GetParam().top);
+  EXPECT_EQ(rig.run->textBox.top, c.top);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextBoxTop,
-                         testing::Values(TopCase{0, 130, 8}, TopCase{0, 60, 131}, TopCase{0, -10, 8},
-                                         TopCase{0x80, 127, 131}, TopCase{0x80, 128, 8},
-                                         TopCase{0xC1, 60, 8}, TopCase{0xC3, 60, 8},
-                                         TopCase{0xC2, 130, 131}, TopCase{0xC4, 130, 131}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextBoxTop,
+    testing::Values(TopCase{"LeadAtLine130", 0, 130, -1, 0, 8}, TopCase{"LeadAtLine60", 0, 60, -1, 0, 131},
+                    TopCase{"LeadAboveTheScreen", 0, -10, -1, 0, 8}, TopCase{"LeadAtLine127", 0x80, 127, -1, 0, 131},
+                    TopCase{"LeadAtLine128", 0x80, 128, -1, 0, 8}, TopCase{"OpC1", 0xC1, 60, -1, 0, 8},
+                    TopCase{"OpC3", 0xC3, 60, -1, 0, 8}, TopCase{"OpC2", 0xC2, 130, -1, 0, 131},
+                    TopCase{"OpC4", 0xC4, 130, -1, 0, 131}, TopCase{"VisibleSpeakerAtLine130", 0, 60, 130, 1, 8},
+                    TopCase{"HiddenSpeakerLeavesTheLead", 0, 60, 130, 0, 131}),
+    [](const testing::TestParamInfo<TopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TextBoxHost, APlainSixLineTextShowsLinesZeroToThreeThenFourToFive) {
   QvTestTextBoxRig rig({{"L0\nL1\nL2\nL3\nL4\nL5"}});
@@ -145,11 +170,14 @@ TEST_F(TextBoxHost, TheWaitingBoxGetsItsFirstPageRecordsAndThePageCode) {
 }
 
 struct AdvanceCase {
+  const char* name;
   int32_t page;
   const char* autoAdv;  // TB_AUTOADV, or null
   uint32_t frame;
   int32_t pageFirst;
 };
+
+void PrintTo(const AdvanceCase& c, std::ostream* os) { *os << c.name; }
 
 class TextBoxHeadless : public TextBoxHost, public testing::WithParamInterface<AdvanceCase> {};
 
@@ -167,10 +195,12 @@ TEST_P(TextBoxHeadless, PagesAdvanceUpToThePageCountOrOnAutoFrames) {
   EXPECT_EQ(rig.run->textBox.pageFirst, GetParam().pageFirst);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextBoxHeadless,
-                         testing::Values(AdvanceCase{1, nullptr, 5, 4}, AdvanceCase{2, nullptr, 5, 8},
-                                         AdvanceCase{0, nullptr, 23, 0}, AdvanceCase{0, "1", 23, 8},
-                                         AdvanceCase{0, "1", 47, 8}, AdvanceCase{0, "1", 22, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextBoxHeadless,
+    testing::Values(AdvanceCase{"PageOne", 1, nullptr, 5, 4}, AdvanceCase{"PageTwo", 2, nullptr, 5, 8},
+                    AdvanceCase{"NoSwitchOnFrame23", 0, nullptr, 23, 0}, AdvanceCase{"AutoOnFrame23", 0, "1", 23, 8},
+                    AdvanceCase{"AutoOnFrame47", 0, "1", 47, 8}, AdvanceCase{"AutoOnFrame22", 0, "1", 22, 0}),
+    [](const testing::TestParamInfo<AdvanceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TextBoxHost, AutoAdvanceDismissesAFullyShownLastPage) {
   QvTestEnv env("TB_AUTOADV", "1");
@@ -206,6 +236,83 @@ TEST_F(TextBoxHost, TheTextSwitchShowsThePreparedText) {
   rig.Open(0, 0);
   Frame(rig);
   EXPECT_EQ(notes.Count("[tbtext] 'Hi there'\n"), 1);
+}
+
+TEST_F(TextBoxHost, WithoutAContainerOrAFontTheBoxIsOneEmptyLine) {
+  QvTestTextBoxRig rig({{"L0\nL1\nL2\nL3\nL4"}});
+  rig.run->assets = nullptr;
+  rig.run->textFont = nullptr;
+  rig.run->textFontSize = 0;
+  rig.Poke(0x7E0129, 7);
+  rig.Open(0, 0);
+  Frame(rig);
+  const QvRunTextBox& tb = rig.run->textBox;
+  EXPECT_EQ(tb.open, 1);
+  EXPECT_EQ(tb.length, 0);
+  EXPECT_EQ(tb.lineCount, 1);
+  EXPECT_EQ(tb.morePages, 0);
+  EXPECT_EQ(rig.Ram(0x7E0215), 0);
+}
+
+TEST_F(TextBoxHost, WithoutAFieldStateNoBoxIsOpen) {
+  QvTestTextBoxRig rig({{"Hi"}});
+  rig.Open(0, 0);
+  Frame(rig);
+  ASSERT_EQ(rig.run->textBox.open, 1);
+  rig.run->field = nullptr;
+  Frame(rig);
+  EXPECT_EQ(rig.run->textBox.open, 0);
+  EXPECT_EQ(rig.run->textBox.drawOpen, 0);
+  EXPECT_EQ(rig.run->textBox.prepared, 0);
+}
+
+// The lead faces a chest: the A button opens it, the next frame shows its
+// message as the host's box, which lasts until the window is idle again.
+TEST_F(TextBoxHost, AChestsMessageIsShownUntilTheWindowIsIdleAgain) {
+  constexpr int32_t kLoc = 5;
+  QvTestRom rom = QvTestRomMake();
+  QvTestChestTablePut(rom, {{kLoc, {{0x0406, 0x8005}}}});  // 10 gold at column 6, row 4
+  QvTestChestMessagePut(rom, 1, 0x1100, QvTestChestText("Found # gold."));
+  QvFieldRomSet(rom.data(), int32_t(rom.size()));
+  QvTestTextBoxRig rig({{"Hi"}});
+  rig.scene.location = kLoc;
+  rig.scene.collisionWidth = 16;
+  rig.scene.collisionHeight = 14;
+  rig.run->leadX = 16.0 * 6 + 8;
+  rig.run->leadY = 16.0 * 5 + 15.9375;
+  rig.run->leadStepFacing = 0;  // up
+  rig.loop.edges.a = 1;
+  rig.Poke(0x7E011F, 1);
+  Frame(rig);
+  ASSERT_EQ(QvFieldChestMessageWaiting(), 1);
+  EXPECT_EQ(rig.run->textBox.open, 0);  // taken on the next frame
+
+  rig.loop.edges.a = 0;
+  Frame(rig);
+  const QvRunTextBox& tb = rig.run->textBox;
+  int32_t length = 0;
+  const std::string message = QvFieldChestMessageText(&length);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(QvFieldChestMessageWaiting(), 0);
+  EXPECT_EQ(tb.open, 1);
+  EXPECT_EQ(tb.hostMessage, 1);
+  EXPECT_EQ(tb.choice, 0);
+  EXPECT_EQ(tb.table, -1);
+  EXPECT_EQ(tb.index, -1001);
+  EXPECT_EQ(tb.hostLength, length);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tb.hostText), size_t(tb.hostLength)), message);
+  EXPECT_GT(tb.length, 0);
+
+  rig.Poke(0x7E0129, 13);  // closing: still shown
+  Frame(rig);
+  EXPECT_EQ(tb.open, 1);
+  EXPECT_EQ(tb.closing, 1);
+  rig.Poke(0x7E0129, 0);
+  Frame(rig);
+  EXPECT_EQ(tb.hostShown, 0);
+  EXPECT_EQ(tb.open, 0);
+  EXPECT_EQ(tb.prepared, 0);
+  QvFieldRomSet(nullptr, 0);
 }
 
 }  // namespace
