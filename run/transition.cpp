@@ -83,6 +83,9 @@ void QvRunReentryLoad(QvRun* run, int32_t location) {
 static void LoadWaitSound(QvRun* run) {
   QvRunTransition& t = run->trans;
   void* host = run->audioHost;
+  // The reset's charge belongs to this load alone, whatever wait it ran.
+  const int32_t resetCharge = t.resetChargePending;
+  t.resetChargePending = 0;
   if (!host) {
     t.loadSoundValid = 0;
     return;
@@ -97,7 +100,7 @@ static void LoadWaitSound(QvRun* run) {
   }
   int32_t cycles = 0;
   switch (kind) {
-    case 0: cycles = t.resetChargePending ? 106834 : 0; break;
+    case 0: cycles = resetCharge ? 106834 : 0; break;
     case 2: cycles = 3868; break;
     case 3: cycles = 8478; break;
     case 4: cycles = 8706; break;
@@ -105,7 +108,6 @@ static void LoadWaitSound(QvRun* run) {
     case 6: cycles = 63090; break;
     default: cycles = 8811; break;  // kind 1 and any other
   }
-  if (kind == 0) t.resetChargePending = 0;
   if (cycles > 0) QvRunAudioRunMaster(host, cycles);
   QvRunAudioHeldKindClear();
 }
@@ -262,14 +264,15 @@ static void Black(QvRun* run, QvFrameLoop* loop) {
   int32_t n = t.blackFrames;
   if (!run->overworld) {
     const int32_t frame = FrameOf(run);
+    // -1 is "no entry"; other negative entries are frames of the fresh start.
     const int32_t lit = QvRunLitTapeNext(frame);
     const int32_t dl = lit - frame;
-    if (lit >= 0 && dl >= 1 && dl - n <= 3 && n - dl <= 3) {
+    if (lit != -1 && dl >= 1 && dl - n <= 3 && n - dl <= 3) {
       n = dl;
     } else {
       const int32_t clk = QvRunClkTapeNext(frame);
       const int32_t dc = clk - frame;
-      if (clk >= 0 && dc >= 1 && dc - n <= 3 && n - dc <= 3) n = dc;
+      if (clk != -1 && dc >= 1 && dc - n <= 3 && n - dc <= 3) n = dc;
     }
   }
   t.blackFrames = n - 1;
@@ -359,6 +362,7 @@ static void TimedReplay(QvRun* run) {
   void* host = run->audioHost;
   const int64_t fixed = int64_t(t.locCost.fixedA) + t.locCost.fixedB + t.opBase;
   while (QvFieldDeferredSoundCount() != 0 && TimedReplayApplies(run)) {
+    const int waiting = QvFieldDeferredSoundCount();
     const int64_t at = int64_t(t.loadBudget) - t.inLoadCharge - fixed + QvFieldDeferredSoundTime(0);
     const double master = double(at) * kFrameMaster / kFrameNoRefresh;
     const uint32_t apu = uint32_t(int64_t((master + kPostLead) * kApuPerMaster)) + t.loadSoundApu;
@@ -376,6 +380,8 @@ static void TimedReplay(QvRun* run) {
     if (LoadCostTrace())
       printf("loadpost: f%d 1 JSL at APU %u (W %ld), %d frame(s) before the load's end, %d crossed\n",
              int(FrameOf(run)), unsigned(apu), long(at), int(t.blackFrames), int(r >= 0 ? r >> 10 : 0));
+    // A post that took no command (a state without its image) would repeat forever.
+    if (QvFieldDeferredSoundCount() == waiting) break;
   }
 }
 

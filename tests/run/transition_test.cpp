@@ -8,6 +8,8 @@
 #include "field/field_scene_ops.h"
 #include "field/field_sound_hooks.h"
 #include "field/field_state.h"
+#include "field/host_field.h"
+#include "field/host_objects.h"
 #include "field/location_load.h"
 #include "field/vm_requests.h"
 #include "field/wram.h"
@@ -157,6 +159,27 @@ TEST_F(Transition, ATapeEntryWithinThreeFramesOfTheModelsCountReplacesIt) {
     QvTestTransitionFrames(*t, 1);
     EXPECT_EQ(run->trans.blackFrames, c.left) << c.litAhead << " " << c.clkAhead;
     EXPECT_EQ(run->transition, 3);
+  }
+}
+
+TEST_F(Transition, ATapeEntryBeforeFrameZeroCountsInTheFreshStartsFrames) {
+  // The fresh start counts from -91: its tapes hold negative frame numbers.
+  struct Case {
+    const char* tape;
+    int32_t ahead;  // the entry, frames ahead of the black frame
+    int32_t left;
+  } cases[] = {{"QV_LITTAPE", 12, 11}, {"QV_CLKTAPE", 8, 7}};
+  for (const Case& c : cases) {
+    Open();
+    run->frame = uint32_t(-60);
+    InjectCost(10);
+    LoadStandard();
+    ASSERT_EQ(run->transition, 3);
+    const int32_t f = Frame();
+    const std::string path = WriteText(dir, "tape.txt", std::to_string(f + c.ahead));
+    QvTestEnv env(c.tape, path.c_str());
+    QvTestTransitionFrames(*t, 1);
+    EXPECT_EQ(run->trans.blackFrames, c.left) << c.tape;
   }
 }
 
@@ -442,6 +465,23 @@ TEST_F(DeferredSound, TheWaitBeforeALoadRunsTheSoundSideForItsKind) {
   }
 }
 
+TEST_F(DeferredSound, AResetsWaitIsChargedOnceAtTheNextLoadWhateverItsKind) {
+  static int32_t kind = 0;
+  g_audio = AudioRecord{};
+  int host = 0;
+  run->audioHost = &host;
+  run->trans.resetChargePending = 1;
+  QvRunTransitionHooks h{};
+  h.audioHeldKind = [](void*) { return kind; };
+  h.audioRunMaster = [](void*, void*, int32_t m) { g_audio.calls.push_back("master " + std::to_string(m)); };
+  QvRunTransitionHooksSet(&h);
+  kind = 1;  // the field's own wait comes first; the reset's is spent with it
+  LoadStandard();
+  kind = 0;
+  LoadStandard();
+  EXPECT_EQ(g_audio.calls, (std::vector<std::string>{"master 8811"}));
+}
+
 TEST_F(Transition, TheGamesOwnFadeOutFollowsItsBrightnessByte) {
   LoadStandard();
   run->transition = 0;
@@ -562,6 +602,24 @@ TEST_F(Transition, AnEntryFromTheOverworldEndsTheOverworldAndReportsItsTileInThe
   EXPECT_EQ(run->leadX, 9 * 16 + 8);
   EXPECT_EQ(run->leadStepFacing, 2);
   EXPECT_EQ(run->transition, 2);
+}
+
+TEST_F(Transition, ALoadPutsTheUnplacedLeadObjectAtTheRequestedSpot) {
+  QvTestTransitionRequest(run, 0x21);
+  run->pending.arrivalX = 5 * 16 + 8;
+  run->pending.arrivalY = 6 * 16 + 15;
+  run->pending.facing = 3;
+  QvTestTransitionFrames(*t, 1);
+  ASSERT_NE(run->field, nullptr);
+  double x = 0, y = 0;
+  ASSERT_NE(QvFieldObjPosGet(run->field, QvFieldLeadIndex(run->field), &x, &y), 0);
+  EXPECT_EQ(x, 5 * 16 + 8);
+  EXPECT_EQ(y, 6 * 16 + 15);
+  EXPECT_EQ(run->leadX, 5 * 16 + 8);
+  EXPECT_EQ(run->leadStepFacing, 3);
+  EXPECT_EQ(run->leadFacing, QvWramRead8(W(), 0x7E0155) & 3);
+  EXPECT_EQ(run->trans.palSweepPending, 1);
+  EXPECT_EQ(run->trans.noLeadLocation, -1);
 }
 
 TEST_F(Transition, QvLoadwalkDumpWritesTheWorkRamOfEachLoad) {
