@@ -1,21 +1,37 @@
 #include "host/video_geometry.h"
 
-#include <cmath>
-
 #include "host/options.h"
 
 static int32_t g_view_w = 0, g_view_h = 0;
 static int32_t g_overscan_bottom = 0;
 
-// Rounding as the picture code does it: add a half and cut.
-static int32_t Round(double v) { return int32_t(v + 0.5); }
+// The pixel aspect as the fraction num / den (7/6 with 4:3 pixels), so that
+// every size is worked out exactly: a value that lands on a half (302 x 224 /
+// (256 x 7/6) is 226.5) rounds the same way whatever the floating point.
+namespace {
+struct Aspect {
+  int64_t num, den;
+};
+}  // namespace
+
+static Aspect AspectOf(int32_t aspect) { return aspect == 1 ? Aspect{7, 6} : Aspect{1, 1}; }
+
+// floor(n / d) for d > 0.
+static int64_t FloorDiv(int64_t n, int64_t d) {
+  int64_t q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+// round(n / d) for d > 0, as the picture code does it: add a half and cut.
+static int32_t RoundDiv(int64_t n, int64_t d) { return int32_t(FloorDiv(2 * n + d, 2 * d)); }
 
 double QvVideoPixelAspect(const QvOptions* o) { return o && o->aspect == 1 ? 7.0 / 6.0 : 1.0; }
 
 void QvHostWindowSizeFor(const QvOptions* o, int32_t frame_width, int32_t* width, int32_t* height) {
   int32_t s = o && o->window_scale > 1 ? o->window_scale : 1;
+  const Aspect a = AspectOf(o ? o->aspect : 0);
   if (height) *height = s * kQvVideoLines;
-  if (width) *width = Round(double(s) * frame_width * QvVideoPixelAspect(o));
+  if (width) *width = RoundDiv(int64_t(s) * frame_width * a.num, a.den);
 }
 
 int32_t QvHostDisplayFillFor(const QvOptions* o, int interactive, int32_t view_w, int32_t view_h, int32_t* width,
@@ -31,17 +47,17 @@ int32_t QvHostDisplayFillFor(const QvOptions* o, int interactive, int32_t view_w
 }
 
 // Integer scale (and the overscan's fallback): the largest whole factor whose
-// width fits, centred.
-static QvVideoRect IntegerRect(int32_t W, int32_t H, double m) {
+// width (round(n x f x a)) fits, centred.
+static QvVideoRect IntegerRect(int32_t W, int32_t H, int32_t f, Aspect a) {
   int32_t n = 1;
   for (int32_t k = H / kQvVideoLines; k >= 1; k--) {
-    if (Round(k * m) <= W) {
+    if (RoundDiv(int64_t(k) * f * a.num, a.den) <= W) {
       n = k;
       break;
     }
   }
   int32_t height = kQvVideoLines * n;
-  int32_t width = Round(kQvVideoLines * n * m / kQvVideoLines);
+  int32_t width = RoundDiv(int64_t(n) * f * a.num, a.den);
   return {(W - width) / 2, (H - height) / 2, width, height};
 }
 
@@ -49,12 +65,12 @@ QvVideoRect QvVideoDestRectFor(const QvVideoGeometryIn* in, int32_t* overscan_bo
   if (overscan_bottom) *overscan_bottom = 0;
   if (!in) return {0, 0, 0, 0};
   int32_t W = in->drawW, H = in->drawH, f = in->frameWidth;
-  double a = in->aspect == 1 ? 7.0 / 6.0 : 1.0;
-  double m = f * a;
   if (in->displayN > 0) {
     int32_t n = in->displayN, w = in->displayWidth, l = in->displayLines;
     return {(W - n * w) / 2, (H - n * l) / 2, n * w, n * l};
   }
+  if (f <= 0) return {0, 0, 0, 0};  // no picture to place (the fit would divide by zero)
+  const Aspect a = AspectOf(in->aspect);
   switch (in->scale) {
     case 2: return {0, 0, W, H};
     case 3:
@@ -64,22 +80,26 @@ QvVideoRect QvVideoDestRectFor(const QvVideoGeometryIn* in, int32_t* overscan_bo
         int32_t cut = kQvVideoLines - l;
         int32_t bottom = cut < kQvOverscanBottomMax ? cut : kQvOverscanBottomMax;
         int32_t top = cut - bottom;
-        int32_t c = int32_t(W / (n * a));
-        if (c > f) c = f;
+        // c = trunc(W / (n a)), at most f.
+        int64_t cw = int64_t(W) * a.den / (int64_t(n) * a.num);
+        int32_t c = cw > f ? f : int32_t(cw);
         c -= (f - c) & 1;  // crop the same number of columns on both sides
         if (top <= kQvOverscanTopMax && c >= kQvVideoMinWidth) {
-          int32_t x = int32_t(std::floor((W - c * n * a) / 2 - ((f - c) / 2) * n * a + 0.5));
+          // x = floor((W - c n a) / 2 - ((f - c) / 2) n a + 1/2), over 2 den.
+          const int64_t na = int64_t(n) * a.num;
+          int32_t x = int32_t(FloorDiv(a.den * W - c * na - (f - c) / 2 * 2 * na + a.den, 2 * a.den));
           if (overscan_bottom) *overscan_bottom = bottom;
-          return {x, (H % n) / 2 - top * n, Round(f * n * a), n * kQvVideoLines};
+          return {x, (H % n) / 2 - top * n, RoundDiv(int64_t(f) * na, a.den), n * kQvVideoLines};
         }
       }
-      return IntegerRect(W, H, m);
-    case 1: return IntegerRect(W, H, m);
+      return IntegerRect(W, H, f, a);
+    case 1: return IntegerRect(W, H, f, a);
     default: {
-      int32_t height = Round(W * double(kQvVideoLines) / m), width = W;
+      // height = round(W x 224 / (f a)); too tall: width = round(H x f a / 224).
+      int32_t height = RoundDiv(int64_t(W) * kQvVideoLines * a.den, int64_t(f) * a.num), width = W;
       if (height > H) {
         height = H;
-        width = Round(H * m / kQvVideoLines);
+        width = RoundDiv(int64_t(H) * f * a.num, int64_t(kQvVideoLines) * a.den);
       }
       return {(W - width) / 2, (H - height) / 2, width, height};
     }

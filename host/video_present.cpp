@@ -42,6 +42,7 @@ static int g_seq_usable = 0;
 static SeqCounts g_seq{};
 static bool g_seq_summary_registered = false;
 
+static int g_apply_done = 0;  // an apply has run (in a window or in fullscreen)
 static int g_apply_remembered = 0;
 static int32_t g_apply_scale = 0, g_apply_aspect = 0, g_apply_wide = 0;
 
@@ -269,7 +270,8 @@ void QvVideoPresent(QvPresenter* p) {
 
 int QvVideoBetweenOn(QvPresenter* p) {
   const QvOptions* o = QvOptionsGet();
-  if (!QvHostInteractive() || QvEnvSet(&g_sw_nopace) || !o->interpolation || QvEnvOn(&g_sw_overlay_shot)) return 0;
+  // Both switches count when set at all, an empty value too, as start-up reads them.
+  if (!QvHostInteractive() || QvEnvSet(&g_sw_nopace) || !o->interpolation || QvEnvSet(&g_sw_overlay_shot)) return 0;
   return !o->vsync || QvHostDisplayHz(p) > 61 ? 1 : 0;
 }
 
@@ -280,8 +282,9 @@ void QvVideoOptionsApply(QvPresenter* p) {
     int full = (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP ? 1 : 0;
     if ((o->fullscreen != 0) != (full != 0)) SDL_SetWindowFullscreen(win, o->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!o->fullscreen) {
-      int changed = o->window_scale != g_apply_scale || o->aspect != g_apply_aspect || o->widescreen != g_apply_wide;
-      if (g_apply_remembered && changed) {
+      int changed = !g_apply_remembered || o->window_scale != g_apply_scale || o->aspect != g_apply_aspect ||
+                    o->widescreen != g_apply_wide;
+      if (g_apply_done && changed) {
         int32_t want_w = 0, want_h = 0;
         int cur_w = 0, cur_h = 0;
         QvHostWindowSize(&want_w, &want_h);
@@ -293,6 +296,7 @@ void QvVideoOptionsApply(QvPresenter* p) {
       g_apply_aspect = o->aspect;
       g_apply_wide = o->widescreen;
     }
+    g_apply_done = 1;
   }
   if (p) QvPresenterSetVsync(p, o->vsync);
 }
@@ -553,7 +557,7 @@ void QvVideoPresentTestReset() {
   g_between_index = 0;
   g_seq_usable = 0;
   g_seq = {};
-  g_apply_remembered = 0;
+  g_apply_done = g_apply_remembered = 0;
   g_apply_scale = g_apply_aspect = g_apply_wide = 0;
   g_said_world = g_said_title = 0;
   g_interp_frames = g_interp_presents = 0;

@@ -447,4 +447,38 @@ TEST_F(Pacing, TheWorkReportNeedsTraceLevelTwoAndTheThreshold) {
   }
 }
 
+// Presents 16.8 ms apart (a 59.5 Hz display, inside the good band), with one
+// of 20 ms after the tenth: the average moves a tenth of the way while fewer
+// than 45 good intervals are counted and a hundredth from the 45th on, the
+// interval outside the band sends it back to 16.6667 and restarts the count.
+TEST_F(Pacing, TheAverageMovesATenthThenAHundredthAndTheScreenTakesTheClockAtThe45th) {
+  DisplaySync(1, 1, 1);
+  UseClock(1000);
+  double present = 1000;
+  QvHostSwapMeasure(nullptr);
+  QvHostPaceFrame();
+  double model = kP;
+  long good = 0;
+  for (int i = 1; i <= 60; i++) {
+    SCOPED_TRACE(i);
+    const double interval = i == 11 ? 20.0 : 16.8;
+    present += interval;
+    ASSERT_GE(present, clock.now);
+    clock.now = present;
+    QvHostSwapMeasure(nullptr);
+    QvHostPaceFrame();
+    if (interval > 1000.0 / 59.25) {
+      good = 0;
+      model = kP;
+    } else {
+      good++;
+      model += (good < 45 ? 0.1 : 0.01) * (interval - model);
+    }
+    EXPECT_NEAR(Stats().averagePeriod, model, 1e-9);
+    EXPECT_EQ(QvHostScreenClock(), good >= 45 ? 1 : 0);
+  }
+  EXPECT_EQ(good, 49);
+  EXPECT_EQ(Stats().skippedPresents, 0);
+}
+
 }  // namespace

@@ -120,7 +120,15 @@ const RectCase kRects[] = {
     {"overscan_224_falls_back_to_integer", {512, 224, 256, 3, 0, 0, 0, 0}, {128, 0, 256, 224}, 0},
     {"overscan_top_over_8_falls_back", {600, 225, 256, 3, 0, 0, 0, 0}, {172, 0, 256, 224}, 0},
     {"overscan_under_256_columns_falls_back", {1000, 1080, 256, 3, 0, 0, 0, 0}, {116, 204, 768, 672}, 0},
+    // 4:3 pixels: 903 / (3 x 7 / 6) is 258 columns exactly, and x is
+    // floor(-143.5 + 0.5) exactly: a tie that must not round the wrong way.
+    {"overscan_exact_tie_with_43_pixels", {903, 609, 340, 3, 1, 0, 0, 0}, {-143, -24, 1190, 672}, 13},
     {"fit_wide_window", {1920, 1080, 256, 0, 0, 0, 0, 0}, {343, 0, 1234, 1080}, 0},
+    // 302 x 224 / (256 x 7 / 6) is 226.5 exactly: it rounds up to 227, more
+    // than the 226 lines, so the height fits instead (301 columns).
+    {"fit_exact_half_with_43_pixels_rounds_up", {302, 226, 256, 0, 1, 0, 0, 0}, {0, 0, 301, 226}, 0},
+    // A frame width of 0 would divide by zero in the fit.
+    {"no_frame_width_gives_an_empty_rect", {1920, 1080, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, 0},
     {"fit_tall_window", {800, 1000, 256, 0, 0, 0, 0, 0}, {0, 150, 800, 700}, 0},
     {"fit_any_other_value", {800, 1000, 256, 7, 0, 0, 0, 0}, {0, 150, 800, 700}, 0},
     {"stretch", {1920, 1080, 398, 2, 1, 0, 0, 0}, {0, 0, 1920, 1080}, 0},

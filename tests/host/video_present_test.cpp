@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/options.h"
 #include "host/pacing.h"
+#include "host/presenter.h"
+#include "host/presenter_sdl.h"
 #include "host/video_geometry.h"
 #include "support/temp_files.h"
 
@@ -504,6 +508,117 @@ TEST_F(Present, TheTitleRedrawsItselfAtTheFrameWidthAndScale) {
   title = {};
   QvVideoFrameSubmit(nullptr, frame.data(), 256, 256, 0);
   EXPECT_EQ(title.scale, 0);
+}
+
+// A clock the test sets: the present's only sleep (1 ms after each present
+// with vsync off) moves it, a yield by 0.05 ms.
+struct SetClock {
+  double now = 0;
+};
+
+double SetClockNow(void* u) { return static_cast<SetClock*>(u)->now; }
+void SetClockSleep(void* u, double ms) { static_cast<SetClock*>(u)->now += ms > 0 ? ms : 0.05; }
+
+struct BetweenCase {
+  const char* what;
+  double into;                  // ms into the frame's slot when the present begins
+  std::vector<int32_t> phases;  // what was drawn, in order
+  long betweenPictures;
+};
+
+TEST_F(Present, FramesBetweenDrawsFromTheSlotsPhaseUntilAnotherPresentWouldNotFit) {
+  const double slot = 1000.0 / 60.0;
+  const BetweenCase cases[] = {
+      // 5 ms in: t = 0.3, then a picture each ms; the present at 15 ms ends
+      // at 16 ms, and another would end past 16.67 ms.
+      {"from 5 ms", 5.0, {76, 92, 107, 122, 138, 153, 168, 184, 199, 215, 230}, 11},
+      // Before the slot's start the phase is 0.
+      {"from 3 ms early", -3.0, {0, 0, 0, 0, 15, 30, 46, 61, 76, 92, 107, 122, 138, 153, 168, 184, 199, 215, 230}, 19},
+      // The slot is over: nothing between, the frame itself once at phase 256.
+      {"after the slot", slot + 1.0, {256}, 0},
+  };
+  for (const BetweenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    Fake f;
+    Interactive(&f);
+    QvOptionsGet()->vsync = 0;
+    SetClock clock;
+    QvHostPaceClockSet(SetClockNow, SetClockSleep, &clock);
+    QvHostPaceFrame();  // anchors the grid at 0 and waits out the first slot
+    clock.now = QvHostPaceSlotStart() + c.into;
+    QvVideoFramePresent(nullptr, frame.data(), 256, 1);
+    EXPECT_EQ(f.phases, c.phases);
+    for (int32_t scale : f.scales) EXPECT_EQ(scale, 4);
+    QvVideoPresentStats s;
+    QvVideoPresentStatsGet(&s);
+    EXPECT_EQ(s.presents, long(c.phases.size()));
+    EXPECT_EQ(s.betweenPictures, c.betweenPictures);
+    EXPECT_EQ(s.skipped, 0);
+  }
+}
+
+TEST_F(Present, AnEmptyOverlayShotStillTurnsFramesBetweenOff) {
+  QvHostInteractiveSet(1);
+  QvOptionsGet()->interpolation = 1;
+  QvOptionsGet()->vsync = 0;
+  QvTestEnv shot("QV_OVERLAY_SHOT", "");
+  EXPECT_EQ(QvVideoBetweenOn(nullptr), 0);
+}
+
+// The window options over SDL's dummy video driver: the size is resized only
+// when window_scale, aspect or widescreen changed since the last apply and it
+// is not the first apply, also when the first one was made in fullscreen.
+TEST_F(Present, OptionsApplyResizesTheWindowOnlyForAChangeAfterTheFirstApply) {
+  QvTestEnv driver("SDL_VIDEODRIVER", "dummy");
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  QvVideoConfig cfg;
+  QvVideoConfigDefaults(&cfg);
+  cfg.softwareRenderer = 1;
+  cfg.vsync = 0;
+  QvPresenter* p = QvPresenterCreate(&cfg);
+  ASSERT_NE(p, nullptr) << SDL_GetError();
+  SDL_Window* win = QvPresenterWindow(p);
+  QvHostInteractiveSet(1);
+  QvOptions* o = QvOptionsGet();
+  auto size = [&] {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(win, &w, &h);
+    return std::to_string(w) + "x" + std::to_string(h);
+  };
+  // The first apply keeps the window's size although scale 3 wants 768 x 672.
+  o->window_scale = 3;
+  o->fullscreen = 0;
+  QvVideoOptionsApply(p);
+  EXPECT_EQ(size(), "512x448");
+  // Nothing changed: a window of another size stays as it is.
+  QvVideoOptionsApply(p);
+  EXPECT_EQ(size(), "512x448");
+  o->window_scale = 2;
+  QvVideoOptionsApply(p);
+  EXPECT_EQ(size(), "512x448");  // already the size scale 2 wants
+  o->aspect = 1;
+  QvVideoOptionsApply(p);
+  EXPECT_EQ(size(), "597x448");
+  QvPresenterDestroy(p);
+
+  // A run that starts in fullscreen: its first windowed apply is not the first.
+  QvVideoPresentTestReset();
+  o->aspect = 0;
+  o->window_scale = 2;
+  p = QvPresenterCreate(&cfg);
+  ASSERT_NE(p, nullptr) << SDL_GetError();
+  win = QvPresenterWindow(p);
+  o->fullscreen = 1;
+  QvVideoOptionsApply(p);
+  EXPECT_NE(SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  o->fullscreen = 0;
+  o->window_scale = 3;
+  QvVideoOptionsApply(p);
+  EXPECT_EQ(SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  EXPECT_EQ(size(), "768x672");
+  QvPresenterDestroy(p);
+  SDL_Quit();
 }
 
 }  // namespace
