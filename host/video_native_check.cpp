@@ -12,12 +12,6 @@
 
 namespace {
 
-// A scratch buffer that only grows; null when it cannot.
-struct Scratch {
-  uint8_t* data = nullptr;
-  size_t size = 0;
-};
-
 // Frames checked, of them those that differ, and the differing pixels.
 struct CheckCounts {
   long frames, differ, px;
@@ -39,7 +33,7 @@ static constexpr int32_t kBenchScale = 4;
 
 static const char* const kKindNames[kKinds] = {"field", "overworld", "reprojected", "still", "sequence"};
 
-static Scratch g_mine, g_census, g_bench;
+static QvVideoScratch g_mine, g_census, g_bench;
 static CheckCounts g_field{}, g_fx{}, g_world{};
 static int g_field_dumped = 0, g_world_dumped = 0;
 
@@ -58,32 +52,7 @@ static QvEnvSwitch g_sw_dump_scene{"QV_NATIVEDUMP_SCENE"};
 static QvEnvSwitch g_sw_census{"QV_NATIVE_CENSUS"};
 static QvEnvSwitch g_sw_bench{"QV_NATIVE_BENCH"};
 
-static uint8_t* Grow(Scratch* s, size_t size) {
-  if (size == 0) return nullptr;
-  if (s->size >= size) return s->data;
-  void* p = realloc(s->data, size);
-  if (!p) return nullptr;
-  s->data = static_cast<uint8_t*>(p);
-  s->size = size;
-  return s->data;
-}
-
 static const QvVideoRedrawHooks* Hooks() { return QvVideoRedrawHooksGet(); }
-
-static QvMotionRecord* Current() {
-  const QvVideoRedrawHooks* h = Hooks();
-  return h->motionCurrent ? h->motionCurrent(h->user) : nullptr;
-}
-
-static QvMotionRecord* Previous() {
-  const QvVideoRedrawHooks* h = Hooks();
-  return h->motionPrevious ? h->motionPrevious(h->user) : nullptr;
-}
-
-static int Valid(const QvMotionRecord* m) {
-  const QvVideoRedrawHooks* h = Hooks();
-  return m && h->motionValid && h->motionValid(h->user, m) ? 1 : 0;
-}
 
 static QvVideoMotionFacts Facts(const QvMotionRecord* m) {
   QvVideoMotionFacts f{};
@@ -95,24 +64,16 @@ static QvVideoMotionFacts Facts(const QvMotionRecord* m) {
 // The field's native redraw of a valid record; 0 when it refuses.
 static int FieldRedraw(const uint8_t* frame, int32_t width, int32_t phase, int32_t scale, uint8_t* out) {
   const QvVideoRedrawHooks* h = Hooks();
-  QvMotionRecord* cur = Current();
-  if (!h->motionInterpolateParallel || !Valid(cur)) return 0;
-  return h->motionInterpolateParallel(h->user, cur, Previous(), frame, width, phase, scale, out) ? 1 : 0;
+  QvMotionRecord* cur = QvVideoMotionCurrent();
+  if (!h->motionInterpolateParallel || !QvVideoMotionValid(cur)) return 0;
+  return h->motionInterpolateParallel(h->user, cur, QvVideoMotionPrevious(), frame, width, phase, scale, out) ? 1 : 0;
 }
 
 // The overworld's native redraw; 0 when it refuses or is not there.
 static int WorldRedraw(const uint8_t* frame, int32_t width, int32_t phase, int32_t scale, uint8_t* out) {
   const QvVideoRedrawHooks* h = Hooks();
   if (!h->worldRenderBetween) return 0;
-  return h->worldRenderBetween(h->user, Current(), Previous(), frame, width, phase, scale, out) ? 1 : 0;
-}
-
-static void WritePpm(const char* path, const uint8_t* pixels, int32_t width) {
-  FILE* f = fopen(path, "wb");
-  if (!f) return;
-  fprintf(f, "P6\n%d %d\n255\n", width, kQvVideoLines);
-  fwrite(pixels, 1, size_t(width) * kQvVideoLines * 3, f);
-  fclose(f);
+  return h->worldRenderBetween(h->user, QvVideoMotionCurrent(), QvVideoMotionPrevious(), frame, width, phase, scale, out) ? 1 : 0;
 }
 
 static long DifferingPixels(const uint8_t* a, const uint8_t* b, int32_t width) {
@@ -162,7 +123,7 @@ static void FirstMismatchLines(const uint8_t* mine, const uint8_t* frame, int32_
 }
 
 static void FieldCheck(const uint8_t* mine, const uint8_t* frame, int32_t width, int32_t present, long level) {
-  const QvMotionRecord* m = Current();
+  const QvMotionRecord* m = QvVideoMotionCurrent();
   const QvVideoMotionFacts f = Facts(m);
   const long px = DifferingPixels(mine, frame, width);
   g_field.frames++;
@@ -172,8 +133,8 @@ static void FieldCheck(const uint8_t* mine, const uint8_t* frame, int32_t width,
     if (level >= 2) printf("nativediff: f%d scene %X px %ld\n", present, f.scene, px);
     if (!g_field_dumped && DumpWanted(f.scene)) {
       g_field_dumped = 1;
-      WritePpm("build/_native_mine.ppm", mine, width);
-      WritePpm("build/_native_fb.ppm", frame, width);
+      QvVideoPpmWrite("build/_native_mine.ppm", mine, width);
+      QvVideoPpmWrite("build/_native_fb.ppm", frame, width);
       printf("nativecheck: first mismatch at present %d scene %X: %ld px\n", present, f.scene, px);
       FirstMismatchLines(mine, frame, width, m, f);
     }
@@ -192,7 +153,7 @@ static void FieldCheck(const uint8_t* mine, const uint8_t* frame, int32_t width,
 }
 
 static void WorldCheck(const uint8_t* mine, const uint8_t* frame, int32_t width, int32_t present, long level) {
-  const uint32_t scene = Facts(Current()).scene;
+  const uint32_t scene = Facts(QvVideoMotionCurrent()).scene;
   const long px = DifferingPixels(mine, frame, width);
   g_world.frames++;
   if (px) {
@@ -201,8 +162,8 @@ static void WorldCheck(const uint8_t* mine, const uint8_t* frame, int32_t width,
     if (level >= 2) printf("nativediff-ow: f%d scene %X px %ld\n", present, scene, px);
     if (!g_world_dumped && DumpWanted(scene)) {
       g_world_dumped = 1;
-      WritePpm("build/_native_ow_mine.ppm", mine, width);
-      WritePpm("build/_native_ow_fb.ppm", frame, width);
+      QvVideoPpmWrite("build/_native_ow_mine.ppm", mine, width);
+      QvVideoPpmWrite("build/_native_ow_fb.ppm", frame, width);
     }
   }
   if (g_world.frames % 100 == 0)
@@ -213,7 +174,7 @@ static void WorldCheck(const uint8_t* mine, const uint8_t* frame, int32_t width,
 // be the frame itself.
 static void NativeCheck(const uint8_t* frame, int32_t width, int32_t present) {
   const long level = QvEnvLong(&g_sw_check, 1);
-  uint8_t* mine = Grow(&g_mine, size_t(width) * kQvVideoLines * 3);
+  uint8_t* mine = QvVideoScratchGrow(&g_mine, size_t(width) * kQvVideoLines * 3);
   if (!mine) return;
   if (FieldRedraw(frame, width, 256, 1, mine)) FieldCheck(mine, frame, width, present, level);
   else if (WorldRedraw(frame, width, 256, 1, mine)) WorldCheck(mine, frame, width, present, level);
@@ -223,11 +184,11 @@ static void NativeCheck(const uint8_t* frame, int32_t width, int32_t present) {
 static int CensusKindOf(const uint8_t* frame, int32_t width) {
   const QvVideoRedrawHooks* h = Hooks();
   if (h->titleRunning && h->titleRunning(h->user)) return kSequence;
-  uint8_t* out = Grow(&g_census, size_t(width) * kQvVideoLines * 3);
+  uint8_t* out = QvVideoScratchGrow(&g_census, size_t(width) * kQvVideoLines * 3);
   if (!out) return kStill;
   if (FieldRedraw(frame, width, 128, 1, out)) return kField;
   if (WorldRedraw(frame, width, 128, 1, out)) return kOverworld;
-  if (h->motionInterpolate && h->motionInterpolate(h->user, Current(), Previous(), frame, width, 128, 1, out))
+  if (h->motionInterpolate && h->motionInterpolate(h->user, QvVideoMotionCurrent(), QvVideoMotionPrevious(), frame, width, 128, 1, out))
     return kReprojected;
   return kStill;
 }
@@ -250,7 +211,7 @@ static void Census(const uint8_t* frame, int32_t width, int32_t present) {
     g_run_first = g_run_last = present;
     g_run_length = 1;
   }
-  const uint32_t scene = Facts(Current()).scene;
+  const uint32_t scene = Facts(QvVideoMotionCurrent()).scene;
   CensusScene* at = nullptr;
   for (int32_t i = 0; i < g_scene_count && !at; i++)
     if (g_scenes[i].scene == scene) at = &g_scenes[i];
@@ -269,7 +230,7 @@ static void Census(const uint8_t* frame, int32_t width, int32_t present) {
 
 // QV_NATIVE_BENCH: one native redraw at phase 128 and scale 4 a present.
 static void Bench(const uint8_t* frame, int32_t width) {
-  uint8_t* out = Grow(&g_bench, size_t(width) * kBenchScale * kQvVideoLines * kBenchScale * 3);
+  uint8_t* out = QvVideoScratchGrow(&g_bench, size_t(width) * kBenchScale * kQvVideoLines * kBenchScale * 3);
   if (!out) return;
   const double start = QvHostClockMs();
   const char* kind = nullptr;
@@ -293,7 +254,7 @@ void QvVideoNativeChecks(const uint8_t* frame, int32_t width, int32_t present) {
 }
 
 void QvVideoNativeCheckTestReset() {
-  for (Scratch* s : {&g_mine, &g_census, &g_bench}) {
+  for (QvVideoScratch* s : {&g_mine, &g_census, &g_bench}) {
     free(s->data);
     *s = {};
   }

@@ -17,19 +17,13 @@
 
 namespace {
 
-// A scratch buffer that only grows; null when it cannot.
-struct Scratch {
-  uint8_t* data = nullptr;
-  size_t size = 0;
-};
-
 struct SeqCounts {
   long stageFrames, differ, moved, back, linesStill, linesMoved, linesPast;
 };
 
 }  // namespace
 
-static Scratch g_scaled, g_wide, g_padded, g_pic, g_seq_work, g_seq_prev;
+static QvVideoScratch g_scaled, g_wide, g_padded, g_pic, g_seq_work, g_seq_prev;
 static int32_t g_seq_prev_width = 0;
 static int32_t g_present = 0;
 static QvVideoPresentStats g_stats{};
@@ -67,38 +61,7 @@ static QvEnvSwitch* const kSwitches[] = {&g_sw_wide,     &g_sw_wide_every, &g_sw
                                          &g_sw_native_off, &g_sw_interp,   &g_sw_seq,        &g_sw_seq_dump,
                                          &g_sw_nopace,   &g_sw_overlay_shot};
 
-static uint8_t* Grow(Scratch* s, size_t size) {
-  if (size == 0) return nullptr;
-  if (s->size >= size) return s->data;
-  void* p = realloc(s->data, size);
-  if (!p) return nullptr;
-  s->data = static_cast<uint8_t*>(p);
-  s->size = size;
-  return s->data;
-}
-
-static void Release(Scratch* s) {
-  free(s->data);
-  s->data = nullptr;
-  s->size = 0;
-}
-
 static const QvVideoRedrawHooks* Hooks() { return QvVideoRedrawHooksGet(); }
-
-static QvMotionRecord* MotionCurrent() {
-  const QvVideoRedrawHooks* h = Hooks();
-  return h->motionCurrent ? h->motionCurrent(h->user) : nullptr;
-}
-
-static QvMotionRecord* MotionPrevious() {
-  const QvVideoRedrawHooks* h = Hooks();
-  return h->motionPrevious ? h->motionPrevious(h->user) : nullptr;
-}
-
-static int MotionValid(const QvMotionRecord* m) {
-  const QvVideoRedrawHooks* h = Hooks();
-  return m && h->motionValid && h->motionValid(h->user, m) ? 1 : 0;
-}
 
 static int TitleRunning() {
   const QvVideoRedrawHooks* h = Hooks();
@@ -127,7 +90,7 @@ static void ScaleCopy(const uint8_t* picture, int32_t width, int32_t scale, uint
 static void Reproject(const uint8_t* frame, int32_t width, int32_t phase, int32_t scale, uint8_t* out) {
   const QvVideoRedrawHooks* h = Hooks();
   if (h->motionInterpolate)
-    h->motionInterpolate(h->user, MotionCurrent(), MotionPrevious(), frame, width, phase, scale, out);
+    h->motionInterpolate(h->user, QvVideoMotionCurrent(), QvVideoMotionPrevious(), frame, width, phase, scale, out);
   else
     ScaleCopy(frame, width, scale, out);
 }
@@ -162,7 +125,7 @@ void QvVideoUpload(QvPresenter* p, const uint8_t* picture, int32_t width, int32_
   int32_t lines = QvHostDisplayLines();
   if (lines > kQvVideoLines && height % kQvVideoLines == 0) {
     int32_t e = height / kQvVideoLines;
-    uint8_t* out = Grow(&g_padded, size_t(width) * lines * e * 3);
+    uint8_t* out = QvVideoScratchGrow(&g_padded, size_t(width) * lines * e * 3);
     if (out) {
       height = QvVideoPadLines(picture, width, height, lines, out);
       picture = out;
@@ -198,7 +161,7 @@ void QvVideoFrameSubmit(QvPresenter* p, const uint8_t* frame, int32_t width, int
     g_said_title = 1;
   }
   if (TitleRunning() && e > 1 && (fw > 256 || phase < 256) && h->titleRenderParallel) {
-    uint8_t* out = Grow(&g_scaled, size_t(fw) * e * kQvVideoLines * e * 3);
+    uint8_t* out = QvVideoScratchGrow(&g_scaled, size_t(fw) * e * kQvVideoLines * e * 3);
     if (out) {
       h->titleRenderParallel(h->user, phase, out, fw, (fw - 256) / 2, e);
       QvVideoUpload(p, out, fw * e, kQvVideoLines * e);
@@ -208,20 +171,20 @@ void QvVideoFrameSubmit(QvPresenter* p, const uint8_t* frame, int32_t width, int
   if (g_seq_usable && phase < 256 && h->picRenderBetween) {
     const QvPicBetweenRecord* cur = QvVideoBetweenCurrent();
     int64_t pw = 256 + 2 * int64_t(cur->margin);
-    uint8_t* out = pw >= 256 && pw <= kQvVideoMaxWidth ? Grow(&g_pic, size_t(pw) * kQvVideoLines * 3) : nullptr;
+    uint8_t* out = pw >= 256 && pw <= kQvVideoMaxWidth ? QvVideoScratchGrow(&g_pic, size_t(pw) * kQvVideoLines * 3) : nullptr;
     if (out && h->picRenderBetween(h->user, cur, QvVideoBetweenPrev(), phase, out)) {
       frame = out;
       width = int32_t(pw);
     }
   }
   if (width < fw) {
-    uint8_t* out = Grow(&g_wide, size_t(fw) * kQvVideoLines * 3);
+    uint8_t* out = QvVideoScratchGrow(&g_wide, size_t(fw) * kQvVideoLines * 3);
     if (out && QvVideoCentreFrame(frame, width, fw, out)) {
       frame = out;
       width = fw;
     }
   }
-  uint8_t* out = e > 1 ? Grow(&g_scaled, size_t(width) * e * kQvVideoLines * e * 3) : nullptr;
+  uint8_t* out = e > 1 ? QvVideoScratchGrow(&g_scaled, size_t(width) * e * kQvVideoLines * e * 3) : nullptr;
   if (!out) {
     g_stats.lastScale = 1;
     QvVideoUpload(p, frame, width, kQvVideoLines);
@@ -230,8 +193,8 @@ void QvVideoFrameSubmit(QvPresenter* p, const uint8_t* frame, int32_t width, int
   if (phase >= 256 && !between) {
     Reproject(frame, width, 256, e, out);
   } else {
-    QvMotionRecord* cur = MotionCurrent();
-    QvMotionRecord* prev = MotionPrevious();
+    QvMotionRecord* cur = QvVideoMotionCurrent();
+    QvMotionRecord* prev = QvVideoMotionPrevious();
     int drawn = 0;
     if (!QvEnvOn(&g_sw_native_off)) {
       if (h->motionInterpolateParallel)
@@ -311,14 +274,6 @@ void QvVideoSeqBetweenSummary() {
   fflush(stdout);
 }
 
-static void WritePpm(const char* path, const uint8_t* pixels, int32_t width) {
-  FILE* f = fopen(path, "wb");
-  if (!f) return;
-  fprintf(f, "P6\n%d %d\n255\n", width, kQvVideoLines);
-  fwrite(pixels, 1, size_t(width) * kQvVideoLines * 3, f);
-  fclose(f);
-}
-
 // QV_SEQBETWEEN_DUMP "path@present": the picture unit's pictures at t = 0,
 // 128 and 256 (the frame itself) at that present.
 static void SeqBetweenDump(const uint8_t* frame, int32_t width, int32_t present, uint8_t* work) {
@@ -335,7 +290,7 @@ static void SeqBetweenDump(const uint8_t* frame, int32_t width, int32_t present,
       pic = work;
     }
     snprintf(path, sizeof path, "%.*s_t%d.ppm", int(at - v), v, t);
-    WritePpm(path, pic, width);
+    QvVideoPpmWrite(path, pic, width);
   }
 }
 
@@ -371,9 +326,9 @@ int QvVideoSeqBetweenCheck(const uint8_t* frame, int32_t width, int between, int
   const QvPicBetweenRecord* cur = QvVideoBetweenCurrent();
   size_t size = size_t(width) * kQvVideoLines * 3;
   bool can = frame && width > 0 && width <= kQvVideoMaxWidth && (between || check) &&
-             !MotionValid(MotionCurrent()) && !TitleRunning() && PicExists() && h->picRenderBetween && cur->valid &&
+             !QvVideoMotionValid(QvVideoMotionCurrent()) && !TitleRunning() && PicExists() && h->picRenderBetween && cur->valid &&
              256 + 2 * int64_t(cur->margin) == width;
-  uint8_t* work = can ? Grow(&g_seq_work, size) : nullptr;
+  uint8_t* work = can ? QvVideoScratchGrow(&g_seq_work, size) : nullptr;
   if (work) {
     SeqBetweenDump(frame, width, present, work);
     int same = h->picRenderBetween(h->user, cur, QvVideoBetweenPrev(), 256, work) && !memcmp(work, frame, size);
@@ -395,7 +350,7 @@ int QvVideoSeqBetweenCheck(const uint8_t* frame, int32_t width, int between, int
     }
   }
   if (check && frame && width > 0 && width <= kQvVideoMaxWidth) {
-    if (uint8_t* keep = Grow(&g_seq_prev, size_t(kQvVideoMaxWidth) * kQvVideoLines * 3)) {
+    if (uint8_t* keep = QvVideoScratchGrow(&g_seq_prev, size_t(kQvVideoMaxWidth) * kQvVideoLines * 3)) {
       memcpy(keep, frame, size);
       g_seq_prev_width = width;
     }
@@ -493,7 +448,7 @@ void QvVideoFramePresent(QvPresenter* p, const uint8_t* frame, int32_t width, in
   WideShot(frame, width, number);
   if (QvEnvOn(&g_sw_trace)) printf("present: f%d w%d motion %d title %d\n", number, width, motion ? 1 : 0, TitleRunning());
 
-  QvMotionRecord* cur = MotionCurrent();
+  QvMotionRecord* cur = QvVideoMotionCurrent();
   if (cur) {
     bool other = !motion || (h->motionWidth && h->motionWidth(h->user, cur) != width);
     if (other && h->motionInvalidate) h->motionInvalidate(h->user, cur);
@@ -503,7 +458,7 @@ void QvVideoFramePresent(QvPresenter* p, const uint8_t* frame, int32_t width, in
 
   g_present++;
   g_stats.gameFrames++;
-  if (h->motionCheck) h->motionCheck(h->user, cur, MotionPrevious(), frame, width, number);
+  if (h->motionCheck) h->motionCheck(h->user, cur, QvVideoMotionPrevious(), frame, width, number);
 
   const int between = QvVideoBetweenOn(p);
   QvVideoSeqBetweenCheck(frame, width, between, number);
@@ -514,7 +469,7 @@ void QvVideoFramePresent(QvPresenter* p, const uint8_t* frame, int32_t width, in
     QvHostPaceSkipCount();
     g_stats.skipped++;
   } else {
-    const int valid = MotionValid(cur);
+    const int valid = QvVideoMotionValid(cur);
     int drew = 0;
     if (between && (valid || TitleRunning() || g_seq_usable) && QvHostPaceAnchored())
       drew = PresentBetween(p, frame, width, number, valid);
@@ -547,7 +502,7 @@ void QvVideoPresentStatsGet(QvVideoPresentStats* out) {
 }
 
 void QvVideoPresentTestReset() {
-  for (Scratch* s : {&g_scaled, &g_wide, &g_padded, &g_pic, &g_seq_work, &g_seq_prev}) Release(s);
+  for (QvVideoScratch* s : {&g_scaled, &g_wide, &g_padded, &g_pic, &g_seq_work, &g_seq_prev}) QvVideoScratchRelease(s);
   g_seq_prev_width = 0;
   g_present = 0;
   g_stats = {};

@@ -6,6 +6,7 @@
 // picture unit, no touch pad, no motion check.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct QvPresenter;
@@ -103,3 +104,21 @@ struct QvVideoRedrawHooks {
 // Copies the table in (null: every slot empty).
 void QvVideoRedrawHooksSet(const QvVideoRedrawHooks* hooks);
 const QvVideoRedrawHooks* QvVideoRedrawHooksGet();
+
+// What the present and its native checks share.
+// A scratch buffer that only grows and is kept for the run.
+struct QvVideoScratch {
+  uint8_t* data;
+  size_t size;
+};
+// At least size bytes, or null when they cannot be had (the old buffer stays).
+uint8_t* QvVideoScratchGrow(QvVideoScratch* s, size_t size);
+void QvVideoScratchRelease(QvVideoScratch* s);
+// The motion records through the slots: the current and previous record
+// (null without their slots), and whether a record is valid.
+QvMotionRecord* QvVideoMotionCurrent();
+QvMotionRecord* QvVideoMotionPrevious();
+int QvVideoMotionValid(const QvMotionRecord* m);
+// A P6 picture ("P6\n%d %d\n255\n") of width x 224 RGB pixels; nothing when
+// the file cannot be made.
+void QvVideoPpmWrite(const char* path, const uint8_t* pixels, int32_t width);
