@@ -139,7 +139,7 @@ void QvGlDestroy(QvPresenter* p) {
 }
 
 void QvGlDraw(QvPresenter* p, const QvVideoRect* rect, int filter) {
-  if (!p->glContext) return;
+  if (!p || !p->glContext) return;
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(p->window, &dw, &dh);
   gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -156,15 +156,15 @@ void QvGlDraw(QvPresenter* p, const QvVideoRect* rect, int filter) {
 }
 
 void QvGlSwap(QvPresenter* p) {
-  if (p->glContext) SDL_GL_SwapWindow(p->window);
+  if (p && p->glContext) SDL_GL_SwapWindow(p->window);
 }
 
 void QvGlSetVsync(QvPresenter* p, int on) {
-  if (p->glContext) SDL_GL_SetSwapInterval(on ? 1 : 0);
+  if (p && p->glContext) SDL_GL_SetSwapInterval(on ? 1 : 0);
 }
 
 int QvGlSetFrameSize(QvPresenter* p, int32_t width, int32_t height) {
-  if (!p->glContext || !p->glTexture) return 0;
+  if (!p || !p->glContext || !p->glTexture || width <= 0 || height <= 0) return 0;
   gl.BindTexture(GL_TEXTURE_2D, p->glTexture);
   QvGlTextureStorage(width, height);
   p->textureBuilds++;
@@ -172,14 +172,15 @@ int QvGlSetFrameSize(QvPresenter* p, int32_t width, int32_t height) {
 }
 
 void QvGlUpload(QvPresenter* p, const uint8_t* pixels) {
-  if (!p->glContext || !p->glTexture) return;
+  if (!p || !p->glContext || !p->glTexture || !pixels) return;
   gl.BindTexture(GL_TEXTURE_2D, p->glTexture);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)p->frameWidth, p->frameHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels);
 }
 
 int QvGlReadPixels(QvPresenter* p, int32_t width, int32_t height, void* pixels, int pitch) {
-  if (!p->glContext || width <= 0 || height <= 0) return 0;
+  // Each of the height rows of pitch bytes takes width ARGB8888 words.
+  if (!p || !p->glContext || !pixels || width <= 0 || height <= 0 || (int64_t)pitch < (int64_t)width * 4) return 0;
   size_t row = (size_t)width * 4;
   uint8_t* rows = (uint8_t*)malloc(row * (size_t)height);
   if (!rows) return 0;

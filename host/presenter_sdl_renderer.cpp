@@ -45,7 +45,7 @@ void QvSdlRendererDestroy(QvPresenter* p) {
 }
 
 void QvSdlRendererDraw(QvPresenter* p, const QvVideoRect* rect, int filter) {
-  if (!p->renderer || !p->texture) return;
+  if (!p || !p->renderer || !p->texture) return;
   uint32_t want = filter ? 1 : 0;
   if (want != p->currentFilter) {
     SDL_SetTextureScaleMode(p->texture, QvSdlScaleMode(want));
@@ -63,15 +63,15 @@ void QvSdlRendererDraw(QvPresenter* p, const QvVideoRect* rect, int filter) {
 }
 
 void QvSdlRendererSwap(QvPresenter* p) {
-  if (p->renderer) SDL_RenderPresent(p->renderer);
+  if (p && p->renderer) SDL_RenderPresent(p->renderer);
 }
 
 void QvSdlRendererSetVsync(QvPresenter* p, int on) {
-  if (p->renderer) SDL_RenderSetVSync(p->renderer, on ? 1 : 0);
+  if (p && p->renderer) SDL_RenderSetVSync(p->renderer, on ? 1 : 0);
 }
 
 int QvSdlRendererSetFrameSize(QvPresenter* p, int32_t width, int32_t height) {
-  if (!p->renderer) return 0;
+  if (!p || !p->renderer || width <= 0 || height <= 0) return 0;
   // The old texture stays until the new one exists, so a failure keeps a picture.
   SDL_Texture* t = QvSdlFrameTexture(p, width, height);
   if (!t) return 0;
@@ -83,10 +83,11 @@ int QvSdlRendererSetFrameSize(QvPresenter* p, int32_t width, int32_t height) {
 }
 
 void QvSdlRendererUpload(QvPresenter* p, const uint8_t* pixels) {
-  if (p->texture) SDL_UpdateTexture(p->texture, nullptr, pixels, (int)p->frameWidth * 3);
+  if (p && p->texture && pixels) SDL_UpdateTexture(p->texture, nullptr, pixels, (int)p->frameWidth * 3);
 }
 
 int QvSdlRendererReadPixels(QvPresenter* p, int32_t width, int32_t height, void* pixels, int pitch) {
-  if (!p->renderer || width <= 0 || height <= 0) return 0;
+  // Each of the height rows of pitch bytes takes width ARGB8888 words.
+  if (!p || !p->renderer || !pixels || width <= 0 || height <= 0 || (int64_t)pitch < (int64_t)width * 4) return 0;
   return SDL_RenderReadPixels(p->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
 }

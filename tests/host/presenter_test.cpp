@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "host/presenter_gl.h"
 #include "host/presenter_record.h"
 #include "host/presenter_sdl.h"
 #include "support/temp_files.h"
@@ -53,6 +59,23 @@ Shot LoadShot(const std::string& path) {
            (size_t)s.w * 3);
   SDL_FreeSurface(rgb);
   return s;
+}
+
+// The name the presenter should give, asked of SDL or of GL directly.
+std::string ExpectedName(QvPresenter* p) {
+  if (QvPresenterBackend(p) == kQvBackendOpenGl) {
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    auto get = (GetString)SDL_GL_GetProcAddress("glGetString");
+    if (!get) return "(no glGetString)";
+    auto text = [&](GLenum which) {
+      const GLubyte* s = get(which);
+      return s ? std::string((const char*)s) : std::string("?");
+    };
+    return "OpenGL " + text(GL_VERSION) + " (" + text(GL_RENDERER) + ")";
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(QvPresenterRenderer(p), &info) != 0) return "(no renderer)";
+  return std::string("SDL_Renderer (") + info.name + ")";
 }
 
 enum class Display { Dummy, Xvfb };
@@ -147,6 +170,7 @@ TEST_P(PresenterBackend, APatternDrawnAtOneXComesBackByteExactAndTheRightWayUp) 
   QvPresenterDrawableSize(p, &dw, &dh);
   ASSERT_EQ(dw, 256);
   ASSERT_EQ(dh, 224);
+  EXPECT_EQ(QvPresenterName(p), ExpectedName(p));
   std::vector<uint8_t> px = Pattern(256, 224);
   QvPresenterUpload(p, px.data());
   QvPresenterDraw(p, nullptr, 0);
@@ -240,7 +264,93 @@ TEST_P(PresenterBackend, TheSameFrameSizeKeepsTheTextureAndANewOneIsDrawnWhole) 
   EXPECT_TRUE(s.rgb == px);
 }
 
+TEST_P(PresenterBackend, AReadIntoNoBufferOrAShortRowFails) {
+  const BackendCase& c = GetParam();
+  QV_OPEN_VIDEO(video, c.display);
+  QvVideoConfig cfg = Config(c, 64, 32);
+  QV_CREATE(p, c, cfg);
+  QvPresenterDraw(p, nullptr, 0);
+  auto read = [&](void* px, int pitch) {
+    return c.wantBackend == kQvBackendOpenGl ? QvGlReadPixels(p, 64, 32, px, pitch)
+                                             : QvSdlRendererReadPixels(p, 64, 32, px, pitch);
+  };
+  // One row more than the picture needs, filled with a mark: a short pitch
+  // would write the last rows past the end of a buffer of pitch x height.
+  std::vector<uint8_t> rows((size_t)64 * 4 * 33, 0xEE);
+  EXPECT_EQ(read(nullptr, 64 * 4), 0);
+  EXPECT_EQ(read(rows.data(), 63 * 4), 0);
+  EXPECT_EQ(rows[0], 0xEE);
+  EXPECT_EQ(read(rows.data(), 64 * 4), 1);
+  EXPECT_EQ(rows[(size_t)64 * 4 * 32], 0xEE);
+  QvPresenterDestroy(p);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PresenterBackend, ::testing::ValuesIn(kBackends), CaseName);
+
+TEST(Presenter, WithoutEntryPointsTheGlLoaderNamesTheFirstOneMissing) {
+  // No video at all: SDL hands out no GL entry point.
+  QvTestNotes notes;
+  EXPECT_EQ(QvGlLoad(), 0);
+  EXPECT_EQ(notes.text, "[video] OpenGL: no glGenTextures\n");
+}
+
+TEST(Presenter, TheBackendsTakeANullPresenterAndNullBuffers) {
+  QvPresenter* none = nullptr;
+  QvVideoRect r{0, 0, 256, 224};
+  uint8_t px[4] = {};
+  QvSdlRendererDraw(none, &r, 1);
+  QvSdlRendererSwap(none);
+  QvSdlRendererSetVsync(none, 1);
+  EXPECT_EQ(QvSdlRendererSetFrameSize(none, 256, 224), 0);
+  QvSdlRendererUpload(none, px);
+  EXPECT_EQ(QvSdlRendererReadPixels(none, 1, 1, px, 4), 0);
+  QvSdlRendererDestroy(none);
+  EXPECT_EQ(QvSdlRendererCreate(none, nullptr), 0);
+  QvGlDraw(none, &r, 1);
+  QvGlSwap(none);
+  QvGlSetVsync(none, 1);
+  EXPECT_EQ(QvGlSetFrameSize(none, 256, 224), 0);
+  QvGlUpload(none, px);
+  EXPECT_EQ(QvGlReadPixels(none, 1, 1, px, 4), 0);
+  QvGlDestroy(none);
+  EXPECT_EQ(QvGlCreate(none, nullptr), 0);
+}
+
+// SDL's GL renderer states its texture size limit, so a size past it is
+// refused cleanly.
+TEST(Presenter, ATextureTheRendererCannotMakeKeepsTheOldSizeAndPicture) {
+  const BackendCase& c = kBackends[2];
+  ASSERT_STREQ(c.name, "SdlAcceleratedXvfb");
+  QV_OPEN_VIDEO(video, c.display);
+  QvVideoConfig cfg = Config(c, 256, 224);
+  QV_CREATE(p, c, cfg);
+  SDL_RendererInfo info{};
+  ASSERT_EQ(SDL_GetRendererInfo(QvPresenterRenderer(p), &info), 0);
+  if (info.max_texture_width <= 0) {
+    std::string name = info.name;
+    QvPresenterDestroy(p);
+    GTEST_SKIP() << "the renderer " << name << " states no texture size limit";
+  }
+  const uint32_t built = QvPresenterTextureBuildsForTest(p);
+  SDL_Texture* old = p->texture;
+  QvPresenterSetFrameSize(p, info.max_texture_width + 1, 224);
+  EXPECT_EQ(p->texture, old);
+  EXPECT_EQ(QvPresenterTextureBuildsForTest(p), built);
+  EXPECT_EQ(QvPresenterFrameWidth(p), 256);
+  EXPECT_EQ(QvPresenterFrameHeight(p), 224);
+  // The old texture still shows the frame.
+  std::vector<uint8_t> px = Pattern(256, 224);
+  QvPresenterUpload(p, px.data());
+  QvPresenterDraw(p, nullptr, 0);
+  QvTestDir dir;
+  std::string path = dir.File("kept.bmp");
+  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
+  QvPresenterDestroy(p);
+  Shot s = LoadShot(path);
+  ASSERT_EQ(s.w, 256);
+  EXPECT_TRUE(s.rgb == px);
+}
+
 
 TEST(Presenter, AnUnknownRenderDriverStillGivesARenderer) {
   QV_OPEN_VIDEO(video, Display::Dummy);
@@ -415,6 +525,28 @@ TEST(Presenter, AFrameSizeThatIsNotPositiveStartsAt256By224) {
   EXPECT_EQ(QvPresenterFrameWidth(p), 256);
   EXPECT_EQ(QvPresenterFrameHeight(p), 224);
   QvPresenterDestroy(p);
+}
+
+// What the X-server cases say when they skip: no Xvfb at all, or one that
+// ends at once (its exit code, not the raw wait status).
+TEST(PresenterXvfb, AServerThatIsMissingOrEndsAtOnceIsNamedInTheSkipReason) {
+  QvTestDir dir;
+  {
+    QvTestEnv path("PATH", dir.path.c_str());
+    QvTestXvfb xvfb;
+    EXPECT_EQ(xvfb.Start(), kQvXvfbNoProgram);
+    EXPECT_EQ(xvfb.Why(), "Xvfb is not installed (no Xvfb on PATH)");
+  }
+  std::string fake = dir.File("Xvfb");
+  const char script[] = "#!/bin/sh\nexit 3\n";
+  QvTestWriteFile(fake, std::span<const uint8_t>((const uint8_t*)script, sizeof script - 1));
+  ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+  QvTestEnv path("PATH", (dir.path + ":/usr/bin:/bin").c_str());
+  QvTestEnv display("DISPLAY", ":77");
+  QvTestXvfb xvfb;
+  EXPECT_EQ(xvfb.Start(), kQvXvfbNoStart);
+  EXPECT_EQ(xvfb.Why(), "Xvfb ended without naming a display (exit status 3)");
+  EXPECT_STREQ(getenv("DISPLAY"), ":77");
 }
 
 TEST(Presenter, DefaultsAreStartUpsWindowAndFrame) {

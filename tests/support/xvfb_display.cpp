@@ -90,6 +90,7 @@ int QvTestXvfb::Start(int timeoutMs) {
   pid = child;
   // Xvfb writes the display number and a newline once it accepts clients.
   std::string text;
+  bool eof = false;
   double deadline = QvXvfbNowMs() + timeoutMs;
   while (text.find('\n') == std::string::npos) {
     int left = (int)(deadline - QvXvfbNowMs());
@@ -101,14 +102,24 @@ int QvTestXvfb::Start(int timeoutMs) {
     char buf[32];
     ssize_t n = read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the server ended without naming a display
+    if (n <= 0) {  // the server ended without naming a display
+      eof = true;
+      break;
+    }
     text.append(buf, (size_t)n);
   }
   close(fds[0]);
   if (text.find('\n') == std::string::npos) {
     int status = 0;
+    // A server that closed the pipe is ending: give it a moment to be reaped.
     bool ended = waitpid(pid, &status, WNOHANG) == pid;
-    why = ended ? "Xvfb ended without naming a display (exit status " + std::to_string(status) + ")"
+    for (int i = 0; !ended && eof && i < 100; i++) {
+      usleep(10000);
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                        : "signal " + std::to_string(WTERMSIG(status));
+    why = ended ? "Xvfb ended without naming a display (" + how + ")"
                 : "Xvfb named no display within " + std::to_string(timeoutMs) + " ms";
     if (!ended) Stop();
     pid = -1;
