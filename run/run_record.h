@@ -9,6 +9,7 @@
 #include "field/field_scene.h"
 #include "field/sprite_host_anim.h"
 #include "run/command_line.h"
+#include "run/field_frame_state.h"
 #include "run/lead_state.h"
 #include "run/text_box_view.h"
 #include "run/transition_state.h"
@@ -175,4 +176,5 @@ struct QvRun {
   QvRunLeadState lead;       // the input gates and the lead's step
   QvRunTextBox textBox;      // the text box view
   QvRunTransition trans;     // the transition machine
+  QvRunFieldFrameState fieldFrame;  // the field frame's hold, text slots and traces
 };

@@ -195,6 +195,7 @@ void AfterTick(void*, QvRun* run, QvFrameLoop*) {
   int committed = 0;
   if (s && QvFieldExitFetch(s, &location, &tileX, &tileY, &facing, &style))
     committed = QvFieldExitCommit(run, location, tileX, tileY, facing, style);
+  if (run->fieldFrame.exitCommitted) committed = 1;  // the field frame's own exit step took it
   QvWram* w = RunWram(run);
   if (rig.typeBoxes && w && QvWramRead8(w, 0x7E0129) == 6) QvFieldDialogueStop(s, 0);
 
