@@ -15,3 +15,10 @@ constexpr uint64_t QvFnv1a64(uint64_t h, const uint8_t* data, size_t len) {
   for (size_t i = 0; i < len; i++) h = (h ^ data[i]) * kQvFnvPrime;
   return h;
 }
+
+// 32-bit FNV-1a over a whole buffer (the frame hash of the test lines).
+constexpr uint32_t QvFnv1a32(const uint8_t* data, size_t len) {
+  uint32_t h = 0x811C9DC5u;
+  for (size_t i = 0; i < len; i++) h = (h ^ data[i]) * 16777619u;
+  return h;
+}
