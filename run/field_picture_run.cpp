@@ -1,0 +1,324 @@
+#include "run/field_picture_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/note.h"
+#include "field/dialogue_window.h"
+#include "field/field_state.h"
+#include "field/host_field.h"
+#include "field/wram.h"
+#include "host/frame_sink.h"
+#include "host/options.h"
+#include "render/band_shift.h"
+#include "render/field_picture.h"
+#include "render/frame_hooks.h"
+#include "render/render_plot.h"
+#include "render/text_box.h"
+#include "render/text_box_step.h"
+#include "render/text_font.h"
+#include "render/vram_image.h"
+#include "render/wipe_mask.h"
+#include "run/frame_loop.h"
+#include "run/not_ported.h"
+#include "run/run_record.h"
+
+// What the picture's steps need of the frame being composed.
+struct PictureContext {
+  QvRun* run;
+  QvFrameLoop* loop;
+  QvTextBoxPage page;
+  // What the picture handed to its sink.
+  const uint8_t* out;
+  int32_t outWidth;
+  int32_t outMotion;
+  int32_t outReady;
+};
+
+static QvFieldPicture* g_picture = nullptr;
+static QvRunFieldPictureHooks g_hooks{};
+static PictureContext g_ctx{};
+static int32_t g_heldBefore = 0;   // the load hold of the frame before
+static int32_t g_visits = 0;       // locations the picture has shown
+static int32_t g_lastLocation = -1;
+static uint8_t g_saidBattle = 0, g_saidMenuReturn = 0, g_saidShots = 0;
+
+void QvRunFieldPictureHooksSet(const QvRunFieldPictureHooks* hooks) {
+  g_hooks = hooks ? *hooks : QvRunFieldPictureHooks{};
+  g_saidBattle = g_saidMenuReturn = g_saidShots = 0;
+}
+
+// The characters of a line shown from `start` up to its end (codes 10-12)
+// or the page's end; code 2 does not count.
+static int32_t LineChars(const uint8_t* text, int32_t start, int32_t end) {
+  int32_t n = 0;
+  for (int32_t i = start; i < end; i++) {
+    const uint8_t b = text[i];
+    if (b >= 10 && b <= 12) break;
+    if (b != 2) n++;
+  }
+  return n;
+}
+
+int QvRunTextBoxPageFrom(const QvRunTextBox* tb, const QvFieldState* field, QvTextBoxPage* page) {
+  if (!tb || !page) return 0;
+  *page = QvTextBoxPage{};
+  page->cursor = -1;
+  page->firstOption = -1;
+  for (int32_t k = 0; k < kQvTextBoxPageLines; k++) page->lines.start[k] = -1;
+  const bool choiceBox = tb->drawChoice && (tb->drawOpen || tb->closing);
+  if (!tb->drawOpen && !tb->closing) return 0;
+  page->text = tb->text;
+  page->length = tb->text ? tb->length : 0;
+  int32_t end = tb->pageEnd < page->length ? tb->pageEnd : page->length;
+  for (int32_t k = 0; k < kQvTextBoxPageLines && page->text; k++) {
+    const int32_t line = tb->pageFirst + k;
+    if (line < 0 || line > tb->pageLast || line >= tb->lineCount || line >= kQvRunTextLinesMax) break;
+    const int32_t start = tb->lineStarts[line];
+    if (start < 0 || start >= end) break;
+    page->lines.start[k] = start;
+    page->lines.visible[k] = LineChars(page->text, start, end);
+  }
+  if (!choiceBox) return 1;
+  page->choice = 1;
+  page->paged = 1;
+  // The hand only on the last segment, on the line the game's cursor names.
+  int32_t first = 0, last = 0;
+  const bool lastSegment = tb->segment >= tb->segmentCount - 1;
+  if (field && lastSegment && QvFieldDialogueChoiceRange(field, &first, &last)) {
+    page->firstOption = first;
+    const int8_t cursorLine = int8_t(QvWramRead8(QvFieldWram(field), 0x7E0163));
+    if (cursorLine >= 0) page->cursor = int32_t(cursorLine) - first;
+  }
+  return 1;
+}
+
+void QvRunFieldPictureInputs(QvRun* run, const QvFrameLoop* loop, QvFieldPictureFrame* f) {
+  if (!f) return;
+  *f = QvFieldPictureFrame{};
+  if (!run) return;
+  f->fs = &run->scene;
+  f->wram = nullptr;  // the field state's image, else the program's
+  f->frame = run->frame;
+  f->overworld = run->overworld;
+  f->battle = loop && loop->battle ? 1 : 0;
+  f->battleTest = run->cl.battleTest;
+  const int32_t fadeHold = loop && loop->menuFadeHold;
+  f->menu = run->menuState != 0 && !fadeHold ? 1 : 0;
+  f->sequence = loop && loop->stage > 0 ? 1 : 0;
+  f->transitionState = run->transition;
+  f->transitionBrightness = run->brightness;
+  f->pendingLoad = run->loadRequest || run->pending.kind != 0 ? 1 : 0;
+  f->interactive = QvHostInteractive();
+  f->showPriority = run->cl.showPriority;
+  f->run = run;
+  // The menu's fade: 15 - the counter while the field fades out for the
+  // menu, the counter while it fades in. The picture reads zero as "no
+  // fade", so a counter of 0 is handed as the other fade's end: full
+  // brightness at the fade-out's start, black at the fade-in's.
+  const int32_t counter = loop ? loop->menuFade : 0;
+  if (run->menuState == 1) {
+    if (counter > 0) f->fadeOut = counter;
+    else f->fadeIn = 15;
+  } else if (run->menuState == 3) {
+    if (counter > 0) f->fadeIn = counter;
+    else f->fadeOut = 15;
+  }
+}
+
+// The load hold of the tile service: black frames, or a fade-out at
+// brightness 0 with a load pending (the loop's load latch is set then too),
+// else the latch.
+static int32_t LoadHold(QvRun* run, QvFrameLoop* loop) {
+  if (run->transition == 3) return 1;
+  if (run->transition == 1 && run->brightness == 0 && (run->loadRequest || run->pending.kind != 0)) {
+    if (loop) loop->pictureLoadLatch = 1;
+    return 1;
+  }
+  return loop ? loop->pictureLoadLatch : 0;
+}
+
+// The dialogue box at the view's top line: $0126 moves it only for 1 (line
+// 8) and 2 (line 131); the text gets the frame's palette and the reveal
+// limit of $0127 (below 40, else none) for the drawing only.
+static void TextBoxDraw(void* user, QvFieldPicture* p, const QvFieldPictureFrame*, uint8_t* frame) {
+  PictureContext* c = static_cast<PictureContext*>(user);
+  QvRunTextBox* tb = &c->run->textBox;
+  QvWram* w = QvFieldWram(c->run->field);
+  if (w) {
+    tb->revealLimit = QvWramRead8(w, 0x7E0127);
+    const uint8_t side = QvWramRead8(w, 0x7E0126);
+    if (side == 1) tb->top = kQvRunBoxTopHigh;
+    else if (side == 2) tb->top = kQvRunBoxTopLow;
+  }
+  if (tb->top != kQvRunBoxTopHigh && tb->top != kQvRunBoxTopLow) tb->top = p->textBoxTop;
+  const int32_t top = tb->top;
+  p->textBoxTop = top;
+
+  QvTextDrawState* st = QvTextDrawStateGet();
+  st->openHalf = w && tb->revealLimit < 40 ? tb->revealLimit : kQvTextOpenFull;
+  st->boxMode = 1;
+  st->paletteCopy = w ? QvCgramCopy() : nullptr;
+  QvTextBoxMotionMarginSet(p->margin);
+  // The window fixes its own rows of the motion record (where the band
+  // shift puts them), so the plot does not write them.
+  QvPlotState* plot = QvRenderPlotState();
+  QvMotionRecord* motion = plot->motion;
+  plot->motion = nullptr;
+  const QvTextBoxPage* page = &c->page;
+  const int32_t shift = QvRenderBandLower(frame, top, kQvTextBoxLines);
+  if (page->choice) {
+    QvTextBoxDraw(frame, &st->font, page->text, page->length, &page->lines, page->cursor, 1,
+                  top < 9 ? 1 : 0, page->firstOption);
+  } else {
+    QvTextBoxWindowDraw(frame, top, kQvTextBoxLines);
+    QvTextBoxLinesDraw(frame, &st->font, page->text, page->length, &page->lines, top);
+  }
+  QvRenderBandRestore(frame, shift);
+  plot->motion = motion;
+  st->boxMode = 0;
+  st->paletteCopy = nullptr;
+  st->openHalf = kQvTextOpenFull;
+}
+
+// The headless run's note of a location whose lead the field did not find
+// (once per location), then the wipe over the frame.
+static void WipeMask(void* user, QvWram* w, uint8_t* frame) {
+  PictureContext* c = static_cast<PictureContext*>(user);
+  QvRun* run = c->run;
+  const QvFieldState* st = run->scene.state;
+  if (run->cl.headless && st && !QvFieldLeadFound(st) && run->trans.noLeadLocation != run->scene.location) {
+    run->trans.noLeadLocation = run->scene.location;
+    long lit = 0;
+    for (int32_t i = 0; i < 256 * kQvFrameLines; i++)
+      if (frame[3 * i] | frame[3 * i + 1] | frame[3 * i + 2]) lit++;
+    QvNote("nopc: visit %d scene %d ($0197 = 80 sentinel) draws no player, %ld non-black px\n", g_visits,
+           run->scene.location, lit);
+  }
+  QvFieldWipeMask(frame, 256, kQvFrameLines, w);
+}
+
+static void Shots(void* user, const uint8_t* frame, int32_t width, int32_t height, uint32_t, int32_t,
+                  const char*) {
+  PictureContext* c = static_cast<PictureContext*>(user);
+  if (g_hooks.shots) g_hooks.shots(g_hooks.user, c->run, frame, width, height);
+  else QvRunNotPorted(&g_saidShots, "the field picture's shot hooks (no shot taken)");
+}
+
+// Reads the frame's context itself: the battle table's user belongs to the
+// slots that the battle family may have filled.
+static void BattleOverField(void*, QvFieldScene*, uint8_t* frame, int32_t width, int32_t lines) {
+  if (g_hooks.battleOverField) g_hooks.battleOverField(g_hooks.user, g_ctx.run, g_ctx.loop, frame, width, lines);
+  else QvRunNotPorted(&g_saidBattle, "the battle over the field (the field picture alone)");
+}
+
+// The picture's frame goes here, not to the window: the finish presents it.
+static void Capture(void* user, const uint8_t* pixels, int32_t width, int motion_valid) {
+  PictureContext* c = static_cast<PictureContext*>(user);
+  c->out = pixels;
+  c->outWidth = width;
+  c->outMotion = motion_valid ? 1 : 0;
+  c->outReady = pixels ? 1 : 0;
+}
+
+// Whether pictures between game frames are drawn is the real sink's answer.
+static int BetweenOn(void* user) {
+  PictureContext* c = static_cast<PictureContext*>(user);
+  return QvFrameSinkBetweenOn(c->run ? c->run->frameSink : nullptr);
+}
+
+// The menu's return to the field once its fade-in is past 14: the menu is
+// closed and the play-time clock runs again.
+static void MenuReturn(QvRun* run, QvFrameLoop* loop) {
+  if (run->menuState != 3 || !loop || loop->menuFade <= 14) return;
+  run->menuState = 0;
+  QvWram* w = run->field ? QvFieldWram(run->field) : QvWramGet();
+  if (w) QvWramWrite8(w, 0x7E0407, 0);
+  if (g_hooks.menuReturn) g_hooks.menuReturn(g_hooks.user, run, loop);
+  else QvRunNotPorted(&g_saidMenuReturn, "the closing screens' return to the field (shop, save point, naming, "
+                                         "exchange) and the menu buffers' reset");
+}
+
+int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
+  if (!run) return 0;
+  if (!g_picture) {
+    g_picture = static_cast<QvFieldPicture*>(calloc(1, sizeof(QvFieldPicture)));
+    if (!g_picture) return 0;
+    if (!QvFieldPictureInit(g_picture)) {
+      free(g_picture);
+      g_picture = nullptr;
+      return 0;
+    }
+  }
+  g_ctx.run = run;
+  g_ctx.loop = loop;
+  g_ctx.out = nullptr;
+  g_ctx.outWidth = 0;
+  g_ctx.outMotion = 0;
+  g_ctx.outReady = 0;
+
+  QvFieldPictureFrame f{};
+  QvRunFieldPictureInputs(run, loop, &f);
+  const int32_t held = LoadHold(run, loop);
+  f.fieldHeld = held;
+  f.fieldHeldBefore = g_heldBefore;
+  g_heldBefore = held;
+  f.dialogueShown = QvRunTextBoxPageFrom(&run->textBox, run->field, &g_ctx.page);
+  f.dialogue = f.dialogueShown ? &g_ctx.page : nullptr;
+  if (run->scene.location != g_lastLocation) {
+    g_lastLocation = run->scene.location;
+    g_visits++;
+  }
+  QvFrameSink sink{&g_ctx, Capture, BetweenOn};
+  f.sink = &sink;
+
+  QvFieldPictureSteps steps{};
+  steps.user = &g_ctx;
+  steps.textBoxDraw = TextBoxDraw;
+  steps.wipeMask = WipeMask;
+  steps.debugShots = Shots;
+  QvFieldPictureStepsSet(&steps);
+
+  // A battle whose presentation has not filled the picture's battle slot is
+  // drawn through the driver's own slot for this compose only.
+  const QvBattleFrameHooks saved = *QvBattleFrameHooksGet();
+  const bool borrow = f.battle && !saved.compose;
+  if (borrow) {
+    QvBattleFrameHooks h = saved;  // the other slots keep their user
+    h.compose = BattleOverField;
+    QvBattleFrameHooksSet(&h);
+  }
+  const int made = QvFieldPictureCompose(g_picture, &f);
+  if (borrow) QvBattleFrameHooksSet(&saved);
+  MenuReturn(run, loop);
+  return made;
+}
+
+int QvRunFieldPictureOut(const uint8_t** pixels, int32_t* width, int* motionValid) {
+  const int ready = g_picture && g_ctx.outReady;
+  if (pixels) *pixels = ready ? g_ctx.out : nullptr;
+  if (width) *width = ready ? g_ctx.outWidth : 0;
+  if (motionValid) *motionValid = ready ? g_ctx.outMotion : 0;
+  return ready ? 1 : 0;
+}
+
+QvFieldPicture* QvRunFieldPictureGet() { return g_picture; }
+
+void QvRunFieldPictureFree() {
+  if (g_picture) {
+    QvFieldPictureFree(g_picture);
+    free(g_picture);
+    g_picture = nullptr;
+  }
+  QvFieldPictureStepsSet(nullptr);
+  g_ctx = PictureContext{};
+}
+
+void QvRunFieldPictureTestReset() {
+  QvRunFieldPictureFree();
+  QvRunFieldPictureHooksSet(nullptr);
+  g_heldBefore = 0;
+  g_visits = 0;
+  g_lastLocation = -1;
+}

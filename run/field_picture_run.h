@@ -1,0 +1,67 @@
+// The field frame's picture in the run driver: the run record and the frame
+// loop's words turned into the picture's frame inputs, one field picture kept
+// for the run, the dialogue box from the text box view, and the steps of the
+// picture that belong to the run driver (the menu's return to the field, the
+// headless no-player note). The picture is composed without being presented:
+// the frame's finish presents what QvRunFieldPictureOut hands out.
+#pragma once
+
+#include <cstdint>
+
+struct QvRun;
+struct QvFrameLoop;
+struct QvRunTextBox;
+struct QvFieldPicture;
+struct QvFieldPictureFrame;
+struct QvFieldState;
+struct QvTextBoxPage;
+
+// Steps of families not built yet. An empty slot says "[run] NOT PORTED"
+// once and takes the fallback named beside it.
+struct QvRunFieldPictureHooks {
+  void* user;
+  // The battle over the field with its HUD and brightness, drawn into the
+  // 256 x 224 frame after the field's brightness (fallback: the field
+  // picture alone).
+  void (*battleOverField)(void* user, QvRun* run, QvFrameLoop* loop, uint8_t* frame, int32_t width,
+                          int32_t lines);
+  // The closing screens' part of the menu's return (shop, save point,
+  // naming, party exchange, the menu buffers) once the fade-in is past 14;
+  // the menu state and $0407 are the driver's own (fallback: nothing more).
+  void (*menuReturn)(void* user, QvRun* run, QvFrameLoop* loop);
+  // The shot hooks over the finished 256 x 224 frame (fallback: none).
+  void (*shots)(void* user, QvRun* run, const uint8_t* frame, int32_t width, int32_t height);
+};
+void QvRunFieldPictureHooksSet(const QvRunFieldPictureHooks* hooks);
+
+// The dialogue box the picture draws from the text box view: 1 when a box is
+// drawn, with the page filled (a choice box whole, any other open or closing
+// box as the window with its lines); 0 when no dialogue is open or closing.
+// The field state (may be null) gives the choice's option lines and the
+// cursor line ($0163).
+int QvRunTextBoxPageFrom(const QvRunTextBox* tb, const QvFieldState* field, QvTextBoxPage* page);
+
+// The picture's inputs of this frame from the run record and the loop (the
+// loop may be null: no battle, no menu fade, no stage). The sink is left
+// null: the finish presents.
+void QvRunFieldPictureInputs(QvRun* run, const QvFrameLoop* loop, QvFieldPictureFrame* f);
+
+// Composes the field frame's picture (the run's picture is allocated on
+// first use); 1 when a picture was made, 0 without a run or when the
+// picture's buffers cannot be made.
+int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop);
+
+// The picture composed last (width 256-544 x 224, RGB) with its motion flag;
+// 1 when there is one. The pixels stay valid until the next compose or
+// QvRunFieldPictureFree.
+int QvRunFieldPictureOut(const uint8_t** pixels, int32_t* width, int* motionValid);
+
+// The run's picture record (null before the first compose).
+QvFieldPicture* QvRunFieldPictureGet();
+
+// Frees the run's picture and forgets the picture's steps.
+void QvRunFieldPictureFree();
+
+// Test-only: frees the picture, forgets the hooks, the once-only notes and
+// the frame-before words.
+void QvRunFieldPictureTestReset();

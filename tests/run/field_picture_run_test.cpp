@@ -1,0 +1,470 @@
+#include "run/field_picture_run.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/hash.h"
+#include "field/field_state.h"
+#include "field/wram.h"
+#include "host/frame_sink.h"
+#include "host/options.h"
+#include "render/field_picture.h"
+#include "render/frame_hooks.h"
+#include "render/motion_record.h"
+#include "render/text_box_step.h"
+#include "run/frame_loop.h"
+#include "run/run_record.h"
+#include "support/field_frame.h"
+#include "support/oam_fixture.h"
+#include "support/synthetic_scene.h"
+#include "support/temp_files.h"
+
+namespace {
+
+using Rgb = std::array<uint8_t, 3>;
+
+Rgb Standard(int i) {
+  std::array<uint8_t, 3> c = QvTestStandardColour(i);
+  return {c[0], c[1], c[2]};
+}
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kRed{255, 0, 0};
+
+// The picture's location with one flat colour a layer: BG1 colour 1 on cell
+// rows 0-1, BG2 colour 17 but on cell columns 12-15, BG3 colour 5 everywhere.
+QvTestFieldLocation LayeredLocation() {
+  QvTestFieldLocation loc = QvTestFieldFrameLocation();
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) {
+      const size_t at = size_t(y) * 16 + size_t(x);
+      if (x >= 12) loc.map.layers[1][at] = 0;
+      loc.map.layers[2][at] = 1;
+      if (y < 14) {
+        if (x >= 12) QvTestSceneCell(loc.scene, 1, x, y, 0);
+        QvTestSceneCell(loc.scene, 2, x, y, 1);
+      }
+    }
+  return loc;
+}
+
+struct CountingSink {
+  int presents = 0;
+  int between = 1;
+  static void Present(void* u, const uint8_t*, int32_t, int) { static_cast<CountingSink*>(u)->presents++; }
+  static int Between(void* u) { return static_cast<CountingSink*>(u)->between; }
+};
+
+class FieldPictureRun : public ::testing::Test {
+ protected:
+  void Open(const QvTestFieldLocation& loc) {
+    ff = QvTestFieldFrameOpen(loc);
+    ASSERT_TRUE(ff);
+    ASSERT_EQ(ff->world->loaded, 1);
+    QvRunFieldPictureTestReset();
+    QvFrameLoopTestReset();
+    w = ff->Wram();
+    oam = QvTestOamOf(w);
+    QvTestSpriteTileSolid(0, 1, 1);
+    QvTestSpriteColour(w, 0, 1, QvTestBgr(31, 0, 0));
+    run = std::make_unique<QvRun>();
+    // The run borrows the world's location record; TearDown hands it back
+    // (a re-bake may have replaced its pictures).
+    run->scene = ff->world->record;
+    run->field = run->scene.state;
+    run->drawScene = &run->scene;
+    run->brightness = 15;
+    run->frameSink = &sink;
+    run->trans.noLeadLocation = -1;
+    run->field->brightness = 15;
+  }
+  void SetUp() override { Open(QvTestFieldFrameLocation()); }
+  void TearDown() override {
+    QvRunFieldPictureTestReset();
+    if (ff && run) ff->world->record = run->scene;
+    run.reset();
+    ff.reset();
+    QvTestRenderReset();
+    QvHostInteractiveSet(0);
+  }
+  int Compose() {
+    int r = QvRunFieldPicture(run.get(), &loop);
+    run->frame++;
+    return r;
+  }
+  Rgb Pixel(int32_t x, int32_t y) const {
+    const uint8_t* px = nullptr;
+    int32_t width = 0;
+    int motion = 0;
+    if (!QvRunFieldPictureOut(&px, &width, &motion) || x < 0 || x >= width || y < 0 || y >= 224) return kBlack;
+    const uint8_t* c = px + 3 * (size_t(y) * size_t(width) + size_t(x));
+    return {c[0], c[1], c[2]};
+  }
+  uint32_t Hash() const {
+    const uint8_t* px = nullptr;
+    int32_t width = 0;
+    int motion = 0;
+    if (!QvRunFieldPictureOut(&px, &width, &motion)) return 0;
+    return QvFnv1a32(px, size_t(width) * 224 * 3);  // the test lines' frame hash
+  }
+
+  CountingSink counter;
+  QvFrameSink sink{&counter, CountingSink::Present, CountingSink::Between};
+  std::unique_ptr<QvTestFieldFrame> ff;
+  std::unique_ptr<QvRun> run;
+  QvFrameLoop loop{};
+  QvWram* w = nullptr;
+  uint8_t* oam = nullptr;
+};
+
+TEST_F(FieldPictureRun, NothingIsPicturedBeforeTheFirstCompose) {
+  const uint8_t* px = reinterpret_cast<const uint8_t*>(1);
+  int32_t width = 9;
+  int motion = 9;
+  EXPECT_EQ(QvRunFieldPictureOut(&px, &width, &motion), 0);
+  EXPECT_EQ(px, nullptr);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(motion, 0);
+  EXPECT_EQ(QvRunFieldPictureGet(), nullptr);
+  EXPECT_EQ(QvRunFieldPicture(nullptr, &loop), 0);
+}
+
+// The picture is composed but not presented: the run's sink is only asked
+// whether pictures between frames are drawn, and the finish gets the frame.
+TEST_F(FieldPictureRun, TheFrameIsHandedOutNotPresented) {
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(counter.presents, 0);
+  const uint8_t* px = nullptr;
+  int32_t width = 0;
+  int motion = 0;
+  ASSERT_EQ(QvRunFieldPictureOut(&px, &width, &motion), 1);
+  EXPECT_EQ(width, 256);
+  EXPECT_EQ(motion, 1);
+  EXPECT_EQ(px, QvRunFieldPictureGet()->gameFrame);
+  // Pictures between frames are on at the run's sink: the record carries the
+  // layer set; off, it does not.
+  EXPECT_NE(QvMotionCurrent()->layerSet, nullptr);
+  counter.between = 0;
+  Compose();
+  EXPECT_EQ(QvMotionCurrent()->layerSet, nullptr);
+  EXPECT_EQ(counter.presents, 0);
+}
+
+// One flat colour a layer: BG1 over BG2 over BG3, a priority-2 sprite over
+// BG1, a priority-1 sprite over BG3 alone.
+TEST_F(FieldPictureRun, LayersStackBg1OverBg2OverBg3WithSpritesBetween) {
+  TearDown();
+  Open(LayeredLocation());
+  QvTestOamPut(oam, 0, {.x = 100, .y = 9, .tile = 1, .priority = 2});
+  QvTestOamPut(oam, 1, {.x = 220, .y = 149, .tile = 1, .priority = 1});
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(Pixel(10, 10), Standard(1));    // BG1 over BG2 and BG3
+  EXPECT_EQ(Pixel(10, 100), Standard(17));  // BG2 over BG3
+  EXPECT_EQ(Pixel(200, 100), Standard(5));  // BG3 alone
+  EXPECT_EQ(Pixel(100, 10), kRed);          // the sprite over BG1
+  EXPECT_EQ(Pixel(220, 150), kRed);         // a priority-1 sprite over BG3
+  EXPECT_EQ(Pixel(199, 10), Standard(1));   // BG1 over the uncovered BG3 too
+}
+
+struct BrightnessCase {
+  const char* name;
+  int32_t transition;  // the transition's brightness
+  int32_t vm;          // the script's
+  int32_t menuState;
+  int32_t menuFade;
+  int32_t expect;
+};
+
+class FieldPictureRunBrightness : public FieldPictureRun, public ::testing::WithParamInterface<BrightnessCase> {};
+
+// A known pixel (BG2's colour 17) scaled to byte x b / 15.
+TEST_P(FieldPictureRunBrightness, ScalesTheKnownPixel) {
+  const BrightnessCase& c = GetParam();
+  run->brightness = c.transition;
+  run->field->brightness = c.vm;
+  run->menuState = c.menuState;
+  loop.menuFade = c.menuFade;
+  loop.menuFadeHold = c.menuState == 1 || c.menuState == 3;
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(QvRunFieldPictureGet()->brightness, c.expect);
+  const Rgb full = Standard(17);
+  const Rgb want{uint8_t(full[0] * c.expect / 15), uint8_t(full[1] * c.expect / 15),
+                 uint8_t(full[2] * c.expect / 15)};
+  EXPECT_EQ(Pixel(0, 100), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ramp, FieldPictureRunBrightness,
+    ::testing::Values(BrightnessCase{"Full", 15, 15, 0, 0, 15}, BrightnessCase{"Black", 0, 15, 0, 0, 0},
+                      BrightnessCase{"One", 1, 15, 0, 0, 1}, BrightnessCase{"Seven", 7, 15, 0, 0, 7},
+                      BrightnessCase{"Fourteen", 14, 15, 0, 0, 14},
+                      BrightnessCase{"TheScriptsIsSmaller", 15, 4, 0, 0, 4},
+                      BrightnessCase{"MenuFadeOutCounts15Down", 15, 15, 1, 5, 10},
+                      BrightnessCase{"MenuFadeOutStartsFull", 0, 0, 1, 0, 15},
+                      BrightnessCase{"MenuFadeInCountsUp", 15, 15, 3, 6, 6},
+                      BrightnessCase{"MenuFadeInStartsBlack", 15, 15, 3, 0, 0}),
+    [](const ::testing::TestParamInfo<BrightnessCase>& i) { return std::string(i.param.name); });
+
+struct BottomCase {
+  const char* name;
+  int interactive, fill, keep010F;
+  bool black;
+};
+
+class FieldPictureRunBottom : public FieldPictureRun, public ::testing::WithParamInterface<BottomCase> {};
+
+TEST_P(FieldPictureRunBottom, Lines211To223AreBlackUnlessFilledOrKept) {
+  const BottomCase& c = GetParam();
+  QvHostInteractiveSet(c.interactive);
+  QvOptionsGet()->fill_bottom_lines = c.fill;
+  if (c.keep010F) QvWramWrite8(w, 0x7E010F, 0x80);
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(QvRunFieldPictureGet()->blankBottom, c.black ? 1 : 0);
+  // With bit 7 of $010F the game keeps the bottom lines; the bit also stops
+  // the tile service, which changes this picture: only black or not is
+  // asserted there.
+  if (!c.keep010F) {
+    EXPECT_EQ(Pixel(0, 210), Standard(17));
+  }
+  for (int32_t y : {211, 217, 223}) {
+    if (c.black) {
+      EXPECT_EQ(Pixel(5, y), kBlack) << y;
+    } else if (!c.keep010F) {
+      EXPECT_EQ(Pixel(5, y), Standard(17)) << y;
+    } else {
+      EXPECT_NE(Pixel(5, y), kBlack) << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, FieldPictureRunBottom,
+                         ::testing::Values(BottomCase{"Off", 1, 0, 0, true}, BottomCase{"On", 1, 1, 0, false},
+                                           BottomCase{"OnButNotInteractive", 0, 1, 0, true},
+                                           BottomCase{"OffButTheGameKeepsThem", 1, 0, 1, false}),
+                         [](const ::testing::TestParamInfo<BottomCase>& i) { return std::string(i.param.name); });
+
+// The same location, the same frame: the same picture, run after run.
+TEST_F(FieldPictureRun, ThePictureHashIsStableFromRunToRun) {
+  QvTestOamPut(oam, 0, {.x = 100, .y = 99, .tile = 1, .priority = 2});
+  ASSERT_EQ(Compose(), 1);
+  const uint32_t first = Hash();
+  EXPECT_EQ(first, 0x47F80AA5u);  // fnv=47F80AA5
+  TearDown();
+  SetUp();
+  QvTestOamPut(oam, 0, {.x = 100, .y = 99, .tile = 1, .priority = 2});
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(Hash(), first);
+}
+
+TEST_F(FieldPictureRun, ABattleWithoutItsPresentationSaysSoOnceAndKeepsTheField) {
+  QvTestNotes notes;
+  loop.battle = 1;
+  ASSERT_EQ(Compose(), 1);
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: the battle over the field (the field picture alone)\n"), 1);
+  EXPECT_EQ(QvBattleFrameHooksGet()->compose, nullptr);  // the table is the battle family's again
+  EXPECT_EQ(Pixel(0, 100), Standard(17));
+}
+
+struct BattleSeen {
+  int calls = 0;
+  int32_t width = 0, lines = 0;
+  Rgb pixel{};
+  QvRun* run = nullptr;
+};
+
+// The battle is drawn after the field's brightness and before the bottom
+// lines are blanked.
+TEST_F(FieldPictureRun, TheBattleSlotDrawsOverTheDimmedField) {
+  BattleSeen seen;
+  QvRunFieldPictureHooks h{};
+  h.user = &seen;
+  h.battleOverField = [](void* u, QvRun* r, QvFrameLoop*, uint8_t* frame, int32_t width, int32_t lines) {
+    BattleSeen* s = static_cast<BattleSeen*>(u);
+    s->calls++;
+    s->width = width;
+    s->lines = lines;
+    s->run = r;
+    memcpy(s->pixel.data(), frame + 3 * (100 * 256 + 0), 3);
+    memset(frame + 3 * (220 * 256), 200, 3 * 256);  // a bottom line
+    memset(frame, 99, 3);
+  };
+  QvRunFieldPictureHooksSet(&h);
+  loop.battle = 1;
+  run->brightness = 5;
+  ASSERT_EQ(Compose(), 1);
+  ASSERT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.run, run.get());
+  EXPECT_EQ(seen.width, 256);
+  EXPECT_EQ(seen.lines, 224);
+  const Rgb full = Standard(17);
+  EXPECT_EQ(seen.pixel, (Rgb{uint8_t(full[0] * 5 / 15), uint8_t(full[1] * 5 / 15), uint8_t(full[2] * 5 / 15)}));
+  EXPECT_EQ(Pixel(0, 0), (Rgb{99, 99, 99}));
+  EXPECT_EQ(Pixel(0, 220), kBlack);
+}
+
+TEST_F(FieldPictureRun, TheMenuReturnsToTheFieldOnlyPastFadeIn14) {
+  QvTestNotes notes;
+  QvWramWrite8(w, 0x7E0407, 1);
+  run->menuState = 3;
+  loop.menuFadeHold = 1;
+  loop.menuFade = 14;
+  Compose();
+  EXPECT_EQ(run->menuState, 3);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0407), 1);
+  loop.menuFade = 15;
+  Compose();
+  EXPECT_EQ(run->menuState, 0);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0407), 0);
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: the closing screens' return to the field (shop, save point, naming, "
+                        "exchange) and the menu buffers' reset\n"),
+            1);
+}
+
+TEST_F(FieldPictureRun, AHeadlessRunNotesALocationWithoutItsLeadOnce) {
+  QvTestNotes notes;
+  run->cl.headless = 1;
+  run->field->leadFound = 0;
+  Compose();
+  Compose();
+  const std::string line =
+      "nopc: visit 1 scene " + std::to_string(run->scene.location) +
+      " ($0197 = 80 sentinel) draws no player, 57344 non-black px\n";
+  EXPECT_EQ(notes.Count(line), 1) << notes.text;
+  run->field->leadFound = 1;
+  run->trans.noLeadLocation = -1;
+  Compose();
+  EXPECT_EQ(notes.Count("nopc:"), 1);
+}
+
+// ---- the text box view turned into the drawn page ----
+
+class TextBoxPageFrom : public FieldPictureRun {
+ protected:
+  void Text() {
+    static const uint8_t kText[] = {'A', 'B', 10, 'C', 2, 'D', 10, 'E', 'F', 'G'};
+    QvRunTextBox& tb = run->textBox;
+    tb.text = kText;
+    tb.length = int32_t(sizeof kText);
+    tb.lineStarts[0] = 0;
+    tb.lineStarts[1] = 3;
+    tb.lineStarts[2] = 7;
+    tb.lineCount = 3;
+    tb.pageFirst = 0;
+    tb.pageLast = 2;
+    tb.pageStart = 0;
+    tb.pageEnd = tb.length;
+    tb.segmentCount = 1;
+  }
+};
+
+TEST_F(TextBoxPageFrom, NoBoxWithoutAnOpenOrClosingDialogue) {
+  Text();
+  QvTextBoxPage page{};
+  EXPECT_EQ(QvRunTextBoxPageFrom(&run->textBox, run->field, &page), 0);
+  run->textBox.drawChoice = 1;  // a choice left over does not draw either
+  EXPECT_EQ(QvRunTextBoxPageFrom(&run->textBox, run->field, &page), 0);
+}
+
+TEST_F(TextBoxPageFrom, AnOpenBoxIsTheWindowWithThePagesLines) {
+  Text();
+  run->textBox.drawOpen = 1;
+  run->textBox.pageFirst = 1;
+  QvTextBoxPage page{};
+  ASSERT_EQ(QvRunTextBoxPageFrom(&run->textBox, run->field, &page), 1);
+  EXPECT_EQ(page.choice, 0);
+  EXPECT_EQ(page.paged, 0);
+  EXPECT_EQ(page.lines.start[0], 3);
+  EXPECT_EQ(page.lines.visible[0], 2);  // "C", code 2 not counted, "D"
+  EXPECT_EQ(page.lines.start[1], 7);
+  EXPECT_EQ(page.lines.visible[1], 3);
+  EXPECT_EQ(page.lines.start[2], -1);
+  EXPECT_EQ(page.cursor, -1);
+}
+
+TEST_F(TextBoxPageFrom, AClosingChoiceBoxIsDrawnWholeWithTheHandOnTheCursorLine) {
+  Text();
+  QvRunTextBox& tb = run->textBox;
+  tb.closing = 1;
+  tb.drawChoice = 1;
+  run->field->dialogueUp = 1;
+  run->field->dialogueHasChoice = 1;
+  run->field->choiceLines = (1 << 2) | 2;  // options on lines 1-2
+  QvWramWrite8(w, 0x7E0163, 2);
+  QvTextBoxPage page{};
+  ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page), 1);
+  EXPECT_EQ(page.choice, 1);
+  EXPECT_EQ(page.firstOption, 1);
+  EXPECT_EQ(page.cursor, 1);
+  EXPECT_EQ(page.lines.start[0], 0);
+  // A cursor line with bit 7 set shows no hand; nor does a segment before
+  // the last.
+  QvWramWrite8(w, 0x7E0163, 0x80);
+  ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page), 1);
+  EXPECT_EQ(page.cursor, -1);
+  QvWramWrite8(w, 0x7E0163, 2);
+  tb.segmentCount = 2;
+  ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page), 1);
+  EXPECT_EQ(page.firstOption, -1);
+  EXPECT_EQ(page.cursor, -1);
+}
+
+// The box's top follows $0126 only for 1 and 2; other values keep it.
+TEST_F(FieldPictureRun, TheBoxTopMovesOnlyForSides1And2) {
+  static const uint8_t kText[] = {'A'};
+  QvRunTextBox& tb = run->textBox;
+  tb.text = kText;
+  tb.length = 1;
+  tb.lineCount = 1;
+  tb.drawOpen = 1;
+  tb.top = kQvRunBoxTopLow;
+  struct Step {
+    uint8_t side;
+    int32_t top;
+  } steps[] = {{1, 8}, {0, 8}, {3, 8}, {2, 131}, {7, 131}, {1, 8}};
+  for (const Step& s : steps) {
+    QvWramWrite8(w, 0x7E0126, s.side);
+    Compose();
+    EXPECT_EQ(tb.top, s.top) << int(s.side);
+    EXPECT_EQ(QvRunFieldPictureGet()->textBoxTop, s.top) << int(s.side);
+  }
+}
+
+TEST_F(FieldPictureRun, AnOpenBoxIsDrawnOverTheFieldAtItsTop) {
+  ASSERT_EQ(Compose(), 1);
+  ASSERT_EQ(Pixel(128, 170), Standard(17));
+  static const uint8_t kText[] = {'A'};
+  QvRunTextBox& tb = run->textBox;
+  tb.text = kText;
+  tb.length = 1;
+  tb.lineCount = 1;
+  tb.drawOpen = 1;
+  tb.top = kQvRunBoxTopLow;
+  QvWramWrite8(w, 0x7E0127, 40);  // fully open
+  Compose();
+  EXPECT_NE(Pixel(128, 170), Standard(17));  // inside the box at line 131
+  EXPECT_EQ(Pixel(128, 60), Standard(17));
+  QvWramWrite8(w, 0x7E0126, 1);
+  Compose();
+  EXPECT_NE(Pixel(128, 40), Standard(17));  // inside the box at line 8
+  EXPECT_EQ(Pixel(128, 170), Standard(17));
+}
+
+// A fade-out that reaches 0 with a load pending holds the tile service and
+// sets the loop's load latch.
+TEST_F(FieldPictureRun, AFadeOutAtZeroWithALoadPendingSetsTheLoadLatch) {
+  run->transition = 1;
+  run->brightness = 0;
+  Compose();
+  EXPECT_EQ(loop.pictureLoadLatch, 0);
+  run->loadRequest = 1;
+  Compose();
+  EXPECT_EQ(loop.pictureLoadLatch, 1);
+}
+
+}  // namespace
