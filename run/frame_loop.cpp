@@ -17,12 +17,16 @@
 #include "host/pacing.h"
 #include "run/debug_switches.h"
 #include "run/doors_chests.h"
+#include "run/field_finish.h"
+#include "run/field_picture_run.h"
+#include "run/field_frame.h"
 #include "run/input_gates.h"
 #include "run/lead_step.h"
 #include "run/text_box_host.h"
 #include "run/transition.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
+#include "run/selftest_summary.h"
 
 static QvFrameLoopHooks g_hooks{};
 static QvFrameLoop g_loop;
@@ -53,7 +57,6 @@ enum LoopStandIn {
   kSiCallMode,
   kSiIrqLine,
   kSiReloadFlush,
-  kSiAfterTick,
   kSiPresent,
   kSiLockFrame,
   kSiByteWatch,
@@ -305,32 +308,34 @@ static int FieldFrame(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
   QvFieldSuspendSet(s, loop->inputFrozen);
   if (h->reloadFlush) h->reloadFlush(h->user, run);
   else NotPorted(kSiReloadFlush, "the battle host's reload flush");
-  if (s) {
-    QvFieldTick(s);
-    loop->fieldTicks++;
-  }
+  QvRunFieldFrame(run, loop);
   if (h->afterTick) h->afterTick(h->user, run, loop);
-  else NotPorted(kSiAfterTick, "the field picture and everything after the field tick");
+  else QvRunFieldPicture(run, loop);
   return 1;
 }
 
-// The headless run's summary at its limit; a summary that did not run never passes.
+// The headless run's summary at its limit. The battle and menu tests report
+// on their own modes, which are not built: those runs never pass.
 static void Summary(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
+  run->running = 0;
   if (h->selftestSummary) {
     loop->exitCode = h->selftestSummary(h->user, run);
-    loop->summaryRan = 1;
-    run->running = 0;
+  } else if (run->cl.battleTest || run->cl.menuTest) {
+    QvNote("[run] NOT PORTED: the self-test summary (f%d, %d field ticks; the run does not pass)\n", FrameOf(run),
+           loop->fieldTicks);
+    loop->exitCode = 1;
     return;
+  } else {
+    loop->exitCode = QvRunSelftestSummary(run);
   }
-  QvNote("[run] NOT PORTED: the self-test summary (f%d, %d field ticks; the run does not pass)\n", FrameOf(run),
-         loop->fieldTicks);
-  loop->exitCode = 1;
-  run->running = 0;
+  loop->summaryRan = 1;
 }
 
 // Step 21: present, pace, count; menuLimit: the menu frame handled the limit.
-static void FrameEnd(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h, int menuLimit) {
-  if (h->present) h->present(h->user, run); else NotPorted(kSiPresent, "the frame's present");
+static void FrameEnd(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h, int menuLimit, int field) {
+  if (h->present) h->present(h->user, run);
+  else if (field) QvRunFieldFinish(run, loop);
+  else NotPorted(kSiPresent, "the menu frame's present");
   if (!run->cl.headless && !QvRunDebugEnvGet()->noPace) {
     if (h->pace) h->pace(h->user); else QvHostPaceFrame();
   }
@@ -404,13 +409,13 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
   // 19. The field frame, or the menu frame.
   if (run->menuState == 0 || loop->menuFadeHold) {
     if (!FieldFrame(run, loop, h)) return 0;
-    FrameEnd(run, loop, h, 0);
+    FrameEnd(run, loop, h, 0, 1);
     return 1;
   }
   int menuLimit = 0;
   if (h->menuFrame) menuLimit = h->menuFrame(h->user, run, loop);
   else NotPorted(kSiMenuFrame, "the menu frame");
-  FrameEnd(run, loop, h, menuLimit);
+  FrameEnd(run, loop, h, menuLimit, 0);
   return 1;
 }
 
@@ -428,4 +433,8 @@ int QvFrameLoopRun(QvRun* run) {
   // A headless test that ended before its summary ran has not passed.
   if (run->cl.headless && !loop->summaryRan) return 1;
   return loop->exitCode;
+}
+
+void QvFrameLoopFrameEnd(QvRun* run, QvFrameLoop* loop, int field) {
+  if (run && loop) FrameEnd(run, loop, &g_hooks, 0, field);
 }

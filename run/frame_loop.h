@@ -131,6 +131,11 @@ QvFrameLoop* QvFrameLoopGet();
 // a headless run's summary did not run.
 int QvFrameLoopRun(QvRun* run);
 
+// The end of a field (field 1) or menu frame: its present (the field's
+// finish), pacing, the lock frame, the byte watch, the frame count and its
+// copies, and the headless limit with the summary.
+void QvFrameLoopFrameEnd(QvRun* run, QvFrameLoop* loop, int field);
+
 // QV_OVERLAY_SHOT's value: the path (at most 511 characters, suffixes cut),
 // the frame after the last '@' (60 by default) and the tab after the last
 // ':' when that colon is the third character or later (else 0).

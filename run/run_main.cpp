@@ -34,6 +34,7 @@
 #include "run/command_line.h"
 #include "run/debug_switches.h"
 #include "run/not_ported.h"
+#include "run/field_picture_run.h"
 #include "run/frame_loop.h"
 #include "run/launcher_gate.h"
 #include "run/run_flags.h"
@@ -624,6 +625,7 @@ void QvRunMainTestReset() {
   free(run->cl.testCapture);
   run->cl.testCapture = nullptr;
   QvRunCommandLineReset(&run->cl);
+  QvRunFieldPictureFree();
   QvPresenterDestroy(run->presenter);
   memset(static_cast<void*>(run), 0, sizeof *run);
   g_sink = QvFrameSink{};

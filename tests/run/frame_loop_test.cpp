@@ -219,17 +219,38 @@ TEST_F(FrameLoop, FieldFramesAdvanceTheGamesPlayTimeClock) {
   EXPECT_EQ(QvWramRead8(state->wram, 0x7E0400), 5);
 }
 
-TEST_F(FrameLoop, SummaryThatDoesNotRunNeverPasses) {
+TEST_F(FrameLoop, WithoutASummarySlotTheRunsOwnSummaryEndsTheRun) {
   Headless(3);
   QvFrameLoopHooks h = *QvFrameLoopHooksGet();
   h.selftestSummary = nullptr;
   QvFrameLoopHooksSet(&h);
-  EXPECT_EQ(QvFrameLoopRun(&run), 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(QvFrameLoopRun(&run), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(int32_t(run.frame), 3);
   EXPECT_EQ(run.running, 0);
-  EXPECT_NE(notes.text.find("[run] NOT PORTED: the self-test summary (f3, 3 field ticks; the run does not pass)\n"),
-            std::string::npos)
-      << notes.text;
+  EXPECT_NE(out.find("selftest: scene "), std::string::npos) << out;
+  EXPECT_NE(out.find(" f3 "), std::string::npos) << out;
+}
+
+// The battle and menu tests report on their own modes, which are not built.
+TEST_F(FrameLoop, ABattleOrMenuTestWithoutItsReportNeverPasses) {
+  for (int menu : {0, 1}) {
+    SCOPED_TRACE(menu);
+    Headless(3);
+    run.running = 1;
+    run.cl.battleTest = menu ? 0 : 1;
+    run.cl.menuTest = menu;
+    QvFrameLoopHooks h = *QvFrameLoopHooksGet();
+    h.selftestSummary = nullptr;
+    QvFrameLoopHooksSet(&h);
+    EXPECT_EQ(QvFrameLoopRun(&run), 1);
+    EXPECT_EQ(run.running, 0);
+    EXPECT_NE(notes.text.find("[run] NOT PORTED: the self-test summary (f3, 3 field ticks; the run does not pass)\n"),
+              std::string::npos)
+        << notes.text;
+    run.cl.battleTest = run.cl.menuTest = 0;
+  }
 }
 
 TEST_F(FrameLoop, OneFieldFrameRunsItsStepsInOrder) {
@@ -440,7 +461,8 @@ TEST_F(FrameLoop, ModeFollowsTheOverworldFlagAndTheMenuState) {
     const std::string mode = k.runs;
     EXPECT_EQ(Count(rec, "worldFrame"), mode == "world" ? 1 : 0);
     EXPECT_EQ(Count(rec, "menuFrame"), mode == "menu" ? 1 : 0);
-    EXPECT_EQ(QvFrameLoopGet()->fieldTicks, mode == "field" ? 1 : 0);
+    // The menu's fade-in hold (0/3) runs a field frame that holds the tick.
+    EXPECT_EQ(QvFrameLoopGet()->fieldTicks, mode == "field" && k.menuState == 0 ? 1 : 0);
     // The overworld frame presents and counts its own frame.
     EXPECT_EQ(Count(rec, "present"), mode == "world" ? 0 : 1);
     EXPECT_EQ(int32_t(run.frame), 1);

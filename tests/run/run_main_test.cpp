@@ -223,17 +223,17 @@ struct OptionCase {
   std::map<std::string, std::string> env;
   int exitCode;
   std::string errHas;  // a line standard error must hold ("" none)
+  std::string outHas = "";  // text standard output must hold ("" none)
 };
 
 TEST_F(RunMain, OptionsAsSeenFromOutside) {
   std::string cap = QvTestWriteFile(dir.File("cap.wram"), std::vector<uint8_t>(131072, 0));
   const OptionCase cases[] = {
       // The frame limit of a headless run: "--frames", else 50 with a talk
-      // object, else 1. Scene 1 of this container has no field state: the
-      // frames run without a field tick.
-      {{"--selftest", "--frames", "7"}, {}, 1, Summary(7, 0)},
-      {{"--selftest", "--talk", "3"}, {}, 1, Summary(50, 0)},
-      {{"--selftest", "--talk", "3", "--frames", "4"}, {}, 1, Summary(4, 0)},
+      // object, else 1: the summary names the frame it ends at.
+      {{"--selftest", "--frames", "7"}, {}, 0, "", " f7 "},
+      {{"--selftest", "--talk", "3"}, {}, 0, "", " f50 "},
+      {{"--selftest", "--talk", "3", "--frames", "4"}, {}, 0, "", " f4 "},
       // A windowed run ignores the limit.
       {{"--frames", "7"}, {}, 0, kOneFrame},
       // The test modes: headless, scene 6 unless given, their own limits;
@@ -241,9 +241,10 @@ TEST_F(RunMain, OptionsAsSeenFromOutside) {
       {{"--battletest", cap, "--scene", "33"}, {}, 1, Summary(3000, 3000)},
       {{"--menutest", cap, "--scene", "33"}, {}, 1, Summary(600, 600)},
       {{"--menutest", cap, "--scene", "33", "--frames", "9"}, {}, 1, Summary(9, 9)},
-      {{"--selftest"}, {}, 1, Summary(1, 0)},
-      {{"--selftest", "shot.raw"}, {}, 1, Summary(1, 0)},
-      {{"--reentertest", "5"}, {}, 1, Summary(1, 0)},
+      // The field's own headless runs end with the run's summary.
+      {{"--selftest"}, {}, 0, "", " f1 "},
+      {{"--selftest", "shot.raw"}, {}, 0, "", " f1 "},
+      {{"--reentertest", "5"}, {}, 0, "", " f1 "},
       // A headless test mode starts SDL on the dummy driver whatever is asked.
       {{"--battletest", cap, "--scene", "33"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 1, Summary(3000, 3000)},
       // Modes that do not run end with 1, never as a pass.
@@ -267,6 +268,9 @@ TEST_F(RunMain, OptionsAsSeenFromOutside) {
     EXPECT_EQ(c.exitCode, k.exitCode) << c.out << c.err;
     if (!k.errHas.empty()) {
       EXPECT_NE(c.err.find(k.errHas), std::string::npos) << c.err;
+    }
+    if (!k.outHas.empty()) {
+      EXPECT_NE(c.out.find(k.outHas), std::string::npos) << c.out;
     }
   }
 }
@@ -304,8 +308,9 @@ TEST_F(RunMain, HeadlessRunWithFramesTicksTheLocationThatManyFrames) {
   for (int n : {1, 2, 25}) {
     SCOPED_TRACE(n);
     QvTestChild c = Run({"--assets", assets, "--scene", "33", "--selftest", "--frames", std::to_string(n)});
-    EXPECT_EQ(c.exitCode, 1) << c.out << c.err;
-    EXPECT_NE(c.err.find(Summary(n, n)), std::string::npos) << c.err;
+    EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+    EXPECT_NE(c.out.find("selftest: scene 33 "), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find(" f" + std::to_string(n) + " "), std::string::npos) << c.out;
     EXPECT_EQ(c.err.find("the window (a run"), std::string::npos) << c.err;
   }
 }
