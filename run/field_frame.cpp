@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/env_switch.h"
 #include "base/note.h"
@@ -159,9 +160,9 @@ static void LeadPosition(QvRun* run, const QvFrameLoop* loop) {
   const QvFieldState* s = run->field;
   if (!s || loop->battle) return;
   const int32_t lead = loop->playerObject;
-  // A lead the host's step moved in this frame is newer than the note the
-  // tick applied (the position before that step).
-  if (QvFieldLeadNoteApplied() && !run->lead.stepResult) LeadFromWords(run, s->wram, lead);
+  // The tick applies the host's placement only when the lead's script did
+  // not take player control: the game held the lead, and the host follows.
+  if (QvFieldLeadNoteApplied()) LeadFromWords(run, s->wram, lead);
   if (!run->lead.leadHeld || QvFieldObjCount(s) <= 1) return;
   int visible = 0;
   int32_t facing = 0;
@@ -171,10 +172,67 @@ static void LeadPosition(QvRun* run, const QvFrameLoop* loop) {
   run->leadStepFacing = facing & 3;
 }
 
+static int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The typing's words from the text box view: a box newly open or another
+// string starts the typing over with the string's text and timed waits; a
+// new page starts its count over, past the waits of the pages before it.
+// The current page is entry 0 of the page tables; how it ends is the kind of
+// the line after it.
+static void DialogueFromTextBox(QvRun* run) {
+  const QvRunTextBox& tb = run->textBox;
+  QvRunFieldFrameState& ff = run->fieldFrame;
+  QvRunDialogue& d = ff.dialogue;
+  if (!tb.open) {
+    ff.dialogueOpen = 0;
+    return;
+  }
+  if (!ff.dialogueOpen || tb.preparedTable != ff.dialogueTable || tb.preparedIndex != ff.dialogueIndex) {
+    ff.dialogueOpen = 1;
+    ff.dialogueTable = tb.preparedTable;
+    ff.dialogueIndex = tb.preparedIndex;
+    const int32_t length = tb.text ? Clamp(tb.length, 0, kQvDialogueTextMax < kQvRunTextBuffer ? kQvDialogueTextMax
+                                                                                                  : kQvRunTextBuffer)
+                                   : 0;
+    if (length > 0) memcpy(d.text, tb.text, size_t(length));
+    d.length = length;
+    d.waitCount = Clamp(tb.controlCount, 0, kQvDialogueWaitsMax < kQvRunTextControlsMax ? kQvDialogueWaitsMax
+                                                                                          : kQvRunTextControlsMax);
+    for (int32_t k = 0; k < d.waitCount; k++) {
+      d.waitAt[k] = tb.controlPositions[k];
+      d.waitSeconds[k] = tb.controlValues[k];
+    }
+    d.autoClose = tb.controlEnd ? 1 : 0;
+    QvRunDialogueTypingReset(&d);
+    ff.dialoguePageStart = -1;  // its first page, wherever the box stands
+  }
+  if (tb.choice != ff.dialogueChoice || tb.pageStart != ff.dialoguePageStart) {
+    ff.dialogueChoice = tb.choice;
+    ff.dialoguePageStart = tb.pageStart;
+    d.typed = 0;
+    d.breakPending = 0;
+    d.breakAt = -1;
+    d.cursorAt = -1;
+    d.cursorCount = 0;
+    while (d.waitNext < d.waitCount && d.waitAt[d.waitNext] < tb.pageStart) d.waitNext++;
+  }
+  d.choice = tb.choice ? 1 : 0;
+  d.page = d.choicePage = 0;
+  d.pageStart[0] = d.choicePageStart[0] = tb.pageStart;
+  d.pageEnd = d.choicePageEnd = tb.pageEnd;
+  d.pageChars = tb.pageChars;
+  d.morePages = tb.morePages ? 1 : 0;
+  const int32_t lines = Clamp(tb.lineCount, 0, kQvRunTextLinesMax < kQvDialogueKindsMax ? kQvRunTextLinesMax
+                                                                                        : kQvDialogueKindsMax);
+  for (int32_t k = 0; k < kQvDialogueKindsMax; k++) d.pageKinds[k] = k < lines ? uint8_t(tb.lineKinds[k]) : 0;
+  d.pageKind = Clamp(tb.pageLast + 1, 0, kQvDialogueKindsMax - 1);
+}
+
 // Step 5.
 static void DialogueTyping(QvRun* run) {
   QvFieldState* s = run->field;
   QvRunDialogue& d = run->fieldFrame.dialogue;
+  DialogueFromTextBox(run);
   if (!run->textBox.open || !s || d.length <= 0 || d.typed > d.pageChars || !QvFieldControlFlag(s)) return;
   QvFieldDialogueTypeStep(s, &d);
 }

@@ -24,8 +24,12 @@ struct QvRunFieldFrameState {
   int32_t gameOverStage;
 
   // The dialogue being typed; its cursor gives the current line start and
-  // visible count.
+  // visible count. It is filled from the text box view: the box was open in
+  // the last frame, the string and the page it was filled from.
   QvRunDialogue dialogue;
+  int32_t dialogueOpen;
+  int32_t dialogueTable, dialogueIndex;
+  int32_t dialogueChoice, dialoguePageStart;
 
   // One entry per text slot ($0131 AND 3): line start (-1 none), visible count.
   int32_t lineStart[kQvRunTextSlots];

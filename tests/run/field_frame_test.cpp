@@ -13,13 +13,18 @@
 #include "field/exit_commit.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
+#include "field/host_notes.h"
 #include "field/host_objects.h"
+#include "field/pad_word.h"
 #include "field/vm.h"
 #include "field/wram.h"
 #include "oracle/timing_rules.h"
 #include "run/debug_switches.h"
 #include "run/frame_loop.h"
+#include "run/lead_step.h"
 #include "run/run_record.h"
+#include "support/lead_walk_rig.h"
+#include "support/scripted_walk.h"
 #include "support/synthetic_script.h"
 #include "support/temp_files.h"
 
@@ -324,6 +329,7 @@ TEST_F(FieldFrame, AnAppliedLeadNoteMovesTheLeadToItsWords) {
   QvFieldEngineGet()->notes.appliedTick = 5;
   QvWramWrite16(w, 0x7E1800, 0x0100);
   QvWramWrite16(w, 0x7E1880, 0x0208);
+  run->lead.stepResult = 1;  // the host's step moved the lead in this frame: the words still win
   QvRunFieldFrame(run.get(), &loop);
   EXPECT_DOUBLE_EQ(run->leadX, 16.0);
   EXPECT_DOUBLE_EQ(run->leadY, 32.5);
@@ -359,6 +365,163 @@ TEST_F(FieldFrame, APrintingTextSlotTakesTheCurrentLineStartAndVisibleCount) {
   QvRunFieldFrame(run.get(), &loop);
   EXPECT_EQ(QvWramRead8(w, 0x7E0136), 0x01);
   EXPECT_EQ(ff.lineStart[2], 20);
+}
+
+// ---- The dialogue typing, filled from the text box view ----
+
+// The box view as the text box host leaves it: a prepared string whose
+// current page is text[pageStart .. pageEnd); line kinds as the layout gives.
+struct BoxText {
+  const char* text;
+  int32_t pageStart, pageEnd, pageChars, pageLast, morePages;
+};
+
+static void BoxShow(QvRunTextBox& tb, const BoxText& b, int32_t index) {
+  tb.open = 1;
+  tb.prepared = 1;
+  tb.preparedTable = 0;
+  tb.preparedIndex = index;
+  tb.length = int32_t(strlen(b.text));
+  memcpy(tb.expanded, b.text, size_t(tb.length));
+  tb.text = tb.expanded;
+  tb.pageStart = b.pageStart;
+  tb.pageEnd = b.pageEnd;
+  tb.pageChars = b.pageChars;
+  tb.pageFirst = 0;
+  tb.pageLast = b.pageLast;
+  tb.morePages = b.morePages;
+}
+
+class FieldFrameTyping : public FieldFrame {
+ public:
+  void SetUp() override {
+    FieldFrame::SetUp();
+    s->scenePending = 1;  // no tick: the window bytes stay as the test sets them
+    s->sceneNumber = 2;
+  }
+  // One frame with the window printing.
+  void Printing() {
+    QvWramWrite8(w, 0x7E0129, 6);
+    QvRunFieldFrame(run.get(), &loop);
+  }
+};
+
+TEST_F(FieldFrameTyping, AnOpenBoxTypesOneCharacterAFrameIntoItsTextSlot) {
+  BoxShow(run->textBox, {"ab", 0, 2, 2, 0, 0}, 7);
+  QvWramWrite8(w, 0x7E0131, 0x01);  // slot 1
+  const QvRunFieldFrameState& ff = run->fieldFrame;
+  Printing();
+  EXPECT_EQ(ff.dialogue.typed, 1);
+  EXPECT_EQ(ff.lineStart[1], 0);
+  EXPECT_EQ(ff.visibleCount[1], 1);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0136), 1);
+  Printing();
+  EXPECT_EQ(ff.dialogue.typed, 2);
+  EXPECT_EQ(ff.visibleCount[1], 2);
+  // The page is typed: the last one without an end code stops with code 0.
+  Printing();
+  EXPECT_EQ(QvWramRead8(w, 0x7E0129), 7);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0215), 0);
+  EXPECT_EQ(ff.dialogue.typed, 2);
+}
+
+TEST_F(FieldFrameTyping, NothingIsTypedWithTheBoxClosedOrWithoutPlayerControl) {
+  BoxShow(run->textBox, {"ab", 0, 2, 2, 0, 0}, 7);
+  run->textBox.open = 0;
+  Printing();
+  EXPECT_EQ(run->fieldFrame.dialogue.typed, 0);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0136), 0);
+  run->textBox.open = 1;
+  s->controlFlag = 0;
+  Printing();
+  EXPECT_EQ(run->fieldFrame.dialogue.typed, 0);
+  s->controlFlag = 1;
+  BoxShow(run->textBox, {"", 0, 0, 0, 0, 0}, 9);  // a string without text
+  Printing();
+  EXPECT_EQ(run->fieldFrame.dialogue.typed, 0);
+}
+
+// "ab" then a code 11 and "cd": the first page ends at the code 11 (the next
+// line's kind 2), stops with code 10; the next page types from its start.
+TEST_F(FieldFrameTyping, ANewPageStartsItsCountOverAndAPageBreakStopsByTheNextLinesKind) {
+  QvRunTextBox& tb = run->textBox;
+  BoxShow(tb, {"ab\x0B" "cd", 0, 3, 2, 0, 1}, 7);
+  tb.lineCount = 2;
+  tb.lineStarts[1] = 3;
+  tb.lineKinds[0] = 0;
+  tb.lineKinds[1] = 2;
+  Printing();
+  Printing();
+  Printing();
+  EXPECT_EQ(QvWramRead8(w, 0x7E0129), 7);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0215), 10);
+  // The host turns the page.
+  tb.pageStart = 3;
+  tb.pageEnd = 5;
+  tb.pageFirst = tb.pageLast = 1;
+  tb.morePages = 0;
+  Printing();
+  const QvRunDialogue& d = run->fieldFrame.dialogue;
+  EXPECT_EQ(d.typed, 1);
+  EXPECT_EQ(d.cursorAt, 3);
+  EXPECT_EQ(d.cursorCount, 1);
+}
+
+TEST_F(FieldFrameTyping, ANewStringOrABoxOpenedAgainStartsTheTypingOver) {
+  QvRunTextBox& tb = run->textBox;
+  BoxShow(tb, {"ab", 0, 2, 2, 0, 0}, 7);
+  Printing();
+  Printing();
+  ASSERT_EQ(run->fieldFrame.dialogue.typed, 2);
+  BoxShow(tb, {"xyz", 0, 3, 3, 0, 0}, 8);
+  Printing();
+  EXPECT_EQ(run->fieldFrame.dialogue.typed, 1);
+  EXPECT_EQ(run->fieldFrame.dialogue.text[0], 'x');
+  EXPECT_EQ(run->fieldFrame.dialogue.length, 3);
+  // The same string again after a frame with the box closed.
+  tb.open = 0;
+  QvRunFieldFrame(run.get(), &loop);
+  tb.open = 1;
+  Printing();
+  EXPECT_EQ(run->fieldFrame.dialogue.typed, 1);
+}
+
+// The string's code 3 values are its timed waits; its code 4 closes the box
+// by itself after the last page.
+TEST_F(FieldFrameTyping, TheStringsTimedWaitsAndEndCodeReachTheTyping) {
+  QvRunTextBox& tb = run->textBox;
+  BoxShow(tb, {"ab", 0, 2, 2, 0, 0}, 7);
+  tb.controlCount = 1;
+  tb.controlPositions[0] = 1;
+  tb.controlValues[0] = 3;
+  tb.controlEnd = 1;
+  Printing();  // 'a'
+  Printing();  // the wait before 'b'
+  EXPECT_EQ(QvWramRead8(w, 0x7E0215), 3);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0216), 3);
+  EXPECT_EQ(run->fieldFrame.dialogue.typed, 1);
+  Printing();  // 'b'
+  Printing();  // the end: a wait without seconds
+  EXPECT_EQ(QvWramRead8(w, 0x7E0215), 3);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0216), 0);
+}
+
+// A box first seen on a later page (the host turned pages before the window
+// printed) does not serve the waits of the pages before it.
+TEST_F(FieldFrameTyping, AWaitBeforeThePageTheBoxStandsOnIsNotServed) {
+  QvRunTextBox& tb = run->textBox;
+  BoxShow(tb, {"ab\x0C" "cd", 0, 3, 2, 0, 1}, 7);
+  tb.controlCount = 1;
+  tb.controlPositions[0] = 1;
+  tb.controlValues[0] = 5;
+  tb.pageStart = 3;
+  tb.pageEnd = 5;
+  tb.pageChars = 2;
+  tb.morePages = 0;
+  Printing();
+  EXPECT_EQ(run->fieldFrame.dialogue.typed, 1);  // 'c', no wait first
+  EXPECT_EQ(run->fieldFrame.dialogue.cursorAt, 3);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0215), 0);
 }
 
 struct ExitCase {
@@ -607,6 +770,58 @@ TEST_F(FieldFrame, TracesStaySilentWithoutTheirSwitches) {
     QvRunFieldFrame(run.get(), &loop);
   }
   EXPECT_EQ(notes.text, "");
+}
+
+
+// ---- The lead after the host's step ----
+
+// The host's pad step leaves an ordinary placement note with the position
+// from before the step; the tick applies it only when the lead's script did
+// not take player control. The lead's position then follows the words, so
+// the host never walks on a lead that the game holds; at player control
+// nothing is applied and the step stands.
+TEST(FieldFrameLead, AfterTheStepTheLeadStandsWhereTheTickLeftItsObject) {
+  struct Case {
+    const char* name;
+    bool atControl;  // the lead's script waits at its $B0, run every frame
+    bool moved;      // the step survives the tick
+  };
+  const Case cases[] = {{"at player control", true, true}, {"idle without a script", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QvTestLeadWalkReset();
+    QvRunFieldFrameTestReset();
+    QvTestFieldLocation loc = QvTestScriptedWalkLocation();
+    QvTestScript sc(1);
+    sc.Func(0, 0);
+    const int32_t control = sc.Ops({0xB0});
+    loc.script = sc.Bytes();
+    QvTestLeadWalkRig rig(3, 6, loc);
+    QvFieldState* s = rig.State();
+    ASSERT_NE(s, nullptr);
+    const int n = rig.walk.lead;
+    if (c.atControl) {
+      s->vm[n].ip = control;
+      s->mode[n] = 0;
+      s->objects[n].moveAnim = 1;
+      QvWramWrite8(s->wram, 0x7E1100 + 2 * uint32_t(n), 0);
+      QvWramWrite8(s->wram, 0x7E1001 + 2 * uint32_t(n), 0);
+      QvFieldTick(s);  // the lead reaches its op and waits there
+    }
+    const double x0 = rig.run->leadX;
+    rig.Pad(kQvWalkRight);
+    QvRunLeadStep(rig.run.get(), &rig.loop);
+    ASSERT_EQ(rig.run->lead.stepResult, 1);
+    ASSERT_GT(rig.run->leadX, x0);
+    const double stepped = rig.run->leadX;
+    QvRunFieldFrame(rig.run.get(), &rig.loop);
+    ASSERT_EQ(QvRunFieldTicked(), 1);
+    EXPECT_EQ(QvFieldLeadNoteApplied(), c.moved ? 0 : 1);
+    EXPECT_DOUBLE_EQ(rig.run->leadX, c.moved ? stepped : x0);
+    EXPECT_DOUBLE_EQ(rig.run->leadX, rig.walk.LeadWordX() / 16.0);  // the host and the game agree
+  }
+  QvTestLeadWalkReset();
+  QvRunFieldFrameTestReset();
 }
 
 }  // namespace

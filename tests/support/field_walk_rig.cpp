@@ -12,6 +12,7 @@
 #include "field/field_camera.h"
 #include "field/field_scene.h"
 #include "field/field_state.h"
+#include "field/field_tick.h"
 #include "field/host_field.h"
 #include "field/location_load.h"
 #include "field/map_doors.h"
@@ -47,13 +48,17 @@ void Poke(QvTestScript& sc, uint32_t addr, uint8_t v) {
   sc.Ops({0x4A, uint8_t(addr), uint8_t(addr >> 8), uint8_t(addr >> 16), v});
 }
 
-// Object 0 (the lead) waits a frame and halts; object 1, the talker, stands
+// Object 0 (the lead) waits at its player-control op; object 1, the talker, stands
 // on its tile, shown, halts, and its talk function stages table 0 and opens
 // a box with string 0.
+// Where the lead's script waits at player control ($B0).
+int32_t g_leadControl = 0;
+
 std::vector<uint8_t> FirstScript() {
   QvTestScript sc(2);
   sc.Func(0, 0);
-  sc.Ops({0x00, 0xB1, 0xB2});
+  sc.Ops({0x00});
+  g_leadControl = sc.Ops({0xB0});
   sc.Func(1, 0);
   sc.Ops({0x8B, uint8_t(kQvTestWalkTalkerX), uint8_t(kQvTestWalkTalkerY)});
   Poke(sc, 0x7E0F02, 0x80);  // shown
@@ -298,6 +303,14 @@ QvTestFieldWalkRig::QvTestFieldWalkRig() : run(new QvRun{}) {
   s->leadFound = 1;
   s->controlFlag = 1;
   QvFieldObjPlace(s, lead, 16.0 * kQvTestWalkStartX + 8, 16.0 * kQvTestWalkStartY + 15.9375);
+  // The lead waits at its player-control op, run every frame, so the game
+  // leaves the host's steps standing.
+  s->vm[lead].ip = g_leadControl;
+  s->mode[lead] = 0;
+  s->objects[lead].moveAnim = 1;
+  QvWramWrite8(w, 0x7E1100 + o, 0);
+  QvWramWrite8(w, 0x7E1001 + o, 0);
+  QvFieldTick(s);
   r->leadX = s->posX[lead];
   r->leadY = s->posY[lead];
   r->leadStepFacing = 3;
