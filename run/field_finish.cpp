@@ -67,6 +67,7 @@ void QvFieldFinishPictureFrom(const QvFieldPicture* p, QvFieldFinishPicture* out
   out->motion = p->motion;
   out->motionSource = p->previous;
   out->motionValid = p->motionValid;
+  if (p->out && p->out != p->gameFrame && p->width > 256 && p->outWidth == p->width) out->finished = p->out;
 }
 
 static QvWram* RunImage(const QvRun* run) { return run->field && run->field->wram ? run->field->wram : QvWramGet(); }
@@ -169,7 +170,12 @@ static int32_t Canvas(QvRun* run, QvFrameLoop* loop, const QvFieldFinishPicture*
     }
     return 256;
   }
-  if (pic->width > kQvFinishMaxWidth || !pic->wideCanvas) return 256;
+  if (pic->width > kQvFinishMaxWidth) return 256;
+  if (pic->finished) {
+    *out = pic->finished;
+    return pic->width;
+  }
+  if (!pic->wideCanvas) return 256;
   QvRenderFrameFinish(g_state.canvas, pic->wideCanvas, pic->frame, pic->width, pic->margin, pic->centre,
                       pic->brightness, pic->blankBottom, pic->motion);
   *out = g_state.canvas;
@@ -262,6 +268,8 @@ void QvRunFieldFinish(QvRun* run, QvFrameLoop* loop) {
   const int warp = WarpPicture(run, pic.frame);
   const int drawn = !warp && pic.frame && SequencePicture(run, pic.frame);
   QvWram* copy = warp ? WarpWram(run) : nullptr;
+  // The frame of this frame is the run's current frame (the summary's).
+  if (run->frameRgb && pic.frame && pic.frame != run->frameRgb) memcpy(run->frameRgb, pic.frame, kQvFinishFrameBytes);
 
   // 3. Shots.
   if (g_hooks.debugShots && pic.frame) {
@@ -281,7 +289,8 @@ void QvRunFieldFinish(QvRun* run, QvFrameLoop* loop) {
   const uint8_t* out = nullptr;
   const int32_t width = pic.frame ? Canvas(run, loop, &pic, warp, drawn, &out) : 0;
   g_state.canvasWidth = out ? width : 0;
-  if (out && pic.motionValid && pic.motion) QvMotionBrightnessCheck(pic.motion, pic.motionSource, out, pic.brightness);
+  if (out && out != pic.finished && pic.motionValid && pic.motion)
+    QvMotionBrightnessCheck(pic.motion, pic.motionSource, out, pic.brightness);
   if (out) QvFrameSinkPresent(run->frameSink, out, width, pic.motionValid && pic.motion ? 1 : 0);
 
   // 8-10. Sequences and warps that ended in this frame reboot.

@@ -38,6 +38,10 @@ struct QvFieldFinishPicture {
   QvMotionRecord* motion;     // or null
   const uint8_t* motionSource;  // the picture before the overlays (motion check)
   int32_t motionValid;
+  // The wide canvas the renderer has already finished and checked against
+  // the motion record (or null): presented as it is, since finishing it a
+  // second time would read the ids that the first finish cleared.
+  const uint8_t* finished;
 };
 
 // Fills out from the renderer's field picture of this frame.

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/hash.h"
 #include "field/wram.h"
 #include "host/frame_sink.h"
+#include "render/field_picture.h"
 #include "render/motion_record.h"
 #include "render/wide_compose.h"
 #include "run/frame_loop.h"
@@ -123,7 +125,7 @@ TEST_F(Finish, ValidMotionRecordIsFlaggedAndCheckedAtThePresentBrightness) {
   std::unique_ptr<QvMotionRecord> m(new QvMotionRecord{});
   QvMotionBegin(m.get(), 256);
   m->valid = 1;
-  rig->pic = QvFieldFinishPicture{frame.data(), 256, nullptr, 0, 0, 9, 0, m.get(), frame.data(), 1};
+  rig->pic = QvFieldFinishPicture{frame.data(), 256, nullptr, 0, 0, 9, 0, m.get(), frame.data(), 1, nullptr};
   HandOver();
   Finished();
   EXPECT_EQ(rig->sink.width, 256);
@@ -136,7 +138,8 @@ TEST_F(Finish, WideFieldFrameGoesThroughTheRenderersFinish) {
   std::vector<uint8_t> wide(size_t(kW) * 224 * 3);
   Fill(wide.data(), wide.size(), 200, 100, 50);
   Fill(frame.data(), frame.size(), 10, 20, 30);
-  rig->pic = QvFieldFinishPicture{frame.data(), kW, wide.data(), kMargin, kMargin, 15, 1, nullptr, nullptr, 0};
+  rig->pic =
+      QvFieldFinishPicture{frame.data(), kW, wide.data(), kMargin, kMargin, 15, 1, nullptr, nullptr, 0, nullptr};
   HandOver();
   Finished();
   ASSERT_EQ(rig->sink.width, kW);
@@ -150,8 +153,72 @@ TEST_F(Finish, WideFieldFrameGoesThroughTheRenderersFinish) {
   EXPECT_EQ(p[3 * (size_t(kW) * 215 + 100)], 0);     // blank bottom line
 }
 
+// The renderer has finished and checked a wide frame with its view off centre
+// and an overlay: finishing it again would find the overlay's ids cleared and
+// move field pixels to the centred columns.
+TEST_F(Finish, WideFrameTheRendererFinishedIsPresentedAsItMadeIt) {
+  constexpr int32_t kW = 320, kMargin = 16, kCentre = 32;
+  QvFieldPicture p{};
+  ASSERT_EQ(QvFieldPictureInit(&p), 1);
+  std::unique_ptr<QvMotionRecord> m(new QvMotionRecord{});
+  QvMotionBegin(m.get(), kW);
+  m->valid = 1;
+  memset(m->ids, 2, size_t(kW) * 224);
+  for (int32_t y = 0; y < 224; y++) {
+    for (int32_t x = 0; x < kW; x++) {
+      uint8_t* px = p.wideCanvas + 3 * (size_t(y) * kW + x);
+      px[0] = uint8_t(x), px[1] = uint8_t(x >> 8), px[2] = uint8_t(y);
+    }
+    for (int32_t c = 0; c < 256; c++) {
+      uint8_t* g = p.gameFrame + 3 * (size_t(y) * 256 + c);
+      if (c >= 100 && c < 110) g[0] = 250, g[1] = 0, g[2] = 250;  // an overlay
+      else memcpy(g, p.wideCanvas + 3 * (size_t(y) * kW + kMargin + c), 3);
+    }
+  }
+  memcpy(p.previous, p.wideCanvas, size_t(kW) * 224 * 3);
+  p.width = kW, p.margin = kMargin, p.centre = kCentre, p.brightness = 15, p.motion = m.get(), p.motionValid = 1;
+  // The renderer's own finish and check, as its pipeline ends.
+  QvRenderFrameFinishStep(nullptr, &p, p.presented);
+  QvMotionBrightnessCheck(m.get(), p.previous, p.presented, 15);
+  p.out = p.presented, p.outWidth = kW;
+  const std::vector<uint8_t> made(p.presented, p.presented + size_t(kW) * 224 * 3);
+  const std::vector<uint8_t> ids(m->ids, m->ids + size_t(kW) * 224);
+
+  QvFieldFinishHooks h{};
+  h.user = &p;
+  h.picture = [](void* u, QvRun*, QvFieldFinishPicture* out) {
+    QvFieldFinishPictureFrom(static_cast<QvFieldPicture*>(u), out);
+    return 1;
+  };
+  QvFieldFinishHooksSet(&h);
+  Finished();
+  ASSERT_EQ(rig->sink.width, kW);
+  EXPECT_EQ(rig->sink.motion, 1);
+  EXPECT_TRUE(rig->sink.pixels == made);
+  const uint8_t* at148 = rig->sink.pixels.data() + 3 * 148;  // field column 132 of the view
+  EXPECT_EQ(at148[0], 148);
+  EXPECT_TRUE(std::vector<uint8_t>(m->ids, m->ids + size_t(kW) * 224) == ids);
+  QvFieldPictureFree(&p);
+}
+
+// The summary reads the run's current frame: the frame the finish presented
+// at 256, not a buffer left from start-up.
+TEST_F(Finish, SummaryHashesTheFrameThisFrameMade) {
+  std::vector<uint8_t> own(256 * 224 * 3);
+  for (size_t i = 0; i < own.size(); i++) own[i] = uint8_t(i * 13 + 1);
+  rig->pic = QvFieldFinishPicture{own.data(), 256, nullptr, 0, 0, 15, 0, nullptr, nullptr, 0, nullptr};
+  HandOver();
+  run->stopFrame = 1;
+  const std::string out = Finished();
+  EXPECT_TRUE(frame == own);
+  EXPECT_NE(out.find("selftest: irqblank rows211-223=DRAWN row210=drawn\n"), std::string::npos) << out;
+  char hash[32];
+  snprintf(hash, sizeof hash, "fnv32=%08X\n", unsigned(QvFnv1a32(own.data(), own.size())));
+  EXPECT_NE(out.find(hash), std::string::npos) << out;
+}
+
 TEST_F(Finish, WideFrameWithoutItsCanvasIsPresentedAt256) {
-  rig->pic = QvFieldFinishPicture{frame.data(), 320, nullptr, 32, 32, 15, 0, nullptr, nullptr, 0};
+  rig->pic = QvFieldFinishPicture{frame.data(), 320, nullptr, 32, 32, 15, 0, nullptr, nullptr, 0, nullptr};
   HandOver();
   Finished();
   EXPECT_EQ(rig->sink.width, 256);
@@ -169,7 +236,7 @@ TEST_F(Finish, WarpProgramPictureReplacesTheFrameAndItsEndReboots) {
   QvWramWrite8(&rig->warpWram, 0x7E0103, 3);
   std::unique_ptr<QvMotionRecord> m(new QvMotionRecord{});
   m->valid = 1;
-  rig->pic = QvFieldFinishPicture{frame.data(), 256, nullptr, 0, 0, 15, 0, m.get(), nullptr, 1};
+  rig->pic = QvFieldFinishPicture{frame.data(), 256, nullptr, 0, 0, 15, 0, m.get(), nullptr, 1, nullptr};
   QvFieldFinishHooks h{};
   h.user = rig.get();
   h.picture = [](void* u, QvRun*, QvFieldFinishPicture* out) {
