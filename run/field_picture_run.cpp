@@ -20,6 +20,7 @@
 #include "render/text_font.h"
 #include "render/vram_image.h"
 #include "render/wipe_mask.h"
+#include "run/debug_switches.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
@@ -240,6 +241,25 @@ static void MenuReturn(QvRun* run, QvFrameLoop* loop) {
                                          "exchange) and the menu buffers' reset");
 }
 
+// QV_CAMINFO: the frame's camera after the first-line correction and the
+// bottom fill (before the wide margin is taken off), then the scroll words
+// it came from.
+static void CamInfo(const QvRun* run, const QvFieldPicture* p) {
+  if (!QvRunDebugEnvGet()->camInfo) return;
+  const QvFieldScene* fs = &run->scene;
+  const int32_t camX = p->cameraX + (p->width > 256 ? p->margin : 0);
+  QvNote("CAMINFO W=%d H=%d mask[%d,%d]x[%d,%d] camx=%d camy=%d\n", fs->pictureWidth, fs->pictureHeight,
+         fs->boundsLeft, fs->boundsRight, fs->boundsTop, fs->boundsBottom, camX, p->cameraY);
+  const QvWram* w = fs->state ? QvFieldWram(fs->state) : nullptr;
+  if (!w) return;
+  QvNote("CAMINFO f%d $1D0A=%04X $1D0E=%04X $1D93=%02X $1D96=%02X $1D87=%04X $1D89=%04X $1D8B=%04X $1D8D=%04X "
+         "$1D8F=%04X $1D91=%04X $1D35=%02X $1D36=%02X\n",
+         int32_t(run->frame), QvWramRead16(w, 0x7E1D0A), QvWramRead16(w, 0x7E1D0E), QvWramRead8(w, 0x7E1D93),
+         QvWramRead8(w, 0x7E1D96), QvWramRead16(w, 0x7E1D87), QvWramRead16(w, 0x7E1D89), QvWramRead16(w, 0x7E1D8B),
+         QvWramRead16(w, 0x7E1D8D), QvWramRead16(w, 0x7E1D8F), QvWramRead16(w, 0x7E1D91), QvWramRead8(w, 0x7E1D35),
+         QvWramRead8(w, 0x7E1D36));
+}
+
 int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
   if (!run) return 0;
   if (!g_picture) {
@@ -291,6 +311,7 @@ int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
   }
   const int made = QvFieldPictureCompose(g_picture, &f);
   if (borrow) QvBattleFrameHooksSet(&saved);
+  if (made) CamInfo(run, g_picture);
   MenuReturn(run, loop);
   return made;
 }

@@ -17,6 +17,7 @@
 #include "render/frame_hooks.h"
 #include "render/motion_record.h"
 #include "render/text_box_step.h"
+#include "run/debug_switches.h"
 #include "run/frame_loop.h"
 #include "run/run_record.h"
 #include "support/field_frame.h"
@@ -340,6 +341,48 @@ TEST_F(FieldPictureRun, AHeadlessRunNotesALocationWithoutItsLeadOnce) {
   run->trans.noLeadLocation = -1;
   Compose();
   EXPECT_EQ(notes.Count("nopc:"), 1);
+}
+
+// The camera of the frame (after the first-line correction and the bottom
+// fill, before the wide margin) with the scroll words it came from.
+TEST_F(FieldPictureRun, CamInfoPrintsTheCameraAndItsScrollWordsEachFrame) {
+  QvTestEnv env("QV_CAMINFO", "1");
+  QvRunDebugEnvTestReset();
+  QvRunDebugEnvRead();  // start-up reads the switches
+  QvTestNotes notes;
+  QvWramWrite8(w, 0x7E0153, 0x80);  // no first-line correction
+  const uint8_t words[][3] = {{0x0A, 0x02, 0x00}, {0x0E, 0x01, 0x00}, {0x87, 0x34, 0x12}, {0x89, 0x78, 0x56},
+                              {0x8B, 0xBC, 0x9A}, {0x8D, 0xF0, 0xDE}, {0x8F, 0x11, 0x22}, {0x91, 0x33, 0x44}};
+  for (const auto& e : words) {
+    QvWramWrite8(w, 0x7E1D00 + e[0], e[1]);
+    QvWramWrite8(w, 0x7E1D01 + e[0], e[2]);
+  }
+  QvWramWrite8(w, 0x7E1D93, 0x0B);  // fine x 3
+  QvWramWrite8(w, 0x7E1D96, 0x02);  // fine y 2
+  QvWramWrite8(w, 0x7E1D35, 0x02);
+  QvWramWrite8(w, 0x7E1D36, 0x04);
+  run->frame = 7;
+  ASSERT_EQ(Compose(), 1);
+  char first[160], second[320];
+  snprintf(first, sizeof first, "CAMINFO W=%d H=%d mask[%d,%d]x[%d,%d] camx=19 camy=11\n", run->scene.pictureWidth,
+           run->scene.pictureHeight, run->scene.boundsLeft, run->scene.boundsRight, run->scene.boundsTop,
+           run->scene.boundsBottom);
+  snprintf(second, sizeof second, "%s",
+           "CAMINFO f7 $1D0A=0002 $1D0E=0001 $1D93=0B $1D96=02 $1D87=1234 $1D89=5678 $1D8B=9ABC $1D8D=DEF0 "
+           "$1D8F=2211 $1D91=4433 $1D35=02 $1D36=04\n");
+  EXPECT_EQ(notes.Count(first), 1) << notes.text;
+  EXPECT_EQ(notes.Count(second), 1) << notes.text;
+  EXPECT_LT(notes.text.find(first), notes.text.find(second));
+  // Without a field state only the first line is printed.
+  QvFieldState* st = run->scene.state;
+  run->scene.state = nullptr;
+  run->field = nullptr;
+  ASSERT_EQ(Compose(), 1);
+  run->scene.state = st;
+  run->field = st;
+  EXPECT_EQ(notes.Count("CAMINFO W="), 2);
+  EXPECT_EQ(notes.Count("CAMINFO f"), 1);
+  QvRunDebugEnvTestReset();
 }
 
 // ---- the text box view turned into the drawn page ----
