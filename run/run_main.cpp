@@ -30,6 +30,7 @@
 #include "host/video_present.h"
 #include "render/field_scene_ops.h"
 #include "render/sheet_pictures.h"
+#include "render/text_font.h"
 #include "render/vram_image.h"
 #include "run/command_line.h"
 #include "run/debug_switches.h"
@@ -148,6 +149,8 @@ static void RecordsTake(QvRun* run) {
   const QvAssetContainer* c = &run->container;
   run->textFont = RecordAtLeast(c, kQvAssetTextFont, 0, 4116, &run->textFontSize);
   if (!run->textFont) run->textFontSize = 0;
+  // The text box's fonts and window picture for the field picture.
+  QvTextAssetsLoad(c);
   uint32_t n = 0;
   const uint8_t* frames = QvAssetFind(c, 19, 0, &n);
   if (frames && n >= 1 && uint64_t(n) >= 768 * uint64_t(frames[0]) + 1) {
@@ -610,6 +613,7 @@ int QvRunMain(int argc, char** argv) {
 void QvRunMainTestReset() {
   QvRun* run = &g_run;
   QvFieldSceneFree(&run->scene);
+  QvTextAssetsLoad(nullptr);  // the fonts point into the container
   QvAssetClose(&run->container);
   for (QvSheetPicture*& p : run->partyPicture) {
     QvSheetPictureFree(p);
