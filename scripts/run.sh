@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the program; arguments go to it, e.g.
+# Sets up, builds and runs the program. Arguments go to it, e.g.
 #   scripts/run.sh --assets <container> --scene 1
+# Without arguments it runs the made-up demo (build/demo/qv_assets.dat,
+# written anew by qv_demo_data each time): in a window when there is a display,
+# else headless for 300 frames with the last frame written to
+# build/demo/shot.raw.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh build
-exec build/run/orrindale "$@"
+if [ $# -gt 0 ]; then
+  exec build/run/orrindale "$@"
+fi
+
+demo=build/demo
+mkdir -p "$demo"
+build/tests/qv_demo_data "$demo"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec build/run/orrindale --assets "$demo/qv_assets.dat"
+fi
+echo "run: no display: running the demo headless for 300 frames"
+build/run/orrindale --assets "$demo/qv_assets.dat" --selftest "$demo/shot.raw" --frames 300
+echo "run: the last frame is in $demo/shot.raw (raw RGB: width and height as two" \
+     "little-endian 32-bit integers, then 256 x 224 pixels of 3 bytes, top row first)"
