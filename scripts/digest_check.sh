@@ -16,18 +16,18 @@ digest=$(sha1sum "$data/dump.sfc" | cut -d' ' -f1)
 echo "digest: building orrindale with QV_ROM_SHA1=$digest"
 scripts/setup.sh build-digest -DQV_ROM_SHA1="$digest" -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
 
-run() {  # dump -> the program's standard error
+run() {  # dump -> the program's standard output and error
   env -i PATH=/usr/bin:/bin HOME="$data" SDL_VIDEODRIVER=dummy QV_ROM="$1" \
-    build-digest/run/orrindale --assets "$data/qv_assets.dat" --selftest 2>&1 >/dev/null || true
+    build-digest/run/orrindale --assets "$data/qv_assets.dat" --selftest 2>&1 || true
 }
 
 taken=$(run "$data/dump.sfc")
-if grep -q '^\[rom\]' <<<"$taken" || ! grep -q 'self-test summary' <<<"$taken"; then
+if grep -q '^\[rom\]' <<<"$taken" || ! grep -q '^selftest: scene ' <<<"$taken"; then
   echo "digest: FAIL: the dump with the built-in digest was refused:"
   echo "$taken"
   exit 1
 fi
-echo "digest: the dump with the built-in digest is taken (no [rom] line; the run reached its frame loop)"
+echo "digest: the dump with the built-in digest is taken (no [rom] line; the run reached its summary)"
 
 refused=$(run "$data/dump_other.sfc")
 if ! grep -q "is not the supported ROM: .*SHA-1 $digest" <<<"$refused"; then
