@@ -23,19 +23,17 @@ static constexpr uint32_t kStringKind = 9;  // dialogue strings of the container
 static constexpr int32_t kHostOp = 0xBB;    // the op the host message counts as opened by
 
 static QvRunTextBoxHooks g_hooks{};
-static uint8_t g_gameOverSaid = 0;
 
 void QvRunTextBoxHooksSet(const QvRunTextBoxHooks* hooks) {
   g_hooks = hooks ? *hooks : QvRunTextBoxHooks{};
-  g_gameOverSaid = 0;
 }
 
 void QvRunTextBoxTestReset() { QvRunTextBoxHooksSet(nullptr); }
 
 int QvRunGameOverPending(const QvRun* run) {
   if (g_hooks.gameOverPending) return g_hooks.gameOverPending(g_hooks.user, run);
-  QvRunNotPorted(&g_gameOverSaid, "the game-over fade's pending flag (taken as none)");
-  return 0;
+  // The field frame keeps the flag the battle's return sets.
+  return run && run->fieldFrame.gameOver ? 1 : 0;
 }
 
 static uint8_t Ram(const QvRun* run, uint32_t addr) { return QvWramRead8(QvFieldWram(run->field), addr); }

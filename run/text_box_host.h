@@ -11,8 +11,8 @@ struct QvRun;
 struct QvRunTextBox;
 struct QvFrameLoop;
 
-// The game-over fade's pending flag belongs to the reset family; an empty
-// slot says "NOT PORTED" once and answers 0 (none pending).
+// The game-over fade's pending flag; an empty slot reads the field frame's
+// game-over flag.
 struct QvRunTextBoxHooks {
   void* user;
   int (*gameOverPending)(void* user, const QvRun* run);
