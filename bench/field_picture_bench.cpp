@@ -3,7 +3,9 @@
 // at the console's 256 columns and at the widest 544.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "field/wram.h"
 #include "host/options.h"
@@ -48,6 +50,19 @@ void FieldPicture(benchmark::State& state) {
   QvTestRenderReset();
 }
 
+// The reference: one copy of a frame of the same size (3 bytes a pixel).
+void FrameCopy(benchmark::State& state) {
+  const size_t bytes = size_t(state.range(0)) * 224 * 3;
+  std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+  for (auto _ : state) {
+    memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(state.range(0)) + " x 224 x 3 bytes");
+}
+
 BENCHMARK(FieldPicture)->Arg(256)->Arg(544)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameCopy)->Arg(256)->Arg(544)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -333,7 +333,6 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   for (int32_t y = 0; y < kQvFrameLines; y++) rows[y] = base ? QvSceneWrap(p->cameraY + y, ph) : 0;
   memset(target, 0, size_t(width) * kQvFrameLines * 3);
   memset(p->coverage, 0, kWidePixels);
-  memset(p->spare, 0, kWidePixels);
   memset(p->lineOffsets, 0, sizeof p->lineOffsets);
   memset(p->lineKinds, 0, sizeof p->lineKinds);
   if (battle && battle_hooks->hdmaLines) {
@@ -358,9 +357,12 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
       const uint8_t* row = base + 3 * size_t(py) * size_t(pw);
       uint8_t* out = target + 3 * size_t(y) * size_t(width);
       int32_t px = QvSceneWrap(p->lineOffsets[y][0] + p->cameraX, pw);
-      for (int32_t x = 0; x < width; x++) {
-        memcpy(out + 3 * x, row + 3 * px, 3);
-        if (++px == pw) px = 0;
+      // The row from px on, wrapping at the picture's right edge.
+      for (int32_t x = 0; x < width;) {
+        int32_t n = pw - px < width - x ? pw - px : width - x;
+        memcpy(out + 3 * x, row + 3 * px, 3 * size_t(n));
+        x += n;
+        px = 0;
       }
     }
   }
@@ -436,9 +438,17 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     for (int32_t y = 0; y < kQvFrameLines; y++) {
       int32_t py = rows[y];
       uint8_t* ids = m->ids + size_t(y) * size_t(m->width);
-      for (int32_t x = 0; x < width && x < m->width; x++) {
-        size_t src = size_t(py) * size_t(pw) + size_t(cols[x]);
-        ids[x] = LayerId(layer_plane, src, 2, 5, 6);
+      int32_t n = width < m->width ? width : m->width;
+      if (!layer_plane) {
+        memset(ids, 2, size_t(n > 0 ? n : 0));
+        continue;
+      }
+      // The columns run on from cols[0], wrapping at the picture's edge.
+      const uint8_t* plane = layer_plane + size_t(py) * size_t(pw);
+      for (int32_t x = 0, px = n > 0 ? cols[0] : 0; x < n; x++) {
+        uint8_t v = plane[px];
+        ids[x] = v & 4 ? 6 : v & 2 ? 5 : 2;
+        if (++px == pw) px = 0;
       }
     }
   }
@@ -528,16 +538,27 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     if (maths) p->mathMask[at] = 255;
   };
   if (base && fg && !QvEnvOn(&g_nofg)) {
+    // The window's span of each line, taken once a line: inside it the
+    // window picture's foreground stands in (when it has the base picture's
+    // size) or, without a window picture, nothing is restored.
+    int32_t window_margin = plot->margin;
+    bool window_picture = wb->bgPicture && wb->bgPictureWidth == pw && wb->bgPictureHeight == ph;
     for (int32_t y = 0; y < kQvFrameLines; y++) {
       const int32_t* row_cols;
       int32_t py = line_at(y, &row_cols);
+      int32_t lo = 1, hi = 0;
+      if (wb->bgOn) {
+        lo = int32_t(wb->bgLeft[y]) + window_margin;
+        hi = int32_t(wb->bgRight[y]) + window_margin;
+      }
       for (int32_t x = 0; x < width; x++) {
         size_t at = size_t(y) * size_t(width) + size_t(x);
         size_t src = size_t(py) * size_t(pw) + size_t(row_cols[x]);
-        bool from_window = wb->bgForeground && QvRenderWindowInsidePicture(x, y, pw, ph);
+        bool inside = lo <= x && x <= hi;
+        bool from_window = wb->bgForeground && inside && window_picture;
         uint8_t v = from_window ? wb->bgForeground[src] : fg[src];
         if (!v || p->coverage[at] || (planes_on && sp->blended[at])) continue;
-        if (QvRenderWindowInsideBare(x, y)) continue;
+        if (inside && !wb->bgPicture) continue;
         if (f->showPriority) {
           target[3 * at] = 255;
           target[3 * at + 1] = target[3 * at + 2] = 0;

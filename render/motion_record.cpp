@@ -87,6 +87,23 @@ void QvMotionBrightnessCheck(QvMotionRecord* m, const uint8_t* before, const uin
   uint8_t scaled[256];
   for (int v = 0; v < 256; v++) scaled[v] = uint8_t(brightness >= 15 ? v : brightness <= 0 ? 0 : v * brightness / 15);
   size_t n = size_t(m->width) * kQvMotionLines;
+  if (brightness >= 15) {
+    // Unscaled, a line the finish left as it was keeps all its ids.
+    size_t line = size_t(m->width);
+    for (size_t at = 0; at < n; at += line) {
+      if (memcmp(before + 3 * at, final_frame + 3 * at, 3 * line) == 0) continue;
+      for (size_t i = at; i < at + line; i++) {
+        if (!m->ids[i]) continue;
+        const uint8_t* a = before + 3 * i;
+        const uint8_t* b = final_frame + 3 * i;
+        if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
+          m->ids[i] = 0;
+          m->kinds[i] = 0;
+        }
+      }
+    }
+    return;
+  }
   for (size_t i = 0; i < n; i++) {
     if (!m->ids[i]) continue;
     const uint8_t* a = before + 3 * i;

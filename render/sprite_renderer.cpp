@@ -131,10 +131,13 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
   const uint16_t* vram;
   if (battle && g_inst_vram) {
     vram = g_inst_vram;
-  } else {
+  } else if (!battle && w && w->bytes[0x09A0]) {
     memcpy(g_vram_copy, QvVramImageGet()->words, sizeof g_vram_copy);
-    if (!battle) SpriteUploads(w);
+    SpriteUploads(w);
     vram = g_vram_copy;
+  } else {
+    // No transfer queued: the image itself is this frame's video memory.
+    vram = QvVramImageGet()->words;
   }
   const uint16_t* palette = battle && g_inst_palette ? g_inst_palette : QvCgramCopy();
   QvRenderOamLineLimits(oam);
@@ -202,7 +205,14 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
   int32_t drawn = 0;
   int32_t x0 = box->x0 < 0 ? 0 : box->x0, y0 = box->y0 < 0 ? 0 : box->y0;
   int32_t x1 = box->x1 >= kQvSpriteCanvasStride ? kQvSpriteCanvasStride - 1 : box->x1;
+  // The bare window (no window picture) as a span of each line's columns.
+  const bool bare = wb->bgOn && !wb->bgPicture;
+  const int32_t window_margin = ps->margin;
   for (int32_t row = y0; row <= box->y1; row++) {
+    const int32_t line = sy + row;
+    const bool line_bare = bare && line >= 0 && line <= 223;
+    const int32_t lo = line_bare ? int32_t(wb->bgLeft[line]) + window_margin : 1;
+    const int32_t hi = line_bare ? int32_t(wb->bgRight[line]) + window_margin : 0;
     for (int32_t col = x0; col <= x1; col++) {
       size_t ci = size_t(row) * kQvSpriteCanvasStride + size_t(col);
       uint8_t index = canvas[ci];
@@ -210,7 +220,7 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
       int32_t x = sx + col, y = sy + row;
       int32_t e = priority;
       if (priority_map) e = priority_map[ci] == 0 ? priority : priority_map[ci] == 1 ? second_priority : 2;
-      bool inside = QvRenderWindowInsideBare(x, y);
+      bool inside = lo <= x && x <= hi;
       bool in_frame = x >= 0 && x < ps->frameWidth && y >= 0 && y < kQvFrameLines;
       if (e < 2 && view && !inside) {
         if (x < 0 || x >= view->frameWidth || y < 0 || y >= view->frameLines) continue;

@@ -34,6 +34,9 @@ static FrameLayers g_frame{};
 
 static int32_t Wrap(int64_t a, int32_t n) {
   if (n <= 0) return 0;
+  // Most pixels lie within one period either side: no division.
+  if (a >= 0 && a < n) return int32_t(a);
+  if (a < 0 && a >= -int64_t(n)) return int32_t(a + n);
   int64_t r = a % n;
   return int32_t(r < 0 ? r + n : r);
 }
@@ -94,11 +97,18 @@ static constexpr Canvas kFrontToBack[6] = {
     {kQvPassBg1Low, 1},  {kQvPassBg2Low, 2},  {kQvPassBg3Low, 4},
 };
 
-static bool Covers(const QvSceneLayerSet* set, int32_t pass, int64_t x, int64_t y) {
+// The canvas pixel of a pass at world (x, y), wrapped, when the pass has one there.
+static bool CoveredAt(const QvSceneLayerSet* set, int32_t pass, int64_t x, int64_t y, size_t* at) {
   const uint8_t* cov = set->coverage[pass];
   int32_t w = set->width[pass], h = set->height[pass];
   if (!cov || !set->canvas[pass] || w <= 0 || h <= 0) return false;
-  return cov[size_t(Wrap(y, h)) * size_t(w) + size_t(Wrap(x, w))] != 0;
+  *at = size_t(Wrap(y, h)) * size_t(w) + size_t(Wrap(x, w));
+  return cov[*at] != 0;
+}
+
+static bool Covers(const QvSceneLayerSet* set, int32_t pass, int64_t x, int64_t y) {
+  size_t at = 0;
+  return CoveredAt(set, pass, x, y, &at);
 }
 
 // Some layer in front of `layer` has a pixel at world (x, y).
@@ -252,8 +262,9 @@ int32_t QvWideLayerPixel(const QvSceneLayerSet* set, int32_t layers, int32_t x, 
     if (!(c.bit & layers & set->mainLayers)) continue;
     int32_t ox = c.bit == 2 ? bg2_x : bg3_x, oy = c.bit == 2 ? bg2_y : bg3_y;
     int64_t cx = int64_t(QvWideMirrorX(c.bit, x)) + ox, cy = int64_t(y) + oy;
-    if (!Covers(set, c.pass, cx, cy)) continue;
-    CanvasRgb(set, c.pass, cx, cy, rgb);
+    size_t at = 0;
+    if (!CoveredAt(set, c.pass, cx, cy, &at)) continue;
+    memcpy(rgb, set->canvas[c.pass] + 3 * at, 3);
     return c.bit;
   }
   memcpy(rgb, set->backdropRgb, 3);
