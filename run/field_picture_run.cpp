@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/env_switch.h"
 #include "base/note.h"
 #include "field/dialogue_window.h"
 #include "field/field_state.h"
 #include "field/host_field.h"
+#include "field/host_requests.h"
+#include "field/run_ahead.h"
 #include "field/wram.h"
 #include "host/frame_sink.h"
 #include "host/options.h"
@@ -21,6 +24,7 @@
 #include "render/vram_image.h"
 #include "render/wipe_mask.h"
 #include "run/debug_switches.h"
+#include "run/field_frame.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
@@ -43,11 +47,12 @@ static PictureContext g_ctx{};
 static int32_t g_heldBefore = 0;   // the load hold of the frame before
 static int32_t g_visits = 0;       // locations the picture has shown
 static int32_t g_lastLocation = -1;
-static uint8_t g_saidBattle = 0, g_saidMenuReturn = 0, g_saidShots = 0;
+static uint8_t g_saidBattle = 0, g_saidMenuReturn = 0, g_saidShots = 0, g_saidDumpMap = 0;
+static int32_t g_ranAhead = 0;  // the picture ran the run-ahead in this compose
 
 void QvRunFieldPictureHooksSet(const QvRunFieldPictureHooks* hooks) {
   g_hooks = hooks ? *hooks : QvRunFieldPictureHooks{};
-  g_saidBattle = g_saidMenuReturn = g_saidShots = 0;
+  g_saidBattle = g_saidMenuReturn = g_saidShots = g_saidDumpMap = 0;
 }
 
 // The characters of a line shown from `start` up to its end (codes 10-12)
@@ -62,7 +67,19 @@ static int32_t LineChars(const uint8_t* text, int32_t start, int32_t end) {
   return n;
 }
 
-int QvRunTextBoxPageFrom(const QvRunTextBox* tb, const QvFieldState* field, QvTextBoxPage* page) {
+// The characters typed so far on the box's page, or -1 when the whole page
+// shows: the typing record must be the one of this page, and the window
+// printing (state 6 at $0129).
+static int32_t TypedOnPage(const QvRunTextBox* tb, const QvFieldState* field, const QvRunFieldFrameState* ff) {
+  if (!ff || !field || !ff->dialogueOpen || ff->dialoguePageStart != tb->pageStart) return -1;
+  if (ff->dialogueTable != tb->preparedTable || ff->dialogueIndex != tb->preparedIndex) return -1;
+  const QvWram* w = QvFieldWram(field);
+  if (!w || QvWramRead8(w, 0x7E0129) != 6) return -1;
+  return ff->dialogue.typed < 0 ? 0 : ff->dialogue.typed;
+}
+
+int QvRunTextBoxPageFrom(const QvRunTextBox* tb, const QvFieldState* field, QvTextBoxPage* page,
+                         const QvRunFieldFrameState* typing) {
   if (!tb || !page) return 0;
   *page = QvTextBoxPage{};
   page->cursor = -1;
@@ -73,13 +90,20 @@ int QvRunTextBoxPageFrom(const QvRunTextBox* tb, const QvFieldState* field, QvTe
   page->text = tb->text;
   page->length = tb->text ? tb->length : 0;
   int32_t end = tb->pageEnd < page->length ? tb->pageEnd : page->length;
+  // The typewriter: the page's lines in order share what has been typed.
+  int32_t typed = choiceBox ? -1 : TypedOnPage(tb, field, typing);
   for (int32_t k = 0; k < kQvTextBoxPageLines && page->text; k++) {
     const int32_t line = tb->pageFirst + k;
     if (line < 0 || line > tb->pageLast || line >= tb->lineCount || line >= kQvRunTextLinesMax) break;
     const int32_t start = tb->lineStarts[line];
     if (start < 0 || start >= end) break;
     page->lines.start[k] = start;
-    page->lines.visible[k] = LineChars(page->text, start, end);
+    int32_t chars = LineChars(page->text, start, end);
+    if (typed >= 0) {
+      if (chars > typed) chars = typed;
+      typed -= chars;
+    }
+    page->lines.visible[k] = chars;
   }
   if (!choiceBox) return 1;
   page->choice = 1;
@@ -241,6 +265,41 @@ static void MenuReturn(QvRun* run, QvFrameLoop* loop) {
                                          "exchange) and the menu buffers' reset");
 }
 
+int QvRunFadeInSuspension(QvRun* run, const QvFrameLoop* loop) {
+  QvFieldState* st = run ? run->scene.state : nullptr;
+  if (!st || !loop || !loop->inputFrozen || run->transition != 2 || !loop->fadeInFromGame) return -1;
+  const QvWram* w = QvFieldWram(st);
+  const bool held = QvFieldSceneRequest(st) < 0 && QvFieldOpFFSpecial(st) < 0 && loop->stage <= 0 &&
+                    (!w || QvWramRead8(w, 0x7E0119) < 15);
+  QvFieldSuspendSet(st, held ? 1 : 0);
+  return held ? 1 : 0;
+}
+
+// The picture's run-ahead: a prediction only of a tick taken in this frame;
+// otherwise the one held is dropped.
+static void RunAhead(void* user, QvFieldPicture*, const QvFieldPictureFrame*) {
+  PictureContext* c = static_cast<PictureContext*>(user);
+  QvFieldRunAhead(QvRunFieldTicked() ? c->run->scene.state : nullptr);
+  g_ranAhead = 1;
+}
+
+// After the run-ahead the field's suspension is the transition's frozen
+// input again, and the tick of this frame has been used.
+static void RunAheadEnd(QvRun* run, const QvFrameLoop* loop) {
+  if (!g_ranAhead) QvFieldRunAhead(nullptr);
+  QvFieldState* st = run->scene.state;
+  if (st) QvFieldSuspendSet(st, loop && loop->inputFrozen ? 1 : 0);
+  QvRunFieldTickedClear();
+}
+
+// QV_DUMPMAP_AT: the map dump of the chosen frame.
+static QvEnvSwitch g_swDumpMap{"QV_DUMPMAP_AT"};
+static void DumpMap(QvRun* run) {
+  if (!QvEnvSet(&g_swDumpMap)) return;
+  if (g_hooks.dumpMap) g_hooks.dumpMap(g_hooks.user, run);
+  else QvRunNotPorted(&g_saidDumpMap, "QV_DUMPMAP_AT (no map dump)");
+}
+
 // QV_CAMINFO: the frame's camera after the first-line correction and the
 // bottom fill (before the wide margin is taken off), then the scroll words
 // it came from.
@@ -284,7 +343,7 @@ int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
   f.fieldHeld = held;
   f.fieldHeldBefore = g_heldBefore;
   g_heldBefore = held;
-  f.dialogueShown = QvRunTextBoxPageFrom(&run->textBox, run->field, &g_ctx.page);
+  f.dialogueShown = QvRunTextBoxPageFrom(&run->textBox, run->field, &g_ctx.page, &run->fieldFrame);
   f.dialogue = f.dialogueShown ? &g_ctx.page : nullptr;
   if (run->scene.location != g_lastLocation) {
     g_lastLocation = run->scene.location;
@@ -293,8 +352,13 @@ int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
   QvFrameSink sink{&g_ctx, Capture, BetweenOn};
   f.sink = &sink;
 
+  QvRunFadeInSuspension(run, loop);
+  f.suspended = run->scene.state ? run->scene.state->suspended : 0;
+  g_ranAhead = 0;
+
   QvFieldPictureSteps steps{};
   steps.user = &g_ctx;
+  steps.runAhead = RunAhead;
   steps.textBoxDraw = TextBoxDraw;
   steps.wipeMask = WipeMask;
   steps.debugShots = Shots;
@@ -311,7 +375,11 @@ int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
   }
   const int made = QvFieldPictureCompose(g_picture, &f);
   if (borrow) QvBattleFrameHooksSet(&saved);
-  if (made) CamInfo(run, g_picture);
+  RunAheadEnd(run, loop);
+  if (made) {
+    DumpMap(run);
+    CamInfo(run, g_picture);
+  }
   MenuReturn(run, loop);
   return made;
 }
@@ -340,6 +408,8 @@ void QvRunFieldPictureTestReset() {
   QvRunFieldPictureFree();
   QvRunFieldPictureHooksSet(nullptr);
   g_heldBefore = 0;
+  g_ranAhead = 0;
+  QvEnvForget(&g_swDumpMap);
   g_visits = 0;
   g_lastLocation = -1;
 }

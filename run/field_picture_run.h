@@ -15,6 +15,7 @@ struct QvFieldPicture;
 struct QvFieldPictureFrame;
 struct QvFieldState;
 struct QvTextBoxPage;
+struct QvRunFieldFrameState;
 
 // Steps of families not built yet. An empty slot says "[run] NOT PORTED"
 // once and takes the fallback named beside it.
@@ -31,6 +32,9 @@ struct QvRunFieldPictureHooks {
   void (*menuReturn)(void* user, QvRun* run, QvFrameLoop* loop);
   // The shot hooks over the finished 256 x 224 frame (fallback: none).
   void (*shots)(void* user, QvRun* run, const uint8_t* frame, int32_t width, int32_t height);
+  // QV_DUMPMAP_AT: the location's canvas on the chosen frame (fallback: no
+  // dump; only asked while the switch is set).
+  void (*dumpMap)(void* user, QvRun* run);
 };
 void QvRunFieldPictureHooksSet(const QvRunFieldPictureHooks* hooks);
 
@@ -38,8 +42,18 @@ void QvRunFieldPictureHooksSet(const QvRunFieldPictureHooks* hooks);
 // drawn, with the page filled (a choice box whole, any other open or closing
 // box as the window with its lines); 0 when no dialogue is open or closing.
 // The field state (may be null) gives the choice's option lines and the
-// cursor line ($0163).
-int QvRunTextBoxPageFrom(const QvRunTextBox* tb, const QvFieldState* field, QvTextBoxPage* page);
+// cursor line ($0163). While the window prints ($0129 = 6) a plain box shows
+// only what the typing record (may be null) has typed of its page.
+int QvRunTextBoxPageFrom(const QvRunTextBox* tb, const QvFieldState* field, QvTextBoxPage* page,
+                         const QvRunFieldFrameState* typing = nullptr);
+
+// The field's suspension while the transition fades in after a load with
+// the input frozen: the field is held still (1) unless a scene or op $FF
+// special request, a running stage or the game's own brightness ($0119 at 15
+// or more) needs its ticks (0); -1 when the fade-in does not apply and the
+// suspension was left alone. The picture runs it before its run-ahead and
+// sets the suspension back to the frozen input after it.
+int QvRunFadeInSuspension(QvRun* run, const QvFrameLoop* loop);
 
 // The picture's inputs of this frame from the run record and the loop (the
 // loop may be null: no battle, no menu fade, no stage). The sink is left

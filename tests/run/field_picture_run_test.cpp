@@ -457,6 +457,78 @@ TEST_F(TextBoxPageFrom, AClosingChoiceBoxIsDrawnWholeWithTheHandOnTheCursorLine)
   EXPECT_EQ(page.cursor, -1);
 }
 
+// While the window prints, a plain box shows only what the typing record has
+// typed of its page, line after line; once the window is past printing the
+// whole page shows.
+TEST_F(TextBoxPageFrom, APrintingWindowShowsOnlyWhatWasTypedOfItsPage) {
+  Text();
+  QvRunTextBox& tb = run->textBox;
+  tb.drawOpen = 1;
+  tb.preparedTable = 3;
+  tb.preparedIndex = 9;
+  QvRunFieldFrameState& ff = run->fieldFrame;
+  ff.dialogueOpen = 1;
+  ff.dialogueTable = 3;
+  ff.dialogueIndex = 9;
+  ff.dialoguePageStart = 0;
+  QvWramWrite8(w, 0x7E0129, 6);
+  struct Case {
+    int32_t typed;
+    int32_t visible[3];
+  } cases[] = {{0, {0, 0, 0}}, {1, {1, 0, 0}}, {3, {2, 1, 0}}, {5, {2, 2, 1}}, {9, {2, 2, 3}}};
+  for (const Case& c : cases) {
+    ff.dialogue.typed = c.typed;
+    QvTextBoxPage page{};
+    ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page, &ff), 1);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(page.lines.visible[k], c.visible[k]) << c.typed << " line " << k;
+    EXPECT_EQ(page.lines.start[2], 7);
+  }
+  // Past printing, or a typing record of another text, shows the page whole.
+  ff.dialogue.typed = 1;
+  QvWramWrite8(w, 0x7E0129, 7);
+  QvTextBoxPage page{};
+  ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page, &ff), 1);
+  EXPECT_EQ(page.lines.visible[2], 3);
+  QvWramWrite8(w, 0x7E0129, 6);
+  ff.dialogueIndex = 10;
+  ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page, &ff), 1);
+  EXPECT_EQ(page.lines.visible[0], 2);
+}
+
+// The field is held still while the transition fades in after a load with
+// the input frozen, unless a request, a stage or the game's own brightness
+// needs its ticks; after the picture the suspension is the frozen input.
+TEST_F(FieldPictureRun, TheFadeInAfterALoadSuspendsTheFieldUnlessARequestNeedsIt) {
+  QvFieldState* st = run->scene.state;
+  loop.inputFrozen = 1;
+  loop.fadeInFromGame = 1;
+  run->transition = 2;
+  struct Case {
+    int32_t scene, special, stage;
+    uint8_t brightness0119;
+    int32_t suspended;
+  } cases[] = {{0, 0, 0, 3, 1}, {1, 0, 0, 3, 0}, {0, 0x81, 0, 3, 0}, {0, 0, 1, 3, 0}, {0, 0, 0, 15, 0}};
+  for (const Case& c : cases) {
+    st->scenePending = c.scene;
+    st->sceneSpecial = c.special;
+    loop.stage = c.stage;
+    QvWramWrite8(w, 0x7E0119, c.brightness0119);
+    EXPECT_EQ(QvRunFadeInSuspension(run.get(), &loop), c.suspended) << c.scene << c.special << c.stage;
+    EXPECT_EQ(st->suspended, c.suspended);
+    // After the picture the suspension is the frozen input again.
+    ASSERT_EQ(Compose(), 1);
+    EXPECT_EQ(st->suspended, 1);
+  }
+  // Outside the fade-in after a load the suspension is left alone.
+  loop.fadeInFromGame = 0;
+  st->suspended = 0;
+  EXPECT_EQ(QvRunFadeInSuspension(run.get(), &loop), -1);
+  EXPECT_EQ(st->suspended, 0);
+  loop.inputFrozen = 0;
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(st->suspended, 0);
+}
+
 // The box's top follows $0126 only for 1 and 2; other values keep it.
 TEST_F(FieldPictureRun, TheBoxTopMovesOnlyForSides1And2) {
   static const uint8_t kText[] = {'A'};
