@@ -1,17 +1,27 @@
 // The whole field picture of the synthetic location with 64 sprites on the
 // screen: the steps a still field frame runs every game frame (no re-bake),
-// at the console's 256 columns and at the widest 544.
+// at the console's 256 columns and at the widest 544. Beside it the wide
+// side fill alone, with the extension layers only and with the location's
+// extension picture and the BG3 blend.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "data/wide_data.h"
+#include "field/field_scene.h"
 #include "field/wram.h"
 #include "host/options.h"
 #include "render/field_picture.h"
+#include "render/motion_record.h"
+#include "render/scene.h"
+#include "render/wide_compose.h"
+#include "render/wide_margins.h"
 #include "support/field_frame.h"
 #include "support/oam_fixture.h"
+#include "support/temp_files.h"
+#include "support/wide_fill_fixture.h"
 
 namespace {
 
@@ -50,6 +60,49 @@ void FieldPicture(benchmark::State& state) {
   QvTestRenderReset();
 }
 
+// The side fill of a frame of range(0) columns with the view centred over a
+// 256-wide location: BG2 and BG3 extending and mirrored, and with range(1)
+// the location's extension picture with BG3 blended over it.
+void WideSideFill(benchmark::State& state) {
+  const int32_t width = int32_t(state.range(0));
+  const bool with_picture = state.range(1) != 0;
+  QvTestDir dir;
+  const std::string file = QvTestWriteFile(dir.File("wide.dat"), QvTestWideFillRoomFile(7, 24, false));
+  QvTestEnv env("QV_WIDE_DAT", file.c_str());
+  QvWideDataTestReset();
+  QvOptionsGet()->steam_margins = with_picture ? 1 : 0;
+  QvTestScenePtr s(QvTestSceneMake(QvTestWideFillScene(0x47, 0x46)));
+  QvFieldPicture p{};
+  if (!s || !QvFieldPictureInit(&p)) {
+    state.SkipWithError("the scene or the picture did not build");
+    return;
+  }
+  QvFieldScene fs{};
+  fs.scene = s.get();
+  fs.location = 7;
+  fs.boundsRight = 256;
+  fs.boundsBottom = 224;
+  fs.pictureWidth = 256;
+  fs.pictureHeight = 224;
+  p.width = width;
+  p.margin = p.centre = (width - 256) / 2;
+  p.cameraX = -p.margin;
+  p.motion = QvMotionCurrent();
+  QvMotionBegin(p.motion, width);
+  QvWideFrameLayersSet(6, 6, 0, 0);
+  QvFieldPictureFrame f{};
+  f.fs = &fs;
+  QvWideCompose(&p, &f);  // the first frame draws the canvases and the picture
+  for (auto _ : state) {
+    QvWideCompose(&p, &f);
+    benchmark::DoNotOptimize(p.wideCanvas[0]);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(width) + (with_picture ? " columns, picture and BG3 blend" : " columns, layers"));
+  QvFieldPictureFree(&p);
+  QvTestRenderReset();
+}
+
 // The reference: one copy of a frame of the same size (3 bytes a pixel).
 void FrameCopy(benchmark::State& state) {
   const size_t bytes = size_t(state.range(0)) * 224 * 3;
@@ -63,6 +116,7 @@ void FrameCopy(benchmark::State& state) {
 }
 
 BENCHMARK(FieldPicture)->Arg(256)->Arg(544)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WideSideFill)->Args({544, 0})->Args({544, 1})->Args({288, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameCopy)->Arg(256)->Arg(544)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -208,12 +208,18 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
   // The bare window (no window picture) as a span of each line's columns.
   const bool bare = wb->bgOn && !wb->bgPicture;
   const int32_t window_margin = ps->margin;
+  // The view's picture row once a line and its column followed along the
+  // line: no division per pixel.
+  const bool view_picture = view && view->picture && view->pictureWidth > 0 && view->pictureHeight > 0;
+  const int32_t pw = view_picture ? view->pictureWidth : 1;
   for (int32_t row = y0; row <= box->y1; row++) {
     const int32_t line = sy + row;
     const bool line_bare = bare && line >= 0 && line <= 223;
     const int32_t lo = line_bare ? int32_t(wb->bgLeft[line]) + window_margin : 1;
     const int32_t hi = line_bare ? int32_t(wb->bgRight[line]) + window_margin : 0;
-    for (int32_t col = x0; col <= x1; col++) {
+    const int32_t py = view_picture ? QvSceneWrap(line + view->cameraY, view->pictureHeight) : 0;
+    int32_t px = view_picture ? QvSceneWrap(sx + x0 + view->cameraX, pw) : 0;
+    for (int32_t col = x0; col <= x1; col++, px = px + 1 == pw ? 0 : px + 1) {
       size_t ci = size_t(row) * kQvSpriteCanvasStride + size_t(col);
       uint8_t index = canvas[ci];
       if (!index) continue;
@@ -226,10 +232,8 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
         if (x < 0 || x >= view->frameWidth || y < 0 || y >= view->frameLines) continue;
         bool behind = !view->priority;
         size_t at = 0;
-        if (view->picture && view->pictureWidth > 0 && view->pictureHeight > 0) {
-          int32_t px = QvSceneWrap(x + view->cameraX, view->pictureWidth);
-          int32_t py = QvSceneWrap(y + view->cameraY, view->pictureHeight);
-          at = size_t(py) * size_t(view->pictureWidth) + size_t(px);
+        if (view_picture) {
+          at = size_t(py) * size_t(pw) + size_t(px);
           if (view->priority && view->priority[at] > e) behind = true;
         }
         if (behind) {

@@ -221,6 +221,7 @@ void QvWideFrameLayersSet(int32_t ext_layers, int32_t mirrored_layers, int32_t o
 }
 
 void QvWideFrameSceneSet(const QvScene* s) { g_frame.scene = s; }
+const QvScene* QvWideFrameScene() { return g_frame.scene; }
 
 int QvWideLayersStep(void*, QvFieldPicture* p, const QvFieldPictureFrame* f) {
   QvFieldScene* fs = f ? f->fs : nullptr;
@@ -409,6 +410,13 @@ int QvWideExtInside(const QvWideExtPicture* pic, int32_t x) {
   int32_t l, r;
   QvWideExtBounds(pic, &l, &r);
   return l <= x && x < r;
+}
+
+void QvWideExtShifts(int32_t* dx, int32_t* dxl, int32_t* dxr, int32_t* dy) {
+  if (dx) *dx = Dx();
+  if (dxl) *dxl = Dxl();
+  if (dxr) *dxr = Dxr();
+  if (dy) *dy = Dy();
 }
 
 static void PaletteRgb(const QvWideExtPicture* pic, uint8_t index, uint8_t rgb[3]) {

@@ -89,6 +89,7 @@ void QvWideBackdropPixel(uint8_t rgb[3]);
 // The scene whose palette and BG3 line table the pixels above use (the
 // compose sets it for its frame).
 void QvWideFrameSceneSet(const QvScene* s);
+const QvScene* QvWideFrameScene();
 
 // The extension picture of the location, or null (option off, no scene, no
 // room, or a failed render: retried only when the scene or location change).
@@ -96,6 +97,9 @@ const QvWideExtPicture* QvWideExtGet(const QvFieldScene* fs);
 // The band the picture covers in world columns: left <= x < right.
 void QvWideExtBounds(const QvWideExtPicture* pic, int32_t* left, int32_t* right);
 int QvWideExtInside(const QvWideExtPicture* pic, int32_t x);
+// The picture's shifts from the environment (QV_WIDE_EXT_DX, _DXL, _DXR, _DY),
+// 0 when unset.
+void QvWideExtShifts(int32_t* dx, int32_t* dxl, int32_t* dxr, int32_t* dy);
 // The picture at world (x, y): the mask value (1, 2, 4 from the front
 // picture, 8 from the wrap picture) and its colour, or 0.
 int32_t QvWideExtSample(const QvWideExtPicture* pic, int32_t x, int32_t y, int32_t bg2_x, int32_t bg2_y,
