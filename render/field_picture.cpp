@@ -537,6 +537,7 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     if (x < m->width) m->ids[size_t(y) * size_t(m->width) + size_t(x)] = id;
     if (maths) p->mathMask[at] = 255;
   };
+  p->foregroundPixels = p->foregroundSkipped = 0;
   if (base && fg && !QvEnvOn(&g_nofg)) {
     // The window's span of each line, taken once a line: inside it the
     // window picture's foreground stands in (when it has the base picture's
@@ -557,8 +558,14 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
         bool inside = lo <= x && x <= hi;
         bool from_window = wb->bgForeground && inside && window_picture;
         uint8_t v = from_window ? wb->bgForeground[src] : fg[src];
-        if (!v || p->coverage[at] || (planes_on && sp->blended[at])) continue;
-        if (inside && !wb->bgPicture) continue;
+        if (!v) continue;
+        // A foreground pixel a priority-3 sprite already covers only counts.
+        if (p->coverage[at]) {
+          p->foregroundSkipped++;
+          continue;
+        }
+        if ((planes_on && sp->blended[at]) || (inside && !wb->bgPicture)) continue;
+        p->foregroundPixels++;
         if (f->showPriority) {
           target[3 * at] = 255;
           target[3 * at + 1] = target[3 * at + 2] = 0;

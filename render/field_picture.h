@@ -114,6 +114,7 @@ struct QvFieldPicture {
   int32_t parityDx, parityDy;
   int32_t bottomShift;
   int32_t rebake, scrollChanged, fieldActive;
+  int32_t foregroundPixels, foregroundSkipped;  // the foreground pass: pixels redrawn, covered ones counted
   int16_t lineOffsets[kQvSceneScreenLines][4];  // BG1 dx, dy, BG2 dx, dy
   uint8_t lineKinds[kQvSceneScreenLines];
   QvMotionRecord* motion;

@@ -11,8 +11,10 @@
 #include "field/host_requests.h"
 #include "field/object_access.h"
 #include "field/wram.h"
+#include "render/field_picture.h"
 #include "render/window_bakes.h"
 #include "run/debug_switches.h"
+#include "run/field_picture_run.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
 
@@ -93,13 +95,14 @@ static void SceneLine(const QvRun* run, const uint8_t* f) {
   const int32_t npcs = run->field ? run->field->objectCount - 1 : 0;
   const int32_t naming = QvFieldNamingRequest(run->field);
   const char* name = naming >= 0 ? QvFieldPartyName(int(naming)) : "";
-  // fgpx and fgskip: the foreground pass keeps no pixel counts; they read 0.
+  const QvFieldPicture* pic = QvRunFieldPictureGet();
   printf("selftest: scene %d naming=%d name='%s'%s, %d NPCs, player (%d,%d) cam(%d,%d) f%d topF=%d botF=%d, "
          "textbox=%d idx=%d choice=%d sel=%d page=%d/%d reveal=%d fgpx=%d fgskip=%d -> %dx%d fnv32=%08X\n",
          int(run->trans.currentLocation), int(naming), name, run->cl.flagsValid ? " [flags]" : "", int(npcs),
          int(run->leadX), int(run->leadY), int(run->drawCameraX), int(run->drawCameraY), int(int32_t(run->frame)),
          top, bot, int(tb.open), int(tb.index), int(tb.choice), int(tb.segment), int(tb.pagesAdvanced),
-         int(run->cl.page), int(tb.typeCounters[0]), 0, 0, kW, kH, unsigned(QvFnv1a32(f, kFrameBytes)));
+         int(run->cl.page), int(tb.typeCounters[0]), pic ? int(pic->foregroundPixels) : 0,
+         pic ? int(pic->foregroundSkipped) : 0, kW, kH, unsigned(QvFnv1a32(f, kFrameBytes)));
 }
 
 static void PlayerAnimLine(const QvRun* run) {

@@ -154,6 +154,22 @@ TEST_F(FieldPicture, PriorityThreeStaysOverAFrontTilePriorityTwoDoesNot) {
   EXPECT_EQ(QvMotionCurrent()->ids[79 * 256 + 64] & 0x80, 0x80);
 }
 
+// The foreground pass counts what it redraws and the foreground pixels a
+// priority-3 sprite covers (it only counts those); the two add up to the
+// foreground of the view, with or without sprites.
+TEST_F(FieldPicture, TheForegroundPassCountsRedrawnAndCoveredPixels) {
+  Compose();
+  const int32_t all = ff->picture.foregroundPixels;
+  EXPECT_GT(all, 0);
+  EXPECT_EQ(ff->picture.foregroundSkipped, 0);
+  QvTestOamPut(oam, 0, {.x = 64, .y = 79, .tile = 1, .priority = 3});
+  QvTestOamPut(oam, 1, {.x = 72, .y = 79, .tile = 1, .priority = 2});
+  Compose();
+  EXPECT_GT(ff->picture.foregroundSkipped, 0);
+  EXPECT_LE(ff->picture.foregroundSkipped, 64);  // at most the 8 x 8 sprite
+  EXPECT_EQ(ff->picture.foregroundPixels + ff->picture.foregroundSkipped, all);
+}
+
 TEST_F(FieldPicture, SpritesAreOffOnLinesWithoutThemOnTheMainScreen) {
   QvTestOamPut(oam, 0, {.x = 100, .y = 79, .tile = 1, .priority = 2});
   QvWramWrite8(w, 0x7F1520, 0x07);
