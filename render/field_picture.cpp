@@ -707,6 +707,9 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   if ((battle || staging) && battle_hooks->compose)
     battle_hooks->compose(battle_hooks->user, fs, p->gameFrame, 256, kQvFrameLines);
   if (staging) scale(p->gameFrame, 256 * kQvFrameLines * 3, b);
+  // The shot hooks see the frame with its battle, before the bottom lines go.
+  if (g_steps.debugShots)
+    g_steps.debugShots(g_steps.user, p->gameFrame, 256, kQvFrameLines, f->frame, Word(w, 0x0100), "field");
   // 32. Bottom lines.
   p->blankBottom = 0;
   if (!f->overworld && !f->sequence && !f->fullScreen && !fill_view && !(Byte(w, 0x010F) & 0x80)) {
@@ -717,11 +720,9 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
     }
     p->blankBottom = 1;
   }
-  // 33. Sequence pictures and the debug shots.
+  // 33. Sequence pictures.
   const QvSequenceFrameHooks* seq = QvSequenceFrameHooksGet();
   if (seq->replace) seq->replace(seq->user, p->gameFrame, 256);
-  if (g_steps.debugShots)
-    g_steps.debugShots(g_steps.user, p->gameFrame, 256, kQvFrameLines, f->frame, Word(w, 0x0100), "field");
 
   // 34. Finish and present.
   const uint8_t* out = p->gameFrame;

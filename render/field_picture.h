@@ -92,7 +92,8 @@ struct QvFieldPictureSteps {
   void (*wipeMask)(void* user, QvWram* w, uint8_t* frame);
   // The wide finish into the presented frame (null: the widescreen finish).
   void (*frameFinish)(void* user, QvFieldPicture* p, uint8_t* out);
-  // The debug shot family sees the game frame (fallback: none).
+  // The shot hooks see the game frame after the battle over the field and
+  // before the bottom lines are blanked (fallback: none).
   void (*debugShots)(void* user, const uint8_t* frame, int32_t width, int32_t height, uint32_t frame_number,
                       int32_t location, const char* tag);
 };

@@ -361,6 +361,9 @@ int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
   steps.runAhead = RunAhead;
   steps.textBoxDraw = TextBoxDraw;
   steps.wipeMask = WipeMask;
+  // The shot hooks come here, before the bottom lines; the sequence pictures
+  // and the debug shots are the frame's finish (the renderer's own sequence
+  // hooks stay empty in a run).
   steps.debugShots = Shots;
   QvFieldPictureStepsSet(&steps);
 

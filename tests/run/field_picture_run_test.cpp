@@ -249,6 +249,29 @@ INSTANTIATE_TEST_SUITE_P(Options, FieldPictureRunBottom,
                                            BottomCase{"OffButTheGameKeepsThem", 1, 0, 1, false}),
                          [](const ::testing::TestParamInfo<BottomCase>& i) { return std::string(i.param.name); });
 
+// The shot hooks see the frame before its bottom lines are blanked.
+TEST_F(FieldPictureRun, TheShotHooksSeeTheBottomLinesBeforeTheyAreBlanked) {
+  struct Seen {
+    int calls = 0;
+    uint8_t bottom[3] = {};
+  } seen;
+  QvRunFieldPictureHooks hooks{};
+  hooks.user = &seen;
+  hooks.shots = [](void* user, QvRun*, const uint8_t* frame, int32_t width, int32_t height) {
+    auto* s = static_cast<Seen*>(user);
+    s->calls++;
+    if (width == 256 && height == 224) memcpy(s->bottom, frame + 3 * (217 * 256 + 5), 3);
+  };
+  QvRunFieldPictureHooksSet(&hooks);
+  QvHostInteractiveSet(1);
+  QvOptionsGet()->fill_bottom_lines = 0;
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ((Rgb{seen.bottom[0], seen.bottom[1], seen.bottom[2]}), Standard(17));
+  EXPECT_EQ(Pixel(5, 217), kBlack);
+  QvRunFieldPictureHooksSet(nullptr);
+}
+
 // The same location, the same frame: the same picture, run after run.
 TEST_F(FieldPictureRun, ThePictureHashIsStableFromRunToRun) {
   QvTestOamPut(oam, 0, {.x = 100, .y = 99, .tile = 1, .priority = 2});
