@@ -1,0 +1,429 @@
+// The S-DSP's per-sample steps, written once for both models: the reference
+// (QvSnesDsp, through its APU's RAM) and the sound machine's copy (QvSndDsp,
+// on the machine's RAM). Both records use the same member names; the caller
+// passes the sound RAM and the mask of voices that are mixed, and does its own
+// sample ring, hooks and register-number masking.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/snes_dsp.h"
+
+extern const int16_t QvDspGaussTable[512];
+
+// Out of range, the sign picks the bound: -1 ^ $7FFF = -32768, 0 ^ $7FFF = 32767.
+inline int32_t QvDspClamp16(int32_t v) { return int16_t(v) == v ? v : (v >> 31) ^ 0x7FFF; }
+
+// The global rate counter's documented tables: a rate fires when
+// (offset + counter) is a multiple of its period; rate 0 never fires.
+inline constexpr uint16_t kQvDspRatePeriod[32] = {0,   2048, 1536, 1280, 1024, 768, 640, 512, 384, 320, 256,
+                                                  192, 160,  128,  96,   80,   64,  48,  40,  32,  24,  20,
+                                                  16,  12,   10,   8,    6,    5,   4,   3,   2,   1};
+inline constexpr uint16_t kQvDspRateOffset[32] = {0,    0,   1040, 536, 0, 1040, 536, 0, 1040, 536, 0,
+                                                  1040, 536, 0,    1040, 536, 0, 1040, 536, 0, 1040, 536,
+                                                  0,    1040, 536, 0,   1040, 536, 0,  1040, 536, 0};
+
+// Every period is m x 2^k with m 1, 3 or 5, so the multiple test needs no
+// division (this runs for every voice on every sample): k low bits clear, and
+// the value times m's inverse modulo 2^32 at most (2^32 - 1) / m.
+struct QvDspRateTest {
+  uint32_t lowBits;
+  uint32_t inverse;
+  uint32_t limit;
+};
+inline constexpr auto kQvDspRateTests = [] {
+  struct {
+    QvDspRateTest t[32];
+  } out{};
+  for (int r = 1; r < 32; r++) {
+    uint32_t m = kQvDspRatePeriod[r], low = 0;
+    while ((m & 1) == 0) {
+      m >>= 1;
+      low = (low << 1) | 1;
+    }
+    uint32_t inverse = m == 1 ? 1u : m == 3 ? 0xAAAAAAABu : 0xCCCCCCCDu;  // m x inverse = 1 modulo 2^32
+    out.t[r] = {low, inverse, 0xFFFFFFFFu / m};
+  }
+  return out;
+}();
+
+inline bool QvDspRateDue(uint16_t counter, int rate) {
+  if (rate <= 0 || rate > 31) return false;
+  const QvDspRateTest& t = kQvDspRateTests.t[rate];
+  uint32_t x = uint32_t(kQvDspRateOffset[rate]) + counter;
+  return (x & t.lowBits) == 0 && x * t.inverse <= t.limit;
+}
+
+// (i % 12) for every index the ring is addressed with: a ring offset up to
+// 255 (a damaged state) plus at most 18 (interpolation) or 11 (decoding).
+inline constexpr auto kQvDspMod12 = [] {
+  struct {
+    uint8_t v[288];
+  } out{};
+  for (int i = 0; i < 288; i++) out.v[i] = uint8_t(i % 12);
+  return out;
+}();
+
+// A nibble (0-15, taken as -8..7) scaled by the header's shift: shifts 13-15
+// keep only the sign, as -4096 or 0.
+inline constexpr auto kQvDspBrrScaled = [] {
+  struct {
+    int16_t v[16][16];
+  } out{};
+  for (int shift = 0; shift < 16; shift++) {
+    for (int nibble = 0; nibble < 16; nibble++) {
+      int32_t n = nibble >= 8 ? nibble - 16 : nibble;
+      out.v[shift][nibble] = int16_t(shift >= 13 ? (n & ~7) * 512 : (n << shift) >> 1);
+    }
+  }
+  return out;
+}();
+
+// Four samples with one filter; old and older are the last two, halved.
+template <int kFilter>
+inline void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int16_t* scaled, const uint8_t* nibbles,
+                         int32_t old, int32_t older) {
+  for (int i = 0; i < 4; i++) {
+    int32_t s = scaled[nibbles[i]];
+    if (kFilter == 1) {
+      s += old + ((-old) >> 4);
+    } else if (kFilter == 2) {
+      s += 2 * old + ((-3 * old) >> 5) - older + (older >> 4);
+    } else if (kFilter == 3) {
+      s += 2 * old + ((-13 * old) >> 6) - older + ((3 * older) >> 4);
+    }
+    s = QvDspClamp16(s);
+    int16_t stored = int16_t(2 * s);
+    ring[m[i]] = stored;
+    older = old;
+    old = stored >> 1;
+  }
+}
+
+// The four samples of the byte pair at pair into the ring from ringOffset;
+// gives the next ring offset. The voice's sample keeps its fields in locals
+// (a store to a RAM or register byte may alias any field and would force
+// reloads), so this and the steps below take them as arguments.
+inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header, const uint8_t* ram,
+                                  uint16_t pair) {
+  const uint8_t* m = &kQvDspMod12.v[ringOffset];
+  int32_t old = ring[m[11]] >> 1;
+  int32_t older = ring[m[10]] >> 1;
+  uint8_t b0 = ram[pair], b1 = ram[uint16_t(pair + 1)];
+  const uint8_t nibbles[4] = {uint8_t(b0 >> 4), uint8_t(b0 & 15), uint8_t(b1 >> 4), uint8_t(b1 & 15)};
+  const int16_t* scaled = kQvDspBrrScaled.v[header >> 4];
+  switch ((header >> 2) & 3) {
+    case 0: QvDspBrrFour<0>(ring, m, scaled, nibbles, old, older); break;
+    case 1: QvDspBrrFour<1>(ring, m, scaled, nibbles, old, older); break;
+    case 2: QvDspBrrFour<2>(ring, m, scaled, nibbles, old, older); break;
+    default: QvDspBrrFour<3>(ring, m, scaled, nibbles, old, older); break;
+  }
+  uint8_t next = uint8_t(ringOffset + 4);
+  return next > 11 ? 0 : next;
+}
+
+inline int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset, uint16_t pitchCounter) {
+  int f = (pitchCounter >> 4) & 0xFF;
+  const int16_t* g = QvDspGaussTable;
+  const uint8_t* m = &kQvDspMod12.v[ringOffset + (pitchCounter >> 12)];
+  int32_t sum = ((r[m[0]] * g[255 - f]) >> 11) + ((r[m[1]] * g[511 - f]) >> 11) + ((r[m[2]] * g[256 + f]) >> 11);
+  sum = int16_t(sum);
+  sum += (r[m[3]] * g[f]) >> 11;
+  return int16_t(QvDspClamp16(sum) & ~1);
+}
+
+inline int16_t QvDspInterpolate(const QvSnesDspVoice* vc) {
+  return QvDspInterpolateAt(vc->decodeRing, vc->ringOffset, vc->pitchCounter);
+}
+
+// The envelope and its state in and out; the other envelope fields are read
+// from the voice and the unclamped value is stored there.
+inline void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& envState, uint16_t counter) {
+  int32_t g = envelope;
+  int32_t e;
+  int rate;
+  if (envState == 3) {
+    e = g - 8;
+    rate = 31;
+  } else {
+    int32_t x = g - 1 - ((g - 1) >> 8);  // the exponential decrease step
+    if (!vc->gainInUse) {
+      // A state byte past release (only from a damaged saved state) acts as
+      // sustain here too, never indexing past the four rates.
+      rate = vc->rates[envState < 3 ? envState : 2];
+      if (envState == 0) {
+        e = rate == 31 ? g + 1024 : g + 32;
+      } else {
+        e = x;
+      }
+    } else if (vc->directGain) {
+      e = vc->directGainValue;
+      rate = 31;
+    } else {
+      rate = vc->rates[3];
+      switch (vc->gainMode) {
+        case 0: e = g - 32; break;
+        case 1: e = x; break;
+        case 2: e = g + 32; break;
+        default: e = vc->unclampedEnvelope < 0x600 ? g + 32 : g + 8; break;
+      }
+    }
+    if (envState == 1 && (e >> 8) == (vc->gainInUse ? vc->gainSustainLevel : vc->sustainLevel)) {
+      envState = 2;
+    }
+  }
+  vc->unclampedEnvelope = uint16_t(e);
+  if (e < 0 || e > 0x7FF) {
+    e = e < 0 ? 0 : 0x7FF;
+    if (envState == 0) envState = 1;
+  }
+  if (QvDspRateDue(counter, rate)) envelope = uint16_t(e);
+}
+
+// What every voice of a sample reads from the chip, taken once; endx is ENDX
+// as the voices change it, stored back after them.
+struct QvDspSampleShared {
+  uint8_t reset, even;
+  uint16_t counter;
+  int16_t noise;
+  uint8_t endx;
+};
+
+template <class D>
+inline QvDspSampleShared QvDspShared(const D* d) {
+  return {d->reset, d->even, d->counter, d->noise, d->registers[0x7C]};
+}
+
+// One voice's sample: its output (given back), envelope, BRR progress and
+// register bytes, before the mix. Inlined into the sample's voice loop.
+template <class D>
+inline __attribute__((always_inline)) int32_t QvDspVoiceSample(D* d, QvDspSampleShared& c, uint8_t* ram, int v) {
+  QvSnesDspVoice* vc = &d->voices[v];
+  uint16_t p = vc->pitch;
+  if (v > 0 && vc->pitchMod) p = uint16_t(p + (((d->voices[v - 1].output >> 5) * int32_t(p)) >> 10));
+  uint16_t blockAddress = vc->blockAddress;
+  uint8_t blockOffset = vc->blockOffset;
+  uint8_t ringOffset = vc->ringOffset;
+  uint8_t startDelay = vc->startDelay;
+  uint8_t envState = vc->envState;
+  uint16_t envelope = vc->envelope;
+  uint16_t pitchCounter = vc->pitchCounter;
+  uint8_t header = ram[blockAddress];
+  // The directory entry (start address during the start delay, else loop
+  // address) as of now; nothing writes RAM during a voice's sample, so it is
+  // read only where it is used.
+  const int loopEntry = startDelay == 0 ? 2 : 0;
+  auto entry = [&] {
+    uint16_t e = uint16_t(d->directory + 4 * vc->source + loopEntry);
+    return uint16_t(ram[e] | (ram[uint16_t(e + 1)] << 8));
+  };
+  if (startDelay != 0) {
+    if (startDelay == 5) {
+      blockAddress = entry();
+      blockOffset = 1;
+      header = 0;
+      ringOffset = 0;
+      c.endx = uint8_t(c.endx & ~(1 << v));
+    }
+    startDelay--;
+    envelope = 0;
+    pitchCounter = (startDelay >= 1 && startDelay <= 3) ? 0x4000 : 0;
+    p = 0;
+  }
+  int32_t y = 0;  // an envelope at 0 makes 0 whatever the sample
+  if (envelope != 0) {
+    int32_t x = vc->noise ? int16_t(uint16_t(2 * c.noise))
+                          : QvDspInterpolateAt(vc->decodeRing, ringOffset, pitchCounter);
+    y = ((x * envelope) >> 11) & ~1;
+  }
+  if (c.reset || (header & 3) == 1) {  // end without loop
+    envelope = 0;
+    envState = 3;
+  }
+  if (c.even) {
+    if (vc->keyOff) envState = 3;
+    if (vc->keyOn) {
+      vc->keyOn = 0;
+      startDelay = 5;
+      envState = 0;
+    }
+  }
+  if (startDelay == 0) QvDspEnvelopeStep(vc, envelope, envState, c.counter);
+  if (pitchCounter >= 0x4000) {
+    ringOffset = QvDspDecodeBrrInto(vc->decodeRing, ringOffset, header, ram, uint16_t(blockAddress + blockOffset));
+    if (blockOffset >= 7) {
+      if (header & 1) {
+        blockAddress = entry();
+        c.endx = uint8_t(c.endx | (1 << v));
+      } else {
+        blockAddress = uint16_t(blockAddress + 9);
+      }
+      blockOffset = 1;
+    } else {
+      blockOffset = uint8_t(blockOffset + 2);
+    }
+  }
+  uint16_t pc = uint16_t((pitchCounter & 0x3FFF) + p);
+  vc->pitchCounter = pc > 0x7FFF ? 0x7FFF : pc;
+  vc->blockAddress = blockAddress;
+  vc->blockOffset = blockOffset;
+  vc->ringOffset = ringOffset;
+  vc->brrHeader = header;
+  vc->startDelay = startDelay;
+  vc->envState = envState;
+  vc->envelope = envelope;
+  vc->output = int16_t(y);
+  d->registers[v * 16 + 8] = uint8_t(envelope >> 4);
+  d->registers[v * 16 + 9] = uint8_t(y >> 8);
+  return y;
+}
+
+// The mix so far (the main and the echo sums, each kept in 16 bits).
+struct QvDspMix {
+  int32_t left, right, echoLeft, echoRight;
+};
+
+inline void QvDspMixVoice(QvDspMix* m, const QvSnesDspVoice* vc, int32_t y) {
+  int32_t left = (vc->volumeL * y) >> 7, right = (vc->volumeR * y) >> 7;
+  m->left = QvDspClamp16(m->left + left);
+  m->right = QvDspClamp16(m->right + right);
+  if (vc->echo) {
+    m->echoLeft = QvDspClamp16(m->echoLeft + left);
+    m->echoRight = QvDspClamp16(m->echoRight + right);
+  }
+}
+
+// Both channels' FIR filters in one pass over the taps, the oldest first:
+// seven sums kept to 16 bits, then the newest tap and the clamp.
+inline void QvDspFirPair(const int8_t* c, const int16_t* ringL, const int16_t* ringR, int pos, int32_t* fL,
+                         int32_t* fR) {
+  int32_t sumL = 0, sumR = 0;
+#pragma GCC unroll 7
+  for (int k = 0; k < 7; k++) {
+    int i = (pos + k + 1) & 7;
+    sumL += (c[k] * ringL[i]) >> 6;
+    sumR += (c[k] * ringR[i]) >> 6;
+  }
+  *fL = QvDspClamp16(int16_t(sumL) + ((c[7] * ringL[pos]) >> 6));
+  *fR = QvDspClamp16(int16_t(sumR) + ((c[7] * ringR[pos]) >> 6));
+}
+
+template <class D>
+inline void QvDspEcho(D* d, uint8_t* ram) {
+  d->firPosition = uint8_t((d->firPosition + 1) & 7);
+  int pos = d->firPosition;
+  uint16_t a = uint16_t(d->echoBuffer + d->echoPosition);
+  uint16_t a1 = uint16_t(a + 1), a2 = uint16_t(a + 2), a3 = uint16_t(a + 3);
+  d->firRingL[pos] = int16_t(int16_t(uint16_t(ram[a] | (ram[a1] << 8))) >> 1);
+  d->firRingR[pos] = int16_t(int16_t(uint16_t(ram[a2] | (ram[a3] << 8))) >> 1);
+  int32_t fL, fR;
+  QvDspFirPair(d->firCoefficients, d->firRingL, d->firRingR, pos, &fL, &fR);
+  d->outputL = int16_t(
+      QvDspClamp16(((d->mainVolumeL * d->outputL) >> 7) + ((d->echoVolumeL * (fL & ~1)) >> 7)));
+  d->outputR = int16_t(
+      QvDspClamp16(((d->mainVolumeR * d->outputR) >> 7) + ((d->echoVolumeR * (fR & ~1)) >> 7)));
+  int32_t wL = QvDspClamp16(int16_t(((fL >> 1) * d->feedback) >> 6) + d->echoInputL);
+  int32_t wR = QvDspClamp16(int16_t(((fR >> 1) * d->feedback) >> 6) + d->echoInputR);
+  if (d->echoWrites) {
+    ram[a] = uint8_t(wL & 0xFE);
+    ram[a1] = uint8_t(wL >> 8);
+    ram[a2] = uint8_t(wR & 0xFE);
+    ram[a3] = uint8_t(wR >> 8);
+  }
+  if (d->echoPosition == 0) d->echoLength = uint16_t(d->echoDelay * 4);
+  d->echoPosition = uint16_t(d->echoPosition + 4);
+  if (d->echoPosition >= d->echoLength) d->echoPosition = 0;
+}
+
+// One sample up to the mute (the caller counts it, stores it and hands it on):
+// the result is in outputL and outputR.
+template <class D>
+inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
+  QvDspMix m{0, 0, 0, 0};
+  QvDspSampleShared c = QvDspShared(d);
+  for (int v = 0; v < 8; v++) {
+    int32_t y = QvDspVoiceSample(d, c, ram, v);
+    if (mixMask & (1 << v)) QvDspMixVoice(&m, &d->voices[v], y);  // else stepped, but left out of the mix
+  }
+  d->registers[0x7C] = c.endx;
+  d->outputL = int16_t(m.left);
+  d->outputR = int16_t(m.right);
+  d->echoInputL = int16_t(m.echoLeft);
+  d->echoInputR = int16_t(m.echoRight);
+  QvDspEcho(d, ram);
+  d->counter = d->counter == 0 ? 30720 : uint16_t(d->counter - 1);
+  if (QvDspRateDue(d->counter, d->noiseRate)) {
+    uint16_t n = uint16_t(d->noise);
+    d->noise = int16_t((((n ^ (n >> 1)) & 1) * 0x4000) | ((n >> 1) & 0x3FFF));
+  }
+  d->even = d->even ? 0 : 1;
+  if (d->mute) d->outputL = d->outputR = 0;
+}
+
+// The reset values over a record the caller has cleared.
+template <class D>
+inline void QvDspSetResetValues(D* d) {
+  d->registers[0x7C] = 0xFF;
+  d->even = d->mute = d->reset = 1;
+  d->noise = 0x4000;
+}
+
+// A register write, reg $00-$7F; the byte is stored after its effect.
+template <class D>
+inline void QvDspApplyWrite(D* d, uint8_t reg, uint8_t value) {
+  int x = reg >> 4;
+  QvSnesDspVoice* vc = &d->voices[x & 7];
+  switch (reg & 0x0F) {
+    case 0x0: vc->volumeL = int8_t(value); break;
+    case 0x1: vc->volumeR = int8_t(value); break;
+    case 0x2: vc->pitch = uint16_t((vc->pitch & 0x3F00) | value); break;
+    case 0x3: vc->pitch = uint16_t(((value << 8) & 0x3F00) | (vc->pitch & 0xFF)); break;
+    case 0x4: vc->source = value; break;
+    case 0x5:
+      vc->rates[0] = uint8_t(2 * (value & 0xF) + 1);
+      vc->rates[1] = uint8_t(2 * ((value >> 4) & 7) + 16);
+      vc->gainInUse = (value & 0x80) ? 0 : 1;
+      break;
+    case 0x6:
+      vc->rates[2] = value & 0x1F;
+      vc->sustainLevel = value >> 5;
+      break;
+    case 0x7:
+      vc->directGain = (value & 0x80) ? 0 : 1;
+      vc->gainMode = (value >> 5) & 3;
+      vc->rates[3] = value & 0x1F;
+      vc->gainSustainLevel = value >> 5;
+      vc->directGainValue = uint16_t((value & 0x7F) * 16);
+      break;
+    case 0xF: d->firCoefficients[x & 7] = int8_t(value); break;
+    default: break;
+  }
+  uint8_t stored = value;
+  auto bits = [&](uint8_t QvSnesDspVoice::*flag) {
+    for (int v = 0; v < 8; v++) d->voices[v].*flag = (value >> v) & 1;
+  };
+  switch (reg) {
+    case 0x0C: d->mainVolumeL = int8_t(value); break;
+    case 0x1C: d->mainVolumeR = int8_t(value); break;
+    case 0x2C: d->echoVolumeL = int8_t(value); break;
+    case 0x3C: d->echoVolumeR = int8_t(value); break;
+    case 0x0D: d->feedback = int8_t(value); break;
+    case 0x2D: bits(&QvSnesDspVoice::pitchMod); break;
+    case 0x3D: bits(&QvSnesDspVoice::noise); break;
+    case 0x4C: bits(&QvSnesDspVoice::keyOn); break;
+    case 0x4D: bits(&QvSnesDspVoice::echo); break;
+    case 0x5C: bits(&QvSnesDspVoice::keyOff); break;
+    case 0x5D: d->directory = uint16_t(value << 8); break;
+    case 0x6C:
+      d->reset = (value >> 7) & 1;
+      d->mute = (value >> 6) & 1;
+      d->echoWrites = (value & 0x20) ? 0 : 1;
+      d->noiseRate = value & 0x1F;
+      break;
+    case 0x6D: d->echoBuffer = uint16_t(value << 8); break;
+    case 0x7C: stored = 0; break;
+    case 0x7D: d->echoDelay = uint16_t((value & 0xF) * 512); break;
+    default: break;
+  }
+  d->registers[reg & 0x7F] = stored;
+}
