@@ -82,21 +82,20 @@ void QvSnesDspStep(QvSnesDsp* dsp) {
 
 uint8_t QvSnesDspRead(QvSnesDsp* dsp, uint8_t reg) { return dsp->registers[reg & 0x7F]; }
 
+void QvSnesDspKeyOnTrace(const QvSnesDspVoice voices[8], uint8_t value) {
+  const unsigned long s = (unsigned long)g_sampleCount;
+  char line[256];
+  int n = snprintf(line, sizeof line, "dspkon s=%lu f=%lu val=%02X", s, s / 534, value);
+  for (int v = 0; v < 8; v++) {
+    if (value & (1 << v)) n += snprintf(line + n, sizeof line - size_t(n), " v%d:srcn=%02X", v, voices[v].source);
+  }
+  QvNote("%s\n", line);
+}
+
 void QvSnesDspWrite(QvSnesDsp* dsp, uint8_t reg, uint8_t value) {
   reg &= 0x7F;
   QvDspApplyWrite(dsp, reg, value);
-  if (reg == 0x4C && value != 0 && QvEnvSet(&g_konTraceSwitch)) {
-    char line[256];
-    int n = snprintf(line, sizeof line, "dspkon s=%lu f=%lu val=%02X", (unsigned long)g_sampleCount,
-                     (unsigned long)(g_sampleCount / 534), value);
-    for (int v = 0; v < 8; v++) {
-      if (value & (1 << v)) {
-        n += snprintf(line + n, sizeof line - size_t(n), " v%d:srcn=%02X", v, dsp->voices[v].source);
-      }
-    }
-    snprintf(line + n, sizeof line - size_t(n), "\n");
-    QvNote("%s", line);
-  }
+  if (reg == 0x4C && value != 0 && QvEnvSet(&g_konTraceSwitch)) QvSnesDspKeyOnTrace(dsp->voices, value);
 }
 
 void QvSnesDspState(QvSnesDsp* d, QvStateBuf* b) {

@@ -87,6 +87,9 @@ void QvSnesDspState(QvSnesDsp* dsp, QvStateBuf* b);
 // count stereo frames (left, right) resampled from the ring's last frame.
 void QvSnesDspSamples(QvSnesDsp* dsp, int16_t* out, int count);
 void QvSnesDspRawPcm(int16_t left, int16_t right);
+// The key-on trace line (QV_DSP_KONTRACE) of a KON write: the sample count,
+// the value and the source of each voice keyed on.
+void QvSnesDspKeyOnTrace(const QvSnesDspVoice voices[8], uint8_t value);
 
 // Samples made in this process (this model's and the sound machine's audible
 // ones); read by the key-on trace.
