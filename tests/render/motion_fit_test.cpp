@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/motion_record.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

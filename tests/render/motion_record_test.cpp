@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "field/wram.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "render/window_bakes.h"
 #include "run/debug_switches.h"
 #include "run/run_record.h"
-#include "tests/support/temp_files.h"
+#include "support/temp_files.h"
 
 namespace {
 
