@@ -22,6 +22,12 @@ void QvSndDrvCostStep(QvSoundMachine* m, uint16_t a) {
     const QvSndtCost& r = records[p];
     if (r.length == 0 || i > kQvSndDrvStepLimit) {
       PathFault(m, 1, p, a);
+      // A walk that charged nothing still spends a cycle: a driver looping
+      // over code its table does not hold would never reach its budget.
+      if (i == 0) {
+        while (m->cycles >= m->budget && m->yieldFn) m->yieldFn(m->yieldCtx);
+        m->cycles += 1;
+      }
       break;
     }
     const uint16_t next = uint16_t(p + r.length);

@@ -448,6 +448,32 @@ TEST(DriverAccess, AnAccessTheRecordDoesNotHoldIsPathFaultTwoAndKeepsTheStamp) {
   EXPECT_EQ(r.m->pathTo, 0x00F3);
 }
 
+// A driver that loops over code its table does not hold still spends a cycle
+// a step, so its run reaches the budget and yields instead of spinning.
+TEST(DriverCostStep, AWalkOverCodeWithoutRecordsStillReachesTheBudget) {
+  Rig r;
+  struct Raise {
+    QvSoundMachine* m;
+    int yields;
+  } raise{r.m, 0};
+  r.m->budget = 6;
+  r.m->yieldCtx = &raise;
+  r.m->yieldFn = [](void* c) {
+    auto* x = static_cast<Raise*>(c);
+    x->yields++;
+    x->m->budget += 6;  // the next run
+  };
+  r.m->pc = 0x0200;
+  for (int i = 0; i < 4; i++) {
+    QvSndDrvCostStep(r.m, 0x0300);  // neither address has a record
+    QvSndDrvCostStep(r.m, 0x0200);
+  }
+  EXPECT_EQ(r.m->cycles, 8u);
+  EXPECT_EQ(raise.yields, 1);  // at cycle 6, before the seventh step's cycle
+  EXPECT_EQ(r.m->pathError, 1u);
+  EXPECT_EQ(r.m->pathFrom, 0x0200);
+}
+
 TEST(DriverAccess, AnEarlierWalkFaultIsKeptOverAnAccessFault) {
   Rig r;
   r.Put(0x0300, kQvSndtPlain, 2, 4);
@@ -456,7 +482,7 @@ TEST(DriverAccess, AnEarlierWalkFaultIsKeptOverAnAccessFault) {
   EXPECT_EQ(r.m->pathError, 1u);
   EXPECT_EQ(r.m->pathFrom, 0x0200);
   EXPECT_EQ(r.m->pathTo, 0x0300);
-  EXPECT_EQ(r.m->cycles, 4u);  // the accessing instruction is still charged
+  EXPECT_EQ(r.m->cycles, 5u);  // the failed walk's cycle, then the accessing instruction
 }
 
 TEST(DriverAccess, AnInstructionWithoutARecordIsNotCharged) {
