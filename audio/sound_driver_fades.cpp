@@ -38,8 +38,6 @@ uint16_t QvSndDrvSlideDelta(QvSoundMachine* m, int16_t difference) {
   return up ? step : uint16_t(-step);
 }
 
-static const uint8_t kFadeVoices[3] = {0x7F, 0xC0, 0x30};
-
 // 0E2F: starts fade k towards p2 over p1 fade ticks.
 void QvSndDrvFadeStart(QvSoundMachine* m, int slot, uint8_t voiceMask) {
   QvSndDrvCostStep(m, 0x0E2F);

@@ -12,12 +12,14 @@ static void PutWord(QvSoundMachine* m, uint16_t a, uint16_t v) {
   m->ram[uint16_t(a + 1)] = uint8_t(v >> 8);
 }
 
-// Port 0 once two reads agree; 0 while it is still changing. The second read
-// is the instruction after the first.
-static uint8_t StablePort0(QvSoundMachine* m, uint16_t at) {
+// 1 and port 0 once two reads agree; 0 while it is still changing. The
+// second read is the instruction after the first. A stable 0 is a value like
+// any other: the console's counter runs $7F -> 0 within a transfer.
+static int StablePort0(QvSoundMachine* m, uint16_t at, uint8_t* value) {
   const uint8_t a = QvSndDrvPortRead(m, at, 0);
   const uint8_t b = QvSndDrvPortRead(m, m->pc, 0);
-  return a == b ? a : 0;
+  *value = a;
+  return a == b;
 }
 
 // The handshake of every kind; $9B holds the last value taken. Gives 1 when
@@ -31,8 +33,8 @@ static int NextHandshake(QvSoundMachine* m, bool tick, uint8_t* value) {
       QvSndDrvUploadTick(m);
       QvSndDrvCostStep(m, wait);
     }
-    const uint8_t v = StablePort0(m, m->pc);
-    if (v == 0 || v == m->ram[0x9B]) continue;
+    uint8_t v;
+    if (!StablePort0(m, m->pc, &v) || v == m->ram[0x9B]) continue;
     if (v == 0xE0) {
       m->ram[0x9B] = 0xE0;
       return 0;
@@ -49,6 +51,13 @@ static void Echo(QvSoundMachine* m, uint8_t v) {
   m->ram[0x9B] = v;
 }
 
+// A kind starts on the handshake the receive took after the header (its
+// value in $9B, not yet echoed); $E0 there ends the kind before any data.
+static int FirstHandshake(const QvSoundMachine* m, uint8_t* value) {
+  *value = m->ram[0x9B];
+  return *value != 0xE0;
+}
+
 // 100E: upload receive; the start byte is the command in $8D.
 void QvSndDrvReceive(QvSoundMachine* m) {
   QvSndDrvCostStep(m, 0x100E);
@@ -58,9 +67,10 @@ void QvSndDrvReceive(QvSoundMachine* m) {
   const uint16_t start = m->pc;
   for (;;) {
     QvSndDrvCostStep(m, start);
-    const uint8_t v = StablePort0(m, m->pc);
-    if (v == go && v != 0) break;
-    if (v == s && v != 0) QvSndDrvPortWrite(m, 0x1020, 0, s);
+    uint8_t v;
+    if (!StablePort0(m, m->pc, &v) || v == 0) continue;  // no start byte yet
+    if (v == go) break;
+    if (v == s) QvSndDrvPortWrite(m, 0x1020, 0, s);
   }
   for (;;) {
     if (m->ram[0x88] & 0x01) m->ram[0x83] = uint8_t(m->ram[0x83] + QvSndDrvTimerRead(m, 0x1326, 1));
@@ -83,13 +93,10 @@ void QvSndDrvReceive(QvSoundMachine* m) {
       QvSndDrvStopSfxGroup(m, 0);
       QvSndDrvStopSfxGroup(m, 1);
     }
-    const uint16_t sync = m->pc;
+    // The first unit of the transfer: the kind stores its data and echoes
+    // it, so the console's first unit after the header carries data.
     uint8_t v;
-    do {
-      QvSndDrvCostStep(m, sync);
-      v = StablePort0(m, m->pc);
-    } while (v == 0 || v == h);
-    m->ram[0x9B] = v;
+    if (NextHandshake(m, false, &v)) m->ram[0x9B] = v;
     QvSndDrvPortWrite(m, m->pc, 1, 0xEE);
     switch (kind) {
       case 1:
@@ -119,7 +126,7 @@ void QvSndDrvReceive(QvSoundMachine* m) {
 void QvSndDrvRecvSkip(QvSoundMachine* m) {
   QvSndDrvCostStep(m, 0x11E4);
   uint8_t v;
-  while (NextHandshake(m, false, &v)) Echo(m, v);
+  for (int more = FirstHandshake(m, &v); more; more = NextHandshake(m, false, &v)) Echo(m, v);
 }
 
 // 11B2: kind 1, one byte per handshake.
@@ -127,7 +134,7 @@ void QvSndDrvRecvBytes(QvSoundMachine* m) {
   QvSndDrvCostStep(m, 0x11B2);
   uint8_t i = 0;
   uint8_t v;
-  while (NextHandshake(m, false, &v)) {
+  for (int more = FirstHandshake(m, &v); more; more = NextHandshake(m, false, &v)) {
     const uint8_t b = QvSndDrvPortRead(m, m->pc, 1);
     QvSndDrvRamWrite(m, 0x11BE, uint16_t(Word(m, 0x97) + i), b);
     Echo(m, v);
@@ -145,7 +152,7 @@ void QvSndDrvRecvPairs(QvSoundMachine* m) {
   PutWord(m, 0x1188, uint16_t(base + 1));
   uint8_t i = 0;
   uint8_t v;
-  while (NextHandshake(m, false, &v)) {
+  for (int more = FirstHandshake(m, &v); more; more = NextHandshake(m, false, &v)) {
     QvSndDrvRamWrite(m, 0x117F, uint16_t(Word(m, 0x1180) + i), QvSndDrvPortRead(m, m->pc, 1));
     Echo(m, v);
     QvSndDrvRamWrite(m, 0x1187, uint16_t(Word(m, 0x1188) + i), QvSndDrvPortRead(m, m->pc, 2));
@@ -168,7 +175,7 @@ void QvSndDrvRecvTriples(QvSoundMachine* m, int kind) {
   for (int j = 0; j < 3; j++) PutWord(m, uint16_t(store[j] + 1), uint16_t(base + j));
   uint8_t i = 0;
   uint8_t v;
-  while (NextHandshake(m, five, &v)) {
+  for (int more = FirstHandshake(m, &v); more; more = NextHandshake(m, five, &v)) {
     QvSndDrvRamWrite(m, store[0], uint16_t(Word(m, uint16_t(store[0] + 1)) + i), QvSndDrvPortRead(m, m->pc, 1));
     Echo(m, v);
     QvSndDrvRamWrite(m, store[1], uint16_t(Word(m, uint16_t(store[1] + 1)) + i), QvSndDrvPortRead(m, m->pc, 2));
@@ -200,6 +207,10 @@ void QvSndDrvRecvWait(QvSoundMachine* m) {
 // 122D and 125B, destination at 1230 and 125E.
 void QvSndDrvRecvMove(QvSoundMachine* m) {
   uint16_t source = Word(m, 0x97);
+  // The first destination came with the receive's handshake.
+  uint8_t first;
+  if (!FirstHandshake(m, &first)) return;
+  Echo(m, first);
   for (;;) {
     PutWord(m, 0x122D, source);
     const uint8_t lo = QvSndDrvPortRead(m, 0x1206, 2);

@@ -305,8 +305,8 @@ TEST(SndDrvSongLoad, TheSameSongAnswersFFAndWaitsForTheConsole) {
 namespace {
 
 // The console's half of an upload: each frame stands in the ports until the
-// driver has echoed its port-0 value (or answered the sync with $EE on port
-// 1) and looks at port 0 again, as a console slower than the driver would.
+// driver has echoed its port-0 value and looks at port 0 again, as a console
+// slower than the driver would.
 struct Uploader {
   std::vector<std::vector<uint8_t>> frames;
   size_t at = 0;
@@ -319,7 +319,7 @@ struct Uploader {
     Show(rig);
     rig.console = [this](QvSndMainRig&, int port, uint8_t v) {
       if (at >= frames.size()) return;
-      if ((port == 0 && v == frames[at][0]) || (port == 1 && v == 0xEE)) answered = true;
+      if (port == 0 && v == frames[at][0]) answered = true;
     };
     rig.beforeRead = [this](QvSndMainRig& r, int port) {
       if (port != 0 || !answered) return;
@@ -336,12 +336,14 @@ TEST(SndDrvUpload, KindOneStoresABytePerHandshake) {
   QvSndMainRig rig;
   rig.logReads = false;
   Uploader up;
-  up.frames = {{0x7F, 1, 0x00, 0x30}, {0x01}, {0x02, 0x11}, {0x03, 0x22}, {0x04, 0x33}, {0xE0, 0xE0}};
+  // The console's counter goes on from the header's $7F through 0, and its
+  // first unit after the header carries data.
+  up.frames = {{0x7F, 1, 0x00, 0x30}, {0x00, 0x11}, {0x01, 0x22}, {0x02, 0x33}, {0xE0, 0xE0}};
   up.Attach(rig);
   rig.m->ram[0x8D] = 0xFE;
   ASSERT_EQ(rig.Run([&] { QvSndDrvReceive(rig.m); }), 0);
   EXPECT_EQ(rig.Lines("W"), (Lines{"W 3000 11", "W 3001 22", "W 3002 33"}));
-  EXPECT_EQ(rig.Lines("P"), (Lines{"P1 01", "P0 7F", "P1 EE", "P0 02", "P0 03", "P0 04", "P1 00", "P0 E0"}));
+  EXPECT_EQ(rig.Lines("P"), (Lines{"P1 01", "P0 7F", "P1 EE", "P0 00", "P0 01", "P0 02", "P1 00", "P0 E0"}));
 }
 
 TEST(SndDrvUpload, KindTwoStoresPairsAndKindThreeTriplesWithTheirOperands) {
@@ -349,7 +351,7 @@ TEST(SndDrvUpload, KindTwoStoresPairsAndKindThreeTriplesWithTheirOperands) {
     QvSndMainRig rig;
     rig.logReads = false;
     Uploader up;
-    up.frames = {{0x7F, 2, 0x00, 0x40}, {0x01}, {0x02, 0xA1, 0xA2}, {0x03, 0xB1, 0xB2}, {0xE0, 0xE0}};
+    up.frames = {{0x7F, 2, 0x00, 0x40}, {0x00, 0xA1, 0xA2}, {0x01, 0xB1, 0xB2}, {0xE0, 0xE0}};
     up.Attach(rig);
     rig.m->ram[0x8D] = 0xFE;
     ASSERT_EQ(rig.Run([&] { QvSndDrvReceive(rig.m); }), 0);
@@ -362,8 +364,7 @@ TEST(SndDrvUpload, KindTwoStoresPairsAndKindThreeTriplesWithTheirOperands) {
     rig.logReads = false;
     Uploader up;
     up.frames = {{0x7F, 3, 0x00, 0x50}};
-    up.frames.push_back({0x01});
-    for (int i = 0; i < 44; i++) up.frames.push_back({uint8_t(2 + (i & 0x3F)), uint8_t(i), uint8_t(i), uint8_t(i)});
+    for (int i = 0; i < 44; i++) up.frames.push_back({uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(i)});
     up.frames.push_back({0xE0, 0xE0});
     up.Attach(rig);
     rig.m->ram[0x8D] = 0xFE;
@@ -384,8 +385,7 @@ TEST(SndDrvUpload, BelowTheDirectoryNothingIsStoredAndPage2FStopsTheEffects) {
   QvSndMainRig rig;
   rig.logReads = false;
   Uploader up;
-  up.frames = {{0x7F, 1, 0x00, 0x1D}, {0x01}, {0x02, 0x99}, {0xE0, 1, 0x00, 0x2F}, {0x05}, {0x06, 0x77},
-               {0xE0, 0xE0}};
+  up.frames = {{0x7F, 1, 0x00, 0x1D}, {0x00, 0x99}, {0xE0, 1, 0x00, 0x2F}, {0x61, 0x77}, {0xE0, 0xE0}};
   up.Attach(rig);
   rig.m->ram[0x86] = 0xF0;
   rig.m->ram[0x8D] = 0xFE;
