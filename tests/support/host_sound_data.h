@@ -29,10 +29,6 @@ struct QvTestSoundAssetsPlan {
   // When not empty, the kind-35 image is made from these records instead.
   std::vector<QvSndtCost> records{};
 };
-// The former name, kept until the audio output's test and benchmark use the
-// new one.
-using QvTestSoundAssetsSpec = QvTestSoundAssetsPlan;
-
 // An asset container held for a test's scope.
 struct QvTestSoundAssets {
   QvAssetContainer container{};
