@@ -245,15 +245,7 @@ static void LineBlend(const LayerFrame& lf, const LayerLine& ll, const BlendLine
   uint8_t main_rgb[3], sub_rgb[3];
   const int32_t main = LineScreenPixel(lf, ll, bl, set->mainLayers, c, rgb, main_rgb);
   const int32_t sub = LineScreenPixel(lf, ll, bl, set->subLayers, c, rgb, sub_rgb);
-  if (!main) {
-    if (sub) memcpy(rgb, sub_rgb, 3);
-    return;
-  }
-  if (sub && (main & set->mathsLayers)) {
-    for (int i = 0; i < 3; i++) rgb[i] = QvColourMaths(main_rgb[i], sub_rgb[i], set->subtract != 0, set->half != 0);
-    return;
-  }
-  memcpy(rgb, main_rgb, 3);
+  QvWideScreensCombine(set, main, main_rgb, sub, sub_rgb, rgb);
 }
 
 // One frame's extension picture: its band and where world columns fall in it.

@@ -303,6 +303,11 @@ void QvWideBg3Blend(const QvSceneLayerSet* set, int32_t x, int32_t y, int32_t bg
   uint8_t main_rgb[3], sub_rgb[3];
   int32_t main = ScreenPixel(set, set->mainLayers, cx, cy, rgb, main_rgb);
   int32_t sub = ScreenPixel(set, set->subLayers, cx, cy, rgb, sub_rgb);
+  QvWideScreensCombine(set, main, main_rgb, sub, sub_rgb, rgb);
+}
+
+void QvWideScreensCombine(const QvSceneLayerSet* set, int32_t main, const uint8_t main_rgb[3], int32_t sub,
+                          const uint8_t sub_rgb[3], uint8_t rgb[3]) {
   if (!main) {
     if (sub) memcpy(rgb, sub_rgb, 3);
     return;

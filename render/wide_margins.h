@@ -77,6 +77,10 @@ int32_t QvWideMarginStep(void* user, const QvFieldScene* fs, int32_t width, int3
 // The x at which a layer's canvas is sampled for world column x.
 int32_t QvWideMirrorX(int32_t layer, int32_t x);
 
+// The pixel of the main and sub screens' results (0 none, else the layer
+// bit each shows), with the set's colour maths where the main layer takes it.
+void QvWideScreensCombine(const QvSceneLayerSet* set, int32_t main, const uint8_t main_rgb[3], int32_t sub,
+                          const uint8_t sub_rgb[3], uint8_t rgb[3]);
 // The front-most pixel of the requested layers (among the set's main layers)
 // at world (x, y): its layer bit and colour, or 0 and the backdrop colour.
 int32_t QvWideLayerPixel(const QvSceneLayerSet* set, int32_t layers, int32_t x, int32_t y, int32_t bg2_x,
