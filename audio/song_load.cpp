@@ -171,6 +171,10 @@ static const uint8_t* SongRecord(const QvAudioHost* host, int32_t song) {
   return p && size >= 70 ? p : nullptr;
 }
 
+// Song numbers are bytes to the game; past 16 bits a table offset would
+// overflow and wrap back into the image.
+static bool RomSong(int32_t song) { return song >= 0 && song <= 0xFFFF; }
+
 static bool RomHolds(const QvAudioHost* host, int32_t off, int32_t count) {
   return host->rom && QvRomBlock(host->rom, host->romLength, off, count) != nullptr;
 }
@@ -184,6 +188,7 @@ int QvAudioSongInfo(const QvAudioHost* host, int32_t song, uint8_t* first, uint8
     a = p[68] & 0x0F;
     b = p[69];
   } else {
+    if (!RomSong(song)) return 0;
     int32_t off = kRomAttributes + 2 * song;
     if (!RomHolds(host, off, 2)) return 0;
     a = RomByte(host, off) & 0x0F;
@@ -200,7 +205,7 @@ int QvAudioSongSamples(const QvAudioHost* host, int32_t song, uint16_t ids[16]) 
   if (Container(host)) {
     p = SongRecord(host, song);
   } else {
-    p = host->rom ? QvRomBlock(host->rom, host->romLength, kRomSampleLists + 32 * song, 32) : nullptr;
+    p = host->rom && RomSong(song) ? QvRomBlock(host->rom, host->romLength, kRomSampleLists + 32 * song, 32) : nullptr;
   }
   if (!p) return 0;
   for (int i = 0; i < 16; i++) ids[i] = QvLe16(p + 2 * i);
@@ -214,7 +219,7 @@ int QvAudioSongPercussion(const QvAudioHost* host, int32_t song, uint8_t table[3
     p = SongRecord(host, song);
     if (p) p += 32;
   } else {
-    p = host->rom ? QvRomBlock(host->rom, host->romLength, kRomPercussion + 36 * song, 36) : nullptr;
+    p = host->rom && RomSong(song) ? QvRomBlock(host->rom, host->romLength, kRomPercussion + 36 * song, 36) : nullptr;
   }
   if (!p) return 0;
   memcpy(table, p, 36);
@@ -236,7 +241,7 @@ int QvAudioSequenceData(const QvAudioHost* host, int32_t song, QvAudioSoundData*
     memcpy(out->tail, p + 2 + out->length, 3);
     return 1;
   }
-  if (!host->rom) return 0;
+  if (!host->rom || !RomSong(song)) return 0;
   return RomRecord(host, kRomSequencePointers + 3 * song, out);
 }
 
@@ -334,7 +339,10 @@ uint8_t QvAudioTransferUnit(QvAudioHost* host, uint8_t counter) {
     Charge(18);
     QvAudioTimelinePoll();
     polls++;
-    if (SideStands()) break;
+    if (SideStands()) {
+      polls = kUnitPolls;  // nothing can answer: the wait would run out
+      break;
+    }
   }
   QvAudioTimelineWaitLeave();
   g_counters.polls[polls < 64 ? polls : 64]++;

@@ -80,6 +80,18 @@ TEST(SongLoadUnits, ASilentDriverCostsAUnitItsWholeWaitAndTheCapEndsTheNext) {
   EXPECT_GT(t->clock, kQvTimelineCap);
   EXPECT_LT(t->polls, 2 * 2097152);  // the side stood still past the cap
   EXPECT_EQ(QvAudioLoadCountersGet()->units, 2);
+  // A wait cut short because nothing can answer is one that runs out.
+  EXPECT_EQ(QvAudioLoadCountersGet()->polls[64], 2);
+}
+
+TEST(SongLoadUnits, AUnitOutsideACallIsFiledAsAWaitThatRanOut) {
+  QvTestSongHost rig(EmptySongs());
+  rig.host->reference->outputs[0] = 0x55;  // never the counter, and no side runs
+  EXPECT_EQ(QvAudioTransferUnit(rig.host, 0x11), 0x12);
+  const QvAudioLoadCounters* n = QvAudioLoadCountersGet();
+  EXPECT_EQ(n->units, 1);
+  EXPECT_EQ(n->polls[64], 1);
+  EXPECT_EQ(n->polls[1], 0);
 }
 
 struct StreamCase {
@@ -529,6 +541,22 @@ TEST(SongLoadSources, RomRecordsRunningPastTheImageAreRefused) {
   EXPECT_EQ(QvAudioSampleData(rig.host, 3, &d), 0);
   EXPECT_EQ(QvAudioSampleData(rig.host, 4, &d), 0);
   EXPECT_EQ(QvAudioSongInfo(rig.host, 0x30000, nullptr, nullptr), 0);
+}
+
+// A song number near the top of its type must not wrap a table offset back
+// into the image (2 x $7FFFFFFF lands just before the attribute table).
+TEST(SongLoadSources, HugeSongNumbersReadNothingFromTheRom) {
+  QvTestSongHost rig(SoundRom());
+  const int32_t songs[] = {0x7FFFFFFF, 0x40000000, 0x10000};
+  for (int32_t song : songs) {
+    uint8_t first = 0, second = 0, perc[36];
+    uint16_t ids[16];
+    QvAudioSoundData d;
+    EXPECT_EQ(QvAudioSongInfo(rig.host, song, &first, &second), 0) << song;
+    EXPECT_EQ(QvAudioSongSamples(rig.host, song, ids), 0) << song;
+    EXPECT_EQ(QvAudioSongPercussion(rig.host, song, perc), 0) << song;
+    EXPECT_EQ(QvAudioSequenceData(rig.host, song, &d), 0) << song;
+  }
 }
 
 // ---- Through the host into the sound machine's driver ----
