@@ -356,7 +356,25 @@ static void AdoptSnap(QvSoundMachine* m, const uint8_t* snap) {
   m->eventCount = 0;
 }
 
+static int LoadImage(QvSoundMachine* m, const uint8_t* image, size_t size);
+
+// A replay that ends at another cycle count than the image saved leaves the
+// machine as it was before the load: the state before is kept as an image of
+// its own and loaded back.
 int QvSoundMachineLoad(QvSoundMachine* m, const uint8_t* image, size_t size) {
+  if (!m || !image || size < kQvSoundMachineStateMin) return 0;
+  uint8_t* before = nullptr;
+  size_t beforeSize = 0;
+  const int kept = QvSoundMachineSave(m, &before, &beforeSize);
+  const int loaded = LoadImage(m, image, size);
+  if (loaded < 0 && kept) LoadImage(m, before, beforeSize);
+  free(before);
+  return loaded > 0 ? 1 : 0;
+}
+
+// 1 loaded and replayed to the saved count; 0 refused, nothing changed; -1
+// replayed to another count.
+static int LoadImage(QvSoundMachine* m, const uint8_t* image, size_t size) {
   if (!m || !image || size < kQvSoundMachineStateMin) return 0;
   if (memcmp(image, kQvSoundMachineMagic, 4) != 0 || QvLe32(image + 4) != kQvSoundMachineVersion) return 0;
   const uint64_t n = QvLe32(image + kQvSoundMachineCountAt);
@@ -390,7 +408,7 @@ int QvSoundMachineLoad(QvSoundMachine* m, const uint8_t* image, size_t size) {
   m->sampleSink = sampleSink;
   m->stepHook = stepHook;
   m->replaying = 0;
-  return m->cycles == QvLe64(image + kQvSoundMachineEventsAt + 16 * n) ? 1 : 0;
+  return m->cycles == QvLe64(image + kQvSoundMachineEventsAt + 16 * n) ? 1 : -1;
 }
 
 void QvSoundMachineJoin(QvSoundMachine* m, const uint8_t* ram, const QvSndDsp* dsp,

@@ -174,7 +174,9 @@ void QvSoundMachineSetStepHook(QvSoundMachine* m, void (*fn)(void* ctx, uint16_t
                                void* ctx);
 // 1 and a new QVSM image (the caller frees it with free), or 0.
 int QvSoundMachineSave(const QvSoundMachine* m, uint8_t** image, size_t* size);
-// 1 when the image loaded and replayed to its saved cycle count.
+// 1 when the image loaded and replayed to its saved cycle count; 0 for an
+// image refused (nothing changed) or one whose replay ends elsewhere (the
+// machine is put back as it was before the load).
 int QvSoundMachineLoad(QvSoundMachine* m, const uint8_t* image, size_t size);
 // Takes over the reference's RAM and S-DSP state (in the copy's layout).
 void QvSoundMachineJoin(QvSoundMachine* m, const uint8_t* ram, const QvSndDsp* dsp,

@@ -3,7 +3,9 @@
 // stack errors (and handles a longjmp inside a fiber's own stack).
 #include "platform/fiber.h"
 
+#include <sys/mman.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <new>
@@ -79,12 +81,37 @@ static void FiberStart() {
   for (;;) Switch(self, f->caller, true);
 }
 
+// The stack with a guard page below it: a driver that runs its stack out
+// faults at once instead of writing over the heap.
+static size_t GuardBytes() {
+  const long page = sysconf(_SC_PAGESIZE);
+  return page > 0 ? size_t(page) : 4096;
+}
+
+static void* StackMap() {
+  const size_t guard = GuardBytes();
+  void* base = mmap(nullptr, guard + kQvFiberStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                    -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  if (mprotect(base, guard, PROT_NONE) != 0) {
+    munmap(base, guard + kQvFiberStackSize);
+    return nullptr;
+  }
+  return static_cast<uint8_t*>(base) + guard;
+}
+
+static void StackUnmap(void* stack) {
+  if (!stack) return;
+  const size_t guard = GuardBytes();
+  munmap(static_cast<uint8_t*>(stack) - guard, guard + kQvFiberStackSize);
+}
+
 QvFiber* QvFiberCreate(void (*body)(void* context), void* context) {
   QvFiber* f = new (std::nothrow) QvFiber{};
   QvFiberContext* c = new (std::nothrow) QvFiberContext{};
-  void* stack = malloc(kQvFiberStackSize);
+  void* stack = StackMap();
   if (!f || !c || !stack || getcontext(&c->uc) != 0) {
-    free(stack);
+    StackUnmap(stack);
     delete c;
     delete f;
     return nullptr;
@@ -131,7 +158,7 @@ void QvFiberFree(QvFiber* f) {
     // A suspended fiber leaves its frames' poisoning behind on the stack.
     __asan_unpoison_memory_region(c->stack, kQvFiberStackSize);
 #endif
-    free(c->stack);
+    StackUnmap(c->stack);
     delete c;
   }
   delete f;

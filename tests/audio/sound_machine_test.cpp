@@ -704,11 +704,18 @@ TEST(SoundMachine, AReplayedRunAtOrBelowTheCurrentCountIsSkipped) {
   EXPECT_EQ(b->events[0].cycle, 200u);
   EXPECT_EQ(b->events[1].kind, 'W');
   EXPECT_EQ(b->events[2].cycle, 300u);
-  // A different final count gives 0 with the replayed state in place.
+  // A different final count gives 0 and leaves the machine as it was before
+  // the load.
+  QvSoundMachine* c = rig.Make();
+  Play(c, 3);
+  const std::vector<uint8_t> before = Image(c);
+  const uint64_t cyclesBefore = c->cycles;
   const uint64_t other = final + 1;
   memcpy(image.data() + image.size() - 8, &other, 8);
-  EXPECT_EQ(QvSoundMachineLoad(b, image.data(), image.size()), 0);
-  EXPECT_EQ(b->cycles, final);
+  EXPECT_EQ(QvSoundMachineLoad(c, image.data(), image.size()), 0);
+  EXPECT_EQ(c->cycles, cyclesBefore);
+  EXPECT_EQ(Image(c), before);
+  EXPECT_EQ(c->replaying, 0u);
 }
 
 TEST(SoundMachine, LoadingCallsNoSinksAndAddsNothingToTheHeardCount) {

@@ -254,3 +254,33 @@ TEST(Fiber, FreeingASuspendedOrFinishedFiberReleasesItsSanitizerFakeStack) {
 }
 
 }  // namespace
+
+// Runs its stack out: each level keeps a page of its own.
+[[gnu::noinline]] static int Overflow(int depth) {
+  volatile char pad[4096];
+  pad[0] = char(depth);
+  if (depth > (1 << 20)) return pad[0];  // far past a 1 MB stack
+  return Overflow(depth + 1) + pad[0];
+}
+
+static void OverflowBody(void*) { Overflow(0); }
+
+// The stack ends in a guard page: running it out faults at once rather than
+// writing over whatever lies below it. (Under the address sanitizer frames
+// may live on its fake stacks, so the fault is only asked of plain builds.)
+TEST(FiberDeathTest, RunningTheStackOutFaultsOnItsGuardPage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "frames may live on the sanitizer's fake stacks";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "frames may live on the sanitizer's fake stacks";
+#endif
+#endif
+  EXPECT_DEATH(
+      {
+        QvFiber* f = QvFiberCreate(OverflowBody, nullptr);
+        QvFiberEnter(f);
+      },
+      "");
+}
+
