@@ -11,6 +11,7 @@
 #include "audio/snes_apu.h"
 #include "audio/snes_dsp.h"
 #include "audio/snes_spc.h"
+#include "audio/sound_captures.h"
 #include "audio/sound_machine.h"
 #include "base/env_switch.h"
 #include "base/note.h"
@@ -51,8 +52,6 @@ static int g_costMade = 0;
 static QvSndtCost* g_costTable = nullptr;
 
 static QvAudioHostHooks g_hooks{};
-static int g_saidDiag = 0;
-static int g_saidPortTrace = 0;
 
 void QvAudioHostHooksSet(const QvAudioHostHooks* hooks) { g_hooks = hooks ? *hooks : QvAudioHostHooks{}; }
 
@@ -61,12 +60,8 @@ void QvAudioHostHooksSet(const QvAudioHostHooks* hooks) { g_hooks = hooks ? *hoo
 static void DiagInit() {
   if (g_diagDone) return;
   g_diagDone = 1;
-  if (g_hooks.diagInit) {
-    g_hooks.diagInit(g_hooks.user);
-  } else if (!g_saidDiag) {
-    g_saidDiag = 1;
-    QvNote("[audio] NOT PORTED: the sound diagnostics (coverage, DSP log, mixer capture) -- none is written\n");
-  }
+  if (g_hooks.diagInit) g_hooks.diagInit(g_hooks.user);
+  else QvAudioDiagInit();
 }
 
 // The lockstep's slots: empty, they call the driver lockstep itself; a test
@@ -231,17 +226,15 @@ QvAudioHost* QvAudioCreate(const uint8_t* rom, int32_t romLength, const QvAssetC
     QvSoundMachineSetSampleSink(h->machine, QvAudioFifoPush, h);
     h->machine->heard = 1;
     if (g_hooks.dspLogAttach) g_hooks.dspLogAttach(g_hooks.user, h->machine);
+    else QvAudioDspLogAttach(h->machine);
   } else if (h->sideMode == 2) {
     LockstepOpen(h);
   }
   if (g_hooks.mixerStart) g_hooks.mixerStart(g_hooks.user, h->reference);
+  else QvAudioMixerStart(h->reference);
   if (QvEnvSet(&g_portTraceSw) && h->sideMode == 0) {
-    if (g_hooks.portTraceInstall) {
-      g_hooks.portTraceInstall(g_hooks.user, h->reference);
-    } else if (!g_saidPortTrace) {
-      g_saidPortTrace = 1;
-      QvNote("[audio] NOT PORTED: the sound processor's port traces -- only the console's side is traced\n");
-    }
+    if (g_hooks.portTraceInstall) g_hooks.portTraceInstall(g_hooks.user, h->reference);
+    else QvAudioPortTraceInstall(h->reference);
   }
 
   BindSide(h, nullptr);
@@ -263,6 +256,7 @@ QvAudioHost* QvAudioCreateUpload(const uint8_t* rom, int32_t romLength, const Qv
 void QvAudioFree(QvAudioHost* host) {
   if (!host) return;
   if (g_hooks.mixerFlush && host->reference) g_hooks.mixerFlush(g_hooks.user, host->reference);
+  else if (host->reference) QvAudioMixerRelease(host->reference);
   if (host->machine) {
     if (host->sideMode == 2) {
       if (g_hooks.lockstepFree) g_hooks.lockstepFree(g_hooks.user);
@@ -568,6 +562,4 @@ void QvAudioHostTestReset() {
   g_costTable = nullptr;
   g_costMade = 0;
   g_hooks = QvAudioHostHooks{};
-  g_saidDiag = 0;
-  g_saidPortTrace = 0;
 }

@@ -27,6 +27,7 @@
 #include "run/not_ported.h"
 #include "run/run_record.h"
 #include "run/selftest_summary.h"
+#include "run/sound_startup.h"
 
 static QvFrameLoopHooks g_hooks{};
 static QvFrameLoop g_loop;
@@ -41,7 +42,6 @@ enum LoopStandIn {
   kSiOverlay,
   kSiOverlayShot,
   kSiTitleSource,
-  kSiAudio,
   kSiScripted,
   kSiMenuGates,
   kSiDebugKeys,
@@ -365,7 +365,7 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
   // 9. Sound.
   if (run->audioHost) {
     if (h->audioServiceFrame) h->audioServiceFrame(h->user, run);
-    else NotPorted(kSiAudio, "the audio service frame");
+    else QvRunAudioServiceFrame(run);
   }
   // 10. Re-entry test at frame 3.
   if (run->cl.reenterLocation >= 0 && FrameOf(run) == 3 && run->transition == 0 && !run->loadRequest) {

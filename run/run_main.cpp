@@ -41,6 +41,8 @@
 #include "run/run_flags.h"
 #include "run/run_options.h"
 #include "run/run_record.h"
+#include "run/sound_startup.h"
+#include "run/start_capture.h"
 #include "run/start_hooks.h"
 #include "run/video_redraw.h"
 
@@ -81,24 +83,19 @@ static QvEnvSwitch* const g_switches[] = {
 enum NotPortedStep {
   kNpHoldApu,
   kNpSelfCheck,
-  kNpStartFlags,
   kNpSpriteTest,
   kNpMenuFontPatch,
   kNpEnemyHeaders,
   kNpWorldWindow,
   kNpBattleRender,
   kNpDumpProbe,
-  kNpLeadStart,
   kNpFieldLock,
   kNpObjRow,
   kNpWorldRecord,
   kNpWorldTest,
   kNpWalkTest,
-  kNpAudio,
   kNpOverlay,
   kNpTitle,
-  kNpPowerOn,
-  kNpWorldCapture,
   kNpCount
 };
 static uint8_t g_said[kNpCount];
@@ -416,9 +413,8 @@ int QvRunMain(int argc, char** argv) {
   // 9. Start flags and captures.
   if (hooks->startFlags) {
     hooks->startFlags(hooks->user, run);
-  } else if (cl->flagPath || cl->wramCapturePath || cl->statePath || cl->testCapture || cl->newGame || cl->boot ||
-             cl->startScene == 433) {
-    NotPorted(kNpStartFlags, "the start flags and captures (the run starts without them)");
+  } else {
+    QvRunStartFlags(run);
   }
 
   // 10. Asset container: no default path.
@@ -476,7 +472,7 @@ int QvRunMain(int argc, char** argv) {
   if (hooks->leadStart)
     hooks->leadStart(hooks->user, run);
   else
-    NotPorted(kNpLeadStart, "the lead's start and seeding (the lead stands at the start spot)");
+    QvRunLeadStart(run);
 
   // 17. Field lock and object-row dump.
   if (QvEnvOn(&g_swFieldLock) && run->scene.state) {
@@ -549,7 +545,7 @@ int QvRunMain(int argc, char** argv) {
   if (hooks->audioStart)
     hooks->audioStart(hooks->user, run);
   else
-    NotPorted(kNpAudio, "the sound start-up (the run is silent)");
+    QvRunAudioStart(run);
 
   // 23. Video.
   int videoFail = Video(run, hooks, interactive, noPace);
@@ -592,7 +588,7 @@ int QvRunMain(int argc, char** argv) {
     if (hooks->powerOn)
       hooks->powerOn(hooks->user, run);
     else
-      NotPorted(kNpPowerOn, "the power-on upload (the run starts in the start scene)");
+      QvRunPowerOn(run);
   }
 
   // 29. World capture.
@@ -600,13 +596,14 @@ int QvRunMain(int argc, char** argv) {
     if (hooks->worldCapture)
       hooks->worldCapture(hooks->user, run);
     else
-      NotPorted(kNpWorldCapture, "the overworld capture's entry");
+      QvRunWorldCapture(run);
   }
 
   // 30. Hand over.
   run->running = 1;
   fflush(stdout);
   int code = hooks->frameLoop ? hooks->frameLoop(hooks->user, run) : QvFrameLoopRun(run);
+  QvRunAudioShutdown(run);
   return Exit(code);
 }
 
@@ -631,6 +628,7 @@ void QvRunMainTestReset() {
   QvRunCommandLineReset(&run->cl);
   QvRunFieldPictureFree();
   QvPresenterDestroy(run->presenter);
+  QvRunAudioShutdown(run);
   memset(static_cast<void*>(run), 0, sizeof *run);
   g_sink = QvFrameSink{};
   if (g_sdlStarted) SDL_Quit();

@@ -10,6 +10,7 @@
 #include "seeds/file_seeds.h"
 #include "seeds/memory_seeds.h"
 #include "seeds/sndt_seeds.h"
+#include "seeds/sound_state_seeds.h"
 #include "support/fuzz_seeds_rom.h"
 #include "support/state_file_seeds.h"
 
@@ -35,6 +36,7 @@ const SeedWriter kWriters[] = {
     {"qv_rom_mempatch_fuzz", QvTestRomMemPatchSeeds},
     {"qv_scene_build_fuzz", QvTestSceneBuildSeeds},
     {"qv_sndt_fuzz", QvTestSndtSeeds},
+    {"qv_sound_state_fuzz", QvTestSoundStateSeeds},
     {"qv_sheet_decode_fuzz", QvTestSheetDecodeSeeds},
     {"qv_table_pack_fuzz", QvTestTablePackSeeds},
     {"qv_walk_script_fuzz", QvTestWalkScriptSeeds},

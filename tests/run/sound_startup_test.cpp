@@ -1,0 +1,227 @@
+#include "run/sound_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/audio_host.h"
+#include "field/field_state.h"
+#include "field/wram.h"
+#include "oracle/timing_rules.h"
+#include "run/command_line.h"
+#include "run/reboot.h"
+#include "run/run_flags.h"
+#include "run/run_record.h"
+#include "run/start_capture.h"
+#include "support/host_sound_data.h"
+#include "support/state_file_seeds.h"
+#include "support/temp_files.h"
+
+namespace {
+
+void ResetAll() {
+  QvRunSoundStartupTestReset();
+  QvRunStartCaptureTestReset();
+  QvRunRebootTestReset();
+  QvTimingRulesTestReset();
+  QvAudioHostTestReset();
+}
+
+struct Installed {
+  int calls = 0;
+  int timingActive = -1;
+  int seeds = 0;
+};
+
+class SoundStartup : public ::testing::Test {
+ protected:
+  QvTestEnv audioDriver{"SDL_AUDIODRIVER", "dummy"};
+  QvTestEnv side{"QV_AUDIO_SPC", "ref"};
+  QvTestEnv noAudio{"QV_NOAUDIO", nullptr};
+  QvTestEnv force{"QV_AUDIO_FORCE", nullptr};
+  QvTestEnv rule{"QV_ORACLE_IFAST", nullptr};
+  QvTestEnv hold{"QV_ORACLE_NMION_HOLD", nullptr};
+  std::unique_ptr<QvTestSoundAssets> assets;
+  std::unique_ptr<QvRun> run{new QvRun{}};
+  QvWram* w = nullptr;
+  Installed seen;
+
+  void SetUp() override {
+    ResetAll();
+    assets = std::make_unique<QvTestSoundAssets>(QvTestSoundAssetsPlan{});
+    QvRunCommandLineReset(&run->cl);
+    run->cl.headless = 1;
+    run->container = assets->container;  // borrowed: never closed through the run
+    const std::vector<uint8_t> script = QvTestStateFileSeedScript();
+    w = QvWramCreate();
+    run->scene.state = QvFieldStateCreate(w, script.data(), int32_t(script.size()), nullptr);
+    ASSERT_NE(run->scene.state, nullptr);
+    QvSoundStartupHooks hooks{};
+    hooks.user = &seen;
+    hooks.hooksInstall = [](void* user, QvAudioHost*, int timingActive) {
+      auto* s = static_cast<Installed*>(user);
+      s->calls++;
+      s->timingActive = timingActive;
+    };
+    hooks.seedWram = [](void* user, QvAudioHost*, QvWram*) { static_cast<Installed*>(user)->seeds++; };
+    QvSoundStartupHooksSet(&hooks);
+  }
+  void TearDown() override {
+    QvRunAudioShutdown(run.get());
+    QvFieldStateFree(run->scene.state);
+    run->scene.state = nullptr;
+    run->container = QvAssetContainer{};
+    QvWramFree(w);
+    ResetAll();
+  }
+  QvAudioHost* Host() { return static_cast<QvAudioHost*>(run->audioHost); }
+};
+
+TEST_F(SoundStartup, NoAudioMakesNoHostAndSaysNothing) {
+  QvTestEnv set{"QV_NOAUDIO", "1"};
+  QvTestEnv forced{"QV_AUDIO_FORCE", "1"};
+  run->cl.boot = 1;
+  QvTestNotes notes;
+  testing::internal::CaptureStdout();
+  QvRunAudioStart(run.get());
+  QvRunPowerOn(run.get());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Host(), nullptr);
+  EXPECT_EQ(QvRunAudioGet()->device, 0u);
+  EXPECT_EQ(QvRunAudioGet()->timingSide, 0);
+  EXPECT_EQ(QvRunAudioGet()->powerOnBoot, 0);
+  EXPECT_EQ(notes.text.find("[audio]"), std::string::npos) << notes.text;
+  EXPECT_EQ(seen.calls, 0);
+}
+
+TEST_F(SoundStartup, AHeadlessRunMakesTheTimingSideWithoutADevice) {
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  ASSERT_NE(Host(), nullptr);
+  EXPECT_EQ(QvRunAudioGet()->device, 0u);
+  EXPECT_EQ(QvRunAudioGet()->samples, nullptr);
+  EXPECT_EQ(QvRunFrameTiming(), 1);
+  EXPECT_EQ(Host()->call.ruleOff, 0);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.timingActive, 1);
+  EXPECT_EQ(seen.seeds, 1);  // a cold start: the sound area as the upload leaves it
+  EXPECT_EQ(notes.Count("[audio] SPC700 up: driver in ARAM, 48000 Hz, 0 samples/frame, the sound's data from the "
+                        "asset container\n"),
+            1)
+      << notes.text;
+  QvRunAudioShutdown(run.get());
+  EXPECT_EQ(Host(), nullptr);
+}
+
+TEST_F(SoundStartup, TheServiceRunsTheSideOnceAFrame) {
+  QvRunAudioStart(run.get());
+  ASSERT_NE(Host(), nullptr);
+  run->running = 1;
+  const int64_t before = QvAudioFramesRun();
+  QvRunAudioServiceFrame(run.get());
+  QvRunAudioServiceFrame(run.get());
+  EXPECT_EQ(QvAudioFramesRun(), before + 2);
+  EXPECT_EQ(run->running, 1);
+  // A silent run asks nothing.
+  QvRunAudioShutdown(run.get());
+  QvRunAudioServiceFrame(run.get());
+  EXPECT_EQ(QvAudioFramesRun(), before + 2);
+}
+
+TEST_F(SoundStartup, AForcedHeadlessRunOpensTheDevice) {
+  QvTestEnv forced{"QV_AUDIO_FORCE", "1"};
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  ASSERT_NE(Host(), nullptr);
+  const QvRunAudio* a = QvRunAudioGet();
+  ASSERT_NE(a->device, 0u) << notes.text;
+  EXPECT_EQ(a->sampleRate, 48000);
+  EXPECT_EQ(a->framesPerFrame, 800);
+  ASSERT_NE(a->samples, nullptr);
+  EXPECT_EQ(a->samples[0], 0);
+  EXPECT_EQ(a->samples[2 * 800 - 1], 0);
+  EXPECT_EQ(notes.Count("[audio] SPC700 up: driver in ARAM, 48000 Hz, 800 samples/frame, the sound's data from the "
+                        "asset container\n"),
+            1)
+      << notes.text;
+  QvRunAudioShutdown(run.get());
+  EXPECT_EQ(a->device, 0u);
+  EXPECT_EQ(a->samples, nullptr);
+}
+
+TEST_F(SoundStartup, ACapturedStartWithoutASeedTurnsTheRuleOffForTheHost) {
+  QvTestEnv forced{"QV_AUDIO_FORCE", "1"};
+  run->cl.statePath = "no-such.qvfs";
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  ASSERT_NE(Host(), nullptr) << notes.text;
+  EXPECT_EQ(QvRunAudioGet()->timingSide, 0);
+  EXPECT_EQ(QvRunFrameTiming(), 0);
+  EXPECT_EQ(Host()->call.ruleOff, 1);
+  EXPECT_EQ(seen.timingActive, 0);  // the battle's table gets its first three slots only
+}
+
+TEST_F(SoundStartup, ACapturedStartWithoutADeviceIsSilent) {
+  run->cl.wramCapturePath = "cap.bin";
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  EXPECT_EQ(Host(), nullptr);
+  EXPECT_EQ(notes.text.find("[audio]"), std::string::npos) << notes.text;
+}
+
+TEST_F(SoundStartup, WithoutAFieldStateTheHostIsReleased) {
+  QvFieldStateFree(run->scene.state);
+  run->scene.state = nullptr;
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  EXPECT_EQ(Host(), nullptr);
+  EXPECT_EQ(notes.text, "[audio] no ROM (QV_ROM) or upload incomplete -- silent\n");
+}
+
+TEST_F(SoundStartup, APowerOnUploadsTheDriverAndRebootsIntoTheNamedLocation) {
+  run->cl.boot = 1;
+  QvWramWrite16(w, 0x7E0100, 0x005);
+  QvWramWrite8(w, 0x7E0102, 3);
+  QvWramWrite8(w, 0x7E0103, 4);
+  QvWramWrite8(w, 0x7E0104, 0x0C);
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  ASSERT_NE(Host(), nullptr) << notes.text;
+  EXPECT_EQ(QvRunAudioGet()->powerOnBoot, 1);
+  const int seedsBefore = seen.seeds;
+  testing::internal::CaptureStdout();
+  QvRunPowerOn(run.get());
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string head = "power-on: C0/0053 JSL C7:0000 uploaded the driver from the SPC's boot ROM: ";
+  ASSERT_EQ(out.compare(0, head.size(), head), 0) << out;
+  const size_t reboot = out.find("reboot: JML C0:0000 -> loc 005 tile(3,4) bits0C\n");
+  EXPECT_NE(reboot, std::string::npos) << out;
+  EXPECT_EQ(out.size(), reboot + strlen("reboot: JML C0:0000 -> loc 005 tile(3,4) bits0C\n")) << out;
+  EXPECT_EQ(seen.seeds, seedsBefore + 1);
+  EXPECT_EQ(QvRunAudioGet()->resetBaseCost, 102888);
+  EXPECT_EQ(run->brightness, 0);
+  EXPECT_EQ(run->transition, 1);
+  EXPECT_EQ(run->loadRequest, 1);
+  EXPECT_EQ(run->pending.kind, 1);
+  EXPECT_EQ(run->pending.location, 5);
+  EXPECT_EQ(run->pending.facing, 0);
+  EXPECT_DOUBLE_EQ(run->pending.arrivalX, 48.0);     // bit 2 set: the cell's left edge
+  EXPECT_DOUBLE_EQ(run->pending.arrivalY, 71.9375);  // bit 3 set: no half cell
+}
+
+TEST_F(SoundStartup, ABootWithoutTheHoldRuleHasNoPowerOn) {
+  QvTestEnv off{"QV_ORACLE_NMION_HOLD", "0"};
+  run->cl.boot = 1;
+  QvTestNotes notes;
+  testing::internal::CaptureStdout();
+  QvRunAudioStart(run.get());
+  QvRunPowerOn(run.get());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Host(), nullptr);
+  EXPECT_EQ(run->transition, 0);
+  EXPECT_EQ(notes.text.find("[audio]"), std::string::npos) << notes.text;
+}
+
+}  // namespace
