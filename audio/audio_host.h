@@ -99,9 +99,11 @@ uint64_t QvAudioApuRunOutside(); // of those, the quanta run off the timeline
 void QvAudioSetLoadRunCounter(QvAudioHost* host, int64_t* counter);
 
 // ---- Families the host reaches through slots ----
-// An empty slot takes the neutral way: the captures' slots do nothing (the
-// diagnostics were never set up, so none is open), the lockstep's do nothing
-// or say it is not active, and an empty join keeps the reference running.
+// An empty slot calls its family itself: the captures' slots the sound
+// diagnostics (QvAudioDiagInit, QvAudioMixerStart, QvAudioMixerRelease,
+// QvAudioDspLogAttach, QvAudioPortTraceInstall), the lockstep's the driver
+// lockstep, and the join QvSoundMachineAdoptApu. A filled slot replaces that
+// call (a test plugs observers in).
 struct QvAudioHostHooks {
   void* user;
   // The sound diagnostics: set up once per process at the first creation.

@@ -8,6 +8,8 @@
 #include "audio/audio_host.h"
 #include "audio/cpu_timeline.h"
 #include "audio/snes_apu.h"
+#include "audio/sound_captures.h"
+#include "audio/sound_mailbox.h"
 #include "audio/snes_dsp.h"
 #include "audio/sound_machine.h"
 #include "audio/sound_post.h"
@@ -63,8 +65,6 @@ void QvAudioDeviceClose(uint32_t device) {
 // ---- Process-wide state ----
 
 static QvAudioOutputHooks g_hooks{};
-static int g_saidPost = 0;
-static int g_saidPcm = 0;
 
 static QvEnvSwitch g_mailTraceSw{"QV_MAILTRACE"};
 static QvEnvSwitch g_voiceTraceSw{"QV_AUDIO_VOICETRACE"};
@@ -122,31 +122,21 @@ void QvAudioOutputTestReset() {
   memset(g_resampled, 0, sizeof g_resampled);
   g_hooks = QvAudioOutputHooks{};
   g_device = QvAudioDeviceOps{};
-  g_saidPost = 0;
-  g_saidPcm = 0;
   for (QvEnvSwitch* sw : {&g_mailTraceSw, &g_voiceTraceSw, &g_silenceSw, &g_paceSw, &g_probeSw, &g_probeAramSw,
                           &g_fifoTraceSw})
     QvEnvForget(sw);
 }
 
+// Empty slots call the mailbox's post and the captures' raw PCM file; a test
+// plugs its own.
 static int MailboxPost(QvAudioHost* host, uint8_t* wram) {
   if (g_hooks.post) return g_hooks.post(g_hooks.user, host, wram);
-  if (!g_saidPost) {
-    g_saidPost = 1;
-    QvNote("[audio] NOT PORTED: the current mode's mailbox post (QvAudioPost is called directly)\n");
-  }
-  return QvAudioPost(host, wram);
+  return QvSoundHookPost(host, wram);
 }
 
 static void PcmFrame(const int16_t* frames, int32_t count) {
-  if (g_hooks.pcmFrame) {
-    g_hooks.pcmFrame(g_hooks.user, frames, count);
-    return;
-  }
-  if (!g_saidPcm) {
-    g_saidPcm = 1;
-    QvNote("[audio] NOT PORTED: the raw PCM file of the output (no frames written)\n");
-  }
+  if (g_hooks.pcmFrame) g_hooks.pcmFrame(g_hooks.user, frames, count);
+  else QvAudioPcmFrame(frames, count);
 }
 
 // ---- Volume ----

@@ -627,8 +627,8 @@ void QvRunMainTestReset() {
   run->cl.testCapture = nullptr;
   QvRunCommandLineReset(&run->cl);
   QvRunFieldPictureFree();
-  QvPresenterDestroy(run->presenter);
   QvRunAudioShutdown(run);
+  QvPresenterDestroy(run->presenter);
   memset(static_cast<void*>(run), 0, sizeof *run);
   g_sink = QvFrameSink{};
   if (g_sdlStarted) SDL_Quit();

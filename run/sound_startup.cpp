@@ -8,10 +8,13 @@
 #include "audio/audio_output.h"
 #include "audio/cpu_timeline.h"
 #include "audio/driver_upload.h"
+#include "audio/sound_mailbox.h"
+#include "audio/sound_states.h"
 #include "audio/sound_post.h"
 #include "base/env_switch.h"
 #include "base/note.h"
 #include "data/rom_image.h"
+#include "field/field_sound_hooks.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
 #include "field/location_load.h"
@@ -21,6 +24,7 @@
 #include "host/pacing.h"
 #include "render/sprite_renderer.h"
 #include "render/vram_image.h"
+#include "run/field_finish.h"
 #include "run/not_ported.h"
 #include "run/reboot.h"
 #include "run/run_flags.h"
@@ -29,7 +33,7 @@
 
 static QvRunAudio g_audio;
 static QvSoundStartupHooks g_hooks{};
-static uint8_t g_saidSeedWram, g_saidHooks, g_saidLoadState, g_saidAdopt, g_saidSeed;
+static uint8_t g_saidHooks, g_saidAdopt, g_saidSeed;
 
 static QvEnvSwitch g_swNoAudio{"QV_NOAUDIO"};
 static QvEnvSwitch g_swForce{"QV_AUDIO_FORCE"};
@@ -42,7 +46,7 @@ QvRunAudio* QvRunAudioGet() { return &g_audio; }
 
 void QvSoundStartupHooksSet(const QvSoundStartupHooks* hooks) {
   g_hooks = hooks ? *hooks : QvSoundStartupHooks{};
-  g_saidSeedWram = g_saidHooks = g_saidLoadState = g_saidAdopt = g_saidSeed = 0;
+  g_saidHooks = g_saidAdopt = g_saidSeed = 0;
 }
 
 static QvWram* FieldWram(QvRun* run) { return run->scene.state ? run->scene.state->wram : nullptr; }
@@ -51,7 +55,19 @@ static void SeedWram(QvAudioHost* host, QvWram* w) {
   if (g_hooks.seedWram)
     g_hooks.seedWram(g_hooks.user, host, w);
   else
-    QvRunNotPorted(&g_saidSeedWram, "the work RAM's sound area after the driver upload");
+    QvAudioSeedWram(host, QvWramBytes(w));
+}
+
+// The field's four sound operations go to the host; the battle's table and
+// the overworld's pass hook wait for their families.
+static void HooksInstall(QvAudioHost* host, int timingActive) {
+  if (g_hooks.hooksInstall) {
+    g_hooks.hooksInstall(g_hooks.user, host, timingActive);
+    return;
+  }
+  const QvFieldSoundHooks field = QvSoundFieldHooksMake(host);
+  QvFieldSoundHooksSet(&field);
+  QvRunNotPorted(&g_saidHooks, "the sound hooks of the battle and the overworld");
 }
 
 static void* SeedState(QvRun* run, int ruleOn) {
@@ -187,18 +203,12 @@ void QvRunAudioStart(QvRun* run) {
     return;
   }
   if (!g_audio.adoptSeed && !g_audio.companion) SeedWram(host, w);
-  if (g_hooks.hooksInstall)
-    g_hooks.hooksInstall(g_hooks.user, host, g_audio.timingActive);
-  else
-    QvRunNotPorted(&g_saidHooks, "the sound hooks of the field, the battle and the overworld");
+  HooksInstall(host, g_audio.timingActive);
   QvFieldInitSoundDefer(1);
   if (!g_audio.adoptSeed) {
     if (g_audio.companion) {
-      int loaded = 0;
-      if (g_hooks.loadState)
-        loaded = g_hooks.loadState(g_hooks.user, host, companion);
-      else
-        QvRunNotPorted(&g_saidLoadState, "the saved sound state (taken as not loaded)");
+      const int loaded =
+          g_hooks.loadState ? g_hooks.loadState(g_hooks.user, host, companion) : QvAudioLoadState(host, companion);
       if (!loaded) QvNote("[loadstate] %s did not load -- the SPC stays cold (the music may break)\n", companion);
     } else if (!g_audio.powerOnBoot) {
       StartSong(run, host, w);
@@ -251,7 +261,10 @@ void QvRunAudioServiceFrame(QvRun* run) {
   in.transitionState = run->transition;
   in.brightness = run->brightness;
   in.loadKind = run->pending.kind;
+  in.sequenceFrames = QvRunSequenceGet()->frames;
   in.sceneRequest = -1;
+  in.worldSoundCountdown = g_audio.worldSoundCountdown;
+  in.worldSkipFrame = g_audio.worldSkipFrame;
   in.adoptedOracle = g_audio.adoptSeed;
   in.frameTiming = QvRunFrameTiming();
   in.syncFree = QvOptionsSyncFree();
@@ -270,11 +283,25 @@ void QvRunAudioServiceFrame(QvRun* run) {
   in.droppedMs = pace.reanchoredMs;
   QvAudioServiceFrame(&in);
   run->running = in.running;
+  g_audio.worldSoundCountdown = in.worldSoundCountdown;
+  g_audio.worldSkipFrame = in.worldSkipFrame;
 }
 
+// The end's order: the device stopped, then closed; the host; the sample
+// buffer.
 void QvRunAudioShutdown(QvRun* run) {
   if (!run) return;
-  Silent(run);
+  if (g_audio.device) {
+    QvAudioDevicePause(g_audio.device, 1);
+    QvAudioDeviceClose(g_audio.device);
+  }
+  g_audio.device = 0;
+  // The field's sound operations must not outlive the host they name.
+  if (run->audioHost && QvFieldSoundHooksGet()->context == run->audioHost) QvFieldSoundHooksSet(nullptr);
+  QvAudioFree(static_cast<QvAudioHost*>(run->audioHost));
+  run->audioHost = nullptr;
+  free(g_audio.samples);
+  g_audio.samples = nullptr;
 }
 
 void QvRunSoundStartupTestReset() {
@@ -282,6 +309,7 @@ void QvRunSoundStartupTestReset() {
   free(g_audio.samples);
   g_audio = QvRunAudio{};
   QvSoundStartupHooksSet(nullptr);
+  QvFieldSoundHooksSet(nullptr);
   QvAudioDeviceOpsSet(nullptr);
   QvRunFrameTimingSet(0);
   QvEnvSwitch* const switches[] = {&g_swNoAudio, &g_swForce, &g_swFromRom, &g_swSeedState, &g_swSeedVram, &g_swFieldLock};

@@ -33,10 +33,13 @@ struct QvRunAudio {
   int32_t companion;         // the field state's ".apu" companion was used
   int64_t resetUploadEnd;    // the reset's upload-end time (master cycles), 0 after a failed upload
   int64_t resetBaseCost;
+  // The service's overworld words that outlive a frame.
+  int32_t worldSoundCountdown;  // frames the overworld's next post waits
+  int32_t worldSkipFrame;
 };
 QvRunAudio* QvRunAudioGet();
 
-// Families not built yet. A null slot says "NOT PORTED" once and takes the
+// Stand-ins for tests and for families not built yet; a null slot takes the
 // fallback named beside it.
 struct QvSoundStartupHooks {
   void* user;
@@ -47,13 +50,15 @@ struct QvSoundStartupHooks {
   const uint8_t* (*seedVram)(void* user, void* seed);
   // The host takes the seed's sound processor. Null: nothing.
   void (*adoptApu)(void* user, QvAudioHost* host, void* seed);
-  // The work-RAM sound area as the driver upload leaves it. Null: nothing.
+  // The work-RAM sound area as the driver upload leaves it. Null:
+  // QvAudioSeedWram.
   void (*seedWram)(void* user, QvAudioHost* host, QvWram* w);
   // The overworld's pass hook, the field's four sound hooks and the battle's
-  // host table (its last three slots only while timing is active). Null:
-  // nothing.
+  // host table (its last three slots only while timing is active). Null: the
+  // field's hooks over the host, and "NOT PORTED" once for the other two.
   void (*hooksInstall)(void* user, QvAudioHost* host, int timingActive);
-  // A saved sound state into the host: 1 when it loaded. Null: 0.
+  // A saved sound state into the host: non-zero when it loaded. Null:
+  // QvAudioLoadState.
   int (*loadState)(void* user, QvAudioHost* host, const char* path);
 };
 void QvSoundStartupHooksSet(const QvSoundStartupHooks* hooks);

@@ -10,6 +10,7 @@
 #include "field/adopt_wram.h"
 #include "field/field_camera.h"
 #include "field/field_scene.h"
+#include "field/field_scene_ops.h"
 #include "field/field_state.h"
 #include "field/host_objects.h"
 #include "field/location_load.h"
@@ -21,6 +22,7 @@
 #include "field/wram.h"
 #include "render/host_tilemap.h"
 #include "render/tile_service.h"
+#include "render/vram_image.h"
 #include "run/door_list.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
@@ -333,10 +335,16 @@ void QvRunLeadStart(QvRun* run) {
     run->leadX = px;
     run->leadY = py;
   }
-  if (g_restored)
+  if (g_restored) {
     QvFieldCameraResetAt(s, tileX, tileY);
-  else
+    // The reset drops the scroll set-up; the map's three trailing bytes give it back.
+    const QvFieldSceneOps* ops = QvFieldSceneOpsGet();
+    uint8_t trailer[3];
+    if (scene->scene && ops && ops->mapTrailer && ops->mapTrailer(ops->user, scene->scene, trailer))
+      QvFieldScrollSetup(s, trailer[0], trailer[1], trailer[2]);
+  } else {
     QvFieldCameraCenter(s, tileX, tileY);
+  }
   QvDoorListReopen(s->wram, "load", int32_t(run->frame));
   if (g_hooks.locationSetup)
     g_hooks.locationSetup(g_hooks.user, run, g_restored);
@@ -369,6 +377,8 @@ void QvRunWorldCapture(QvRun* run) {
   run->field = nullptr;
   run->drawScene = nullptr;
   run->overworld = 1;
+  QvRenderMapLoadMarksReset();
+  QvRenderTileMark(0x1000, 0x1000, 0);
   run->transition = 0;
   run->brightness = 15;
   QvNote("[loadwram] a world capture: world %d entered at its own (%d,%d), camera (%d,%d)\n", int(world), int(x),

@@ -236,13 +236,15 @@ TEST(AudioPcmOut, DoesNothingWithoutAHostABlockOrFrames) {
   for (int16_t s : out) ASSERT_EQ(s, 55);
 }
 
-TEST(AudioPcmOut, AnEmptyPcmSlotSaysSoOnceAndWritesNothing) {
+// Without a plugged slot the frames go to the captures' raw PCM file, which
+// writes nothing while QV_AUDIO_PCM is unset.
+TEST(AudioPcmOut, AnEmptyPcmSlotGoesToTheRawPcmFileQuietly) {
   Rig r;
   QvAudioOutputHooksSet(nullptr);
   QvTestNotes notes;
   PushRamp(r.host.get(), 2000);
   for (int i = 0; i < 3; i++) QvAudioPcmOut(r.host.get(), r.block.data(), kN);
-  EXPECT_EQ(notes.text, "[audio] NOT PORTED: the raw PCM file of the output (no frames written)\n");
+  EXPECT_EQ(notes.text, "");
 }
 
 TEST(AudioPcmOut, TheFifoTraceNamesEveryKthCall) {
@@ -742,7 +744,7 @@ TEST(AudioService, TheOverworldsSkipFlagTakesThePostsPlaceOutsideTheBlackPhase) 
   }
 }
 
-TEST(AudioService, AnEmptyPostSlotSaysSoOnceAndPostsTheMailboxItself) {
+TEST(AudioService, AnEmptyPostSlotPostsThroughTheMailbox) {
   Rig r;
   QvAudioOutputHooks hooks{};
   hooks.pcmFrame = Rig::Pcm;
@@ -751,7 +753,7 @@ TEST(AudioService, AnEmptyPostSlotSaysSoOnceAndPostsTheMailboxItself) {
   r.wram[0x1E00] = 0;  // nothing to do: the post returns without a command
   r.Frame();
   r.Frame();
-  EXPECT_EQ(notes.Count("[audio] NOT PORTED: the current mode's mailbox post (QvAudioPost is called directly)\n"), 1);
+  EXPECT_EQ(notes.Count("NOT PORTED: the current mode's mailbox post"), 0);
 }
 
 // ---- Traces and checks ----

@@ -17,6 +17,7 @@
 #include "field/field_state.h"
 #include "field/wram.h"
 #include "support/host_sound_data.h"
+#include "support/song_load_rig.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -64,6 +65,7 @@ class SoundMailbox : public ::testing::Test {
   }
   std::vector<uint8_t> Box() const { return {wram_[0x1E00], wram_[0x1E01], wram_[0x1E02], wram_[0x1E03]}; }
   const uint8_t* Inputs() const { return host_->reference->inputs; }
+  int32_t VmPost(int32_t line) { return QvSoundHookVmPost(host_, w_.get(), line, -1); }
 
   QvTestEnv side_{"QV_AUDIO_SPC", "ref"};
   std::unique_ptr<QvWram> w_;
@@ -297,6 +299,38 @@ TEST_F(SoundMailbox, PostAtALineStartsThatFarPastTheVblankAndRestores) {
   EXPECT_EQ(QvSoundHookPostAt(nullptr, wram_, 10, 0), 0);
 }
 
+TEST_F(SoundMailbox, TheCallStartsAtTheLineOrAtTheVblankFlagsPoint) {
+  ASSERT_NE(Host(), nullptr);
+  QvSoundMailboxHooks h{};
+  h.frameTiming = On;
+  h.paced = Off;
+  h.soundInstant = Off;
+  h.syncFree = Off;
+  QvSoundMailboxHooksSet(&h);
+  struct Case {
+    int32_t line;
+    int vblank;
+    int32_t start;
+  } cases[] = {{10, 0, 64108}, {10, 1, 64108}, {0, 1, 4224}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    host_->call.actualStart = -7;
+    host_->carry = 0;  // the side has not run ahead into this frame
+    wram_[0x1E00] = 0x81;
+    QvSoundHookPostAt(host_, wram_, c.line, c.vblank);
+    EXPECT_EQ(host_->call.actualStart, c.start) << c.line << " " << c.vblank;
+  }
+  // The priced post of the battle glue: the vblank flag alone picks the point.
+  for (const Case& c : {Case{0, 1, 4224}, Case{0, 0, 0}}) {
+    host_->call.actualStart = -7;
+    host_->carry = 0;
+    wram_[0x1E00] = 0x81;
+    QvSoundPostPriced(host_, wram_, "C0/1BCE", c.vblank);
+    EXPECT_EQ(host_->call.actualStart, c.start) << c.vblank;
+    EXPECT_EQ(host_->call.callPoint, 4224);
+    EXPECT_EQ(host_->call.nmiLength, 4224);
+  }
+}
+
 TEST_F(SoundMailbox, TheEventScriptPostStartsOnTheCatchUpLineWhenThereIsOne) {
   ASSERT_NE(Host(), nullptr);
   QvFieldSoundHooks fh = QvSoundFieldHooksMake(host_);
@@ -317,6 +351,40 @@ TEST_F(SoundMailbox, TheEventScriptPostStartsOnTheCatchUpLineWhenThereIsOne) {
   EXPECT_EQ(fh.post(nullptr, w_.get(), 30, -1), -1);
 }
 
+TEST_F(SoundMailbox, TheEventScriptPostTracesNonZeroCommandsAndDropsTheNmisWhenUploadsAreInstant) {
+  ASSERT_NE(Host(), nullptr);
+  QvTestEnv trace("QV_SNDTRACE", "1");
+  QvSoundPostHooks ph{};
+  ph.gameFrame = Frame77;
+  QvSoundPostHooksSet(&ph);
+  QvSoundCatchUpLineSet(-1);
+  {
+    QvTestNotes notes;
+    wram_[0x1E00] = 0x00;
+    VmPost(40);
+    EXPECT_EQ(notes.text, "");
+  }
+  for (int instant = 0; instant < 2; ++instant) {
+    QvSoundMailboxHooks h{};
+    h.frameTiming = Off;
+    h.paced = Off;
+    h.soundInstant = instant ? On : Off;
+    h.syncFree = Off;
+    QvSoundMailboxHooksSet(&h);
+    QvTestNotes notes;
+    wram_[0x1E00] = 0x81;
+    wram_[0x1E01] = 0x3C;
+    const int32_t r = VmPost(40);
+    const int32_t nmis = host_->call.lastNmis;
+    const int32_t line = int32_t(host_->call.lastReturnLine);
+    char want[160];
+    snprintf(want, sizeof want, "[snd] vm f77 cmd=81 p1=3C from line 40: %d NMI(s) crossed, returns on line %d\n",
+             nmis, line);
+    EXPECT_EQ(notes.text, want) << instant;
+    EXPECT_EQ(r, (instant ? 0 : nmis) * 1024 + line) << instant;
+  }
+}
+
 TEST_F(SoundMailbox, TheSongReplyRefusesWhatIsNoSongLoadOfAKnownSong) {
   ASSERT_NE(Host(), nullptr);
   const int32_t count = QvAudioSongCount(host_);
@@ -332,6 +400,34 @@ TEST_F(SoundMailbox, TheSongReplyRefusesWhatIsNoSongLoadOfAKnownSong) {
     EXPECT_EQ(QvSoundHookSongReply(host_, w_.get(), out), 0) << int(c.command);
     EXPECT_EQ(out[0], 0xAB);
   }
+}
+
+TEST_F(SoundMailbox, TheSongReplyGivesTheSecondAttributeThenTheFirstForASongLoad) {
+  // Two songs: 0 with attributes 3/$7A, 1 with $C5 (low nibble 5)/$01.
+  QvTestSongHost rig(QvTestSongContainer({QvTestSongRecord({}, 0x03, 0x7A), QvTestSongRecord({}, 0xC5, 0x01)}));
+  ASSERT_EQ(QvAudioSongCount(rig.host), 2);
+  auto image = std::make_unique<QvWram>();
+  QvWram& w = *image;
+  memset(w.bytes, 0, sizeof w.bytes);
+  struct Case {
+    uint8_t ready, command, song;
+    int32_t result;
+    uint8_t out0, out1;
+  } cases[] = {
+      {0x80, 0x10, 0, 1, 0x7A, 0x03}, {0xE0, 0x11, 1, 1, 0x01, 0x05}, {0xE0, 0x14, 0, 1, 0x7A, 0x03},
+      {0xE0, 0x15, 1, 1, 0x01, 0x05}, {0xE0, 0x12, 0, 0, 0xAB, 0xCD}, {0xE0, 0x13, 1, 0, 0xAB, 0xCD},
+      {0xE0, 0x14, 2, 0, 0xAB, 0xCD}, {0x7F, 0x14, 0, 0, 0xAB, 0xCD},
+  };
+  for (const Case& c : cases) {
+    w.bytes[0x1E05] = c.ready;
+    w.bytes[0x1E00] = c.command;
+    w.bytes[0x1E01] = c.song;
+    uint8_t out[2] = {0xAB, 0xCD};
+    EXPECT_EQ(QvSoundHookSongReply(rig.host, &w, out), c.result) << int(c.command) << " " << int(c.song);
+    EXPECT_EQ(out[0], c.out0) << int(c.command) << " " << int(c.song);
+    EXPECT_EQ(out[1], c.out1) << int(c.command) << " " << int(c.song);
+  }
+  EXPECT_EQ(QvSoundHookSongReply(rig.host, nullptr, nullptr), 0);
 }
 
 TEST_F(SoundMailbox, TheDriverIsBusyOnlyInTimedRunsWhilePort1IsSet) {

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "audio/audio_host.h"
+#include "audio/audio_output.h"
+#include "audio/sound_mailbox.h"
+#include "field/field_sound_hooks.h"
 #include "field/field_state.h"
 #include "field/wram.h"
+#include "host/audio_device.h"
 #include "oracle/timing_rules.h"
 #include "run/command_line.h"
 #include "run/reboot.h"
@@ -222,6 +226,73 @@ TEST_F(SoundStartup, ABootWithoutTheHoldRuleHasNoPowerOn) {
   EXPECT_EQ(Host(), nullptr);
   EXPECT_EQ(run->transition, 0);
   EXPECT_EQ(notes.text.find("[audio]"), std::string::npos) << notes.text;
+}
+
+struct DeviceCalls {
+  std::vector<std::string> calls;
+};
+DeviceCalls* g_deviceCalls = nullptr;
+
+TEST_F(SoundStartup, TheEndStopsTheDeviceBeforeClosingItAndFreesTheHost) {
+  QvTestEnv forced{"QV_AUDIO_FORCE", "1"};
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  ASSERT_NE(Host(), nullptr);
+  const uint32_t device = QvRunAudioGet()->device;
+  ASSERT_NE(device, 0u) << notes.text;
+  DeviceCalls seenCalls;
+  g_deviceCalls = &seenCalls;
+  QvAudioDeviceOps ops{};
+  ops.pause = [](void*, uint32_t d, int on) {
+    g_deviceCalls->calls.push_back("pause " + std::to_string(d) + " " + std::to_string(on));
+  };
+  ops.close = [](void*, uint32_t d) {
+    g_deviceCalls->calls.push_back("close " + std::to_string(d));
+    QvHostAudioClose(nullptr, d);
+  };
+  QvAudioDeviceOpsSet(&ops);
+  QvRunAudioShutdown(run.get());
+  g_deviceCalls = nullptr;
+  const std::vector<std::string> want = {"pause " + std::to_string(device) + " 1", "close " + std::to_string(device)};
+  EXPECT_EQ(seenCalls.calls, want);
+  EXPECT_EQ(Host(), nullptr);
+  EXPECT_EQ(QvRunAudioGet()->device, 0u);
+  EXPECT_EQ(QvRunAudioGet()->samples, nullptr);
+}
+
+TEST_F(SoundStartup, TheOverworldsPostWaitOutlivesAFrame) {
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  ASSERT_NE(Host(), nullptr);
+  run->running = 1;
+  run->overworld = 1;
+  QvWram* program = QvWramGet();
+  QvWramWrite8(program, 0x7E1BEC, 0xFF);  // a post waits for its frames
+  QvRunAudioGet()->worldSoundCountdown = 2;
+  QvRunAudioServiceFrame(run.get());
+  EXPECT_EQ(QvRunAudioGet()->worldSoundCountdown, 1);
+  EXPECT_EQ(QvWramRead8(program, 0x7E1BEC), 0xFF);
+  QvRunAudioServiceFrame(run.get());
+  EXPECT_EQ(QvRunAudioGet()->worldSoundCountdown, 0);
+  EXPECT_EQ(QvWramRead8(program, 0x7E1BEC), 0);  // the wait is over: the mailbox is free again
+}
+
+TEST_F(SoundStartup, WithoutStandInsTheFieldPostsToTheHostOverASeededMailbox) {
+  QvSoundStartupHooksSet(nullptr);
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  ASSERT_NE(Host(), nullptr) << notes.text;
+  const QvFieldSoundHooks* field = QvFieldSoundHooksGet();
+  EXPECT_EQ(field->context, Host());
+  EXPECT_EQ(field->readPort, &QvSoundHookReadPort);
+  EXPECT_EQ(field->songReply, &QvSoundHookSongReply);
+  // $1E00-$1EFF as the driver upload leaves them.
+  EXPECT_EQ(QvWramRead8(w, 0x7E1EF0), 5);
+  EXPECT_EQ(QvWramRead8(w, 0x7E1EF2), 0xC9);
+  EXPECT_EQ(QvWramRead8(w, 0x7E1EFB), 0xC7);
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: the sound hooks of the battle and the overworld\n"), 1) << notes.text;
+  QvRunAudioShutdown(run.get());
+  EXPECT_EQ(QvFieldSoundHooksGet()->context, nullptr);  // nothing points at the freed host
 }
 
 }  // namespace

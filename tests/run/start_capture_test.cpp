@@ -9,12 +9,18 @@
 #include <vector>
 
 #include "field/field_scene.h"
+#include "field/field_scene_ops.h"
 #include "field/field_state.h"
+#include "field/location_load.h"
 #include "field/state_file.h"
 #include "field/wram.h"
+#include "render/field_scene_ops.h"
+#include "render/scene.h"
+#include "render/vram_image.h"
 #include "run/command_line.h"
 #include "run/run_record.h"
 #include "support/state_file_seeds.h"
+#include "support/synthetic_scene.h"
 #include "support/temp_files.h"
 #include "support/wram_capture_file.h"
 
@@ -292,8 +298,13 @@ TEST_F(StartFlags, AWorldThatDoesNotBuildKeepsTheLocation) {
   run->worldData = 1;
   seen.result = 1;
   run->transition = 1;
+  // The location's marks must not survive into the world's picture.
+  memset(QvFieldMapLoadMarks(), 1, size_t(kQvFieldMapLoadMarks));
+  QvRenderTileMark(0x1000, 0x1000, 1);
   QvTestNotes notes;
   QvRunWorldCapture(run.get());
+  for (int32_t i = 0; i < kQvFieldMapLoadMarks; i++) ASSERT_EQ(QvFieldMapLoadMarks()[i], 0) << "map mark " << i;
+  for (int32_t i = 0; i < kQvVramTileMarkCount; i++) ASSERT_EQ(QvRenderTileMarks()[i], 0) << "tile mark " << i;
   EXPECT_EQ(run->scene.state, nullptr);
   EXPECT_EQ(run->field, nullptr);
   EXPECT_EQ(run->overworld, 1);
@@ -400,6 +411,30 @@ TEST_F(LeadStart, ACaptureSeedsTheLeadFromItsObjectWords) {
       EXPECT_EQ(QvWramRead8(Wram(), 0x7E1606), 0x0E);  // the capture was adopted
     }
   }
+}
+
+TEST_F(LeadStart, ARestoreResetsTheCameraAndGivesBackTheMapsScrollSetUp) {
+  QvRenderFieldSceneOpsInstall();
+  QvTestSceneDesc d = QvTestSceneStandard();
+  d.with_trailer = true;
+  d.trailer[0] = 0x30;  // both layers' scroll-rate bits: $1D35 = $1D36 = 6
+  run->scene.scene = QvTestSceneMake(d);
+  ASSERT_NE(run->scene.scene, nullptr);
+  const std::string path = dir.File("restore.qvfs");
+  const double caller[4] = {40, 72, 1, 1};
+  uint8_t bytes[32];
+  memcpy(bytes, caller, sizeof bytes);
+  ASSERT_EQ(QvFieldStateSave(run->scene.state, path.c_str(), bytes), 1);
+  run->cl.statePath = path.c_str();
+  QvTestNotes notes;
+  QvRunLeadStart(run.get());
+  EXPECT_EQ(QvRunRestored(), 1) << notes.text;
+  EXPECT_EQ(notes.Count("[loadstate] restored " + path + ", lead at (40,72)\n"), 1) << notes.text;
+  EXPECT_EQ(QvWramRead8(Wram(), 0x7E1D35), 6);
+  EXPECT_EQ(QvWramRead8(Wram(), 0x7E1D36), 6);
+  QvSceneFree(run->scene.scene);
+  run->scene.scene = nullptr;
+  QvFieldSceneOpsSet(nullptr);
 }
 
 }  // namespace
