@@ -58,7 +58,7 @@ void QvRunDoorsChests(QvRun* run, QvFrameLoop* loop) {
   if (!run || !loop) return;
   QvFieldState* s = run->field;
   QvWram* w = QvFieldWram(s);
-  if (!s || !w || !run->drawScene || loop->battle || run->overworld || run->menuState != 0 || loop->inputFrozen)
+  if (!s || !w || !run->drawScene || loop->battle || run->overworld || run->menu.state != 0 || loop->inputFrozen)
     return;
   if (QvFieldSpecialRequest(s) >= 0 || !run->lead.fieldInputAllowed || (QvWramRead8(w, 0x7E0117) & 0x80)) return;
   QvRunDebugEnvRead();

@@ -141,7 +141,7 @@ static void ReturnHold(QvRun* run, QvFrameLoop* loop) {
 // Step 3: the game's NMI frame counter; bits 10-14 never set, bit 15 kept.
 static void FrameCounter(QvRun* run, const QvFrameLoop* loop) {
   const QvFieldState* s = run->field;
-  if (!s || loop->battle || run->overworld || run->menuState != 0 || run->transition == 3) return;
+  if (!s || loop->battle || run->overworld || run->menu.state != 0 || run->transition == 3) return;
   if (QvFieldHoldActive(s) && !QvFieldTransitionActive(s)) return;
   QvWram* w = s->wram;
   const uint16_t count = uint16_t(QvWramRead16(w, 0x7E0158) + 1u);

@@ -27,6 +27,7 @@
 #include "run/field_frame.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
+#include "run/menu_shell.h"
 #include "run/run_record.h"
 
 // What the picture's steps need of the frame being composed.
@@ -47,12 +48,12 @@ static PictureContext g_ctx{};
 static int32_t g_heldBefore = 0;   // the load hold of the frame before
 static int32_t g_visits = 0;       // locations the picture has shown
 static int32_t g_lastLocation = -1;
-static uint8_t g_saidBattle = 0, g_saidMenuReturn = 0, g_saidShots = 0, g_saidDumpMap = 0;
+static uint8_t g_saidBattle = 0, g_saidShots = 0, g_saidDumpMap = 0;
 static int32_t g_ranAhead = 0;  // the picture ran the run-ahead in this compose
 
 void QvRunFieldPictureHooksSet(const QvRunFieldPictureHooks* hooks) {
   g_hooks = hooks ? *hooks : QvRunFieldPictureHooks{};
-  g_saidBattle = g_saidMenuReturn = g_saidShots = g_saidDumpMap = 0;
+  g_saidBattle = g_saidShots = g_saidDumpMap = 0;
 }
 
 // The characters of a line shown from `start` up to its end (codes 10-12)
@@ -130,7 +131,7 @@ void QvRunFieldPictureInputs(QvRun* run, const QvFrameLoop* loop, QvFieldPicture
   f->battle = loop && loop->battle ? 1 : 0;
   f->battleTest = run->cl.battleTest;
   const int32_t fadeHold = loop && loop->menuFadeHold;
-  f->menu = run->menuState != 0 && !fadeHold ? 1 : 0;
+  f->menu = run->menu.state != 0 && !fadeHold ? 1 : 0;
   f->sequence = loop && loop->stage > 0 ? 1 : 0;
   f->transitionState = run->transition;
   f->transitionBrightness = run->brightness;
@@ -142,11 +143,11 @@ void QvRunFieldPictureInputs(QvRun* run, const QvFrameLoop* loop, QvFieldPicture
   // menu, the counter while it fades in. The picture reads zero as "no
   // fade", so a counter of 0 is handed as the other fade's end: full
   // brightness at the fade-out's start, black at the fade-in's.
-  const int32_t counter = loop ? loop->menuFade : 0;
-  if (run->menuState == 1) {
+  const int32_t counter = run->menu.fade;
+  if (run->menu.state == 1) {
     if (counter > 0) f->fadeOut = counter;
     else f->fadeIn = 15;
-  } else if (run->menuState == 3) {
+  } else if (run->menu.state == 3) {
     if (counter > 0) f->fadeIn = counter;
     else f->fadeOut = 15;
   }
@@ -253,16 +254,12 @@ static int BetweenOn(void* user) {
   return QvFrameSinkBetweenOn(c->run ? c->run->frameSink : nullptr);
 }
 
-// The menu's return to the field once its fade-in is past 14: the menu is
-// closed and the play-time clock runs again.
+// The menu's return to the field once its fade-in is past 14: the menu
+// closes and the script resumes.
 static void MenuReturn(QvRun* run, QvFrameLoop* loop) {
-  if (run->menuState != 3 || !loop || loop->menuFade <= 14) return;
-  run->menuState = 0;
-  QvWram* w = run->field ? QvFieldWram(run->field) : QvWramGet();
-  if (w) QvWramWrite8(w, 0x7E0407, 0);
+  if (run->menu.state != 3 || !loop || run->menu.fade <= 14) return;
   if (g_hooks.menuReturn) g_hooks.menuReturn(g_hooks.user, run, loop);
-  else QvRunNotPorted(&g_saidMenuReturn, "the closing screens' return to the field (shop, save point, naming, "
-                                         "exchange) and the menu buffers' reset");
+  else QvRunMenuClose(run, loop);
 }
 
 int QvRunFadeInSuspension(QvRun* run, const QvFrameLoop* loop) {

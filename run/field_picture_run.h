@@ -26,9 +26,8 @@ struct QvRunFieldPictureHooks {
   // picture alone).
   void (*battleOverField)(void* user, QvRun* run, QvFrameLoop* loop, uint8_t* frame, int32_t width,
                           int32_t lines);
-  // The closing screens' part of the menu's return (shop, save point,
-  // naming, party exchange, the menu buffers) once the fade-in is past 14;
-  // the menu state and $0407 are the driver's own (fallback: nothing more).
+  // The menu's return to the field once the fade-in is past 14 (fallback:
+  // the menu shell's close, QvRunMenuClose).
   void (*menuReturn)(void* user, QvRun* run, QvFrameLoop* loop);
   // The shot hooks over the finished 256 x 224 frame (fallback: none).
   void (*shots)(void* user, QvRun* run, const uint8_t* frame, int32_t width, int32_t height);

@@ -22,6 +22,7 @@
 #include "run/field_frame.h"
 #include "run/input_gates.h"
 #include "run/lead_step.h"
+#include "run/menu_shell.h"
 #include "run/text_box_host.h"
 #include "run/transition.h"
 #include "run/not_ported.h"
@@ -43,13 +44,9 @@ enum LoopStandIn {
   kSiOverlayShot,
   kSiTitleSource,
   kSiScripted,
-  kSiMenuGates,
   kSiDebugKeys,
   kSiWorldFrame,
   kSiStateFrames,
-  kSiLoadScreen,
-  kSiMenuFade,
-  kSiMenuFrame,
   kSiPokes,
   kSiOracle,
   kSiFieldGates,
@@ -57,7 +54,6 @@ enum LoopStandIn {
   kSiCallMode,
   kSiIrqLine,
   kSiReloadFlush,
-  kSiPresent,
   kSiLockFrame,
   kSiByteWatch,
   kSiFrameCopies,
@@ -218,8 +214,8 @@ static void InputFreeze(QvRun* run, QvFrameLoop* loop) {
   const int onField = !run->overworld && LocationLoaded(run);
   loop->inputFrozen =
       (run->transition == 3 || (run->transition == 2 && loop->fadeInFromGame)) && onField ? 1 : 0;
-  loop->menuFadeInHold = onField && run->menuState == 3;
-  loop->menuFadeOutHold = onField && !loop->menuFadeInHold && run->menuState == 1 && loop->menuFade < 15;
+  loop->menuFadeInHold = onField && run->menu.state == 3;
+  loop->menuFadeOutHold = onField && !loop->menuFadeInHold && run->menu.state == 1 && run->menu.fade < 15;
   loop->menuFadeHold = loop->menuFadeInHold || loop->menuFadeOutHold;
   if (QvRunDebugEnvGet()->fadeTrace && (run->transition != 0 || run->brightness < 15))
     QvNote("fade=%d bri=%2d inWorld=%d kind=%d f%d\n", run->transition, run->brightness, run->overworld,
@@ -335,7 +331,7 @@ static void Summary(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
 static void FrameEnd(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h, int menuLimit, int field) {
   if (h->present) h->present(h->user, run);
   else if (field) QvRunFieldFinish(run, loop);
-  else NotPorted(kSiPresent, "the menu frame's present");
+  else QvRunMenuPresent(run);
   if (!run->cl.headless && !QvRunDebugEnvGet()->noPace) {
     if (h->pace) h->pace(h->user); else QvHostPaceFrame();
   }
@@ -378,7 +374,7 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
   ScriptedInput(run, loop, h);
   PadWord(run, loop, h);
   if (h->menuGates) h->menuGates(h->user, run, loop);
-  else NotPorted(kSiMenuGates, "the menu gates");
+  else QvRunMenuGates(run, loop);
   // 16. Debug keys, never headless.
   if (!run->cl.headless) {
     if (LocationLoaded(run) && h->debugKeysField) h->debugKeysField(h->user, run);
@@ -386,7 +382,7 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
     if (!h->debugKeysField || !h->debugKeysWorld) NotPorted(kSiDebugKeys, "the debug keys");
   }
   // 17. The overworld frame counts its own frame.
-  if (run->overworld && run->menuState != 2 && run->menuState != 4 && run->menuState != 5) {
+  if (run->overworld && run->menu.state != 2 && run->menu.state != 4 && run->menu.state != 5) {
     if (h->worldFrame) {
       h->worldFrame(h->user, run);
     } else {
@@ -401,20 +397,20 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
   if (h->stateFrames) h->stateFrames(h->user, run);
   else NotPorted(kSiStateFrames, "the save-state and state round-trip frames");
   if (h->loadScreenEnd) h->loadScreenEnd(h->user, run);
-  else NotPorted(kSiLoadScreen, "the load screen's end");
+  else QvRunLoadScreenEnd(run, loop);
   if (loop->menuFadeHold) {
     if (h->menuFadeStep) h->menuFadeStep(h->user, run, loop);
-    else NotPorted(kSiMenuFade, "the menu fade holds");
+    else QvRunMenuFadeHold(run, loop);
   }
   // 19. The field frame, or the menu frame.
-  if (run->menuState == 0 || loop->menuFadeHold) {
+  if (run->menu.state == 0 || loop->menuFadeHold) {
     if (!FieldFrame(run, loop, h)) return 0;
     FrameEnd(run, loop, h, 0, 1);
     return 1;
   }
   int menuLimit = 0;
   if (h->menuFrame) menuLimit = h->menuFrame(h->user, run, loop);
-  else NotPorted(kSiMenuFrame, "the menu frame");
+  else menuLimit = QvRunMenuFrame(run, loop);
   FrameEnd(run, loop, h, menuLimit, 0);
   return 1;
 }

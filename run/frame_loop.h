@@ -41,7 +41,6 @@ struct QvFrameLoop {
   uint16_t stickLast, touchLast;  // last frame's readings
   int32_t inputFrozen;
   int32_t menuFadeInHold, menuFadeOutHold, menuFadeHold;
-  int32_t menuFade;          // the menu fade counter, 0-15
   // The walk's input, cleared before the walk readers run.
   int32_t walkDx, walkDy, walkHeldA, walkB, walkStart, walkX;
   uint16_t walkHeld;

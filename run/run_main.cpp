@@ -287,6 +287,7 @@ static int BuffersMake(QvRun* run) {
   run->workMap[0] = static_cast<uint8_t*>(malloc(544 * 224));
   run->workMap[1] = static_cast<uint8_t*>(malloc(544 * 224));
   run->menuSavedPicture = static_cast<uint8_t*>(malloc(172032));
+  run->menuPicture = static_cast<uint8_t*>(malloc(172032));
   run->menuWork = static_cast<uint8_t*>(malloc(24824));
   run->secondPicture = static_cast<uint8_t*>(malloc(172032));
   return run->frameRgb != nullptr;
@@ -557,7 +558,7 @@ int QvRunMain(int argc, char** argv) {
   run->frame = uint32_t(cl->frameBias);
   run->transition = 0;
   run->brightness = 15;
-  run->menuState = 0;
+  QvMenuShellReset(&run->menu, run->menuSavedPicture, run->menuPicture);
   run->idleSeed = 0x2C9E3D1Bu;
 
   // 25. Title scene.
@@ -621,6 +622,7 @@ void QvRunMainTestReset() {
   free(run->workMap[0]);
   free(run->workMap[1]);
   free(run->menuSavedPicture);
+  free(run->menuPicture);
   free(run->menuWork);
   free(run->secondPicture);
   free(run->cl.testCapture);

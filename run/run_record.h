@@ -11,6 +11,7 @@
 #include "run/command_line.h"
 #include "run/field_frame_state.h"
 #include "run/lead_state.h"
+#include "run/menu_shell.h"
 #include "run/text_box_view.h"
 #include "run/transition_state.h"
 
@@ -165,16 +166,17 @@ struct QvRun {
   uint8_t* frameRgb;       // current frame, 256 x 224 RGB (owned)
   uint8_t* workMap[2];     // per-pixel work maps, 544 x 224 (owned)
   uint8_t* menuSavedPicture;  // the menu shell's saved field picture (owned)
+  uint8_t* menuPicture;       // the menu shell's saved menu picture (owned)
   uint8_t* menuWork;          // the menu shell's work block (owned)
   uint8_t* secondPicture;     // a second frame-size picture of the frame loop (owned)
   int32_t running;
   int32_t transition;  // 0 idle, 1 fade-out, 3 black, 2 fade-in
   int32_t brightness;  // 0-15
-  int32_t menuState;   // 0 closed
   uint32_t idleSeed;   // x = x * 1103515245 + 12345 once a field frame
   int32_t stopFrame;   // headless runs stop after this many frames
   QvRunLeadState lead;       // the input gates and the lead's step
   QvRunTextBox textBox;      // the text box view
   QvRunTransition trans;     // the transition machine
   QvRunFieldFrameState fieldFrame;  // the field frame's hold, text slots and traces
+  QvMenuShellState menu;     // the menu shell (its state 0: closed)
 };

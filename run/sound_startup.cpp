@@ -255,7 +255,7 @@ void QvRunAudioServiceFrame(QvRun* run) {
   QvWram* fw = FieldWram(run);
   in.fieldWram = fw ? QvWramBytes(fw) : nullptr;
   in.overworld = run->overworld;
-  in.menuOpen = run->menuState != 0;
+  in.menuOpen = run->menu.state != 0;
   in.gateWarpProgram = run->gate.phase.state == 3;
   in.gateWarpPhase = run->gate.phase.state;
   in.transitionState = run->transition;

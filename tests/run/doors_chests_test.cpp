@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GateCase{"FieldInput", [](QvTestTextBoxRig& r) { r.run->lead.fieldInputAllowed = 0; }},
                     GateCase{"Battle", [](QvTestTextBoxRig& r) { r.loop.battle = 1; }},
                     GateCase{"Overworld", [](QvTestTextBoxRig& r) { r.run->overworld = 1; }},
-                    GateCase{"Menu", [](QvTestTextBoxRig& r) { r.run->menuState = 2; }},
+                    GateCase{"Menu", [](QvTestTextBoxRig& r) { r.run->menu.state = 2; }},
                     GateCase{"Frozen", [](QvTestTextBoxRig& r) { r.loop.inputFrozen = 1; }},
                     GateCase{"SpecialRequest", [](QvTestTextBoxRig& r) { r.state->specialPending = 1; }},
                     GateCase{"NoScene", [](QvTestTextBoxRig& r) { r.run->drawScene = nullptr; }},

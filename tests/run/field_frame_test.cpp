@@ -279,7 +279,7 @@ TEST_F(FieldFrame, TheFrameCounterStandsStillOutsideOrdinaryFieldFrames) {
     void (*set)(FieldFrame* t);
   };
   const Case cases[] = {
-      {"menu fading", [](FieldFrame* t) { t->run->menuState = 1; }},
+      {"menu fading", [](FieldFrame* t) { t->run->menu.state = 1; }},
       {"black frames", [](FieldFrame* t) { t->run->transition = 3; }},
       {"battle", [](FieldFrame* t) { t->loop.battle = 1; }},
       {"overworld", [](FieldFrame* t) { t->run->overworld = 1; }},

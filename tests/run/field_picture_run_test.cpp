@@ -188,8 +188,8 @@ TEST_P(FieldPictureRunBrightness, ScalesTheKnownPixel) {
   const BrightnessCase& c = GetParam();
   run->brightness = c.transition;
   run->field->brightness = c.vm;
-  run->menuState = c.menuState;
-  loop.menuFade = c.menuFade;
+  run->menu.state = c.menuState;
+  run->menu.fade = c.menuFade;
   loop.menuFadeHold = c.menuState == 1 || c.menuState == 3;
   ASSERT_EQ(Compose(), 1);
   EXPECT_EQ(QvRunFieldPictureGet()->brightness, c.expect);
@@ -335,19 +335,17 @@ TEST_F(FieldPictureRun, TheBattleSlotDrawsOverTheDimmedField) {
 TEST_F(FieldPictureRun, TheMenuReturnsToTheFieldOnlyPastFadeIn14) {
   QvTestNotes notes;
   QvWramWrite8(w, 0x7E0407, 1);
-  run->menuState = 3;
+  run->menu.state = 3;
   loop.menuFadeHold = 1;
-  loop.menuFade = 14;
+  run->menu.fade = 14;
   Compose();
-  EXPECT_EQ(run->menuState, 3);
+  EXPECT_EQ(run->menu.state, 3);
   EXPECT_EQ(QvWramRead8(w, 0x7E0407), 1);
-  loop.menuFade = 15;
+  run->menu.fade = 15;
   Compose();
-  EXPECT_EQ(run->menuState, 0);
+  EXPECT_EQ(run->menu.state, 0);
   EXPECT_EQ(QvWramRead8(w, 0x7E0407), 0);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the closing screens' return to the field (shop, save point, naming, "
-                        "exchange) and the menu buffers' reset\n"),
-            1);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuBufReset\n"), 1);
 }
 
 TEST_F(FieldPictureRun, AHeadlessRunNotesALocationWithoutItsLeadOnce) {

@@ -456,7 +456,7 @@ TEST_F(FrameLoop, ModeFollowsTheOverworldFlagAndTheMenuState) {
     SetUp();
     Headless(1);
     run.overworld = k.overworld;
-    run.menuState = k.menuState;
+    run.menu.state = k.menuState;
     QvFrameLoopRun(&run);
     const std::string mode = k.runs;
     EXPECT_EQ(Count(rec, "worldFrame"), mode == "world" ? 1 : 0);

@@ -39,7 +39,7 @@ int FrameLoopRecord(void* user, QvRun* run) {
   h->running = run->running;
   h->transition = run->transition;
   h->brightness = run->brightness;
-  h->menuState = run->menuState;
+  h->menuState = run->menu.state;
   h->stopFrame = run->stopFrame;
   h->scene = run->scene.location;
   h->frame = run->frame;

@@ -1,0 +1,568 @@
+#include "menu/menu_services.h"
+
+#include <cstring>
+
+#include "base/note.h"
+#include "field/wram.h"
+
+static QvMenuServices g_svc{};
+
+// One flag a slot: each stand-in says once that it answered in the menus' place.
+enum MenuSlot {
+  kS_bufOn,
+  kS_bufReplay,
+  kS_bufDump,
+  kS_bufReset,
+  kS_bufRunProgram,
+  kS_bufPoison,
+  kS_bufRibbonChange,
+  kS_bufTabBuild,
+  kS_bufMemberHighlight,
+  kS_bufEquipEnterStep,
+  kS_bufEquipBackBegin,
+  kS_bufEquipBackSetup,
+  kS_bufEquipBackStep,
+  kS_bufEquipListOpen,
+  kS_bufEquipListClose,
+  kS_vramClear,
+  kS_listScrollInit,
+  kS_listPage,
+  kS_memberScrollInit,
+  kS_techMemberScrollInit,
+  kS_descLength,
+  kS_partyPosesSet,
+  kS_partyPosesSetBySlot,
+  kS_targetSpriteSet,
+  kS_fieldSnapshot,
+  kS_inventorySort,
+  kS_itemApply,
+  kS_itemMenuUsable,
+  kS_itemPowerSet,
+  kS_itemTabApply,
+  kS_itemTabStat,
+  kS_itemTabUsable,
+  kS_itemTargetsAll,
+  kS_itemUseful,
+  kS_techList,
+  kS_techCastable,
+  kS_techMpCost,
+  kS_techMpSpend,
+  kS_techApply,
+  kS_techUseful,
+  kS_techCastPose,
+  kS_equipCandidates,
+  kS_equipListScrollInit,
+  kS_equipWindowSlide,
+  kS_partyEquip,
+  kS_configOpen,
+  kS_configInput,
+  kS_configValueText,
+  kS_configItemText,
+  kS_textGet,
+  kS_exchangePick,
+  kS_exchangeCursorMove,
+  kS_exchangeConfirm,
+  kS_exchangeWaveStep,
+  kS_exchangeSpriteSet,
+  kS_formCanOpen,
+  kS_formFirstSlot,
+  kS_formSlots,
+  kS_saveAllowed,
+  kS_saveSlotSummaryRead,
+  kS_saveSlotWrite,
+  kSlotCount
+};
+static uint8_t g_said[kSlotCount];
+
+static void StandIn(MenuSlot slot, const char* name) {
+  if (g_said[slot]) return;
+  g_said[slot] = 1;
+  QvNote("[menu] NOT PORTED: %s\n", name);
+}
+
+static void AmountsNone(int32_t amounts[6]) {
+  if (amounts)
+    for (int i = 0; i < 6; i++) amounts[i] = -1;
+}
+
+void QvMenuServicesSet(const QvMenuServices* services) {
+  g_svc = services ? *services : QvMenuServices{};
+  memset(g_said, 0, sizeof g_said);
+}
+const QvMenuServices* QvMenuServicesGet() { return &g_svc; }
+void QvMenuServicesTestReset() { QvMenuServicesSet(nullptr); }
+
+int QvMenuBufOn() {
+  if (g_svc.bufOn) return g_svc.bufOn(g_svc.user);
+  StandIn(kS_bufOn, "QvMenuBufOn");
+  return 0;
+}
+
+void QvMenuBufReplay() {
+  if (g_svc.bufReplay) {
+    g_svc.bufReplay(g_svc.user);
+    return;
+  }
+  StandIn(kS_bufReplay, "QvMenuBufReplay");
+}
+
+void QvMenuBufDump(uint32_t frame) {
+  if (g_svc.bufDump) {
+    g_svc.bufDump(g_svc.user, frame);
+    return;
+  }
+  StandIn(kS_bufDump, "QvMenuBufDump");
+}
+
+void QvMenuBufReset() {
+  if (g_svc.bufReset) {
+    g_svc.bufReset(g_svc.user);
+    return;
+  }
+  StandIn(kS_bufReset, "QvMenuBufReset");
+}
+
+void QvMenuBufRunProgram(QvWram* w, uint32_t program) {
+  if (g_svc.bufRunProgram) {
+    g_svc.bufRunProgram(g_svc.user, w, program);
+    return;
+  }
+  StandIn(kS_bufRunProgram, "QvMenuBufRunProgram");
+}
+
+void QvMenuBufPoison(const char* reason) {
+  if (g_svc.bufPoison) {
+    g_svc.bufPoison(g_svc.user, reason);
+    return;
+  }
+  StandIn(kS_bufPoison, "QvMenuBufPoison");
+}
+
+void QvMenuBufRibbonChange(QvWram* w, int32_t option) {
+  if (g_svc.bufRibbonChange) {
+    g_svc.bufRibbonChange(g_svc.user, w, option);
+    return;
+  }
+  StandIn(kS_bufRibbonChange, "QvMenuBufRibbonChange");
+}
+
+void QvMenuBufTabBuild(QvWram* w, int32_t option) {
+  if (g_svc.bufTabBuild) {
+    g_svc.bufTabBuild(g_svc.user, w, option);
+    return;
+  }
+  StandIn(kS_bufTabBuild, "QvMenuBufTabBuild");
+}
+
+void QvMenuBufMemberHighlight(int32_t row) {
+  if (g_svc.bufMemberHighlight) {
+    g_svc.bufMemberHighlight(g_svc.user, row);
+    return;
+  }
+  StandIn(kS_bufMemberHighlight, "QvMenuBufMemberHighlight");
+}
+
+void QvMenuBufEquipEnterStep(QvWram* w, int last) {
+  if (g_svc.bufEquipEnterStep) {
+    g_svc.bufEquipEnterStep(g_svc.user, w, last);
+    return;
+  }
+  StandIn(kS_bufEquipEnterStep, "QvMenuBufEquipEnterStep");
+}
+
+void QvMenuBufEquipBackBegin(QvWram* w) {
+  if (g_svc.bufEquipBackBegin) {
+    g_svc.bufEquipBackBegin(g_svc.user, w);
+    return;
+  }
+  StandIn(kS_bufEquipBackBegin, "QvMenuBufEquipBackBegin");
+}
+
+void QvMenuBufEquipBackSetup(QvWram* w) {
+  if (g_svc.bufEquipBackSetup) {
+    g_svc.bufEquipBackSetup(g_svc.user, w);
+    return;
+  }
+  StandIn(kS_bufEquipBackSetup, "QvMenuBufEquipBackSetup");
+}
+
+void QvMenuBufEquipBackStep(QvWram* w, int last) {
+  if (g_svc.bufEquipBackStep) {
+    g_svc.bufEquipBackStep(g_svc.user, w, last);
+    return;
+  }
+  StandIn(kS_bufEquipBackStep, "QvMenuBufEquipBackStep");
+}
+
+void QvMenuBufEquipListOpen(QvWram* w) {
+  if (g_svc.bufEquipListOpen) {
+    g_svc.bufEquipListOpen(g_svc.user, w);
+    return;
+  }
+  StandIn(kS_bufEquipListOpen, "QvMenuBufEquipListOpen");
+}
+
+void QvMenuBufEquipListClose(QvWram* w) {
+  if (g_svc.bufEquipListClose) {
+    g_svc.bufEquipListClose(g_svc.user, w);
+    return;
+  }
+  StandIn(kS_bufEquipListClose, "QvMenuBufEquipListClose");
+}
+
+void QvMenuVramClear(int32_t firstWord, int32_t lastWord, int32_t mark) {
+  if (g_svc.vramClear) {
+    g_svc.vramClear(g_svc.user, firstWord, lastWord, mark);
+    return;
+  }
+  StandIn(kS_vramClear, "QvMenuVramClear");
+}
+
+void QvMenuListScrollInit(QvWram* w, int32_t visible, int32_t total, int32_t barSpan) {
+  if (g_svc.listScrollInit) {
+    g_svc.listScrollInit(g_svc.user, w, visible, total, barSpan);
+    return;
+  }
+  StandIn(kS_listScrollInit, "QvMenuListScrollInit");
+}
+
+int QvMenuListPage(QvWram* w, int32_t bits, int32_t* cursor) {
+  if (g_svc.listPage) return g_svc.listPage(g_svc.user, w, bits, cursor);
+  StandIn(kS_listPage, "QvMenuListPage");
+  return 0;
+}
+
+void QvMenuMemberScrollInit(QvWram* w, int32_t* shown) {
+  if (g_svc.memberScrollInit) {
+    g_svc.memberScrollInit(g_svc.user, w, shown);
+    return;
+  }
+  StandIn(kS_memberScrollInit, "QvMenuMemberScrollInit");
+  if (shown) *shown = 0;
+}
+
+void QvMenuTechMemberScrollInit(QvWram* w) {
+  if (g_svc.techMemberScrollInit) {
+    g_svc.techMemberScrollInit(g_svc.user, w);
+    return;
+  }
+  StandIn(kS_techMemberScrollInit, "QvMenuTechMemberScrollInit");
+}
+
+int32_t QvMenuDescLength(int32_t kind, int32_t id) {
+  if (g_svc.descLength) return g_svc.descLength(g_svc.user, kind, id);
+  StandIn(kS_descLength, "QvMenuDescLength");
+  return 0;
+}
+
+void QvMenuPartyPosesSet(QvWram* w) {
+  if (g_svc.partyPosesSet) {
+    g_svc.partyPosesSet(g_svc.user, w);
+    return;
+  }
+  StandIn(kS_partyPosesSet, "QvMenuPartyPosesSet");
+}
+
+void QvMenuPartyPosesSetBySlot(QvWram* w) {
+  if (g_svc.partyPosesSetBySlot) {
+    g_svc.partyPosesSetBySlot(g_svc.user, w);
+    return;
+  }
+  StandIn(kS_partyPosesSetBySlot, "QvMenuPartyPosesSetBySlot");
+}
+
+void QvMenuTargetSpriteSet(int32_t sequence, int32_t member) {
+  if (g_svc.targetSpriteSet) {
+    g_svc.targetSpriteSet(g_svc.user, sequence, member);
+    return;
+  }
+  StandIn(kS_targetSpriteSet, "QvMenuTargetSpriteSet");
+}
+
+void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t facing,
+                        int32_t objectFacing, QvMenuFieldSnap* out) {
+  if (g_svc.fieldSnapshot) {
+    g_svc.fieldSnapshot(g_svc.user, s, x, y, facing, objectFacing, out);
+    return;
+  }
+  StandIn(kS_fieldSnapshot, "QvMenuFieldSnapshot");
+  if (out) *out = QvMenuFieldSnap{};
+}
+
+void QvInventorySort(QvWram* w) {
+  if (g_svc.inventorySort) {
+    g_svc.inventorySort(g_svc.user, w);
+    return;
+  }
+  StandIn(kS_inventorySort, "QvInventorySort");
+}
+
+int32_t QvItemApply(QvWram* w, int32_t slot, int32_t target, int32_t amounts[6]) {
+  if (g_svc.itemApply) return g_svc.itemApply(g_svc.user, w, slot, target, amounts);
+  StandIn(kS_itemApply, "QvItemApply");
+  AmountsNone(amounts);
+  return 0;
+}
+
+int QvItemMenuUsable(int32_t id) {
+  if (g_svc.itemMenuUsable) return g_svc.itemMenuUsable(g_svc.user, id);
+  StandIn(kS_itemMenuUsable, "QvItemMenuUsable");
+  return 0;
+}
+
+void QvItemPowerSet(QvWram* w, int32_t id) {
+  if (g_svc.itemPowerSet) {
+    g_svc.itemPowerSet(g_svc.user, w, id);
+    return;
+  }
+  StandIn(kS_itemPowerSet, "QvItemPowerSet");
+}
+
+void QvItemTabApply(const uint8_t* rom, int32_t size, QvWram* w, int32_t target, int32_t kind) {
+  if (g_svc.itemTabApply) {
+    g_svc.itemTabApply(g_svc.user, rom, size, w, target, kind);
+    return;
+  }
+  StandIn(kS_itemTabApply, "QvItemTabApply");
+}
+
+int32_t QvItemTabStat(int32_t id) {
+  if (g_svc.itemTabStat) return g_svc.itemTabStat(g_svc.user, id);
+  StandIn(kS_itemTabStat, "QvItemTabStat");
+  return 0;
+}
+
+int QvItemTabUsable(const uint8_t* rom, int32_t size, QvWram* w, int32_t slot, int32_t target) {
+  if (g_svc.itemTabUsable) return g_svc.itemTabUsable(g_svc.user, rom, size, w, slot, target);
+  StandIn(kS_itemTabUsable, "QvItemTabUsable");
+  return 0;
+}
+
+int QvItemTargetsAll(QvWram* w, int32_t slot) {
+  if (g_svc.itemTargetsAll) return g_svc.itemTargetsAll(g_svc.user, w, slot);
+  StandIn(kS_itemTargetsAll, "QvItemTargetsAll");
+  return 0;
+}
+
+int QvItemUseful(QvWram* w, int32_t slot, int32_t target) {
+  if (g_svc.itemUseful) return g_svc.itemUseful(g_svc.user, w, slot, target);
+  StandIn(kS_itemUseful, "QvItemUseful");
+  return 0;
+}
+
+int32_t QvMenuTechList(const QvMenuContext* c, int32_t member, int32_t tab, int32_t* ids,
+                      int32_t* mpCosts, int32_t* positions, int32_t* usable, int32_t capacity) {
+  if (g_svc.techList) return g_svc.techList(g_svc.user, c, member, tab, ids, mpCosts, positions, usable, capacity);
+  StandIn(kS_techList, "QvMenuTechList");
+  return 0;
+}
+
+int QvMenuTechCastable(QvWram* w, int32_t member, int32_t tech) {
+  if (g_svc.techCastable) return g_svc.techCastable(g_svc.user, w, member, tech);
+  StandIn(kS_techCastable, "QvMenuTechCastable");
+  return 0;
+}
+
+int32_t QvMenuTechMpCost(int32_t member, int32_t tech, int32_t tab, int32_t accessory) {
+  if (g_svc.techMpCost) return g_svc.techMpCost(g_svc.user, member, tech, tab, accessory);
+  StandIn(kS_techMpCost, "QvMenuTechMpCost");
+  return 0;
+}
+
+void QvMenuTechMpSpend(QvWram* w, int32_t member, int32_t tech, int32_t tab) {
+  if (g_svc.techMpSpend) {
+    g_svc.techMpSpend(g_svc.user, w, member, tech, tab);
+    return;
+  }
+  StandIn(kS_techMpSpend, "QvMenuTechMpSpend");
+}
+
+int QvMenuTechApply(QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_t target,
+                   int32_t random, int32_t amounts[6]) {
+  if (g_svc.techApply) return g_svc.techApply(g_svc.user, w, member, tech, tab, target, random, amounts);
+  StandIn(kS_techApply, "QvMenuTechApply");
+  AmountsNone(amounts);
+  return 0;
+}
+
+int QvMenuTechUseful(QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_t target) {
+  if (g_svc.techUseful) return g_svc.techUseful(g_svc.user, w, member, tech, tab, target);
+  StandIn(kS_techUseful, "QvMenuTechUseful");
+  return 0;
+}
+
+int32_t QvMenuTechCastPose(int32_t member) {
+  if (g_svc.techCastPose) return g_svc.techCastPose(g_svc.user, member);
+  StandIn(kS_techCastPose, "QvMenuTechCastPose");
+  return 0;
+}
+
+int32_t QvMenuEquipCandidates(QvWram* w, int32_t slot, int32_t member, int32_t* ids, int32_t* counts) {
+  if (g_svc.equipCandidates) return g_svc.equipCandidates(g_svc.user, w, slot, member, ids, counts);
+  StandIn(kS_equipCandidates, "QvMenuEquipCandidates");
+  return 0;
+}
+
+void QvMenuEquipListScrollInit(QvWram* w, int32_t count) {
+  if (g_svc.equipListScrollInit) {
+    g_svc.equipListScrollInit(g_svc.user, w, count);
+    return;
+  }
+  StandIn(kS_equipListScrollInit, "QvMenuEquipListScrollInit");
+}
+
+void QvMenuEquipWindowSlide(QvWram* w, int32_t start, int32_t direction) {
+  if (g_svc.equipWindowSlide) {
+    g_svc.equipWindowSlide(g_svc.user, w, start, direction);
+    return;
+  }
+  StandIn(kS_equipWindowSlide, "QvMenuEquipWindowSlide");
+}
+
+void QvPartyEquip(QvWram* w, int32_t member, int32_t slot, int32_t id) {
+  if (g_svc.partyEquip) {
+    g_svc.partyEquip(g_svc.user, w, member, slot, id);
+    return;
+  }
+  StandIn(kS_partyEquip, "QvPartyEquip");
+}
+
+void QvMenuConfigOpen(QvWram* w) {
+  if (g_svc.configOpen) {
+    g_svc.configOpen(g_svc.user, w);
+    return;
+  }
+  StandIn(kS_configOpen, "QvMenuConfigOpen");
+}
+
+int QvMenuConfigInput(QvWram* w, int32_t* cell, int32_t* padState, QvMenuConfigRecord* record) {
+  if (g_svc.configInput) return g_svc.configInput(g_svc.user, w, cell, padState, record);
+  StandIn(kS_configInput, "QvMenuConfigInput");
+  return record && record->bPressed ? 1 : 0;
+}
+
+int32_t QvMenuConfigValueText(const QvMenuContext* c, int32_t item) {
+  if (g_svc.configValueText) return g_svc.configValueText(g_svc.user, c, item);
+  StandIn(kS_configValueText, "QvMenuConfigValueText");
+  return 0;
+}
+
+int QvMenuConfigItemText(const QvMenuContext* c, int32_t item, char* label, int32_t labelCap,
+                        char* value, int32_t valueCap) {
+  if (g_svc.configItemText) return g_svc.configItemText(g_svc.user, c, item, label, labelCap, value, valueCap);
+  StandIn(kS_configItemText, "QvMenuConfigItemText");
+  if (label && labelCap > 0) label[0] = 0;
+  if (value && valueCap > 0) value[0] = 0;
+  return 0;
+}
+
+void QvMenuTextGet(int32_t number, char* out, int32_t capacity) {
+  if (g_svc.textGet) {
+    g_svc.textGet(g_svc.user, number, out, capacity);
+    return;
+  }
+  StandIn(kS_textGet, "QvMenuTextGet");
+  if (out && capacity > 0) out[0] = 0;
+}
+
+int QvMenuExchangePick(QvWram* w) {
+  if (g_svc.exchangePick) return g_svc.exchangePick(g_svc.user, w);
+  StandIn(kS_exchangePick, "QvMenuExchangePick");
+  return 0;
+}
+
+int QvMenuExchangeCursorMove(QvWram* w, int32_t bits) {
+  if (g_svc.exchangeCursorMove) return g_svc.exchangeCursorMove(g_svc.user, w, bits);
+  StandIn(kS_exchangeCursorMove, "QvMenuExchangeCursorMove");
+  return 0;
+}
+
+int QvMenuExchangeConfirm(QvWram* w, int confirm) {
+  if (g_svc.exchangeConfirm) return g_svc.exchangeConfirm(g_svc.user, w, confirm);
+  StandIn(kS_exchangeConfirm, "QvMenuExchangeConfirm");
+  return 0;
+}
+
+void QvMenuExchangeWaveStep(QvWram* w, const uint8_t* rom, int32_t size) {
+  if (g_svc.exchangeWaveStep) {
+    g_svc.exchangeWaveStep(g_svc.user, w, rom, size);
+    return;
+  }
+  StandIn(kS_exchangeWaveStep, "QvMenuExchangeWaveStep");
+}
+
+void QvMenuExchangeSpriteSet(int on) {
+  if (g_svc.exchangeSpriteSet) {
+    g_svc.exchangeSpriteSet(g_svc.user, on);
+    return;
+  }
+  StandIn(kS_exchangeSpriteSet, "QvMenuExchangeSpriteSet");
+}
+
+int QvMenuFormCanOpen(QvWram* w) {
+  if (g_svc.formCanOpen) return g_svc.formCanOpen(g_svc.user, w);
+  StandIn(kS_formCanOpen, "QvMenuFormCanOpen");
+  return 0;
+}
+
+int32_t QvMenuFormFirstSlot(QvWram* w) {
+  if (g_svc.formFirstSlot) return g_svc.formFirstSlot(g_svc.user, w);
+  StandIn(kS_formFirstSlot, "QvMenuFormFirstSlot");
+  return 0;
+}
+
+void QvMenuFormSlots(QvWram* w, uint8_t out[9]) {
+  if (g_svc.formSlots) {
+    g_svc.formSlots(g_svc.user, w, out);
+    return;
+  }
+  StandIn(kS_formSlots, "QvMenuFormSlots");
+  if (out) memset(out, 0x80, 9);
+}
+
+int QvMenuSaveAllowed(QvWram* w) {
+  if (g_svc.saveAllowed) return g_svc.saveAllowed(g_svc.user, w);
+  StandIn(kS_saveAllowed, "QvMenuSaveAllowed");
+  return 0;
+}
+
+int QvSaveSlotSummaryRead(const QvMenuContext* c, int32_t slot, QvSaveSlotSummary* out) {
+  if (g_svc.saveSlotSummaryRead) return g_svc.saveSlotSummaryRead(g_svc.user, c, slot, out);
+  StandIn(kS_saveSlotSummaryRead, "QvSaveSlotSummaryRead");
+  if (out) *out = QvSaveSlotSummary{};
+  return 0;
+}
+
+int32_t QvSaveSlotWrite(uint8_t* sram, int32_t len, int32_t slot, const QvWram* w) {
+  if (g_svc.saveSlotWrite) return g_svc.saveSlotWrite(g_svc.user, sram, len, slot, w);
+  StandIn(kS_saveSlotWrite, "QvSaveSlotWrite");
+  return 0;
+}
+
+void QvInventorySwap(QvWram* w, int32_t a, int32_t b) {
+  if (!w || a < 0 || a > 255 || b < 0 || b > 255) return;
+  const uint8_t idA = QvWramRead8(w, 0x7E2400 + uint32_t(a)), countA = QvWramRead8(w, 0x7E2500 + uint32_t(a));
+  QvWramWrite8(w, 0x7E2400 + uint32_t(a), QvWramRead8(w, 0x7E2400 + uint32_t(b)));
+  QvWramWrite8(w, 0x7E2500 + uint32_t(a), QvWramRead8(w, 0x7E2500 + uint32_t(b)));
+  QvWramWrite8(w, 0x7E2400 + uint32_t(b), idA);
+  QvWramWrite8(w, 0x7E2500 + uint32_t(b), countA);
+}
+
+void QvInventoryTakeOne(QvWram* w, int32_t slot) {
+  if (!w || slot < 0 || slot > 255) return;
+  const uint32_t count = 0x7E2500 + uint32_t(slot);
+  const uint8_t n = QvWramRead8(w, count);
+  if (n > 1) {
+    QvWramWrite8(w, count, uint8_t(n - 1));
+    return;
+  }
+  QvWramWrite8(w, count, 0);
+  QvWramWrite8(w, 0x7E2400 + uint32_t(slot), 0);
+}
+
+void QvPartySwap(QvWram* w, int32_t a, int32_t b) {
+  if (!w || a < 0 || a > 8 || b < 0 || b > 8) return;
+  const uint8_t t = QvWramRead8(w, 0x7E2980 + uint32_t(a));
+  QvWramWrite8(w, 0x7E2980 + uint32_t(a), QvWramRead8(w, 0x7E2980 + uint32_t(b)));
+  QvWramWrite8(w, 0x7E2980 + uint32_t(b), t);
+}

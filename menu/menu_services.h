@@ -1,0 +1,215 @@
+// The menus' game logic and menu buffer as the run driver's menu screens call
+// them: party data, the bag, items and techs, equipment candidates, the
+// configuration, the exchange and formation rules, save slots, and the menu
+// buffer that replays the game's own menu drawing programs.
+//
+// The menus' own routines plug in through QvMenuServices. A slot left empty
+// answers neutrally (a refusal, an empty list, nothing changed) and says
+// "[menu] NOT PORTED: <name>" once. The few rules that need no menu data are
+// built here: swapping two bag slots or two party entries, taking one item.
+//
+// Work RAM is the whole 128 KB image: the game's "$7F half" arguments are
+// read from the same image at $7F:0000.
+#pragma once
+
+#include <cstdint>
+
+struct QvFieldState;
+struct QvWram;
+
+// The menus' drawing context as the screens' logic hands it over.
+struct QvMenuContext {
+  QvWram* wram;
+  const uint8_t* rom;
+  int32_t romSize;
+  uint8_t* sram;  // the 8,192-byte battery-save image
+};
+
+// What a slot summary shows (the menus fill it; the screens test only `used`).
+struct QvSaveSlotSummary {
+  int32_t used;
+  int32_t member, level, location;
+  uint32_t playFrames;
+};
+
+// The configuration screen's input record (32-bit fields in this order).
+struct QvMenuConfigRecord {
+  int32_t aPressed, bPressed;
+  int32_t direction;  // 0 Right, 1 Left, 2 Down, 3 Up, -1 none
+  int32_t defaults;   // the menu frame leaves it 0
+  int32_t blip;       // out: a blip was caused
+  int32_t stereo;     // out: the stereo parameter to post, -1 none
+  int32_t styleChanged;  // out: the window style changed
+};
+static_assert(sizeof(QvMenuConfigRecord) == 28);
+
+// The record a menu opening takes of the field (menu test).
+struct QvMenuFieldSnap {
+  int32_t location, x, y, facing, objectFacing;
+  uint32_t hash;
+};
+
+inline constexpr int kQvMenuTechListMax = 64;
+inline constexpr int kQvMenuCandidatesMax = 256;
+
+struct QvMenuServices {
+  void* user;
+  // ---- The menu buffer ----
+  int (*bufOn)(void* user);
+  void (*bufReplay)(void* user);
+  void (*bufDump)(void* user, uint32_t frame);
+  void (*bufReset)(void* user);
+  void (*bufRunProgram)(void* user, QvWram* w, uint32_t program);
+  void (*bufPoison)(void* user, const char* reason);
+  void (*bufRibbonChange)(void* user, QvWram* w, int32_t option);
+  void (*bufTabBuild)(void* user, QvWram* w, int32_t option);
+  void (*bufMemberHighlight)(void* user, int32_t row);
+  void (*bufEquipEnterStep)(void* user, QvWram* w, int last);
+  void (*bufEquipBackBegin)(void* user, QvWram* w);
+  void (*bufEquipBackSetup)(void* user, QvWram* w);
+  void (*bufEquipBackStep)(void* user, QvWram* w, int last);
+  void (*bufEquipListOpen)(void* user, QvWram* w);
+  void (*bufEquipListClose)(void* user, QvWram* w);
+  void (*vramClear)(void* user, int32_t firstWord, int32_t lastWord, int32_t mark);
+  // ---- Lists, scroll bars, descriptions ----
+  void (*listScrollInit)(void* user, QvWram* w, int32_t visible, int32_t total, int32_t barSpan);
+  int (*listPage)(void* user, QvWram* w, int32_t bits, int32_t* cursor);
+  void (*memberScrollInit)(void* user, QvWram* w, int32_t* shown);
+  void (*techMemberScrollInit)(void* user, QvWram* w);
+  int32_t (*descLength)(void* user, int32_t kind, int32_t id);
+  void (*partyPosesSet)(void* user, QvWram* w);
+  void (*partyPosesSetBySlot)(void* user, QvWram* w);
+  void (*targetSpriteSet)(void* user, int32_t sequence, int32_t member);
+  void (*fieldSnapshot)(void* user, const QvFieldState* s, double x, double y, int32_t facing,
+                        int32_t objectFacing, QvMenuFieldSnap* out);
+  // ---- Bag and items ----
+  void (*inventorySort)(void* user, QvWram* w);
+  int32_t (*itemApply)(void* user, QvWram* w, int32_t slot, int32_t target, int32_t amounts[6]);
+  int (*itemMenuUsable)(void* user, int32_t id);
+  void (*itemPowerSet)(void* user, QvWram* w, int32_t id);
+  void (*itemTabApply)(void* user, const uint8_t* rom, int32_t size, QvWram* w, int32_t target, int32_t kind);
+  int32_t (*itemTabStat)(void* user, int32_t id);
+  int (*itemTabUsable)(void* user, const uint8_t* rom, int32_t size, QvWram* w, int32_t slot, int32_t target);
+  int (*itemTargetsAll)(void* user, QvWram* w, int32_t slot);
+  int (*itemUseful)(void* user, QvWram* w, int32_t slot, int32_t target);
+  // ---- Techs ----
+  int32_t (*techList)(void* user, const QvMenuContext* c, int32_t member, int32_t tab, int32_t* ids,
+                      int32_t* mpCosts, int32_t* positions, int32_t* usable, int32_t capacity);
+  int (*techCastable)(void* user, QvWram* w, int32_t member, int32_t tech);
+  int32_t (*techMpCost)(void* user, int32_t member, int32_t tech, int32_t tab, int32_t accessory);
+  void (*techMpSpend)(void* user, QvWram* w, int32_t member, int32_t tech, int32_t tab);
+  int (*techApply)(void* user, QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_t target,
+                   int32_t random, int32_t amounts[6]);
+  int (*techUseful)(void* user, QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_t target);
+  int32_t (*techCastPose)(void* user, int32_t member);
+  // ---- Equipment ----
+  int32_t (*equipCandidates)(void* user, QvWram* w, int32_t slot, int32_t member, int32_t* ids, int32_t* counts);
+  void (*equipListScrollInit)(void* user, QvWram* w, int32_t count);
+  void (*equipWindowSlide)(void* user, QvWram* w, int32_t start, int32_t direction);
+  void (*partyEquip)(void* user, QvWram* w, int32_t member, int32_t slot, int32_t id);
+  // ---- Configuration ----
+  void (*configOpen)(void* user, QvWram* w);
+  int (*configInput)(void* user, QvWram* w, int32_t* cell, int32_t* padState, QvMenuConfigRecord* record);
+  int32_t (*configValueText)(void* user, const QvMenuContext* c, int32_t item);
+  int (*configItemText)(void* user, const QvMenuContext* c, int32_t item, char* label, int32_t labelCap,
+                        char* value, int32_t valueCap);
+  void (*textGet)(void* user, int32_t number, char* out, int32_t capacity);
+  // ---- Exchange and formation ----
+  int (*exchangePick)(void* user, QvWram* w);
+  int (*exchangeCursorMove)(void* user, QvWram* w, int32_t bits);
+  int (*exchangeConfirm)(void* user, QvWram* w, int confirm);
+  void (*exchangeWaveStep)(void* user, QvWram* w, const uint8_t* rom, int32_t size);
+  void (*exchangeSpriteSet)(void* user, int on);
+  int (*formCanOpen)(void* user, QvWram* w);
+  int32_t (*formFirstSlot)(void* user, QvWram* w);
+  void (*formSlots)(void* user, QvWram* w, uint8_t out[9]);
+  // ---- Saving ----
+  int (*saveAllowed)(void* user, QvWram* w);
+  int (*saveSlotSummaryRead)(void* user, const QvMenuContext* c, int32_t slot, QvSaveSlotSummary* out);
+  int32_t (*saveSlotWrite)(void* user, uint8_t* sram, int32_t len, int32_t slot, const QvWram* w);
+};
+
+// Copies the slots (null clears them) and lets every stand-in speak again.
+void QvMenuServicesSet(const QvMenuServices* services);
+const QvMenuServices* QvMenuServicesGet();
+
+// ---- The calls, each through its slot (stand-in named beside it) ----
+int QvMenuBufOn();                                    // 0
+void QvMenuBufReplay();                               // nothing
+void QvMenuBufDump(uint32_t frame);                   // nothing
+void QvMenuBufReset();                                // nothing
+void QvMenuBufRunProgram(QvWram* w, uint32_t program);  // nothing
+void QvMenuBufPoison(const char* reason);             // nothing
+void QvMenuBufRibbonChange(QvWram* w, int32_t option);
+void QvMenuBufTabBuild(QvWram* w, int32_t option);
+void QvMenuBufMemberHighlight(int32_t row);
+void QvMenuBufEquipEnterStep(QvWram* w, int last);
+void QvMenuBufEquipBackBegin(QvWram* w);
+void QvMenuBufEquipBackSetup(QvWram* w);
+void QvMenuBufEquipBackStep(QvWram* w, int last);
+void QvMenuBufEquipListOpen(QvWram* w);
+void QvMenuBufEquipListClose(QvWram* w);
+void QvMenuVramClear(int32_t firstWord, int32_t lastWord, int32_t mark);
+void QvMenuListScrollInit(QvWram* w, int32_t visible, int32_t total, int32_t barSpan);
+int QvMenuListPage(QvWram* w, int32_t bits, int32_t* cursor);  // 0, cursor unchanged
+void QvMenuMemberScrollInit(QvWram* w, int32_t* shown);         // shown = 0
+void QvMenuTechMemberScrollInit(QvWram* w);
+int32_t QvMenuDescLength(int32_t kind, int32_t id);  // 0
+void QvMenuPartyPosesSet(QvWram* w);
+void QvMenuPartyPosesSetBySlot(QvWram* w);
+void QvMenuTargetSpriteSet(int32_t sequence, int32_t member);
+void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t facing, int32_t objectFacing,
+                         QvMenuFieldSnap* out);  // a zeroed snapshot
+void QvInventorySort(QvWram* w);
+int32_t QvItemApply(QvWram* w, int32_t slot, int32_t target, int32_t amounts[6]);  // 0, amounts -1
+int QvItemMenuUsable(int32_t id);                                                 // 0
+void QvItemPowerSet(QvWram* w, int32_t id);
+void QvItemTabApply(const uint8_t* rom, int32_t size, QvWram* w, int32_t target, int32_t kind);
+int32_t QvItemTabStat(int32_t id);  // 0
+int QvItemTabUsable(const uint8_t* rom, int32_t size, QvWram* w, int32_t slot, int32_t target);  // 0
+int QvItemTargetsAll(QvWram* w, int32_t slot);                                                 // 0
+int QvItemUseful(QvWram* w, int32_t slot, int32_t target);                                     // 0
+int32_t QvMenuTechList(const QvMenuContext* c, int32_t member, int32_t tab, int32_t* ids, int32_t* mpCosts,
+                       int32_t* positions, int32_t* usable, int32_t capacity);  // 0
+int QvMenuTechCastable(QvWram* w, int32_t member, int32_t tech);                // 0
+int32_t QvMenuTechMpCost(int32_t member, int32_t tech, int32_t tab, int32_t accessory);  // 0
+void QvMenuTechMpSpend(QvWram* w, int32_t member, int32_t tech, int32_t tab);
+int QvMenuTechApply(QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_t target, int32_t random,
+                    int32_t amounts[6]);  // 0, amounts -1
+int QvMenuTechUseful(QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_t target);  // 0
+int32_t QvMenuTechCastPose(int32_t member);                                               // 0
+int32_t QvMenuEquipCandidates(QvWram* w, int32_t slot, int32_t member, int32_t* ids, int32_t* counts);  // 0
+void QvMenuEquipListScrollInit(QvWram* w, int32_t count);
+void QvMenuEquipWindowSlide(QvWram* w, int32_t start, int32_t direction);
+void QvPartyEquip(QvWram* w, int32_t member, int32_t slot, int32_t id);
+void QvMenuConfigOpen(QvWram* w);
+// Stand-in: leaves the screen (1) on B, else changes nothing (0).
+int QvMenuConfigInput(QvWram* w, int32_t* cell, int32_t* padState, QvMenuConfigRecord* record);
+int32_t QvMenuConfigValueText(const QvMenuContext* c, int32_t item);  // 0
+int QvMenuConfigItemText(const QvMenuContext* c, int32_t item, char* label, int32_t labelCap, char* value,
+                         int32_t valueCap);  // 0, both texts empty
+void QvMenuTextGet(int32_t number, char* out, int32_t capacity);  // empty text
+int QvMenuExchangePick(QvWram* w);                  // 0
+int QvMenuExchangeCursorMove(QvWram* w, int32_t bits);  // 0
+int QvMenuExchangeConfirm(QvWram* w, int confirm);  // 0
+void QvMenuExchangeWaveStep(QvWram* w, const uint8_t* rom, int32_t size);
+void QvMenuExchangeSpriteSet(int on);
+int QvMenuFormCanOpen(QvWram* w);        // 0
+int32_t QvMenuFormFirstSlot(QvWram* w);  // 0
+void QvMenuFormSlots(QvWram* w, uint8_t out[9]);  // every entry $80
+int QvMenuSaveAllowed(QvWram* w);                 // 0
+int QvSaveSlotSummaryRead(const QvMenuContext* c, int32_t slot, QvSaveSlotSummary* out);  // 0, zeroed
+int32_t QvSaveSlotWrite(uint8_t* sram, int32_t len, int32_t slot, const QvWram* w);     // 0: refused
+
+// ---- Built here ----
+// Swaps two bag slots (ids $2400 + slot, counts $2500 + slot); slots outside
+// 0-255 change nothing.
+void QvInventorySwap(QvWram* w, int32_t a, int32_t b);
+// Takes one item from the slot; at count 0 the slot's id is cleared too.
+void QvInventoryTakeOne(QvWram* w, int32_t slot);
+// Swaps two entries of the party order $2980-$2988; entries outside 0-8
+// change nothing.
+void QvPartySwap(QvWram* w, int32_t a, int32_t b);
+
+// Test-only: clears the slots and lets every stand-in speak again.
+void QvMenuServicesTestReset();

@@ -1,0 +1,7 @@
+// Placeholder until its family lands.
+#include "run/menu_shell.h"
+#include "run/run_record.h"
+
+void QvRunMenuGates(QvRun*, QvFrameLoop*) {}
+void QvRunLoadScreenEnd(QvRun*, QvFrameLoop*) {}
+void QvRunMenuFadeHold(QvRun*, QvFrameLoop*) {}

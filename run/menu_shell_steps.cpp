@@ -1,0 +1,8 @@
+// Placeholder until its family lands.
+#include "run/menu_shell.h"
+#include "run/run_record.h"
+
+void QvMenuShellEnter(QvRun*) {}
+void QvMenuShellOpenStep(QvRun*) {}
+void QvMenuShellCloseStep(QvRun*) {}
+void QvMenuShellTrace(QvRun*) {}
