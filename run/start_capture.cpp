@@ -20,6 +20,7 @@
 #include "field/state_file.h"
 #include "field/vm.h"
 #include "field/wram.h"
+#include "host/battery_save.h"
 #include "render/host_tilemap.h"
 #include "render/tile_service.h"
 #include "render/vram_image.h"
@@ -178,6 +179,7 @@ void QvRunStartFlags(QvRun* run) {
     cl->boot = 1;
     cl->frameBias = kQvRunFreshFrameBias;
     g_fresh = 1;
+    QvSramFreshStartSet(1);  // a power-on reads no save file
   }
   if (cl->boot) {
     if (!cl->sceneGiven) cl->startScene = 0;

@@ -14,6 +14,7 @@
 #include "field/location_load.h"
 #include "field/state_file.h"
 #include "field/wram.h"
+#include "host/battery_save.h"
 #include "render/field_scene_ops.h"
 #include "render/scene.h"
 #include "render/vram_image.h"
@@ -435,6 +436,25 @@ TEST_F(LeadStart, ARestoreResetsTheCameraAndGivesBackTheMapsScrollSetUp) {
   QvSceneFree(run->scene.scene);
   run->scene.scene = nullptr;
   QvFieldSceneOpsSet(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartFlags, AFreshStartReadsNoBatterySaveFile) {
+  const std::string path = dir.File("qv_sram.srm");
+  QvTestWriteFile(path, std::vector<uint8_t>(8192, 0x12));
+  QvTestEnv sram("QV_SRAM", path.c_str());
+  QvSramTestReset();
+  run->cl.sceneGiven = 1;
+  run->cl.startScene = kQvRunFreshScene;
+  QvRunStartFlags(run.get());
+  ASSERT_EQ(run->cl.frameBias, kQvRunFreshFrameBias);
+  const uint8_t* image = QvSramGet();
+  EXPECT_EQ(image[0], 0xFF);
+  EXPECT_EQ(image[8191], 0xFF);
+  QvSramTestReset();
 }
 
 }  // namespace
