@@ -85,6 +85,8 @@ int32_t QvAudioSpcMode() {
   return g_spcMode;
 }
 
+int QvAudioPortTrace() { return QvEnvSet(&g_portTraceSw); }
+
 int32_t QvAudioQuantum() {
   if (g_quantum < 0) {
     long q = QvEnvLong(&g_quantumSw, 16);

@@ -52,6 +52,7 @@ QvAudioHost* QvAudioCreateInstant(const uint8_t* rom, int32_t romLength, const Q
 QvAudioHost* QvAudioCreateUpload(const uint8_t* rom, int32_t romLength, const QvAssetContainer* container);
 void QvAudioFree(QvAudioHost* host);
 int32_t QvAudioSpcMode();  // QV_AUDIO_SPC: "ref" 0, "lockstep" 2, else 1; read once
+int QvAudioPortTrace();     // QV_AUDIO_PORTTRACE is set (empty included); read once
 // The sound machine's cost table (65,536 records), made once per process.
 const struct QvSndtCost* QvAudioCostTable(QvAudioHost* host, const uint8_t* rom, int32_t romLength);
 

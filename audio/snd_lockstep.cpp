@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audio_host.h"
 #include "audio/snd_dsp.h"
 #include "audio/snd_lockstep_coverage.h"
 #include "audio/snes_apu.h"
@@ -30,7 +31,6 @@ static constexpr size_t kDumpRoom = 1200;
 
 static QvEnvSwitch g_outSw{"QV_SNDDRV_LOCKSTEP_OUT"};
 static QvEnvSwitch g_rejoinSw{"QV_SNDLS_REJOIN"};
-static QvEnvSwitch g_spcSw{"QV_AUDIO_SPC"};
 
 static QvSndLockstep g_checkers[kQvSndLockstepCheckers];
 static QvSnesApuHooks g_previous;  // the slots' values before the checker chained itself in
@@ -305,10 +305,7 @@ void QvSndLockstepNote(QvSnesApu* apu) { (void)apu; }
 
 long QvSndLockstepMismatches() { return g_counters.mismatches; }
 
-int QvSndLockstepSelected() {
-  const char* v = QvEnvValue(&g_spcSw);
-  return v && strcmp(v, "lockstep") == 0 ? 1 : 0;
-}
+int QvSndLockstepSelected() { return QvAudioSpcMode() == 2 ? 1 : 0; }
 
 const QvSndLockstepCounters* QvSndLockstepCountersGet() { return &g_counters; }
 
@@ -721,7 +718,6 @@ void QvSndLockstepTestReset() {
   g_counters = QvSndLockstepCounters{};
   QvEnvForget(&g_outSw);
   QvEnvForget(&g_rejoinSw);
-  QvEnvForget(&g_spcSw);
   QvSndLockstepCoverageTestReset();
 }
 

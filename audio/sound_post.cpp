@@ -25,7 +25,6 @@ static QvSoundPostHooks g_hooks;
 static int g_saidFrame = 0;
 static int g_saidLockstep = 0;
 static QvEnvSwitch g_sndPostsSw{"QV_SNDPOSTS"};
-static QvEnvSwitch g_portTraceSw{"QV_AUDIO_PORTTRACE"};
 static QvEnvSwitch g_songLoadSw{"QV_AUDIO_SONGLOAD"};
 static QvEnvSwitch g_ldTraceSw{"QV_AUDIO_LDTRACE"};
 static QvEnvSwitch g_ruleTraceSw{"QV_AUDIO_RULETRACE"};
@@ -97,7 +96,7 @@ int QvAudioEchoWait(QvAudioHost* host, uint8_t value) {
     polls++;
   }
   if (seen) {
-    if (QvEnvSet(&g_portTraceSw))
+    if (QvAudioPortTrace())
       QvNote("porttrace ECHO %02X seen apuc=%llu after %d polls\n", value,
              (unsigned long long)QvAudioApuCycles(host), polls);
     Charge(18);
@@ -224,7 +223,7 @@ int QvAudioPost(QvAudioHost* host, uint8_t* wram) {
            wram[kCommand + 1], wram[kCommand + 2], wram[kCommand + 3]);
     fflush(stdout);
   }
-  if (QvEnvSet(&g_portTraceSw))
+  if (QvAudioPortTrace())
     QvNote("porttrace JSL cmd=%02X %02X mode=%d rule=%d off=%d nmioff=%d\n", c, wram[kCommand + 1], s->callMode,
            QvAudioRuleOn(), s->ruleOff, s->nmiOff);
 
@@ -308,7 +307,6 @@ void QvSoundPostTestReset() {
   g_saidFrame = 0;
   g_saidLockstep = 0;
   QvEnvForget(&g_sndPostsSw);
-  QvEnvForget(&g_portTraceSw);
   QvEnvForget(&g_songLoadSw);
   QvEnvForget(&g_ldTraceSw);
   QvEnvForget(&g_ruleTraceSw);

@@ -1,4 +1,3 @@
-#include <cstring>
 
 #include "field/host_field.h"
 #include "field/wram.h"
@@ -14,7 +13,7 @@ QvWram* QvRunMenuWram(QvRun* run) {
 
 void QvMenuShellReset(QvMenuShellState* m, uint8_t* savedField, uint8_t* savedMenu) {
   if (!m) return;
-  memset(m, 0, sizeof *m);
+  *m = QvMenuShellState{};
   m->savedField = savedField;
   m->savedMenu = savedMenu;
   for (QvMenuRepeat& r : m->pad.repeat) r = QvMenuRepeat{};
