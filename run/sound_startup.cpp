@@ -282,6 +282,10 @@ void QvRunAudioServiceFrame(QvRun* run) {
   in.reanchors = pace.reanchors;
   in.droppedMs = pace.reanchoredMs;
   QvAudioServiceFrame(&in);
+  // The pace log's audio columns: the queue and the rate the service saw.
+  QvAudioOutputStats out{};
+  QvAudioOutputStatsGet(&out);
+  QvHostPaceAudioNote(long(out.lastQueued), out.ratio);
   run->running = in.running;
   g_audio.worldSoundCountdown = in.worldSoundCountdown;
   g_audio.worldSkipFrame = in.worldSkipFrame;
