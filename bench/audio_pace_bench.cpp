@@ -23,6 +23,7 @@
 #include "host/options.h"
 #include "host/pacing.h"
 #include "run/run_flags.h"
+#include "run/sound_startup.h"
 #include "support/host_sound_data.h"
 
 namespace {
@@ -160,21 +161,7 @@ struct SoundRig {
     in.running = 1;
     in.wram = wram.data();
     in.sceneRequest = -1;
-    in.frameTiming = QvRunFrameTiming();
-    in.syncFree = QvOptionsSyncFree();
-    in.soundInstant = QvOptionsSoundInstant();
-    in.screenClock = QvHostScreenClock();
-    const QvOptions* o = QvOptionsGet();
-    in.out.volume = o->volume;
-    in.out.mute = o->mute;
-    in.out.traceOn = QvHostTraceOn();
-    QvHostPaceStats pace{};
-    QvHostPaceStatsGet(&pace);
-    in.out.averagePeriodMs = pace.averagePeriod;
-    in.clockMs = QvHostClockMs();
-    in.presentSkips = pace.skippedPresents;
-    in.reanchors = pace.reanchors;
-    in.droppedMs = pace.reanchoredMs;
+    QvRunAudioHostInputs(&in);
     return in;
   }
 };

@@ -44,6 +44,14 @@ void QvFieldFinishHooksSet(const QvFieldFinishHooks* hooks) {
   memset(g_said, 0, sizeof g_said);
 }
 
+void QvRunDebugShots(const uint8_t* frame, int32_t width, int32_t height, uint32_t frameNumber, int32_t location,
+                     const char* tag, const QvWram* memory) {
+  if (g_hooks.debugShots && frame)
+    g_hooks.debugShots(g_hooks.user, frame, width, height, frameNumber, location, tag, memory);
+  else if (!g_hooks.debugShots)
+    NotPorted(kSiShots, "the debug shots (no shot is taken)");
+}
+
 QvRunSequence* QvRunSequenceGet() { return &g_seq; }
 QvRunFinishState* QvRunFinishStateGet() { return &g_state; }
 

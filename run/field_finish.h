@@ -118,6 +118,11 @@ struct QvFieldFinishHooks {
 };
 void QvFieldFinishHooksSet(const QvFieldFinishHooks* hooks);
 
+// The shots of a frame through the debugShots slot (said once when empty):
+// the menu frame's present takes them with its own tag.
+void QvRunDebugShots(const uint8_t* frame, int32_t width, int32_t height, uint32_t frameNumber, int32_t location,
+                     const char* tag, const QvWram* memory);
+
 // The field frame's end up to its present and the sequence ends (the frame
 // loop's frame end paces and counts after it). loop may be null.
 void QvRunFieldFinish(QvRun* run, QvFrameLoop* loop);

@@ -335,13 +335,18 @@ static void FrameEnd(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h, i
   if (!run->cl.headless && !QvRunDebugEnvGet()->noPace) {
     if (h->pace) h->pace(h->user); else QvHostPaceFrame();
   }
-  if (h->oracleLockFrame) h->oracleLockFrame(h->user, FrameOf(run));
+  // The menu frame runs no oracle lockstep step.
+  if (field && h->oracleLockFrame) h->oracleLockFrame(h->user, FrameOf(run));
   if (h->byteWatch) h->byteWatch(h->user, run, FrameOf(run));
   run->frame++;
   if (h->frameCopies) h->frameCopies(h->user, run, FrameOf(run));
   else NotPorted(kSiFrameCopies, "the frame counter's copies for the sound posts and the frame parity");
-  if (!menuLimit && run->cl.headless && !run->cl.worldTest && FrameOf(run) >= run->stopFrame)
-    Summary(run, loop, h);
+  if (menuLimit) return;
+  if (!field && !h->menuFrame) {
+    QvRunMenuLimit(run, loop);
+    return;
+  }
+  if (run->cl.headless && !run->cl.worldTest && FrameOf(run) >= run->stopFrame) Summary(run, loop, h);
 }
 
 // One iteration; 0 when the loop must leave at once (a field frame without a location).

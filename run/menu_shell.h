@@ -90,6 +90,7 @@ struct QvMenuShellState {
   uint8_t wramStash[kQvMenuStashBytes];  // $0920-$1DFF at QvMenuShellEnter
   double objectStash[kQvMenuPartyObjects][2];  // the party objects' positions at QvMenuShellEnter
   double leadStash[2];
+  int32_t objectStashed[kQvMenuPartyObjects];  // the party slot's object (n) whose position is kept, -1 none
   int32_t stashed;       // the stashes hold the field of this opening
   int32_t screen;        // kQvScreen...
   int32_t pendingScreen; // entered at the start of the next input frame, 0 none
@@ -116,6 +117,10 @@ struct QvMenuShellState {
   int32_t namingSub, namingFlag;
   int32_t chosenStyle;        // $2991 low 3 bits
   int32_t shownColourSet;     // -1 at the opening
+  // The menu test: the field as the menu opened, and whether it came back
+  // unchanged after the close's reload (the script may resume).
+  QvMenuFieldSnap openSnap;
+  int32_t menuTestResume;
   // The load screen.
   int32_t loadActive;
   int32_t loadResult;         // -2 none pending, -3 blank cartridge, else the slot chosen
@@ -225,8 +230,8 @@ QvWram* QvRunMenuWram(QvRun* run);
 // picture buffers at the run's; called at start-up and by tests.
 void QvMenuShellReset(QvMenuShellState* m, uint8_t* savedField, uint8_t* savedMenu);
 
-// The menu pad of an input frame from the pad word (console layout: Up bit
-// 4, Down 5, Left 6, Right 7, A 8, B 0): the held directions through their
+// The menu pad of an input frame from the host's pad word (QvInputPadRead:
+// Up bit 4, Down 5, Left 6, Right 7, A 8, B 0): the held directions through their
 // repeats, the latches taken from the held buttons on the first input frame,
 // and a confirm-suppressed frame's A and B dropped (the flag is cleared).
 void QvMenuPadFill(QvMenuPad* p, uint16_t pad, int firstInputFrame, int32_t* confirmSuppress);
@@ -241,9 +246,13 @@ void QvRunLoadScreenEnd(QvRun* run, QvFrameLoop* loop);
 void QvRunMenuFadeHold(QvRun* run, QvFrameLoop* loop);
 
 // ---- The menu frame ----
-// One menu frame up to its present; nonzero when it handled the headless
-// limit itself (the loop's frame end then skips the summary).
+// One menu frame up to its present (0: the loop's frame end presents,
+// paces, counts it and then asks QvRunMenuLimit).
 int QvRunMenuFrame(QvRun* run, QvFrameLoop* loop);
+// After a counted menu frame: at a headless run's limit, the menu's own
+// last lines (the menu test's timeout, the raw picture, the sound counts)
+// and the run's end instead of the field's summary; 1 when it ended the run.
+int QvRunMenuLimit(QvRun* run, QvFrameLoop* loop);
 // The menu frame's present: the shots and the frame to the run's sink.
 void QvRunMenuPresent(QvRun* run);
 // Enters the pending screen (QvMenuScreenOpen).
@@ -254,6 +263,19 @@ void QvRunMenuClose(QvRun* run, QvFrameLoop* loop);
 // $0D78 bit 7 is set; advances one frame.
 void QvMenuDescStart(QvRun* run, int32_t id, int32_t kind, int32_t width, int32_t speed);
 void QvMenuDescAdvance(QvRun* run);
+
+// The heal count-up's table at ROM 0x3FCEBB, shared by items and techs: 1
+// while the byte at the index exists and is below $80. The zero-filled image
+// of the ROM-free runtime holds only what the container's excerpts cover:
+// its zeros, read as the table, would count on for thousands of frames.
+int QvMenuHealStepGoes(int32_t index);
+
+// One later frame of a list's scroll animation (the item list's, and the
+// candidate list's that runs like it): for steps 1 and 2 the step grows, the
+// offset is step x 3 in the direction and $0DAB, $0D24, $0D9E follow; 1 then.
+// At step 3 the animation ends (step and offset 0, $0DAB = 12, $0D24, $0D9E,
+// $0D22 = 0) and the answer is 0.
+int QvMenuListScrollAnimate(QvWram* w, int32_t* step, int32_t* offset, int32_t direction);
 
 // ---- The shell's heavy steps ----
 void QvMenuShellEnter(QvRun* run);

@@ -241,6 +241,24 @@ void QvRunPowerOn(QvRun* run) {
   QvRunRebootRequest(run, w, 0, 1);
 }
 
+void QvRunAudioHostInputs(QvAudioServiceInputs* in) {
+  in->frameTiming = QvRunFrameTiming();
+  in->syncFree = QvOptionsSyncFree();
+  in->soundInstant = QvOptionsSoundInstant();
+  in->screenClock = QvHostScreenClock();
+  const QvOptions* o = QvOptionsGet();
+  in->out.volume = o->volume;
+  in->out.mute = o->mute;
+  in->out.traceOn = QvHostTraceOn();
+  QvHostPaceStats pace{};
+  QvHostPaceStatsGet(&pace);
+  in->out.averagePeriodMs = pace.averagePeriod;
+  in->clockMs = QvHostClockMs();
+  in->presentSkips = pace.skippedPresents;
+  in->reanchors = pace.reanchors;
+  in->droppedMs = pace.reanchoredMs;
+}
+
 void QvRunAudioServiceFrame(QvRun* run) {
   if (!run || !run->audioHost) return;
   QvAudioServiceInputs in{};
@@ -266,21 +284,7 @@ void QvRunAudioServiceFrame(QvRun* run) {
   in.worldSoundCountdown = g_audio.worldSoundCountdown;
   in.worldSkipFrame = g_audio.worldSkipFrame;
   in.adoptedOracle = g_audio.adoptSeed;
-  in.frameTiming = QvRunFrameTiming();
-  in.syncFree = QvOptionsSyncFree();
-  in.soundInstant = QvOptionsSoundInstant();
-  in.screenClock = QvHostScreenClock();
-  const QvOptions* o = QvOptionsGet();
-  in.out.volume = o->volume;
-  in.out.mute = o->mute;
-  in.out.traceOn = QvHostTraceOn();
-  QvHostPaceStats pace{};
-  QvHostPaceStatsGet(&pace);
-  in.out.averagePeriodMs = pace.averagePeriod;
-  in.clockMs = QvHostClockMs();
-  in.presentSkips = pace.skippedPresents;
-  in.reanchors = pace.reanchors;
-  in.droppedMs = pace.reanchoredMs;
+  QvRunAudioHostInputs(&in);
   QvAudioServiceFrame(&in);
   // The pace log's audio columns: the queue and the rate the service saw.
   QvAudioOutputStats out{};

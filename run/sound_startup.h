@@ -10,6 +10,7 @@
 
 struct QvRun;
 struct QvAudioHost;
+struct QvAudioServiceInputs;
 struct QvWram;
 
 inline constexpr int32_t kQvRunAudioRate = 48000;
@@ -69,6 +70,9 @@ void QvRunAudioStart(QvRun* run);
 void QvRunPowerOn(QvRun* run);
 // Once a game frame: the service with its inputs taken from the run.
 void QvRunAudioServiceFrame(QvRun* run);
+// The service's inputs that come from the host: the timing and sync rules,
+// the volume and mute, the trace switch, the clock and the pacing's counts.
+void QvRunAudioHostInputs(QvAudioServiceInputs* in);
 // The end of the run: the device, the sample buffer and the host.
 void QvRunAudioShutdown(QvRun* run);
 

@@ -286,7 +286,7 @@ class ExitCommitRun : public ExitCommit {
     FlagPattern(s->wram);
     QvWramWrite8(s->wram, 0x7E0105, 0x21);  // the return spot the latch saved
     QvWramWrite8(s->wram, 0x7E0106, 0x00);
-    memset(&run, 0, sizeof run);
+    memset(static_cast<void*>(&run), 0, sizeof run);
     run.field = s.get();
     run.frame = 77;
   }

@@ -73,7 +73,7 @@ class GateWarp : public testing::Test {
     QvFieldExitHooksSet(nullptr);
     QvFieldExitTestReset();
     QvFieldGateWarpTestReset();
-    memset(&run, 0, sizeof run);
+    memset(static_cast<void*>(&run), 0, sizeof run);
     run.frame = 300;
     run.gate.phase = QvRunGatePhase{1, 0};
     run.gate.scene = 0x81;

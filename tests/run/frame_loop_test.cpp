@@ -465,6 +465,8 @@ TEST_F(FrameLoop, ModeFollowsTheOverworldFlagAndTheMenuState) {
     EXPECT_EQ(QvFrameLoopGet()->fieldTicks, mode == "field" && k.menuState == 0 ? 1 : 0);
     // The overworld frame presents and counts its own frame.
     EXPECT_EQ(Count(rec, "present"), mode == "world" ? 0 : 1);
+    // Only a field frame takes the oracle's lock frame.
+    EXPECT_EQ(Count(rec, "oracleLockFrame"), mode == "field" ? 1 : 0);
     EXPECT_EQ(int32_t(run.frame), 1);
     TearDown();
   }

@@ -55,9 +55,9 @@ std::vector<std::string> QvTestMenuRig::Step(void (*step)(QvRun*), uint16_t pad)
   Pad(pad);
   testing::internal::CaptureStdout();
   step(run.get());
-  const std::string text = testing::internal::GetCapturedStdout();
+  printed = testing::internal::GetCapturedStdout();
   QvMenuPadLatch(&run->menu.pad);
-  return Lines(text);
+  return Lines(printed);
 }
 
 std::vector<std::string> QvTestMenuRig::Hold(void (*step)(QvRun*), uint16_t pad, int frames) {

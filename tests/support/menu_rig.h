@@ -15,7 +15,7 @@
 
 struct QvWram;
 
-// Pad words (console layout), as the menu pad reads them.
+// Pad words (the host's layout), as the menu pad reads them.
 inline constexpr uint16_t kQvPadB = 0x0001, kQvPadUp = 0x0010, kQvPadDown = 0x0020, kQvPadLeft = 0x0040,
                           kQvPadRight = 0x0080, kQvPadA = 0x0100;
 
@@ -24,6 +24,7 @@ struct QvTestMenuRig {
   QvWram* w;  // the program-wide image (the run has no field state)
   std::vector<uint8_t> savedField, savedMenu;
   QvTestEnv menuSfx{"QV_MENUSFX", "1"};
+  std::string printed;  // everything the last Step printed on standard output
 
   QvTestMenuRig();
   ~QvTestMenuRig();

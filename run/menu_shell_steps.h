@@ -1,0 +1,42 @@
+// The menu shell's heavy steps: the entry once the field picture is dark
+// (the field stashed, the opening's hold priced, the open frame chosen, the
+// menu prelude posted), the opening frames up to the open frame, and the
+// closing fade that gives the field back and reloads it.
+//
+// What needs the menus' own data (their cost model, the screens' set-up
+// programs, the field's reload and its cost) comes through QvMenuShellHooks.
+// An empty slot says "[run] NOT PORTED: <what>" once and answers neutrally.
+#pragma once
+
+#include <cstdint>
+
+struct QvRun;
+
+// The menu opening's frame on the master-cycle scale.
+inline constexpr int64_t kQvMenuOpenFrameCycles = 346886;
+
+struct QvMenuShellHooks {
+  void* user;
+  // Master cycles of the opening's NMI-off stretch (menu, naming or load
+  // screen). Empty: 0, so the stretch takes the game's 16 frames.
+  int64_t (*openCharge)(void* user, QvRun* run);
+  // The screens' set-up programs on opening frame n (1 .. the open frame),
+  // after the shell's own set-up of that frame. Empty: none.
+  void (*openSetup)(void* user, QvRun* run, int32_t n);
+  // The party objects made to agree with the restored party. Empty: none.
+  void (*reconcile)(void* user, QvRun* run);
+  // Reloads the location or the world after the close; returns the black
+  // frames the reload costs. Empty: the field stays as the restored stash
+  // says, and the estimate holds 1 black frame for a location, 7 for the
+  // world.
+  int32_t (*reload)(void* user, QvRun* run);
+  // Redraws the exchange screen into the saved menu picture on a frame of
+  // its closing fade. Empty: the picture stays as saved.
+  void (*exchangeRedraw)(void* user, QvRun* run, uint8_t* picture);
+};
+
+// Copies the slots (null clears them).
+void QvMenuShellHooksSet(const QvMenuShellHooks* hooks);
+
+// Test-only: clears the slots and lets every fallback speak again.
+void QvMenuShellStepsTestReset();
