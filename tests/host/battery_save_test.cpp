@@ -4,6 +4,8 @@
 #include "host/battery_save.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +45,7 @@ TEST_F(BatterySave, TheFileIsReadOverTheErasedImageUpTo8192Bytes) {
     const std::vector<uint8_t> file = Pattern(size);
     QvTestWriteFile(path, file);
     std::vector<uint8_t> want(kQvSramBytes, 0xFF);
-    memcpy(want.data(), file.data(), std::min(size, want.size()));
+    std::copy(file.begin(), file.begin() + std::ptrdiff_t(std::min(size, want.size())), want.begin());
     EXPECT_EQ(Image(), want) << size;
   }
 }
