@@ -70,6 +70,11 @@ enum MenuSlot {
   kS_saveAllowed,
   kS_saveSlotSummaryRead,
   kS_saveSlotWrite,
+  kS_saveSlotValid,
+  kS_saveSlotLoad,
+  kS_partyNewGameInit,
+  kS_atbSelectSteps,
+  kS_shopStep,
   kSlotCount
 };
 static uint8_t g_said[kSlotCount];
@@ -537,6 +542,64 @@ int32_t QvSaveSlotWrite(uint8_t* sram, int32_t len, int32_t slot, const QvWram* 
   if (g_svc.saveSlotWrite) return g_svc.saveSlotWrite(g_svc.user, sram, len, slot, w);
   StandIn(kS_saveSlotWrite, "QvSaveSlotWrite");
   return 0;
+}
+
+int QvSaveSlotValid(const uint8_t* sram, int32_t len, int32_t slot) {
+  if (g_svc.saveSlotValid) return g_svc.saveSlotValid(g_svc.user, sram, len, slot);
+  StandIn(kS_saveSlotValid, "QvSaveSlotValid");
+  return 0;
+}
+
+int32_t QvSaveSlotLoad(const uint8_t* sram, int32_t len, int32_t slot, QvWram* w) {
+  if (g_svc.saveSlotLoad) return g_svc.saveSlotLoad(g_svc.user, sram, len, slot, w);
+  StandIn(kS_saveSlotLoad, "QvSaveSlotLoad");
+  return 0;
+}
+
+void QvPartyNewGameInit(QvWram* w, const uint8_t* base, int32_t len) {
+  if (g_svc.partyNewGameInit) {
+    g_svc.partyNewGameInit(g_svc.user, w, base, len);
+    return;
+  }
+  StandIn(kS_partyNewGameInit, "QvPartyNewGameInit");
+}
+
+int32_t QvMenuAtbSelectSteps(int32_t row) {
+  if (g_svc.atbSelectSteps) return g_svc.atbSelectSteps(g_svc.user, row);
+  StandIn(kS_atbSelectSteps, "QvMenuAtbSelectSteps");
+  return 0;
+}
+
+void QvShopStep(QvShopState* shop, QvWram* w, const uint8_t* rom, int32_t size, const QvShopInput* in,
+                QvShopEvents* out) {
+  if (g_svc.shopStep) {
+    g_svc.shopStep(g_svc.user, shop, w, rom, size, in, out);
+    return;
+  }
+  StandIn(kS_shopStep, "QvShopStep");
+  // Without the machine the shop can still be left.
+  if (out) *out = QvShopEvents{{0, 0, 0, 0}, 0, in && in->b ? 1 : 0};
+}
+
+void QvMenuContextInit(QvMenuContext* c, QvWram* w, const uint8_t* rom, int32_t romSize, uint8_t* sram) {
+  if (!c) return;
+  *c = QvMenuContext{w, rom, romSize, sram};
+}
+
+int32_t QvMenuLoaderRowNext(int32_t row, int32_t direction) {
+  if (row < 0 || row > 3) return 3;
+  if (direction == 3) return (row + 3) % 4;
+  if (direction == 2) return (row + 1) % 4;
+  return row;
+}
+
+int32_t QvMenuLoaderRowValid(const QvMenuContext* c, int32_t row, int upward) {
+  if (!c || !c->sram || row < 0 || row > 3) return 3;
+  for (int32_t k = 0; k < 4; k++) {
+    const int32_t r = upward ? (row + 4 - k) % 4 : (row + k) % 4;
+    if (r == 3 || QvSaveSlotValid(c->sram, 8192, r)) return r;
+  }
+  return 3;
 }
 
 void QvInventorySwap(QvWram* w, int32_t a, int32_t b) {

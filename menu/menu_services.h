@@ -49,6 +49,35 @@ struct QvMenuFieldSnap {
   uint32_t hash;
 };
 
+// The open shop's record. The shop's machine owns it; the menu frame reads
+// the machine's state and the fields its trace names.
+struct QvShopState {
+  int32_t state;     // the machine's state
+  int32_t cell;      // the cursor's cell
+  int32_t id;        // the item under the cursor
+  int32_t quantity;
+  int32_t maximum;   // the most that can be traded now
+  uint32_t total;    // the price of the quantity
+  int32_t memberSequence[7];  // the member sprites' sequences
+  int32_t scrollBlink;        // the scroll bar's arrows blink
+};
+
+// The shop's input of one frame (32-bit fields in this order).
+struct QvShopInput {
+  int32_t a, b;        // pressed
+  int32_t l, r;        // newly pressed ($00F0 bits 5 and 4); 0 on the first input frame
+  int32_t up, down, left, right;  // pressed
+};
+static_assert(sizeof(QvShopInput) == 32);
+
+// What one frame of the shop reports.
+struct QvShopEvents {
+  uint8_t effects[4];  // sound effect ids
+  int32_t count;       // at most 4
+  int32_t finished;    // the shop is done
+};
+static_assert(sizeof(QvShopEvents) == 12);
+
 inline constexpr int kQvMenuTechListMax = 64;
 inline constexpr int kQvMenuCandidatesMax = 256;
 
@@ -127,6 +156,15 @@ struct QvMenuServices {
   int (*saveAllowed)(void* user, QvWram* w);
   int (*saveSlotSummaryRead)(void* user, const QvMenuContext* c, int32_t slot, QvSaveSlotSummary* out);
   int32_t (*saveSlotWrite)(void* user, uint8_t* sram, int32_t len, int32_t slot, const QvWram* w);
+  // ---- Loading and a new game ----
+  int (*saveSlotValid)(void* user, const uint8_t* sram, int32_t len, int32_t slot);
+  int32_t (*saveSlotLoad)(void* user, const uint8_t* sram, int32_t len, int32_t slot, QvWram* w);
+  void (*partyNewGameInit)(void* user, QvWram* w, const uint8_t* base, int32_t len);
+  // ---- Naming's battle-mode page ----
+  int32_t (*atbSelectSteps)(void* user, int32_t row);
+  // ---- The shop ----
+  void (*shopStep)(void* user, QvShopState* shop, QvWram* w, const uint8_t* rom, int32_t size,
+                   const QvShopInput* in, QvShopEvents* out);
 };
 
 // Copies the slots (null clears them) and lets every stand-in speak again.
@@ -200,8 +238,28 @@ void QvMenuFormSlots(QvWram* w, uint8_t out[9]);  // every entry $80
 int QvMenuSaveAllowed(QvWram* w);                 // 0
 int QvSaveSlotSummaryRead(const QvMenuContext* c, int32_t slot, QvSaveSlotSummary* out);  // 0, zeroed
 int32_t QvSaveSlotWrite(uint8_t* sram, int32_t len, int32_t slot, const QvWram* w);     // 0: refused
+int QvSaveSlotValid(const uint8_t* sram, int32_t len, int32_t slot);                     // 0: no valid save
+// Copies the slot into the work RAM; the bytes used (2,100), 0 refused.
+int32_t QvSaveSlotLoad(const uint8_t* sram, int32_t len, int32_t slot, QvWram* w);      // 0, nothing copied
+// A new game's party, bag, gold and flags from the characters' 640-byte records.
+void QvPartyNewGameInit(QvWram* w, const uint8_t* base, int32_t len);  // nothing
+int32_t QvMenuAtbSelectSteps(int32_t row);                               // 0
+// One frame of the shop's machine (the $7F half is the same image).
+// Stand-in: no events, finished on B.
+void QvShopStep(QvShopState* shop, QvWram* w, const uint8_t* rom, int32_t size, const QvShopInput* in,
+                QvShopEvents* out);
 
 // ---- Built here ----
+// The load screen's context: the work RAM, the ROM and the battery-save image.
+void QvMenuContextInit(QvMenuContext* c, QvWram* w, const uint8_t* rom, int32_t romSize, uint8_t* sram);
+// The load screen's rows: 0-2 the slots, 3 "New Game". Up (direction 3) and
+// Down (2) step by one over the four rows, wrapping; Right (0), Left (1) and
+// other directions keep the row. A row outside 0-3 is taken as 3.
+int32_t QvMenuLoaderRowNext(int32_t row, int32_t direction);
+// The nearest row at or from row, stepping up (upward) or down and wrapping
+// over the four rows, whose slot holds a valid save (QvSaveSlotValid); 3
+// always qualifies. A row outside 0-3, or a context without its image: 3.
+int32_t QvMenuLoaderRowValid(const QvMenuContext* c, int32_t row, int upward);
 // Swaps two bag slots (ids $2400 + slot, counts $2500 + slot); slots outside
 // 0-255 change nothing.
 void QvInventorySwap(QvWram* w, int32_t a, int32_t b);

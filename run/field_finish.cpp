@@ -18,6 +18,7 @@
 #include "run/not_ported.h"
 #include "run/reboot.h"
 #include "run/run_record.h"
+#include "run/sequence_dispatch.h"
 
 static QvFieldFinishHooks g_hooks{};
 static QvRunSequence g_seq;
@@ -30,7 +31,6 @@ enum FinishStandIn {
   kSiTitleSong,
   kSiStageClose,
   kSiPicVram,
-  kSiSaveStart,
   kSiShots,
   kSiWideBattle,
   kSiCount
@@ -112,7 +112,7 @@ static void MapMarksReload() {
 
 static void SaveStartFlags(QvRun* run) {
   if (g_hooks.saveStartFlags) g_hooks.saveStartFlags(g_hooks.user, run);
-  else NotPorted(kSiSaveStart, "the save-start flags of a sequence's end (unchanged)");
+  else QvRunSeqSaveStartFlags(nullptr, run);
 }
 
 // Steps 1 and 2: 1 when a warp program runs (its picture is the frame).

@@ -106,7 +106,8 @@ struct QvFieldFinishHooks {
   // The picture state's 64 KB of video memory (null slot or result: the
   // video-memory image keeps its own).
   const uint8_t* (*picStateVram)(void* user);
-  // The save-start flags of a sequence's or warp's end (null: unchanged).
+  // The save-start flags of a sequence's or warp's end (null: the sequence
+  // dispatch's, QvRunSeqSaveStartFlags).
   void (*saveStartFlags)(void* user, QvRun* run);
   // ---- Shots and the wide battle ----
   // QvDebugShots (null: none). memory: the work RAM the shots read.

@@ -17,22 +17,20 @@
 #include "field/object_access.h"
 #include "field/tile_probes.h"
 #include "field/wram.h"
+#include "host/input.h"
 #include "oracle/timing_rules.h"
+#include "run/battle_host.h"
+#include "run/battle_loop.h"
 #include "run/debug_switches.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
+#include "run/sequence_dispatch.h"
+#include "run/soft_reset.h"
 
 enum FieldFrameStandIn {
   kSiPorts,
-  kSiReturn,
-  kSiPreFade,
-  kSiReboot,
   kSiDumps,
-  kSiBattleAsk,
-  kSiBattle,
-  kSiReset,
-  kSiBattleTest,
   kSiCount
 };
 
@@ -80,14 +78,12 @@ static void StateReady(QvRunFieldFrameState* ff) {
 
 static int32_t PreSequenceFade(const QvRun* run) {
   if (g_hooks.preSequenceFade) return g_hooks.preSequenceFade(g_hooks.user, run);
-  NotPorted(kSiPreFade, "the pre-sequence fade state (taken as none)");
-  return 0;
+  return QvRunSeqPreFade(nullptr, run);
 }
 
 static int32_t RebootRecorded(const QvRun* run) {
   if (g_hooks.rebootRecorded) return g_hooks.rebootRecorded(g_hooks.user, run);
-  NotPorted(kSiReboot, "the reboots recorded in this frame (taken as none)");
-  return 0;
+  return QvRunSeqRebootRecorded(nullptr, run);
 }
 
 // Step 1: every condition that lets the field engine tick.
@@ -125,7 +121,7 @@ static void ReturnHold(QvRun* run, QvFrameLoop* loop) {
       ff.returnPass++;
       int32_t n = 0;
       if (g_hooks.battleReturn) n = g_hooks.battleReturn(g_hooks.user, run, ff.returnPass);
-      else NotPorted(kSiReturn, "the battle host's return (taken as done)");
+      else n = QvBattleHostReturn(s, &run->battle.context, ff.returnPass);
       if (!QvTimingIfast() && ff.returnPass <= 2) loop->returnHeld = 1;
       if (n > 0) {
         ff.holdCount += n;
@@ -261,20 +257,20 @@ static void OtherFamilies(QvRun* run, QvFrameLoop* loop) {
     int asked = 0;
     if (!loop->battle) {
       if (g_hooks.battleRequested) asked = g_hooks.battleRequested(g_hooks.user, run) != 0;
-      else NotPorted(kSiBattleAsk, "the field's battle request (taken as none)");
+      else asked = QvBattleHostRequested(run->field) != 0;
     }
     if (loop->battle || asked) {
       if (g_hooks.battle) g_hooks.battle(g_hooks.user, run, loop);
-      else NotPorted(kSiBattle, "the battle step");
+      else QvRunBattleStep(run, loop);
     }
   }
-  if (loop->resetPending || loop->resetReason[0]) {
+  if (loop->resetPending || loop->resetReason[0] || QvInputSoftResetRequested()) {
     if (g_hooks.reset) g_hooks.reset(g_hooks.user, run, loop);
-    else NotPorted(kSiReset, "the reset performance (cold reset and reboot)");
+    else QvRunSoftResetStep(run, loop);
   }
   if (run->cl.battleTest) {
     if (g_hooks.battleTest) g_hooks.battleTest(g_hooks.user, run, loop);
-    else NotPorted(kSiBattleTest, "the battle test");
+    else QvRunBattleTest(run, loop);
   }
 }
 

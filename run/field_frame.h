@@ -18,26 +18,27 @@ struct QvRunFieldFrameHooks {
   // before the tick; called only with an audio host (null: not refreshed).
   void (*audioReadPorts)(void* user, QvRun* run);
   // One pass of the battle host's return (the pass number); the frames the
-  // return still takes (null: 0, the view is refreshed instead).
+  // return still takes (null: QvBattleHostReturn).
   int32_t (*battleReturn)(void* user, QvRun* run, int32_t pass);
   // The sequence family's words of this frame: the pre-sequence fade state
   // (1 fading, 2 faded) and whether a reboot or sequence start was recorded
-  // earlier in this frame (null: 0 each).
+  // earlier in this frame (null: the sequence dispatch's own words).
   int32_t (*preSequenceFade)(void* user, const QvRun* run);
   int32_t (*rebootRecorded)(void* user, const QvRun* run);
   // The per-frame dumps; called only while one of their switches is set
   // (null: nothing is dumped).
   void (*dumps)(void* user, QvRun* run);
-  // Whether the field asked for a battle (null: 0), and the battle step:
-  // stages the requested battle or steps the active one; called only then
-  // (null: nothing).
+  // Whether the field asked for a battle (null: QvBattleHostRequested), and
+  // the battle step: stages the requested battle or steps the active one;
+  // called only then (null: QvRunBattleStep).
   int32_t (*battleRequested)(void* user, const QvRun* run);
   void (*battle)(void* user, QvRun* run, QvFrameLoop* loop);
   // The reset performance: the cold reset and the reboot into the location
-  // the work RAM names; called only with a reset pending or a reason set
-  // (null: nothing).
+  // the work RAM names; called only with a reset pending, a reason set or the
+  // pad's soft-reset request raised (null: QvRunSoftResetStep).
   void (*reset)(void* user, QvRun* run, QvFrameLoop* loop);
-  // The battle test's frame; called only in a "--battletest" run (null: nothing).
+  // The battle test's frame; called only in a "--battletest" run (null:
+  // QvRunBattleTest).
   void (*battleTest)(void* user, QvRun* run, QvFrameLoop* loop);
 };
 

@@ -15,6 +15,7 @@
 #include "host/input.h"
 #include "host/options.h"
 #include "host/pacing.h"
+#include "run/battle_host.h"
 #include "run/debug_switches.h"
 #include "run/doors_chests.h"
 #include "run/field_finish.h"
@@ -25,10 +26,13 @@
 #include "run/menu_shell.h"
 #include "run/text_box_host.h"
 #include "run/transition.h"
+#include "run/world_frame.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
 #include "run/selftest_summary.h"
+#include "run/sequence_dispatch.h"
 #include "run/sound_startup.h"
+#include "run/soft_reset.h"
 
 static QvFrameLoopHooks g_hooks{};
 static QvFrameLoop g_loop;
@@ -45,15 +49,11 @@ enum LoopStandIn {
   kSiTitleSource,
   kSiScripted,
   kSiDebugKeys,
-  kSiWorldFrame,
   kSiStateFrames,
   kSiPokes,
   kSiOracle,
-  kSiFieldGates,
-  kSiSequences,
   kSiCallMode,
   kSiIrqLine,
-  kSiReloadFlush,
   kSiLockFrame,
   kSiByteWatch,
   kSiFrameCopies,
@@ -73,6 +73,9 @@ QvFrameLoop* QvFrameLoopGet() { return &g_loop; }
 void QvFrameLoopTestReset() {
   g_loop = QvFrameLoop{};
   QvFrameLoopHooksSet(nullptr);
+  // The sequence words the loop's field frame reads and writes.
+  QvRunSequencesTestReset();
+  QvRunFieldFinishTestReset();
 }
 
 static int32_t FrameOf(const QvRun* run) { return int32_t(run->frame); }
@@ -275,25 +278,23 @@ static int FieldFrame(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
   if (h->pokes) h->pokes(h->user, run); else NotPorted(kSiPokes, "the test pokes and work-RAM pokes");
   if (h->oracleStep) h->oracleStep(h->user, run);
   if (loop->stage <= 0) {
-    if (h->padToGame)
-      h->padToGame(h->user, run, loop->pad);
-    else if (w)
-      QvFieldPadUpdate(w, QvInputPadToGame(loop->pad));
+    QvFrameLoopPadToGame(run, loop, w);
   }
   if (h->fieldGates) {
     h->fieldGates(h->user, run, loop);
   } else {
     QvRunInputGates(run, loop);
-    NotPorted(kSiFieldGates, "the game-over fade");
+    QvRunGameOverFade(run, loop);
   }
   if (h->textBox) h->textBox(h->user, run, loop);
   else QvRunTextBoxFrame(run, loop);
   if (h->sequences) h->sequences(h->user, run, loop);
-  else NotPorted(kSiSequences, "the reboots, op $FF requests, gate warp and sequence dispatch");
+  else QvRunSequences(run, loop);
   if (h->doorsChests) h->doorsChests(h->user, run, loop);
   else QvRunDoorsChests(run, loop);
   if (h->leadStep) h->leadStep(h->user, run, loop);
   else QvRunLeadStep(run, loop);
+  QvRunStageEntryTimer(run, loop);
   if (PlayTimeRuns(run, loop)) QvPlayTimeTick(w);
   if (h->audioCallMode) h->audioCallMode(h->user, run, loop->battle ? 1 : 0);
   else if (run->audioHost) NotPorted(kSiCallMode, "the sound call mode");
@@ -303,27 +304,18 @@ static int FieldFrame(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
   if (h->irqLineSet) h->irqLineSet(h->user, loop->irqLine);
   QvFieldSuspendSet(s, loop->inputFrozen);
   if (h->reloadFlush) h->reloadFlush(h->user, run);
-  else NotPorted(kSiReloadFlush, "the battle host's reload flush");
+  else QvBattleHostReloadFlush(run->field);
   QvRunFieldFrame(run, loop);
   if (h->afterTick) h->afterTick(h->user, run, loop);
   else QvRunFieldPicture(run, loop);
   return 1;
 }
 
-// The headless run's summary at its limit. The battle and menu tests report
-// on their own modes, which are not built: those runs never pass.
+// The headless run's summary at its limit (the battle and menu tests report
+// on their own modes before it, and reach it only when they did not).
 static void Summary(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
   run->running = 0;
-  if (h->selftestSummary) {
-    loop->exitCode = h->selftestSummary(h->user, run);
-  } else if (run->cl.battleTest || run->cl.menuTest) {
-    QvNote("[run] NOT PORTED: the self-test summary (f%d, %d field ticks; the run does not pass)\n", FrameOf(run),
-           loop->fieldTicks);
-    loop->exitCode = 1;
-    return;
-  } else {
-    loop->exitCode = QvRunSelftestSummary(run);
-  }
+  loop->exitCode = h->selftestSummary ? h->selftestSummary(h->user, run) : QvRunSelftestSummary(run);
   loop->summaryRan = 1;
 }
 
@@ -346,7 +338,10 @@ static void FrameEnd(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h, i
     QvRunMenuLimit(run, loop);
     return;
   }
-  if (run->cl.headless && !run->cl.worldTest && FrameOf(run) >= run->stopFrame) Summary(run, loop, h);
+  // A run that a test report or another stop rule ended in this frame has
+  // said what it had to say.
+  if (run->running && run->cl.headless && !run->cl.worldTest && FrameOf(run) >= run->stopFrame)
+    Summary(run, loop, h);
 }
 
 // One iteration; 0 when the loop must leave at once (a field frame without a location).
@@ -391,9 +386,10 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
     if (h->worldFrame) {
       h->worldFrame(h->user, run);
     } else {
-      NotPorted(kSiWorldFrame, "the overworld frame (its frames are counted bare)");
-      run->frame++;
-      if (run->cl.headless && !run->cl.worldTest && FrameOf(run) >= run->stopFrame) Summary(run, loop, h);
+      QvRunWorldFrame(run, loop);
+      // A headless run on the overworld still ends at its frame limit.
+      if (run->running && run->cl.headless && !run->cl.worldTest && FrameOf(run) >= run->stopFrame)
+        Summary(run, loop, h);
     }
     return 1;
   }
@@ -434,6 +430,14 @@ int QvFrameLoopRun(QvRun* run) {
   // A headless test that ended before its summary ran has not passed.
   if (run->cl.headless && !loop->summaryRan) return 1;
   return loop->exitCode;
+}
+
+void QvFrameLoopPadToGame(QvRun* run, const QvFrameLoop* loop, QvWram* w) {
+  const uint16_t pad = loop ? loop->pad : 0;
+  if (g_hooks.padToGame)
+    g_hooks.padToGame(g_hooks.user, run, pad);
+  else if (w)
+    QvFieldPadUpdate(w, QvInputPadToGame(pad));
 }
 
 void QvFrameLoopFrameEnd(QvRun* run, QvFrameLoop* loop, int field) {

@@ -12,6 +12,7 @@
 
 struct QvRun;
 struct QvPresenter;
+struct QvWram;
 
 // The one-frame edge flags, cleared at the top of every frame.
 struct QvFrameEdges {
@@ -129,6 +130,11 @@ QvFrameLoop* QvFrameLoopGet();
 // ended normally, the summary's code for a headless run at its limit, 1 when
 // a headless run's summary did not run.
 int QvFrameLoopRun(QvRun* run);
+
+// The game's joypad routine takes this frame's pad word (the loop's pad slot,
+// else the joypad block of w); the field, menu and overworld frames all hand
+// it over this way. Nothing without w and no slot.
+void QvFrameLoopPadToGame(QvRun* run, const QvFrameLoop* loop, QvWram* w);
 
 // The end of a field (field 1) or menu frame: its present (the field's
 // finish), pacing, the lock frame, the byte watch, the frame count and its

@@ -11,11 +11,11 @@
 #include "menu/menu_services.h"
 #include "run/menu_screen_switches.h"
 #include "run/menu_shell.h"
+#include "run/menu_switches.h"
 #include "run/run_record.h"
 
-static QvEnvSwitch g_menuSfx{"QV_MENUSFX"};
 
-void QvMenuConfigTestReset() { QvEnvForget(&g_menuSfx); }
+void QvMenuConfigTestReset() { QvMenuSwitchesTestReset(); }
 
 static QvMenuContext ConfigContext(QvWram* w) {
   const QvFieldEngine* e = QvFieldEngineGet();
@@ -95,7 +95,7 @@ void QvMenuConfigStep(QvRun* run) {
     QvWramWrite8(w, 0x7E1E00, 0xF3);
     QvWramWrite8(w, 0x7E1E01, param);
     QvSoundPost(QvWramBytes(w));
-    if (QvEnvOn(&g_menuSfx)) {
+    if (QvMenuSfxTrace()) {
       printf("menusfx-menu: config-stereo -> cmd=F3 param=%02X posted (C2/C028, unthrottled)\n", param);
       fflush(stdout);
     }

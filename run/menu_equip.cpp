@@ -2,23 +2,12 @@
 // with its slide in and slide back, the slot and member changes and the
 // candidates' relist, and the candidate list (sub-state 2) with its window
 // slide, close, scroll animation, paging and the equip itself.
-#include "run/menu_equip.h"
-
 #include <cstring>
 
 #include "audio/sound_mailbox.h"
-#include "base/env_switch.h"
 #include "field/wram.h"
 #include "run/menu_shell.h"
 #include "run/run_record.h"
-
-// The menu test's forced candidate cursor, read only while it forces a screen.
-static QvEnvSwitch g_swScreen{"QV_MENUSCREEN"}, g_swEquipCell{"QV_EQUIPCELL"};
-
-void QvMenuEquipTestReset() {
-  QvEnvForget(&g_swScreen);
-  QvEnvForget(&g_swEquipCell);
-}
 
 static void Sfx(QvWram* w, uint8_t id, const char* tag) { QvSoundMenuScreenSfx(QvWramBytes(w), id, tag); }
 
@@ -258,14 +247,6 @@ static int MoveCursor(QvMenuShellState* m, QvWram* w) {
 
 static void CandidateListStep(QvRun* run, QvMenuShellState* m, QvWram* w) {
   const QvMenuPad* p = &m->pad;
-  if (QvEnvSet(&g_swScreen) && QvEnvSet(&g_swEquipCell)) {
-    const long cell = QvEnvLong(&g_swEquipCell, -1);
-    if (cell >= 0) {
-      // Kept inside the list (row 0 of an empty one).
-      m->candCursor = cell < m->candCount ? int32_t(cell) : m->candCount > 0 ? m->candCount - 1 : 0;
-      FollowCursor(m);
-    }
-  }
   if (m->listSlide >= 0) {
     m->listSlide += 4;
     QvMenuEquipWindowSlide(w, 0, +1);

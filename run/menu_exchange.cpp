@@ -8,11 +8,11 @@
 #include "menu/menu_services.h"
 #include "run/menu_screen_switches.h"
 #include "run/menu_shell.h"
+#include "run/menu_switches.h"
 #include "run/run_record.h"
 
-static QvEnvSwitch g_shopTrace{"QV_SHOPTRACE"};
 
-void QvMenuExchangeTestReset() { QvEnvForget(&g_shopTrace); }
+void QvMenuExchangeTestReset() { QvMenuSwitchesTestReset(); }
 
 // The pressed directions as the exchange cursor takes them.
 static int32_t ExchangeBits(const QvMenuPad* p) {
@@ -66,7 +66,7 @@ void QvMenuExchangeStep(QvRun* run) {
   QvSoundMenuScreenSfx(QvWramBytes(w), 0, "exch-confirm");
   m->exchangePhase = 1;
   m->spriteMark = -1;
-  if (swapped && QvEnvOn(&g_shopTrace)) {
+  if (swapped && QvMenuShopTrace()) {
     uint8_t p[9];
     for (uint32_t i = 0; i < 9; i++) p[i] = QvWramRead8(w, 0x7E2980 + i);
     printf("exchange: f%d swap -> party %02X %02X %02X | %02X %02X %02X %02X %02X %02X\n", int(run->frame), p[0],

@@ -1,30 +1,11 @@
 // The form screen's input step (screen 5): the cursor over the active slots,
 // never resting on a locked or empty one, and the pick and swap of two.
-#include <climits>
-
 #include "audio/sound_mailbox.h"
-#include "base/env_switch.h"
 #include "field/wram.h"
 #include "menu/menu_services.h"
 #include "run/menu_screen_switches.h"
 #include "run/menu_shell.h"
 #include "run/run_record.h"
-
-static QvEnvSwitch g_screen{"QV_MENUSCREEN"}, g_slot{"QV_FORMSLOT"}, g_pick{"QV_FORMPICK"};
-
-void QvMenuFormTestReset() {
-  QvEnvForget(&g_screen);
-  QvEnvForget(&g_slot);
-  QvEnvForget(&g_pick);
-}
-
-// The menu test's forced slot cursor and pick (decimal; out of range ignored).
-static void FormTestSwitches(QvMenuShellState* m) {
-  if (!QvEnvSet(&g_screen)) return;
-  const long s = QvEnvLong(&g_slot, LONG_MIN), p = QvEnvLong(&g_pick, LONG_MIN);
-  if (s >= 0 && s <= 2) m->formSlot = int32_t(s);
-  if (p >= -1 && p <= 2) m->formPick = int32_t(p);
-}
 
 // An entry of the slot list that the cursor may rest on: occupied, not locked.
 static int FormOpen(uint8_t entry) { return entry <= 63; }
@@ -40,7 +21,6 @@ void QvMenuFormStep(QvRun* run) {
   if (!run) return;
   QvMenuShellState* m = &run->menu;
   QvWram* w = QvRunMenuWram(run);
-  FormTestSwitches(m);
   if (m->formSlot < 0 || m->formSlot > 2) m->formSlot = 0;
   uint8_t slots[9];
   QvMenuFormSlots(w, slots);

@@ -25,32 +25,26 @@
 #include "run/field_finish.h"
 #include "run/frame_loop.h"
 #include "run/menu_frame.h"
+#include "run/menu_picture.h"
+#include "run/menu_screens2.h"
 #include "run/menu_shell.h"
+#include "run/menu_switches.h"
+#include "run/menu_test.h"
+#include "run/raw_picture.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
 #include "run/run_tapes.h"
 
 static QvMenuFrameHooks g_hooks{};
 
-enum MenuFrameStandIn { kSiPicture, kSiMenuTest, kSiMenuTestSummary, kSiShop, kSiNaming, kSiLoader, kSiCount };
-static uint8_t g_said[kSiCount];
-
-static QvEnvSwitch g_shopTrace{"QV_SHOPTRACE"};
-static QvEnvSwitch g_nameTrace{"QV_NAMETRACE"};
-static QvEnvSwitch g_sfxCount{"QV_MENUSFX_COUNT"};
-
-static void NotPorted(MenuFrameStandIn step, const char* what) { QvRunNotPorted(&g_said[step], what); }
 
 void QvMenuFrameHooksSet(const QvMenuFrameHooks* hooks) {
   g_hooks = hooks ? *hooks : QvMenuFrameHooks{};
-  memset(g_said, 0, sizeof g_said);
 }
 
 void QvRunMenuFrameTestReset() {
   QvMenuFrameHooksSet(nullptr);
-  QvEnvForget(&g_shopTrace);
-  QvEnvForget(&g_nameTrace);
-  QvEnvForget(&g_sfxCount);
+  QvMenuSwitchesTestReset();
 }
 
 static int32_t FrameOf(const QvRun* run) { return int32_t(run->frame); }
@@ -70,15 +64,6 @@ static void FieldAtLevel(QvRun* run, int32_t level) {
 
 // ---- Steps 1-7 ----
 
-// 2. The game's joypad routine takes this frame's pad word, as on the field.
-static void PadToGame(QvRun* run, QvFrameLoop* loop, QvWram* w) {
-  const uint16_t pad = loop ? loop->pad : 0;
-  const QvFrameLoopHooks* h = QvFrameLoopHooksGet();
-  if (h->padToGame)
-    h->padToGame(h->user, run, pad);
-  else
-    QvFieldPadUpdate(w, QvInputPadToGame(pad));
-}
 
 // 3-5. The open state's counters, the counted frames and the play time.
 static void Clocks(QvRun* run, QvWram* w) {
@@ -245,8 +230,8 @@ static void Blinks(QvRun* run, QvWram* w) {
 
 static void Picture(QvRun* run) {
   if (g_hooks.picture && run->frameRgb) g_hooks.picture(g_hooks.user, run, run->frameRgb);
-  else if (!g_hooks.picture) NotPorted(kSiPicture, "the menu picture");
-  if (run->cl.menuTest) NotPorted(kSiMenuTest, "the menu test mode");
+  else if (!g_hooks.picture) QvMenuPictureDraw(run, run->frameRgb);
+  QvRunMenuTestStep(run, run->frameRgb != nullptr);
 }
 
 static void InputFrame(QvRun* run, QvFrameLoop* loop, QvWram* w) {
@@ -288,18 +273,6 @@ static void InputFrame(QvRun* run, QvFrameLoop* loop, QvWram* w) {
 
 // ---- The headless limit ----
 
-static void RawPicture(const char* path, const uint8_t* frame) {
-  static const uint8_t kBlack[kQvMenuPictureBytes] = {};
-  // A file that cannot be made is skipped.
-  FILE* out = fopen(path, "wb");
-  if (!out) return;
-  uint8_t head[8];
-  QvPutLe32(head, 256);
-  QvPutLe32(head + 4, 224);
-  fwrite(head, 1, sizeof head, out);
-  fwrite(frame ? frame : kBlack, 1, size_t(kQvMenuPictureBytes), out);
-  fclose(out);
-}
 
 int QvRunMenuLimit(QvRun* run, QvFrameLoop* loop) {
   if (!run || !run->cl.headless || int64_t(FrameOf(run)) < int64_t(run->stopFrame)) return 0;
@@ -307,8 +280,8 @@ int QvRunMenuLimit(QvRun* run, QvFrameLoop* loop) {
   if (run->cl.menuTest)
     printf("menutest: FAIL (timeout in menuPhase %d)\n", m.state);
   else if (run->cl.selftestPath && *run->cl.selftestPath)
-    RawPicture(run->cl.selftestPath, run->frameRgb);
-  if (m.naming && QvEnvSet(&g_sfxCount)) {
+    QvRunRawPictureWrite(run->cl.selftestPath, run->frameRgb, 256, 224);  // a file that cannot be made is skipped
+  if (m.naming && QvMenuSfxCount()) {
     const QvSoundPostStats* st = QvSoundPostStatsGet();
     printf("menusfx-count: %d post(s) from %d row change(s)\n", int(st->rowPosts), int(st->rowEvents));
     if (st->nameAny)
@@ -319,10 +292,10 @@ int QvRunMenuLimit(QvRun* run, QvFrameLoop* loop) {
       printf("namesfx-open: screen STILL OPEN at the last frame, committed name '%s'\n", name ? name : "");
     }
   }
-  if (QvEnvSet(&g_sfxCount)) QvMenuShellTrace(run);
+  if (QvMenuSfxCount()) QvMenuShellTrace(run);
   run->running = 0;
-  // The limit ends a plain run normally; a menu test that timed out has not passed.
-  if (loop && !run->cl.menuTest) loop->summaryRan = 1;
+  // The limit ends the run normally; a menu test's timeout line is its finished report.
+  if (loop) loop->summaryRan = 1;
   return 1;
 }
 
@@ -333,7 +306,7 @@ int QvRunMenuFrame(QvRun* run, QvFrameLoop* loop) {
   // 1. The menu buffer's queued regions reach the video memory first.
   if (QvMenuBufOn()) QvMenuBufReplay();
   QvMenuBufDump(run->frame);
-  PadToGame(run, loop, w);
+  QvFrameLoopPadToGame(run, loop, w);
   Clocks(run, w);
   BagStash(run, w);
   ExchangeWave(run, w);
@@ -405,7 +378,7 @@ static void OpenEquip(QvRun* run, QvWram* w) {
   m.scrollBar = shown ? 1 : 0;
 }
 
-static void OpenItems(QvRun* run, QvWram* w) {
+void QvMenuItemsOpen(QvRun* run, QvWram* w, int clampCursors) {
   QvMenuShellState& m = run->menu;
   m.scrollBar = 1;
   QvWramWrite8(w, 0x7E0D9A, 0);
@@ -415,8 +388,8 @@ static void OpenItems(QvRun* run, QvWram* w) {
   QvMenuListScrollInit(w, 10, 242, 0x6800);
   QvWramWrite8(w, 0x7E0D95, QvWramRead8(w, 0x7E0416));
   const uint8_t row = QvWramRead8(w, 0x7E0415), first = QvWramRead8(w, 0x7E0416);
-  m.itemRow = row > 9 ? 9 : row;
-  m.itemFirst = first > 232 ? 232 : first;
+  m.itemRow = clampCursors && row > 9 ? 9 : row;
+  m.itemFirst = clampCursors && first > 232 ? 232 : first;
   m.itemMode = 2;
   m.labelsRow = -1;
   m.pickedSlot = -1;
@@ -454,7 +427,7 @@ void QvMenuScreenOpen(QvRun* run) {
       OpenEquip(run, w);
       break;
     case kQvScreenItems:
-      OpenItems(run, w);
+      QvMenuItemsOpen(run, w, 1);
       break;
     case kQvScreenConfig:
       OpenConfig(run, w);
@@ -492,11 +465,6 @@ void QvMenuScreenOpen(QvRun* run) {
 
 // ---- The screens' dispatcher ----
 
-static void NotBuiltScreen(QvRun* run, MenuFrameStandIn step, const char* what) {
-  NotPorted(step, what);
-  if (QvMenuBPressed(&run->menu.pad)) run->menu.closeRequest = 1;
-}
-
 void QvMenuScreenStep(QvRun* run) {
   if (!run) return;
   QvMenuShellState& m = run->menu;
@@ -526,13 +494,13 @@ void QvMenuScreenStep(QvRun* run) {
       QvMenuSaveStep(run);
       return;
     case kQvScreenShop:
-      NotBuiltScreen(run, kSiShop, "the shop's input");
+      QvMenuShopStep(run);
       return;
     case kQvScreenNaming:
-      NotBuiltScreen(run, kSiNaming, "the naming screen's input");
+      QvMenuNamingStep(run);
       return;
     case kQvScreenLoader:
-      NotBuiltScreen(run, kSiLoader, "the load screen's input");
+      QvMenuLoaderStep(run);
       return;
     case kQvScreenExchange:
       if (m.exchangeKind) {
@@ -553,7 +521,6 @@ void QvMenuScreenStep(QvRun* run) {
 // ---- The close at the end of the fade-in ----
 
 void QvRunMenuClose(QvRun* run, QvFrameLoop* loop) {
-  (void)loop;
   if (!run) return;
   QvMenuShellState& m = run->menu;
   QvWram* w = QvRunMenuWram(run);
@@ -565,17 +532,17 @@ void QvRunMenuClose(QvRun* run, QvFrameLoop* loop) {
     m.shop = m.savePoint = 0;
     m.screen = 0;
     if (run->field) QvFieldSpecialRequestClear(run->field);
-    if (QvEnvOn(&g_shopTrace)) printf("%s: f%d closed, script resumes\n", what, FrameOf(run));
+    if (QvMenuShopTrace()) printf("%s: f%d closed, script resumes\n", what, FrameOf(run));
   }
   if (m.naming) {
     m.naming = 0;
     m.screen = 0;
     if (run->field) QvFieldNamingRequestClear(run->field);
-    if (QvEnvOn(&g_nameTrace)) printf("naming: f%d closed, script resumes\n", FrameOf(run));
+    if (QvMenuNameTrace()) printf("naming: f%d closed, script resumes\n", FrameOf(run));
   }
   if (m.exchangeKind) {
     if (m.exchangeKind == 2 && run->field) QvFieldSpecialRequestClear(run->field);
-    if (QvEnvOn(&g_shopTrace))
+    if (QvMenuShopTrace())
       printf("exchange: f%d closed, party %02X %02X %02X\n", FrameOf(run), unsigned(QvWramRead8(w, 0x7E2980)),
              unsigned(QvWramRead8(w, 0x7E2981)), unsigned(QvWramRead8(w, 0x7E2982)));
     m.exchangeKind = 0;
@@ -587,8 +554,5 @@ void QvRunMenuClose(QvRun* run, QvFrameLoop* loop) {
     QvMenuExchangeSpriteSet(0);
     m.screen = 0;
   }
-  if (run->cl.menuTest) {
-    NotPorted(kSiMenuTestSummary, "the menu test's summary (the run ends without it)");
-    run->running = 0;
-  }
+  if (run->cl.menuTest) QvRunMenuTestSummary(run, loop);
 }

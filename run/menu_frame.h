@@ -1,6 +1,6 @@
-// The menu frame's one slot for what is not built yet: the menu picture of
-// an input frame. An empty slot leaves the frame as the states left it and
-// says "[run] NOT PORTED: the menu picture" once.
+// The menu frame's one slot: the menu picture of an input frame, for tests
+// and tools that draw it their own way. An empty slot builds the picture
+// with QvMenuPictureDraw (run/menu_picture.h).
 #pragma once
 
 #include <cstdint>

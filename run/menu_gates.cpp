@@ -23,18 +23,16 @@
 #include "run/frame_loop.h"
 #include "run/menu_gates.h"
 #include "run/menu_shell.h"
+#include "run/menu_switches.h"
 #include "run/run_record.h"
 #include "run/text_box_host.h"
 
 static QvEnvSwitch g_menuGateSw{"QV_MENUGATE"};
-static QvEnvSwitch g_shopTraceSw{"QV_SHOPTRACE"};
-static QvEnvSwitch g_nameTraceSw{"QV_NAMETRACE"};
 static QvEnvSwitch g_menuOptSw{"QV_MENUOPT"};
 
 void QvRunMenuGatesTestReset() {
   QvEnvForget(&g_menuGateSw);
-  QvEnvForget(&g_shopTraceSw);
-  QvEnvForget(&g_nameTraceSw);
+  QvMenuSwitchesTestReset();
   QvEnvForget(&g_menuOptSw);
 }
 
@@ -155,7 +153,7 @@ static void WorldExchangeGate(QvRun* run, QvFrameLoop* loop, QvWram* w) {
   if (!run->overworld || Ram(w, 0x7E027C) != 9 || !ScreenFree(run, loop) || !TransitionIdle(run)) return;
   OpenCommon(run, nullptr);
   ExchangeSettings(run->menu, 3);
-  if (QvEnvOn(&g_shopTraceSw)) printf("exchange: f%d overworld Y ($027C = 9) -> mode 5, screen $07\n", FrameOf(run));
+  if (QvMenuShopTrace()) printf("exchange: f%d overworld Y ($027C = 9) -> mode 5, screen $07\n", FrameOf(run));
 }
 
 // Y on the field: the exchange, once the story allows it ($7F:0000 >= 73).
@@ -170,7 +168,7 @@ static void FieldExchangeGate(QvRun* run, QvFrameLoop* loop, QvWram* w) {
   ExchangeSettings(m, 1);
   OpeningClock(run, loop, w);
   QvWramWrite8(w, 0x7E0407, 0xFF);
-  if (QvEnvOn(&g_shopTraceSw)) printf("exchange: f%d Y -> mode 5, screen $07\n", FrameOf(run));
+  if (QvMenuShopTrace()) printf("exchange: f%d Y -> mode 5, screen $07\n", FrameOf(run));
 }
 
 // What the script's requests need: a location, its field free to hand over.
@@ -189,7 +187,7 @@ static int ScriptRequestGates(QvRun* run, QvFrameLoop* loop, const QvWram* w) {
     m.screen = kQvScreenShop;
     m.ribbonOption = 0;
     m.shop = 1;
-    if (QvEnvOn(&g_shopTraceSw))
+    if (QvMenuShopTrace())
       printf("shop: f%d op C8 %02X -> shop %02X (mode 2, screen $0C)\n", FrameOf(run), unsigned(special),
              unsigned(special & 0x3F));
     return 1;
@@ -203,14 +201,14 @@ static int ScriptRequestGates(QvRun* run, QvFrameLoop* loop, const QvWram* w) {
     m.saveSlot = 0;
     m.savePrompt = 0;
     m.saveAnswer = 0;
-    if (QvEnvOn(&g_shopTraceSw))
+    if (QvMenuShopTrace())
       printf("savepoint: f%d op C8 %02X -> mode 6, screen $0B\n", FrameOf(run), unsigned(savePoint));
     return 1;
   }
   if (QvFieldExchangeRequest(s)) {
     OpenCommon(run, s);
     ExchangeSettings(m, 2);
-    if (QvEnvOn(&g_shopTraceSw))
+    if (QvMenuShopTrace())
       printf("exchange: f%d op C8 00 -> mode 5, screen $07 (bright %d, $0119 %02X)\n", FrameOf(run),
              QvFieldVmBrightness(s), Ram(w, 0x7E0119));
     return 1;
@@ -222,7 +220,7 @@ static int ScriptRequestGates(QvRun* run, QvFrameLoop* loop, const QvWram* w) {
     m.screen = kQvScreenLoader;
     m.loadScreen = 1;
     m.loadRow = -1;
-    if (QvEnvOn(&g_nameTraceSw))
+    if (QvMenuNameTrace())
       printf("loader: f%d op C8 %02X -> mode 0, screen $0E\n", FrameOf(run), unsigned(loader));
     return 1;
   }
@@ -237,7 +235,7 @@ static void ParkedNotes(QvRun* run) {
   QvMenuShellState& m = run->menu;
   const int naming = QvFieldNamingRequest(s) >= 0;
   const int loader = QvFieldLoadScreenRequest(s) >= 0;
-  const int trace = QvEnvOn(&g_nameTraceSw);
+  const int trace = QvMenuNameTrace();
   if (trace && naming && !m.namingWasPending) printf("naming: f%d op C8 parked\n", FrameOf(run) - 1);
   if (trace && loader && !m.loaderWasPending) printf("loader: f%d op C8 parked\n", FrameOf(run) - 1);
   m.namingWasPending = naming;
@@ -260,7 +258,7 @@ static void NamingGate(QvRun* run, QvFrameLoop* loop) {
   m.namingMember = request & 0x3F;
   m.namingSub = 0;
   m.namingFlag = 0;
-  if (QvEnvOn(&g_nameTraceSw))
+  if (QvMenuNameTrace())
     printf("naming: f%d op C8 %02X -> mode 3, screen $0D, $0A01 = %02X\n", FrameOf(run), unsigned(request | 0xC0),
            unsigned(m.namingMember));
 }

@@ -16,22 +16,11 @@
 #include "menu/menu_services.h"
 #include "run/menu_screen_switches.h"
 #include "run/menu_shell.h"
+#include "run/menu_switches.h"
 #include "run/run_record.h"
 
-static QvEnvSwitch g_screen{"QV_MENUSCREEN"}, g_prompt{"QV_SAVEPROMPT"}, g_menuSfx{"QV_MENUSFX"};
 
-void QvMenuSaveTestReset() {
-  QvEnvForget(&g_screen);
-  QvEnvForget(&g_prompt);
-  QvEnvForget(&g_menuSfx);
-}
-
-// The menu test's forced prompt (decimal: 0, 3 or 4; others ignored).
-static void SaveTestSwitches(QvMenuShellState* m) {
-  if (!QvEnvSet(&g_screen)) return;
-  const long p = QvEnvLong(&g_prompt, LONG_MIN);
-  if (p == 0 || p == 3 || p == 4) m->savePrompt = int32_t(p);
-}
+void QvMenuSaveTestReset() { QvMenuSwitchesTestReset(); }
 
 // What a headless run reports of the slot just written.
 static void SaveWriteLine(const uint8_t* sram, int32_t slot, int ok, int32_t bytes, const QvWram* w) {
@@ -57,7 +46,7 @@ static void SaveWrite(QvRun* run, QvWram* w) {
   QvWramWrite8(w, 0x7E1E01, 0x8A);
   QvWramWrite8(w, 0x7E1E02, 0x80);
   QvSoundPost(QvWramBytes(w));
-  if (QvEnvOn(&g_menuSfx)) {
+  if (QvMenuSfxTrace()) {
     printf("menusfx-menu: save-jingle -> cmd=%02X id=%02X pan=%02X posted, $0D76=%d (C2/CF37)\n", 0x19u, 0x8Au,
            0x80u, int(QvWramRead8(w, 0x7E0D76)));
     fflush(stdout);
@@ -80,7 +69,6 @@ void QvMenuSaveStep(QvRun* run) {
   if (!run) return;
   QvMenuShellState* m = &run->menu;
   QvWram* w = QvRunMenuWram(run);
-  SaveTestSwitches(m);
   if (m->saveSlot < 0 || m->saveSlot > 2) m->saveSlot = 0;
   const int a = QvMenuAPressed(&m->pad), b = QvMenuBPressed(&m->pad);
   const int up = QvMenuUpPressed(&m->pad), down = QvMenuDownPressed(&m->pad);

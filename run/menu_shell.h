@@ -74,6 +74,17 @@ struct QvMenuDescReveal {
   int32_t delay;  // frames before the count grows again
 };
 
+// The naming screen's edit: the name being edited and the screen's cursors.
+struct QvMenuNaming {
+  int32_t column, row;  // the grid cursor, 0-9 and 0-7
+  int32_t length;       // 0-5
+  uint8_t codes[6];     // the name in text codes, $FF in the empty places
+  char text[8];         // the same as ASCII, blanks in the empty places, zero-terminated
+  int32_t promptTimer;  // handed to the drawing
+  int32_t modeRow;      // the battle-mode page's row, 0 or 1
+  int32_t revealStep;   // the text reveal step of that row
+};
+
 struct QvMenuShellState {
   // ---- States and counters (the menu frame) ----
   int32_t state;         // kQvMenuClosed...
@@ -115,6 +126,7 @@ struct QvMenuShellState {
   int32_t exchangeWaveStart;  // the frame the exchange screen opened, -1 none
   int32_t namingMember;       // 0-63
   int32_t namingSub, namingFlag;
+  QvMenuNaming namingEdit;    // the naming screen's name and cursors
   int32_t chosenStyle;        // $2991 low 3 bits
   int32_t shownColourSet;     // -1 at the opening
   // The menu test: the field as the menu opened, and whether it came back
@@ -257,6 +269,9 @@ int QvRunMenuLimit(QvRun* run, QvFrameLoop* loop);
 void QvRunMenuPresent(QvRun* run);
 // Enters the pending screen (QvMenuScreenOpen).
 void QvMenuScreenOpen(QvRun* run);
+// The item screen's opening set-up: its list, scroll bar and modes, the
+// cursors from $0415/$0416 (clamped to 9 and 232 when asked).
+void QvMenuItemsOpen(QvRun* run, QvWram* w, int clampCursors);
 // The end of state 3: closes the menu and lets the script resume.
 void QvRunMenuClose(QvRun* run, QvFrameLoop* loop);
 // The description reveal: starts one when the id differs from $0D77 or

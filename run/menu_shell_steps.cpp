@@ -6,13 +6,17 @@
 #include "audio/cpu_timeline.h"
 #include "audio/sound_mailbox.h"
 #include "base/env_switch.h"
+#include "data/rom_image.h"
 #include "field/host_objects.h"
 #include "field/vm.h"
 #include "field/wram.h"
+#include "host/battery_save.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
 #include "oracle/timing_rules.h"
+#include "run/menu_screens2.h"
 #include "run/menu_shell.h"
+#include "run/menu_switches.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
 
@@ -173,12 +177,35 @@ static void ExchangeSongChange(QvRun* run, QvWram* w, int32_t n) {
   const int32_t wait = 0;  // the posts' NMIs are not counted here
   m->exchangeSongPhase = 1;
   m->openFrame = (n + wait > m->openFrame - 2 ? n + wait : m->openFrame - 2) + 2;
-  static QvEnvSwitch sw{"QV_MENUSFX"};
-  if (QvEnvOn(&sw)) {
+  if (QvMenuSfxTrace()) {
     printf("menusfx-menu: f%d exchange song 14 3E, 81 01 FF (C2/CBBF) -- %d + %d frame(s)\n", int32_t(run->frame),
            wait, 0);
     fflush(stdout);
   }
+}
+
+// The load screen opens on the first slot that holds a valid save, else on
+// "New Game" (row 3, which always qualifies).
+static int32_t FirstValidRow(QvWram* w) {
+  int32_t len = 0;
+  const uint8_t* rom = QvRomImageGet(&len);
+  QvMenuContext c{};
+  QvMenuContextInit(&c, w, rom, len, QvSramGet());
+  return QvMenuLoaderRowValid(&c, 0, 0);
+}
+
+// The naming screen's set-up: the name being edited from the member's entry
+// and the page to start on: the battle-mode page on the game's first naming
+// (member 0 with $299F still 0), else the letter grid; after the battle-mode
+// page has faded, the grid.
+static void NamingSetUp(QvMenuShellState* m, QvWram* w) {
+  if (m->namingSub == kQvNamingModeLeave) {
+    m->namingSub = kQvNamingGrid;  // the edit goes on where the page left it
+    return;
+  }
+  QvMenuNamingLoad(&m->namingEdit, w, m->namingMember);
+  const int first = w && QvWramRead8(w, 0x7E299F) == 0 && m->namingMember == 0;
+  m->namingSub = first ? kQvNamingModePage : kQvNamingGrid;
 }
 
 void QvMenuShellOpenStep(QvRun* run) {
@@ -193,6 +220,8 @@ void QvMenuShellOpenStep(QvRun* run) {
   const int32_t beforeReady = m->readyFrame - 1 < 1 ? 1 : m->readyFrame - 1;
   const int32_t atReady = m->readyFrame < 1 ? 1 : m->readyFrame;
   const int32_t live = m->openFrame;  // the song change may move it
+  // The battle-mode page has faded: the opening runs again and sets up the grid.
+  if (m->naming && m->namingSub == kQvNamingModeLeave) NamingSetUp(m, w);
   if (n == live) {
     m->fadeFlag = 1;
     m->fadeDirection = 0;
@@ -211,8 +240,8 @@ void QvMenuShellOpenStep(QvRun* run) {
       m->saveSlot = 0;
       m->savePrompt = 0;
     }
-    if (m->loadScreen && m->loadRow < 0) m->loadRow = 3;  // "New Game" always qualifies
-    if (m->naming) m->namingSub = 0;
+    if (m->loadScreen && m->loadRow < 0) m->loadRow = FirstValidRow(w);
+    if (m->naming) NamingSetUp(m, w);
     if (m->shop) {
       m->shownColourSet = m->chosenStyle;
       if (w) QvWramWrite8(w, 0x7E0D75, 7);
@@ -252,8 +281,7 @@ static void ExchangeClosePosts(QvWram* w) {
   QvWramWrite8(w, 0x7E1E02, v);
   QvWramWrite8(w, 0x7E1E03, v);
   QvSoundPost(QvWramBytes(w));
-  static QvEnvSwitch sw{"QV_MENUSFX"};
-  if (QvEnvOn(&sw)) {
+  if (QvMenuSfxTrace()) {
     printf("menusfx-menu: exchange close 11 %02X, 81 10 %02X (C2/CC33) -- %d frame(s)\n", song, v, 0);
     fflush(stdout);
   }
@@ -343,8 +371,7 @@ void QvMenuShellCloseStep(QvRun* run) {
 }
 
 void QvMenuShellTrace(QvRun* run) {
-  static QvEnvSwitch sw{"QV_MENUSFX_COUNT"};
-  if (!run || !QvEnvOn(&sw)) return;
+  if (!run || !QvMenuSfxCount()) return;
   const QvMenuShellState* m = &run->menu;
   const QvSoundPostStats* st = QvSoundPostStatsGet();
   printf("menusfx-menu: phase=%d screen=%d opt=%d sub=%d itemrow=%d label=%d pick=%d\n", m->state, m->screen,

@@ -11,6 +11,7 @@
 #include "field/wram.h"
 #include "menu/menu_services.h"
 #include "run/menu_shell.h"
+#include "run/menu_switches.h"
 #include "run/run_record.h"
 
 // Where the MP count-up starts in the table.
@@ -170,8 +171,7 @@ static void TargetStep(QvRun* run, QvWram* w) {
     int32_t amounts[6] = {-1, -1, -1, -1, -1, -1};
     const int applied =
         QvMenuTechApply(w, m.chosenMember, tech, m.techTab, m.techTarget, m.frameByte, amounts);
-    static QvEnvSwitch sw{"QV_MENUSFX"};
-    if (QvEnvOn(&sw)) {
+    if (QvMenuSfxTrace()) {
       const int32_t* shown = AnyAmount(amounts) ? amounts : amounts + 3;
       printf("menutechcast: tech=%02X caster=%d tgt=%d rng=%02X shown=[%d,%d,%d]\n", unsigned(tech & 0xFF),
              m.chosenMember, m.techTarget, unsigned(m.frameByte), shown[0], shown[1], shown[2]);

@@ -3,24 +3,21 @@
 #include <cstdio>
 
 #include "field/wram.h"
-#include "run/not_ported.h"
 #include "run/run_record.h"
+#include "run/sequence_dispatch.h"
 #include "run/transition_hooks.h"
 
 static QvRunRebootHooks g_hooks{};
-static uint8_t g_saidFromSave;
 
 void QvRunRebootHooksSet(const QvRunRebootHooks* hooks) {
   g_hooks = hooks ? *hooks : QvRunRebootHooks{};
-  g_saidFromSave = 0;
 }
 
 void QvRunRebootTestReset() { QvRunRebootHooksSet(nullptr); }
 
 static int FromSave(const QvRun* run) {
   if (g_hooks.fromSave) return g_hooks.fromSave(g_hooks.user, run);
-  QvRunNotPorted(&g_saidFromSave, "the save-slot start mark (reboots are taken as not from a save)");
-  return 0;
+  return QvRunSeqFromSave(nullptr, run);
 }
 
 // The event flags go with the load, as the console keeps them over the jump.

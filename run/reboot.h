@@ -16,7 +16,7 @@ inline constexpr int32_t kQvRebootWorldFirst = 0x1F0;  // 496: world n - 496
 struct QvRunRebootHooks {
   void* user;
   // The run started from a save slot (the line ends " [from a save]"); null:
-  // "NOT PORTED" once, taken as not from a save.
+  // the sequence dispatch's mark (QvRunSeqFromSave).
   int (*fromSave)(void* user, const QvRun* run);
 };
 void QvRunRebootHooksSet(const QvRunRebootHooks* hooks);

@@ -41,10 +41,12 @@
 #include "run/run_flags.h"
 #include "run/run_options.h"
 #include "run/run_record.h"
+#include "run/shutdown.h"
 #include "run/sound_startup.h"
 #include "run/start_capture.h"
 #include "run/start_hooks.h"
 #include "run/video_redraw.h"
+#include "run/walk_test.h"
 
 static QvRun g_run;
 static QvFrameSink g_sink;
@@ -93,7 +95,6 @@ enum NotPortedStep {
   kNpObjRow,
   kNpWorldRecord,
   kNpWorldTest,
-  kNpWalkTest,
   kNpOverlay,
   kNpTitle,
   kNpCount
@@ -515,8 +516,7 @@ int QvRunMain(int argc, char** argv) {
   // 19. Walk test: SDL never starts for it.
   if (cl->walkDirection) {
     if (hooks->walkTest) return Exit(hooks->walkTest(hooks->user, run));
-    NotPorted(kNpWalkTest, "the walk test does not run");
-    return Exit(1);
+    return Exit(QvRunWalkTest(run));
   }
 
   // 20. SDL.
@@ -604,8 +604,10 @@ int QvRunMain(int argc, char** argv) {
   run->running = 1;
   fflush(stdout);
   int code = hooks->frameLoop ? hooks->frameLoop(hooks->user, run) : QvFrameLoopRun(run);
-  QvRunAudioShutdown(run);
-  return Exit(code);
+  // A headless test that did not pass keeps its code through the shutdown.
+  const int done = QvRunShutdown(run);
+  g_sdlStarted = 0;
+  return Exit(code ? code : done);
 }
 
 void QvRunMainTestReset() {

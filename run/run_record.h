@@ -8,6 +8,7 @@
 #include "data/asset_container.h"
 #include "field/field_scene.h"
 #include "field/sprite_host_anim.h"
+#include "run/battle_host.h"
 #include "run/command_line.h"
 #include "run/field_frame_state.h"
 #include "run/lead_state.h"
@@ -179,4 +180,8 @@ struct QvRun {
   QvRunTransition trans;     // the transition machine
   QvRunFieldFrameState fieldFrame;  // the field frame's hold, text slots and traces
   QvMenuShellState menu;     // the menu shell (its state 0: closed)
+
+  // ---- The battle over the field: its context, deferred music, input
+  // latches and the battle test's words (battle-active is the loop's) ----
+  QvRunBattle battle;
 };

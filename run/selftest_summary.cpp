@@ -13,6 +13,7 @@
 #include "field/wram.h"
 #include "render/field_picture.h"
 #include "render/window_bakes.h"
+#include "run/raw_picture.h"
 #include "run/debug_switches.h"
 #include "run/field_picture_run.h"
 #include "run/not_ported.h"
@@ -200,15 +201,7 @@ int QvRunSelftestSummary(QvRun* run) {
   CostSignature(run);
   BagDump(run);
   if (run->cl.selftestPath && *run->cl.selftestPath) {
-    // A file that cannot be made is skipped.
-    if (FILE* out = fopen(run->cl.selftestPath, "wb")) {
-      uint8_t bytes[8];
-      QvPutLe32(bytes, uint32_t(kW));
-      QvPutLe32(bytes + 4, uint32_t(kH));
-      fwrite(bytes, 1, sizeof bytes, out);
-      fwrite(f, 1, kFrameBytes, out);
-      fclose(out);
-    }
+    QvRunRawPictureWrite(run->cl.selftestPath, f, kW, kH);  // a file that cannot be made is skipped
   }
   if (QvRunDebugEnvGet()->tbTrace) {
     const QvRunTextBox& tb = run->textBox;

@@ -1,5 +1,7 @@
 #include "run/sound_startup.h"
 
+#include "run/battle_host.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "field/field_sound_hooks.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
+#include "field/host_requests.h"
 #include "field/location_load.h"
 #include "field/wram.h"
 #include "host/audio_device.h"
@@ -29,6 +32,7 @@
 #include "run/reboot.h"
 #include "run/run_flags.h"
 #include "run/run_record.h"
+#include "run/sequence_dispatch.h"
 #include "run/start_capture.h"
 
 static QvRunAudio g_audio;
@@ -67,7 +71,10 @@ static void HooksInstall(QvAudioHost* host, int timingActive) {
   }
   const QvFieldSoundHooks field = QvSoundFieldHooksMake(host);
   QvFieldSoundHooksSet(&field);
-  QvRunNotPorted(&g_saidHooks, "the sound hooks of the battle and the overworld");
+  // The battle's timed slots are filled only while frame timing is on.
+  const QvBattleHostOps battle = QvBattleHostOpsFromSound(QvSoundBattleHooksMake(host, timingActive));
+  QvBattleHostOpsSet(&battle);
+  QvRunNotPorted(&g_saidHooks, "the sound hooks of the overworld");
 }
 
 static void* SeedState(QvRun* run, int ruleOn) {
@@ -280,12 +287,19 @@ void QvRunAudioServiceFrame(QvRun* run) {
   in.brightness = run->brightness;
   in.loadKind = run->pending.kind;
   in.sequenceFrames = QvRunSequenceGet()->frames;
-  in.sceneRequest = -1;
+  // The field's request as it stands now; the fade and the reboot op as the
+  // sequence dispatch left them in the last field frame.
+  QvRunSeqDispatch* seq = QvRunSeqDispatchGet();
+  in.sceneRequest = QvFieldSceneRequest(run->field);
+  in.sceneRequestLit = QvFieldOpFFLit(run->field);
+  in.sceneFadePhase = seq->fadeState;
+  in.rebootOp = seq->rebootOp;
   in.worldSoundCountdown = g_audio.worldSoundCountdown;
   in.worldSkipFrame = g_audio.worldSkipFrame;
   in.adoptedOracle = g_audio.adoptSeed;
   QvRunAudioHostInputs(&in);
   QvAudioServiceFrame(&in);
+  seq->rebootOp = in.rebootOp;
   // The pace log's audio columns: the queue and the rate the service saw.
   QvAudioOutputStats out{};
   QvAudioOutputStatsGet(&out);
@@ -306,6 +320,8 @@ void QvRunAudioShutdown(QvRun* run) {
   g_audio.device = 0;
   // The field's sound operations must not outlive the host they name.
   if (run->audioHost && QvFieldSoundHooksGet()->context == run->audioHost) QvFieldSoundHooksSet(nullptr);
+  const QvBattleHostOps* battle = QvBattleHostOpsGet();
+  if (run->audioHost && battle && battle->cookie == run->audioHost) QvBattleHostOpsSet(nullptr);
   QvAudioFree(static_cast<QvAudioHost*>(run->audioHost));
   run->audioHost = nullptr;
   free(g_audio.samples);
@@ -318,6 +334,7 @@ void QvRunSoundStartupTestReset() {
   g_audio = QvRunAudio{};
   QvSoundStartupHooksSet(nullptr);
   QvFieldSoundHooksSet(nullptr);
+  QvBattleHostOpsSet(nullptr);
   QvAudioDeviceOpsSet(nullptr);
   QvRunFrameTimingSet(0);
   QvEnvSwitch* const switches[] = {&g_swNoAudio, &g_swForce, &g_swFromRom, &g_swSeedState, &g_swSeedVram, &g_swFieldLock};

@@ -233,8 +233,9 @@ TEST_F(FrameLoop, WithoutASummarySlotTheRunsOwnSummaryEndsTheRun) {
   EXPECT_NE(out.find(" f3 "), std::string::npos) << out;
 }
 
-// The battle and menu tests report on their own modes, which are not built.
-TEST_F(FrameLoop, ABattleOrMenuTestWithoutItsReportNeverPasses) {
+// A battle or menu test that reaches the limit without its own report ends
+// with the run's summary, like any headless run.
+TEST_F(FrameLoop, ABattleOrMenuTestWithoutItsReportEndsWithTheRunsSummary) {
   for (int menu : {0, 1}) {
     SCOPED_TRACE(menu);
     Headless(3);
@@ -242,15 +243,29 @@ TEST_F(FrameLoop, ABattleOrMenuTestWithoutItsReportNeverPasses) {
     run.cl.battleTest = menu ? 0 : 1;
     run.cl.menuTest = menu;
     QvFrameLoopHooks h = *QvFrameLoopHooksGet();
-    h.selftestSummary = nullptr;
+    h.selftestSummary = [](void*, QvRun*) { return 0; };
     QvFrameLoopHooksSet(&h);
-    EXPECT_EQ(QvFrameLoopRun(&run), 1);
+    EXPECT_EQ(QvFrameLoopRun(&run), 0);
     EXPECT_EQ(run.running, 0);
-    EXPECT_NE(notes.text.find("[run] NOT PORTED: the self-test summary (f3, 3 field ticks; the run does not pass)\n"),
-              std::string::npos)
-        << notes.text;
+    EXPECT_EQ(QvFrameLoopGet()->summaryRan, 1);
+    EXPECT_EQ(notes.text.find("the self-test summary"), std::string::npos) << notes.text;
     run.cl.battleTest = run.cl.menuTest = 0;
   }
+}
+
+// A run that something else ended in its last frame prints no summary.
+TEST_F(FrameLoop, ARunEndedInItsLastFrameSkipsTheSummary) {
+  Headless(1);
+  run.running = 1;
+  QvFrameLoopHooks h = *QvFrameLoopHooksGet();
+  h.afterTick = [](void*, QvRun* r, QvFrameLoop*) { r->running = 0; };
+  h.selftestSummary = [](void*, QvRun*) {
+    ADD_FAILURE() << "the summary ran";
+    return 0;
+  };
+  QvFrameLoopHooksSet(&h);
+  QvFrameLoopRun(&run);
+  EXPECT_EQ(QvFrameLoopGet()->summaryRan, 0);
 }
 
 TEST_F(FrameLoop, OneFieldFrameRunsItsStepsInOrder) {

@@ -10,7 +10,6 @@
 #include "field/wram.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
-#include "run/menu_equip.h"
 #include "run/menu_shell.h"
 #include "tests/support/menu_rig.h"
 #include "tests/support/temp_files.h"
@@ -94,7 +93,6 @@ class EquipScreen : public testing::Test {
   QvMenuShellState& m = r.run->menu;
 
   void SetUp() override {
-    QvMenuEquipTestReset();
     const QvMenuServices table = FakeTable(&f);
     QvMenuServicesSet(&table);
     // Five members; list position p holds party entry 4 - p.
@@ -108,7 +106,6 @@ class EquipScreen : public testing::Test {
     m.memberCursor = 0;
     m.lastListedKey = 0;  // position 0, slot 0: already listed
   }
-  void TearDown() override { QvMenuEquipTestReset(); }
 
   int Ram(uint32_t addr) { return QvWramRead8(r.w, addr); }
   void Poke(uint32_t addr, int value) { QvWramWrite8(r.w, addr, uint32_t(value)); }
@@ -517,50 +514,6 @@ TEST_F(EquipScreen, EquippingTheLastOfAKindShrinksTheListWithTheCursorKeptInside
     EXPECT_EQ(m.listClose, 32);
     Quiet(0);  // release A; the close runs
   }
-}
-
-TEST_F(EquipScreen, TheCellSwitchForcesTheCandidateCursorInsideTheList) {
-  const struct {
-    const char* value;
-    int cursor, first;
-  } cases[] = {{"2", 2, 0}, {"9", 9, 2}, {"40", 11, 4}};
-  QvTestEnv screen("QV_MENUSCREEN", "1");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    QvTestEnv cell("QV_EQUIPCELL", c.value);
-    QvMenuEquipTestReset();
-    OpenList(0, 12, 0, 0);
-    EXPECT_TRUE(Quiet(0).empty());
-    EXPECT_EQ(m.candCursor, c.cursor);
-    EXPECT_EQ(m.candFirst, c.first);
-    EXPECT_EQ(m.candShown, 0x40 + c.cursor);
-  }
-  // A list emptied by the last equip (closing): the cursor stays on row 0.
-  {
-    QvTestEnv cell("QV_EQUIPCELL", "300");
-    QvMenuEquipTestReset();
-    OpenList(0, 0, 0, 0);
-    m.listClose = 32;
-    EXPECT_TRUE(Quiet(0).empty());
-    EXPECT_EQ(m.candCursor, 0);
-    EXPECT_EQ(m.candFirst, 0);
-  }
-  QvMenuEquipTestReset();
-  OpenList(0, 12, 5, 0);
-  EXPECT_TRUE(Quiet(0).empty());
-  EXPECT_EQ(m.candCursor, 5);
-}
-
-// The cell is one of the menu test's switches: without a forced screen it
-// does nothing.
-TEST_F(EquipScreen, TheCellSwitchIsIgnoredWithoutAForcedScreen) {
-  QvTestEnv cell("QV_EQUIPCELL", "9");
-  QvMenuEquipTestReset();
-  OpenList(0, 12, 5, 0);
-  EXPECT_TRUE(Quiet(0).empty());
-  EXPECT_EQ(m.candCursor, 5);
-  EXPECT_EQ(m.candFirst, 0);
-  EXPECT_EQ(m.candShown, 0x45);
 }
 
 // An idle panel frame leaves the member row and first row as they are: the

@@ -27,7 +27,6 @@ struct FormRig : QvTestMenuRig {
     memset(fake.slots, 0x80, sizeof fake.slots);
     int i = 0;
     for (uint8_t e : active) fake.slots[i++] = e;
-    QvMenuFormTestReset();
     QvMenuServices s{};
     s.user = &fake;
     s.formSlots = Slots;
@@ -136,23 +135,6 @@ TEST(MenuForm, TheSpriteMarksAreAskedForOnQuietFramesAndClearedWhenAPickEnds) {
   rig.Step(QvMenuFormStep, 0);
   rig.Step(QvMenuFormStep, kQvPadB);  // the pick dropped
   EXPECT_EQ(rig.run->menu.spriteMark, -1);
-}
-
-TEST(MenuForm, TheMenuTestForcesTheCursorAndPickOnlyWithItsScreenSwitch) {
-  {
-    FormRig rig;
-    QvTestEnv slot("QV_FORMSLOT", "2"), pick("QV_FORMPICK", "1");
-    rig.Step(QvMenuFormStep, 0);
-    EXPECT_EQ(rig.run->menu.formSlot, 0);
-    EXPECT_EQ(rig.run->menu.formPick, -1);
-  }
-  {
-    FormRig rig;
-    QvTestEnv screen("QV_MENUSCREEN", "5"), slot("QV_FORMSLOT", "2"), pick("QV_FORMPICK", "1");
-    rig.Step(QvMenuFormStep, 0);
-    EXPECT_EQ(rig.run->menu.formSlot, 2);
-    EXPECT_EQ(rig.run->menu.formPick, 1);
-  }
 }
 
 }  // namespace

@@ -12,11 +12,14 @@
 #include "field/host_field.h"
 #include "field/wram.h"
 #include "host/options.h"
+#include "menu/menu_draw.h"
 #include "menu/menu_services.h"
 #include "run/field_finish.h"
 #include "run/frame_loop.h"
+#include "run/menu_picture.h"
 #include "run/menu_shell.h"
 #include "run/menu_shell_steps.h"
+#include "run/menu_test.h"
 #include "run/run_record.h"
 #include "run/run_tapes.h"
 #include "tests/support/menu_rig.h"
@@ -388,12 +391,22 @@ TEST_F(MenuFrame, TheMenuFadeWaitsTwoFramesPastTheOpenFrame) {
   EXPECT_EQ(m->brightness, 2);
 }
 
-TEST_F(MenuFrame, WithoutAPictureSlotTheMenuPictureIsSaidOnce) {
+// Without a slot of its own the frame builds the menu picture: a screen
+// without a page shows "Not Implemented" in white through the menus' stand-in.
+TEST_F(MenuFrame, WithoutAPictureSlotTheMenuPictureIsDrawn) {
+  QvMenuDrawTestReset();
+  QvMenuPictureTestReset();
   QvTestNotes notes;
   OpenOn(kNoPage);
+  m->brightness = 15;
   Frame();
   Frame();
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the menu picture\n"), 1);
+  long white = 0;
+  for (int32_t i = 0; i < kQvMenuPictureBytes; i++) white += frame[size_t(i)] == 0xFF;
+  EXPECT_GT(white, 300);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuUnimplementedDraw\n"), 1);
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: the menu picture\n"), 0);
+  QvMenuDrawTestReset();
 }
 
 TEST_F(MenuFrame, ACloseRequestSavesTheFrameAsDrawnAndStartsTheClosingFade) {
@@ -664,24 +677,18 @@ TEST_F(MenuFrame, ThePendingScreenIsEnteredInsteadOfAnyScreenLogic) {
 
 // ---- The dispatcher ----
 
-TEST_F(MenuFrame, ScreensNotBuiltSayItOnceAndBRequestsTheClose) {
-  struct Case {
-    int32_t screen;
-    const char* note;
-  };
-  const Case cases[] = {{kQvScreenShop, "[run] NOT PORTED: the shop's input\n"},
-                        {kQvScreenNaming, "[run] NOT PORTED: the naming screen's input\n"},
-                        {kQvScreenLoader, "[run] NOT PORTED: the load screen's input\n"}};
-  for (const Case& c : cases) {
-    QvTestNotes notes;
-    OpenOn(c.screen);
-    Frame(0);
-    Frame(0);
-    EXPECT_EQ(m->state, kQvMenuOpen);
-    Frame(kQvPadB);
-    EXPECT_EQ(m->state, kQvMenuClosing) << c.screen;
-    EXPECT_EQ(notes.Count(c.note), 1) << c.screen;
-  }
+// The shop's machine is the menus' own: its stand-in finishes on B, so the
+// menu frame dispatches there and the close follows.
+TEST_F(MenuFrame, TheShopScreenReachesItsStepAndItsStandInClosesOnB) {
+  QvTestNotes notes;
+  OpenOn(kQvScreenShop);
+  m->shop = 1;
+  Frame(0);
+  Frame(0);
+  EXPECT_EQ(m->state, kQvMenuOpen);
+  Frame(kQvPadB);
+  EXPECT_EQ(m->state, kQvMenuClosing);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvShopStep\n"), 1);
 }
 
 TEST_F(MenuFrame, AScreenWithoutAPageGoesBackToTheRibbonOnBEvenTheExchangeWithoutAKind) {
@@ -780,7 +787,8 @@ TEST_F(MenuFrame, AMenuTestThatReachesTheLimitFailsWithItsMenuPhase) {
   const std::string text = Frame();
   EXPECT_EQ(text, "menutest: FAIL (timeout in menuPhase 2)\n");
   EXPECT_EQ(run->running, 0);
-  EXPECT_EQ(loop.summaryRan, 0);
+  EXPECT_EQ(loop.summaryRan, 1);  // a finished test mode: the run exits 0
+  EXPECT_EQ(loop.exitCode, 0);
 }
 
 TEST_F(MenuFrame, BeforeTheLimitTheMenuFrameLeavesTheRunGoing) {
@@ -897,12 +905,17 @@ TEST_F(MenuFrame, TheCloseEndsEachModeWithItsTraceLine) {
 }
 
 TEST_F(MenuFrame, TheCloseOfAMenuTestEndsTheRun) {
-  QvTestNotes notes;
+  QvRunMenuTestTestReset();
   run->cl.menuTest = 1;
   m->state = kQvMenuFadingIn;
+  m->menuTestResume = 1;
+  testing::internal::CaptureStdout();
   QvRunMenuClose(run, &loop);
+  // No check ran: the summary fails, and the run ends as a finished test.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "menutest: FAIL (panels 0, hp 0/0 0/0, resume byte-identical)\n");
   EXPECT_EQ(run->running, 0);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the menu test's summary (the run ends without it)\n"), 1);
+  EXPECT_EQ(loop.summaryRan, 1);
+  EXPECT_EQ(loop.exitCode, 0);
 }
 
 // ---- Present ----

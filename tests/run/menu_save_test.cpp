@@ -287,24 +287,4 @@ TEST(MenuSave, BOnTheRibbonsSaveScreenGoesBackAndKeepsTheSlotForThePreview) {
   EXPECT_EQ(rig.run->menu.closeRequest, 0);
 }
 
-TEST(MenuSave, TheMenuTestForcesThePromptOnlyWithItsScreenSwitch) {
-  {
-    SaveRig rig;
-    QvTestEnv prompt("QV_SAVEPROMPT", "4");
-    rig.Step(QvMenuSaveStep, 0);
-    EXPECT_EQ(rig.run->menu.savePrompt, 0);
-  }
-  const struct {
-    const char* value;
-    int32_t prompt;
-  } cases[] = {{"4", 4}, {"3", 3}, {"0", 0}, {"7", 1}, {"x", 1}};
-  for (const auto& c : cases) {
-    SaveRig rig;
-    rig.run->menu.savePrompt = 1;  // left alone by a value that is not a prompt
-    QvTestEnv screen("QV_MENUSCREEN", "6"), prompt("QV_SAVEPROMPT", c.value);
-    rig.Step(QvMenuSaveStep, 0);
-    EXPECT_EQ(rig.run->menu.savePrompt, c.prompt) << c.value;
-  }
-}
-
 }  // namespace

@@ -14,6 +14,7 @@
 #include "field/wram.h"
 #include "menu/menu_services.h"
 #include "oracle/timing_rules.h"
+#include "run/menu_screens2.h"
 #include "tests/support/menu_rig.h"
 #include "tests/support/object_hooks.h"
 #include "tests/support/temp_files.h"
@@ -500,22 +501,41 @@ TEST_F(MenuShellSteps, TheOpeningSetsUpWhatTheModesKeepInTheRecord) {
   EXPECT_EQ(M().saveSlot, 0);
   EXPECT_EQ(M().savePrompt, 0);
 
-  // The load screen: "New Game" until the screens choose a slot.
+  // The load screen: "New Game" when no slot holds a valid save (the slots'
+  // rules answer "empty" until the menus are built).
   QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
   M().loadScreen = 1;
   QvMenuShellEnter(rig.run.get());
   OpenThrough();
   EXPECT_EQ(M().loadRow, 3);
 
-  // Naming: the member into $0071, the sub-state at its start.
+  // Naming: the member into $0071, the name from its entry, the grid.
   QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
   M().naming = 1;
-  M().namingMember = 0x25;
+  M().namingMember = 5;
   M().namingSub = 4;
+  const uint8_t entry[6] = {0xA0, 0xA1, 0, 0, 0, 0};
+  for (uint32_t k = 0; k < 6; k++) QvWramWrite8(rig.w, 0x7E2C23 + 6 * 5 + k, entry[k]);
   QvMenuShellEnter(rig.run.get());
   OpenThrough();
-  EXPECT_EQ(QvWramRead8(rig.w, 0x7E0071), 0x25);
-  EXPECT_EQ(M().namingSub, 0);
+  EXPECT_EQ(QvWramRead8(rig.w, 0x7E0071), 5);
+  EXPECT_EQ(M().namingSub, kQvNamingGrid);
+  EXPECT_EQ(M().namingEdit.length, 2);
+
+  // The game's first naming (member 0, $299F still 0) starts on the
+  // battle-mode page; once it has faded the opening sets up the grid.
+  QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
+  M().naming = 1;
+  M().namingMember = 0;
+  QvWramWrite8(rig.w, 0x7E299F, 0);
+  QvMenuShellEnter(rig.run.get());
+  OpenThrough();
+  EXPECT_EQ(M().namingSub, kQvNamingModePage);
+  M().namingSub = kQvNamingModeLeave;
+  M().openFrame = M().openCounter + 2;
+  M().openCounter++;
+  QvMenuShellOpenStep(rig.run.get());
+  EXPECT_EQ(M().namingSub, kQvNamingGrid);
 }
 
 TEST_F(MenuShellSteps, TheCloseFadesTheSavedMenuPictureByTwoAFrameThenEndsInTheBlackFrames) {

@@ -32,13 +32,6 @@ std::string RomNote(const std::string& name) {
          "the dump with QV_ROM=<path>.\n";
 }
 
-// A headless test's summary is not there yet: its stand-in names the frames
-// and field ticks that ran, and the run does not pass.
-std::string Summary(int frame, int ticks) {
-  return "[run] NOT PORTED: the self-test summary (f" + std::to_string(frame) + ", " + std::to_string(ticks) +
-         " field ticks; the run does not pass)\n";
-}
-
 // A run that is not headless and has no window ends after its first frame.
 const char* const kOneFrame = "[run] NOT PORTED: the window (a run without one ends after this frame)\n";
 
@@ -236,20 +229,25 @@ TEST_F(RunMain, OptionsAsSeenFromOutside) {
       {{"--selftest", "--talk", "3", "--frames", "4"}, {}, 0, "", " f4 "},
       // A windowed run ignores the limit.
       {{"--frames", "7"}, {}, 0, kOneFrame},
-      // The test modes: headless, scene 6 unless given, their own limits;
-      // they never pass while their frame loop is not there.
-      {{"--battletest", cap, "--scene", "33"}, {}, 1, Summary(3000, 3000)},
-      {{"--menutest", cap, "--scene", "33"}, {}, 1, Summary(600, 600)},
-      {{"--menutest", cap, "--scene", "33", "--frames", "9"}, {}, 1, Summary(9, 9)},
+      // The test modes: headless, scene 6 unless given, their own limits. A
+      // finished test mode ends with 0 whatever its verdict: the battle test
+      // reports at its limit's last frame in place of the run's summary; a
+      // menu test whose menu never opened ends with the run's summary.
+      {{"--battletest", cap, "--scene", "33"}, {}, 0, "", "battletest: FAIL (staging 2/18, stats BAD"},
+      {{"--menutest", cap, "--scene", "33"}, {}, 0, "", " f600 "},
+      {{"--menutest", cap, "--scene", "33", "--frames", "9"}, {}, 0, "", " f9 "},
       // The field's own headless runs end with the run's summary.
       {{"--selftest"}, {}, 0, "", " f1 "},
       {{"--selftest", "shot.raw"}, {}, 0, "", " f1 "},
       {{"--reentertest", "5"}, {}, 0, "", " f1 "},
       // A headless test mode starts SDL on the dummy driver whatever is asked.
-      {{"--battletest", cap, "--scene", "33"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 1, Summary(3000, 3000)},
+      {{"--battletest", cap, "--scene", "33"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 0, "", "battletest: FAIL"},
+      // The walk test runs without SDL (a driver that cannot start is never
+      // tried) and tells where the lead got: at the top-left cell, no step up.
+      {{"--walktest", "u"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 0, "",
+       "walktest: scene 1 dir u: (0.5,1.0) -> (0.5,1.0) subtile=(128,239)/256 0 steps BLOCKED\n"},
       // Modes that do not run end with 1, never as a pass.
       {{"--owop05"}, {}, 1, "[run] check --owop05 NOT PORTED: the check does not run\n"},
-      {{"--walktest", "u"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 1, "[run] NOT PORTED: the walk test does not run\n"},
       {{"--sprtest"}, {}, 1, "[run] NOT PORTED: the sprite and description tests do not run\n"},
       {{}, {{"QV_ANIMENG_SELFCHECK", ""}}, 1, "[run] NOT PORTED: the self-check (QV_ANIMENG_SELFCHECK) does not run\n"},
       {{}, {{"QV_ENEMY_STAGE_SELFCHECK", "1"}}, 1,
@@ -281,8 +279,9 @@ TEST_F(RunMain, BattleTestStartScene6WhenNotGiven) {
   std::string six = QvTestWriteFile(dir.File("six.dat"), QvTestStartContainer(d));
   std::string cap = QvTestWriteFile(dir.File("cap.wram"), std::vector<uint8_t>(131072, 0));
   QvTestChild c = Run({"--assets", six, "--battletest", cap});
-  EXPECT_EQ(c.exitCode, 1) << c.out << c.err;
-  EXPECT_NE(c.err.find(Summary(3000, 3000)), std::string::npos) << c.err;
+  EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+  EXPECT_NE(c.out.find("battletest: FAIL"), std::string::npos) << c.out;
+  EXPECT_EQ(c.out.find("selftest: scene "), std::string::npos) << c.out;
 }
 
 TEST_F(RunMain, DumpWramWritesTheFieldsWorkRamWithTheCarriedParty) {

@@ -14,6 +14,7 @@
 #include "field/wram.h"
 #include "host/audio_device.h"
 #include "oracle/timing_rules.h"
+#include "run/battle_host.h"
 #include "run/command_line.h"
 #include "run/reboot.h"
 #include "run/run_flags.h"
@@ -290,9 +291,15 @@ TEST_F(SoundStartup, WithoutStandInsTheFieldPostsToTheHostOverASeededMailbox) {
   EXPECT_EQ(QvWramRead8(w, 0x7E1EF0), 5);
   EXPECT_EQ(QvWramRead8(w, 0x7E1EF2), 0xC9);
   EXPECT_EQ(QvWramRead8(w, 0x7E1EFB), 0xC7);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the sound hooks of the battle and the overworld\n"), 1) << notes.text;
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: the sound hooks of the overworld\n"), 1) << notes.text;
+  // The battle engine's host table posts to the same host.
+  const QvBattleHostOps* battle = QvBattleHostOpsGet();
+  ASSERT_NE(battle, nullptr);
+  EXPECT_EQ(battle->cookie, Host());
+  EXPECT_NE(battle->post, nullptr);
   QvRunAudioShutdown(run.get());
   EXPECT_EQ(QvFieldSoundHooksGet()->context, nullptr);  // nothing points at the freed host
+  EXPECT_EQ(QvBattleHostOpsGet(), nullptr);
 }
 
 }  // namespace
