@@ -11,6 +11,7 @@
 #include "host/presenter_gl.h"
 #include "host/presenter_record.h"
 #include "host/presenter_sdl.h"
+#include "host/presenter_vulkan.h"
 
 void QvVideoConfigDefaults(QvVideoConfig* config) {
   if (!config) return;
@@ -63,6 +64,7 @@ static int QvPresenterTryVulkan(QvPresenter* p, const QvVideoConfig* config) {
   p->window = QvPresenterCreateWindow(config, SDL_WINDOW_VULKAN);
   if (QvVulkanCreate(p->window, config->vsync, (int32_t)p->frameWidth, p->frameHeight, &p->vulkan) && p->window) {
     p->backend = kQvBackendVulkan;
+    snprintf(p->name, sizeof p->name, "%s", QvVulkanName(p->vulkan));
     return 1;
   }
   QvNote("[video] Vulkan unavailable -- SDL_Renderer instead\n");
@@ -92,7 +94,7 @@ QvPresenter* QvPresenterCreate(const QvVideoConfig* config) {
 
 void QvPresenterDestroy(QvPresenter* p) {
   if (!p) return;
-  // The Vulkan stand-in never makes a state, so there is nothing of it to free.
+  QvVulkanDestroy(p->vulkan);
   p->vulkan = nullptr;
   QvGlDestroy(p);
   QvSdlRendererDestroy(p);
@@ -106,6 +108,7 @@ void QvPresenterSetFrameSize(QvPresenter* p, int32_t width, int32_t height) {
   int ok = 0;
   if (p->backend == kQvBackendOpenGl) ok = QvGlSetFrameSize(p, width, height);
   else if (p->backend == kQvBackendSdlRenderer) ok = QvSdlRendererSetFrameSize(p, width, height);
+  else if (p->backend == kQvBackendVulkan) ok = QvVulkanSetFrameSize(p->vulkan, width, height);
   if (!ok) return;
   p->frameWidth = (uint32_t)width;
   p->frameHeight = height;
@@ -115,29 +118,34 @@ void QvPresenterUpload(QvPresenter* p, const uint8_t* pixels) {
   if (!p || !pixels) return;
   if (p->backend == kQvBackendOpenGl) QvGlUpload(p, pixels);
   else if (p->backend == kQvBackendSdlRenderer) QvSdlRendererUpload(p, pixels);
+  else if (p->backend == kQvBackendVulkan) QvVulkanUpload(p->vulkan, pixels);
 }
 
 void QvPresenterDraw(QvPresenter* p, const QvVideoRect* rect, int filter) {
   if (!p) return;
   if (p->backend == kQvBackendOpenGl) QvGlDraw(p, rect, filter);
   else if (p->backend == kQvBackendSdlRenderer) QvSdlRendererDraw(p, rect, filter);
+  else if (p->backend == kQvBackendVulkan) QvVulkanBeginFrame(p->vulkan, rect, filter);
 }
 
 void QvPresenterSwap(QvPresenter* p) {
   if (!p) return;
   if (p->backend == kQvBackendOpenGl) QvGlSwap(p);
   else if (p->backend == kQvBackendSdlRenderer) QvSdlRendererSwap(p);
+  else if (p->backend == kQvBackendVulkan) QvVulkanEndFrame(p->vulkan, 0);
 }
 
 void QvPresenterSetVsync(QvPresenter* p, int on) {
   if (!p) return;
   if (p->backend == kQvBackendOpenGl) QvGlSetVsync(p, on);
   else if (p->backend == kQvBackendSdlRenderer) QvSdlRendererSetVsync(p, on);
+  else if (p->backend == kQvBackendVulkan) QvVulkanSetVsync(p->vulkan, on);
 }
 
 void QvPresenterDrawableSize(const QvPresenter* p, int32_t* width, int32_t* height) {
   int w = 0, h = 0;
   if (p && p->backend == kQvBackendOpenGl && p->window) SDL_GL_GetDrawableSize(p->window, &w, &h);
+  else if (p && p->backend == kQvBackendVulkan) QvVulkanDrawableSize(p->vulkan, &w, &h);
   else if (p && p->renderer) SDL_GetRendererOutputSize(p->renderer, &w, &h);
   else if (p && p->window) SDL_GetWindowSizeInPixels(p->window, &w, &h);
   if (width) *width = w;
@@ -146,6 +154,7 @@ void QvPresenterDrawableSize(const QvPresenter* p, int32_t* width, int32_t* heig
 
 int QvPresenterScreenshot(QvPresenter* p, const char* path) {
   if (!p || !path) return 0;
+  if (p->backend == kQvBackendVulkan) return QvVulkanScreenshot(p->vulkan, path);
   int32_t w = 0, h = 0;
   QvPresenterDrawableSize(p, &w, &h);
   if (w <= 0 || h <= 0) return 0;
@@ -172,15 +181,3 @@ SDL_Renderer* QvPresenterRenderer(const QvPresenter* p) { return p ? p->renderer
 SDL_GLContext QvPresenterGlContext(const QvPresenter* p) { return p ? p->glContext : nullptr; }
 
 uint32_t QvPresenterTextureBuildsForTest(const QvPresenter* p) { return p ? p->textureBuilds : 0; }
-
-static uint8_t vulkanSaid;
-
-int QvVulkanCreate(SDL_Window* window, int vsync, int32_t frameWidth, int32_t frameHeight, QvVulkanState** out) {
-  (void)window, (void)vsync, (void)frameWidth, (void)frameHeight;
-  if (out) *out = nullptr;
-  if (!vulkanSaid) QvNote("[video] NOT PORTED: the Vulkan backend\n");
-  vulkanSaid = 1;
-  return 0;
-}
-
-void QvVulkanStandInTestReset() { vulkanSaid = 0; }

@@ -3,8 +3,8 @@
 // draws it scaled into a rectangle of the window with nearest or linear
 // filtering, swaps, switches vertical sync, tells its drawable size and saves
 // the displayed picture as a BMP file. Backends: SDL_Renderer (the default
-// and the fallback) and OpenGL 3.3 core; a request for Vulkan falls back to
-// SDL_Renderer. The record is opaque here so that nothing above the host
+// and the fallback), OpenGL 3.3 core and Vulkan 1.0 (host/presenter_vulkan.h).
+// The record is opaque here so that nothing above the host
 // needs the display library's headers (host/presenter_sdl.h hands out the
 // SDL objects to the host's own code).
 #pragma once
@@ -60,7 +60,8 @@ void QvPresenterDrawableSize(const QvPresenter* p, int32_t* width, int32_t* heig
 // Saves what has been drawn since the last swap as a 32-bit BMP; 1 on
 // success. Call it after the draw and before the swap.
 int QvPresenterScreenshot(QvPresenter* p, const char* path);
-// "SDL_Renderer (%s)", "OpenGL %s (%s)"; "" without a presenter.
+// "SDL_Renderer (%s)", "OpenGL %s (%s)", "Vulkan %u.%u (%s)"; "" without a
+// presenter.
 const char* QvPresenterName(const QvPresenter* p);
 uint32_t QvPresenterBackend(const QvPresenter* p);
 // The frame texture's current size.

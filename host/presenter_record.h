@@ -43,11 +43,7 @@ void QvSdlRendererUpload(QvPresenter* p, const uint8_t* pixels);
 // Reads the target into ARGB8888 rows of pitch bytes; 1 on success.
 int QvSdlRendererReadPixels(QvPresenter* p, int32_t width, int32_t height, void* pixels, int pitch);
 
-// The Vulkan backend is not built: says so once and fails (0, *out null), so
-// that the presenter falls back to SDL_Renderer.
-int QvVulkanCreate(SDL_Window* window, int vsync, int32_t frameWidth, int32_t frameHeight, QvVulkanState** out);
-// Tests: forgets that the stand-in has spoken.
-void QvVulkanStandInTestReset();
+// The Vulkan backend's operations are in host/presenter_vulkan.h.
 
 // Tests: how often the frame texture was made, by any backend.
 uint32_t QvPresenterTextureBuildsForTest(const QvPresenter* p);

@@ -14,7 +14,9 @@
 #include "host/event_pump.h"
 #include "host/input.h"
 #include "host/options.h"
+#include "host/options_overlay.h"
 #include "host/pacing.h"
+#include "host/touch_pad.h"
 #include "run/battle_host.h"
 #include "run/debug_switches.h"
 #include "run/doors_chests.h"
@@ -39,13 +41,9 @@ static QvFrameLoop g_loop;
 
 // Steps other families build: each stand-in says once that it is skipped.
 enum LoopStandIn {
-  kSiTouch,
   kSiPump,
   kSiCursor,
   kSiStick,
-  kSiTouchRead,
-  kSiOverlay,
-  kSiOverlayShot,
   kSiTitleSource,
   kSiScripted,
   kSiDebugKeys,
@@ -146,8 +144,10 @@ static void HostInput(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
     loop->touchActive = QvHostInteractive() ? h->touchEnabled(h->user, loop->controllerInUse) : 0;
     if (h->touchMaskClear) h->touchMaskClear(h->user);
   } else {
-    loop->touchActive = 0;
-    NotPorted(kSiTouch, "the touch pad");
+    // The pump reads the host's flag: a finger down may take the pad back within this frame.
+    loop->touchActive = QvHostInteractive() ? QvTouchEnabled(loop->controllerInUse || QvInputControllerInUse()) : 0;
+    QvInputTouchActiveSet(loop->touchActive);
+    QvTouchMaskClear();
   }
   // 3. Events: a quit request lets the rest of this frame run.
   if (h->eventsPump) {
@@ -170,7 +170,12 @@ static void HostInput(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
     uint16_t fresh = uint16_t(stick & ~loop->stickLast);
     loop->stickLast = stick;
     if (fresh) {
-      if (!loop->touchResetDone && h->touchReset) h->touchReset(h->user);
+      if (!loop->touchResetDone) {
+        if (h->touchReset)
+          h->touchReset(h->user);
+        else
+          QvTouchReset();
+      }
       loop->touchResetDone = 1;
       loop->controllerInUse = 1;
       DirectionEdges(loop, fresh);
@@ -179,16 +184,16 @@ static void HostInput(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
     NotPorted(kSiStick, "the controller's stick");
   }
   // 5. Touch pad.
-  if (h->touchRead) {
-    uint16_t touch = h->touchRead(h->user);
+  {
+    uint16_t touch = h->touchRead ? h->touchRead(h->user)
+                     : QvInputTouchActive() ? QvInputTouchToPad(uint16_t(QvTouchMask() & 0x0FFF))
+                                            : uint16_t(0);
     uint16_t fresh = uint16_t(touch & ~loop->touchLast);
     loop->touchLast = touch;
     if (fresh & 0x100) loop->edges.a = loop->edges.confirm = 1;
     DirectionEdges(loop, fresh);
     if (fresh & 0x08) loop->edges.start = 1;
     if (fresh & 0x01) loop->edges.b = 1;
-  } else {
-    NotPorted(kSiTouchRead, "the touch pad's buttons");
   }
 }
 
@@ -197,16 +202,14 @@ static void OverlayShot(QvRun* run, const QvFrameLoopHooks* h) {
   // Looked up every frame, not held for the run like the other switches.
   const char* value = getenv("QV_OVERLAY_SHOT");
   if (!value) return;
-  if (!h->overlayReady || !h->overlayShot) {
-    NotPorted(kSiOverlayShot, "the overlay screenshot (QV_OVERLAY_SHOT)");
-    return;
-  }
-  if (!h->overlayReady(h->user)) return;
+  if (!(h->overlayReady ? h->overlayReady(h->user) : QvOverlayReady())) return;
   QvOverlayShotTarget shot;
   QvOverlayShotParse(value, &shot);
   if (FrameOf(run) != shot.frame) return;
   int width = 0, height = 0;
-  if (h->overlayShot(h->user, run, shot.path, shot.tab, &width, &height))
+  int saved = h->overlayShot ? h->overlayShot(h->user, run, shot.path, shot.tab, &width, &height)
+                             : QvOverlayShot(run->presenter, shot.path, shot.tab, &width, &height);
+  if (saved)
     printf("overlay-shot: f%d tab %d -> %s (%dx%d)\n", FrameOf(run), shot.tab, shot.path, width, height);
   run->running = 0;
 }
@@ -350,11 +353,9 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
   HostInput(run, loop, h);
   // 6. Options overlay.
   if (loop->overlayRequest) {
-    if (h->overlayModalRun) {
-      if (h->overlayModalRun(h->user, run)) run->running = 0;
-    } else {
-      NotPorted(kSiOverlay, "the options overlay");
-    }
+    int quit = h->overlayModalRun ? h->overlayModalRun(h->user, run)
+                                  : QvOverlayModalRun(run->presenter, QvRunAudioGet()->device);
+    if (quit) run->running = 0;
   }
   OverlayShot(run, h);
   if (h->titleSourceClear) h->titleSourceClear(h->user);

@@ -1,88 +1,291 @@
 #include "run/launcher_gate.h"
 
+#include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
+#include "base/env_switch.h"
 #include "base/note.h"
+#include "data/asset_container.h"
 #include "data/rom_image.h"
+#include "data/table_pack.h"
+#include "run/not_ported.h"
 
-static char g_folder[4096];
-static char g_assets[4200];
-static char g_rom[4200];
-static char g_sram[4200];
-static char g_settings[4200];
+static QvEnvSwitch g_swNoPace{"QV_NOPACE"};
+static QvEnvSwitch g_swDataDir{"QV_DATA_DIR"};
+
+static QvLauncherSetupFn g_setup = nullptr;
+static QvLauncherMessageFn g_message = nullptr;
+static uint8_t g_setupSaid = 0;
+
+// The replaced arguments stay valid for the whole run.
+static QvLauncherFolder g_folder;
+static char g_assets[1100];
+static char g_sram[1100];
+static char g_settings[1100];
+static char g_assetsOpt[] = "--assets";
+static char g_bootOpt[] = "--boot";
 static char* g_argv[5];
 
-static int PlainStart(int argc, char** argv) {
-  // Looked up at each call: the gate runs once, before the debug switches are read.
-  if (getenv("QV_NOPACE")) return 0;
-  if (argc > 2) return 0;
-  for (int i = 1; i < argc; i++)
-    if (argv[i] && argv[i][0] == '-') return 0;
-  return 1;
+static const char kAssets[] = "qv_assets.dat";
+static const char kTables[] = "qv_tables.dat";
+static const char kWide[] = "qv_wide.dat";
+static const char kSram[] = "qv_sram.srm";
+static const char kSettings[] = "qv_settings.ini";
+
+void QvLauncherSetupSet(QvLauncherSetupFn fn) { g_setup = fn; }
+void QvLauncherMessageSet(QvLauncherMessageFn fn) { g_message = fn; }
+
+// folder + name into out; 0 when it does not fit.
+static int Join(char* out, size_t size, const char* folder, const char* name) {
+  int n = snprintf(out, size, "%s%s", folder, name);
+  return n >= 0 && size_t(n) < size;
 }
 
-// QV_DATA_DIR, else the program's own folder (without its trailing '/').
-static int DataFolder(const char* argv0) {
-  g_folder[0] = 0;
-  const char* dir = getenv("QV_DATA_DIR");
-  if (dir && dir[0]) {
-    // Absolute, since the run changes into it and keeps the paths.
-    char* full = realpath(dir, nullptr);
-    snprintf(g_folder, sizeof g_folder, "%s", full ? full : dir);
-    free(full);
-    return 1;
+static void Show(const char* text) {
+  QvNote("[launcher] %s\n", text);
+  if (g_message) {
+    g_message(text);
+    return;
   }
-  ssize_t n = readlink("/proc/self/exe", g_folder, sizeof g_folder - 1);
-  if (n > 0) {
-    g_folder[n] = 0;
-  } else if (argv0) {
-    snprintf(g_folder, sizeof g_folder, "%s", argv0);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Orrindale", text, nullptr);
+}
+
+// A folder name with its trailing '/' into out (at most 1,023 characters).
+static int FolderInto(char* out, const char* dir) {
+  size_t n = strlen(dir);
+  const char* sep = n && dir[n - 1] == '/' ? "" : "/";
+  int w = snprintf(out, 1024, "%s%s", dir, sep);
+  return w >= 0 && w < 1024;
+}
+
+int QvLauncherDataFolder(QvLauncherFolder* out) {
+  if (!out) return 0;
+  out->folder[0] = out->romCopy[0] = 0;
+  int ok = 0;
+  if (QvEnvOn(&g_swDataDir)) {
+    const char* dir = QvEnvValue(&g_swDataDir);
+    // Absolute, since the run enters the folder and keeps the paths.
+    char* full = realpath(dir, nullptr);
+    if (full) {
+      ok = FolderInto(out->folder, full);
+    } else if (dir[0] == '/') {
+      ok = FolderInto(out->folder, dir);
+    } else {
+      char cwd[1024];
+      char joined[2048];
+      if (getcwd(cwd, sizeof cwd) && snprintf(joined, sizeof joined, "%s/%s", cwd, dir) < int(sizeof joined))
+        ok = FolderInto(out->folder, joined);
+    }
+    free(full);
   } else {
+    char* base = SDL_GetBasePath();
+    if (base) ok = base[0] && FolderInto(out->folder, base);
+    SDL_free(base);
+  }
+  if (!ok || !Join(out->romCopy, sizeof out->romCopy, out->folder, kQvRomDefaultName)) {
+    out->folder[0] = out->romCopy[0] = 0;
     return 0;
   }
-  char* slash = strrchr(g_folder, '/');
-  if (!slash) return 0;
-  *slash = 0;
-  if (!g_folder[0]) snprintf(g_folder, sizeof g_folder, "/");
   return 1;
 }
 
-static int Readable(const char* path) { return access(path, R_OK) == 0; }
+int QvLauncherOldFolder(char* out, int size) {
+  if (!out || size <= 0) return 0;
+  out[0] = 0;
+  // The user's own variables, not switches of this program.
+  const char* xdg = getenv("XDG_DATA_HOME");
+  const char* home = getenv("HOME");
+  int n = -1;
+  if (xdg && xdg[0] == '/') {
+    n = snprintf(out, size_t(size), "%s/OrrindaleProject/Orrindale/", xdg);
+  } else if (home && home[0]) {
+    n = snprintf(out, size_t(size), "%s/.local/share/OrrindaleProject/Orrindale/", home);
+  }
+  if (n < 0 || n >= size) {
+    out[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+
+int QvLauncherWriteTest(const char* folder) {
+  char path[1100];
+  if (!folder || !Join(path, sizeof path, folder, ".orrindale-write-test")) return 0;
+  // Never follows a link left under that name.
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  int wrote = write(fd, "x", 1) == 1;
+  int closed = close(fd) == 0;
+  unlink(path);
+  return wrote && closed;
+}
+
+int QvLauncherFileExists(const char* path) { return path && access(path, F_OK) == 0; }
+
+int QvLauncherHasFile(const char* folder, const char* name) {
+  char path[1100];
+  return folder && name && Join(path, sizeof path, folder, name) && QvLauncherFileExists(path);
+}
+
+int QvLauncherFileCopy(const char* source, const char* destination) {
+  if (!source || !destination) return 0;
+  FILE* in = fopen(source, "rb");
+  if (!in) return 0;
+  FILE* out = fopen(destination, "wb");
+  if (!out) {
+    fclose(in);
+    return 0;
+  }
+  static uint8_t block[65536];
+  int ok = 1;
+  for (;;) {
+    size_t n = fread(block, 1, sizeof block, in);
+    if (n && fwrite(block, 1, n, out) != n) {
+      ok = 0;
+      break;
+    }
+    if (n < sizeof block) {
+      if (ferror(in)) ok = 0;
+      break;
+    }
+  }
+  fclose(in);
+  if (fclose(out) != 0) ok = 0;
+  if (!ok) remove(destination);
+  return ok;
+}
+
+int QvLauncherHasRomData(const char* folder) {
+  char assets[1100];
+  if (!folder || !Join(assets, sizeof assets, folder, kAssets)) return 0;
+  return QvAssetFileHasRomData(assets) || QvLauncherHasFile(folder, kQvRomDefaultName);
+}
+
+int QvLauncherTablesOk(const char* folder) {
+  char assets[1100];
+  char tables[1100];
+  if (!folder || !Join(assets, sizeof assets, folder, kAssets) || !Join(tables, sizeof tables, folder, kTables))
+    return 0;
+  return QvTableFileCheck(QvTableFileHasPack(assets) ? assets : tables);
+}
+
+int QvLauncherStampOk(const char* folder) {
+  char assets[1100];
+  return folder && Join(assets, sizeof assets, folder, kAssets) && QvAssetFileStampCheck(assets);
+}
+
+int QvLauncherDataReady(const char* folder) {
+  return QvLauncherHasFile(folder, kAssets) && QvLauncherHasRomData(folder) && QvLauncherTablesOk(folder) &&
+         QvLauncherStampOk(folder);
+}
+
+// Copies folder "from" + name to folder "to" + name when the source exists.
+static int CopyInto(const char* from, const char* to, const char* name) {
+  char src[1100];
+  char dst[1100];
+  if (!Join(src, sizeof src, from, name) || !Join(dst, sizeof dst, to, name)) return 0;
+  if (!QvLauncherFileExists(src)) return 0;
+  return QvLauncherFileCopy(src, dst);
+}
+
+void QvLauncherMigrate(const char* folder) {
+  if (!folder) return;
+  // Once only and never over anything: a folder with any of these is left alone.
+  for (const char* name : {kSram, kSettings, kAssets, kQvRomDefaultName})
+    if (QvLauncherHasFile(folder, name)) return;
+  char old[1024];
+  if (!QvLauncherOldFolder(old, sizeof old)) return;
+  for (const char* name : {kSram, kSettings, kQvRomDefaultName}) CopyInto(old, folder, name);
+  // The container only when it boots here on its own: ROM excerpts and its
+  // own pack, both of this build.
+  char assets[1100];
+  if (!Join(assets, sizeof assets, old, kAssets)) return;
+  if (!QvAssetFileHasRomData(assets) || !QvTableFileHasPack(assets) || !QvTableFileCheck(assets) ||
+      !QvAssetFileStampCheck(assets))
+    return;
+  if (CopyInto(old, folder, kAssets)) CopyInto(old, folder, kWide);
+}
+
+void QvLauncherEnvDefault(const char* name, const char* value, int force) {
+  if (!name || !value) return;
+  setenv(name, value, force ? 1 : 0);
+}
+
+// Without the setup window: say so, and go on only when the folder has a
+// container the boot can try.
+static int SetupStandIn(const QvLauncherSetupCall* call) {
+  const char* folder = call->folder->folder;
+  char what[2400];
+  snprintf(what, sizeof what,
+           "the setup window (the data folder '%.1023s' needs \"qv_assets.dat\" with the table pack inside it or "
+           "\"qv_tables.dat\" beside it; or start with --assets <container>)",
+           folder);
+  QvRunNotPorted(&g_setupSaid, what);
+  return QvLauncherHasFile(folder, kAssets) ? 1 : -1;
+}
 
 int QvLauncherGate(int* argc, char*** argv) {
-  if (!argc || !argv || !*argv || !PlainStart(*argc, *argv)) return 0;
-  int found = DataFolder((*argv)[0]);
-  if (found) snprintf(g_assets, sizeof g_assets, "%s/qv_assets.dat", g_folder);
-  if (!found || !Readable(g_assets)) {
-    QvNote(
-        "[launcher] no game data in '%s': the data folder (QV_DATA_DIR, else the program's folder) needs "
-        "\"qv_assets.dat\" and the table pack (\"qv_tables.dat\" beside it, or inside the container); "
-        "or start with --assets <container>\n",
-        found ? g_folder : "(none)");
+  if (!argc || !argv || !*argv) return 0;
+  // 1-2. Only a plain start: no option, at most a ROM path.
+  if (QvEnvSet(&g_swNoPace)) return 0;
+  if (*argc > 2) return 0;
+  for (int i = 1; i < *argc; i++)
+    if ((*argv)[i] && (*argv)[i][0] == '-') return 0;
+  const char* romPath = *argc == 2 ? (*argv)[1] : nullptr;
+
+  // 3. The data folder.
+  if (!QvLauncherDataFolder(&g_folder)) {
+    Show("No folder for the game's data could be found.");
     return 1;
   }
-  if (access(g_folder, W_OK) != 0) {
-    QvNote("[launcher] the data folder '%s' is not writable\n", g_folder);
+  const char* folder = g_folder.folder;
+
+  // 4. It must take the save and the settings.
+  if (!QvLauncherWriteTest(folder)) {
+    char text[1600];
+    snprintf(text, sizeof text,
+             "Orrindale keeps the game's data, your save and your options in its own folder, and this folder "
+             "cannot be written:\n\n%s\n\nMove the Orrindale folder somewhere you can write to (your Documents, "
+             "your Desktop, another drive) and open it from there.",
+             folder);
+    Show(text);
     return 1;
   }
-  if (*argc == 2) QvNote("[launcher] NOT PORTED: the setup window (the ROM '%s' is not set up)\n", (*argv)[1]);
-  snprintf(g_rom, sizeof g_rom, "%s/%s", g_folder, kQvRomDefaultName);
-  snprintf(g_sram, sizeof g_sram, "%s/qv_sram.srm", g_folder);
-  snprintf(g_settings, sizeof g_settings, "%s/qv_settings.ini", g_folder);
-  setenv("QV_ROM", g_rom, 0);
-  setenv("QV_SRAM", g_sram, 0);
-  setenv("QV_SETTINGS", g_settings, 0);
-  if (chdir(g_folder) != 0) return 1;
-  static char assetsOpt[] = "--assets";
-  static char bootOpt[] = "--boot";
+
+  // 5. An older per-user folder's files, once.
+  QvLauncherMigrate(folder);
+
+  // 6. The setup window when a ROM was named or the data cannot boot.
+  if (romPath || !QvLauncherDataReady(folder)) {
+    QvLauncherSetupCall call{&g_folder, romPath, QvLauncherDataReady};
+    int play = g_setup ? g_setup(&call) : SetupStandIn(&call);
+    if (play < 0) return 1;
+    if (play == 0) return 2;
+  }
+
+  // 7. The path switches into the folder, unless the user set them.
+  if (!Join(g_assets, sizeof g_assets, folder, kAssets) || !Join(g_sram, sizeof g_sram, folder, kSram) ||
+      !Join(g_settings, sizeof g_settings, folder, kSettings))
+    return 1;
+  QvLauncherEnvDefault("QV_ROM", g_folder.romCopy, 0);
+  QvLauncherEnvDefault("QV_SRAM", g_sram, 0);
+  QvLauncherEnvDefault("QV_SETTINGS", g_settings, 0);
+
+  // 8. The run lives in the folder.
+  if (chdir(folder) != 0) return 1;
+
+  // 9. An ordinary boot from the folder.
   g_argv[0] = (*argv)[0];
-  g_argv[1] = assetsOpt;
+  g_argv[1] = g_assetsOpt;
   g_argv[2] = g_assets;
-  g_argv[3] = bootOpt;
+  g_argv[3] = g_bootOpt;
   g_argv[4] = nullptr;
   *argc = 4;
   *argv = g_argv;
@@ -90,6 +293,12 @@ int QvLauncherGate(int* argc, char*** argv) {
 }
 
 void QvLauncherGateTestReset() {
-  g_folder[0] = g_assets[0] = 0;
+  g_folder = QvLauncherFolder{};
+  g_assets[0] = g_sram[0] = g_settings[0] = 0;
   for (char*& a : g_argv) a = nullptr;
+  g_setup = nullptr;
+  g_message = nullptr;
+  g_setupSaid = 0;
+  QvEnvForget(&g_swNoPace);
+  QvEnvForget(&g_swDataDir);
 }

@@ -23,6 +23,8 @@
 #include "field/wram.h"
 #include "host/input.h"
 #include "host/options.h"
+#include "host/options_overlay.h"
+#include "host/touch_pad.h"
 #include "host/settings_file.h"
 #include "host/frame_sink.h"
 #include "host/presenter.h"
@@ -95,7 +97,6 @@ enum NotPortedStep {
   kNpObjRow,
   kNpWorldRecord,
   kNpWorldTest,
-  kNpOverlay,
   kNpTitle,
   kNpCount
 };
@@ -335,10 +336,17 @@ static int Video(QvRun* run, const QvStartHooks* hooks, int interactive, int noP
   if (!interactive) return 0;
   QvVideoOptionsApply(run->presenter);
   QvNote("[video] %s\n", QvPresenterName(run->presenter));
-  if (hooks->overlayInit) {
-    if (hooks->overlayInit(hooks->user, run)) QvNote("[options] F1: options (%s)\n", QvOptionsPath());
-  } else {
-    NotPorted(kNpOverlay, "the options overlay (F1 does nothing)");
+  int overlay = hooks->overlayInit ? hooks->overlayInit(hooks->user, run) : QvOverlayInit(run->presenter);
+  if (overlay) {
+    // F1, Guide and MENU open it; the touch pad draws through its context.
+    QvHostInputHooks input{};
+    QvTouchInputHooksFill(&input);
+    QvOverlayInputHooksFill(&input);
+    QvHostInputHooksSet(&input);
+    QvTouchDrawHooks draw{};
+    QvOverlayTouchDrawHooksFill(&draw);
+    QvTouchDrawHooksSet(&draw);
+    QvNote("[options] F1: options (%s)\n", QvOptionsPath());
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "base/env_switch.h"
 #include "data/asset_container.h"
 #include "field/field_scene.h"
+#include "host/options_overlay.h"
 #include "host/presenter.h"
 #include "render/text_font.h"
 #include "run/field_picture_run.h"
@@ -81,7 +82,10 @@ int QvRunShutdown(QvRun* run) {
   // the sample buffer go.
   QvRunAudioShutdown(run);
   Told("audio");
-  if (g_hooks.overlayShutdown) g_hooks.overlayShutdown(g_hooks.user, run);
+  if (g_hooks.overlayShutdown)
+    g_hooks.overlayShutdown(g_hooks.user, run);
+  else
+    QvOverlayShutdown();
   Told("overlay");
   QvPresenterDestroy(run->presenter);
   run->presenter = nullptr;

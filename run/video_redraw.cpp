@@ -1,5 +1,7 @@
 #include "run/video_redraw.h"
 
+#include "host/options_overlay.h"
+#include "host/touch_pad.h"
 #include "host/video_redraw.h"
 #include "render/between_frames.h"
 #include "render/motion_fit.h"
@@ -90,5 +92,8 @@ void QvRunVideoRedrawInstall() {
   h.motionFacts = Facts;
   h.motionOwn = Own;
   h.motionSpritePixel = SpritePixel;
+  // The touch pad is drawn over the game, except while the overlay is open.
+  QvTouchRedrawHooksFill(&h);
+  QvOverlayRedrawHooksFill(&h);
   QvVideoRedrawHooksSet(&h);
 }

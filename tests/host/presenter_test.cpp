@@ -367,36 +367,6 @@ TEST(Presenter, AnUnknownRenderDriverStillGivesARenderer) {
   SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
 }
 
-TEST(Presenter, VulkanFallsBackToSdlRendererWithBothLines) {
-  // Both displays: without the X server SDL makes no Vulkan window at all.
-  for (Display d : {Display::Dummy, Display::Xvfb}) {
-    SCOPED_TRACE(d == Display::Xvfb ? "Xvfb" : "dummy");
-    VideoScope video;
-    if (!video.Open(d)) {
-      ASSERT_EQ(d, Display::Xvfb) << video.why;
-      continue;
-    }
-    QvVulkanStandInTestReset();
-    QvTestNotes notes;
-    QvVideoConfig cfg;
-    QvVideoConfigDefaults(&cfg);
-    cfg.backend = kQvBackendVulkan;
-    QvPresenter* p = QvPresenterCreate(&cfg);
-    ASSERT_NE(p, nullptr) << SDL_GetError();
-    EXPECT_EQ(QvPresenterBackend(p), kQvBackendSdlRenderer);
-    EXPECT_EQ(notes.text,
-              "[video] NOT PORTED: the Vulkan backend\n"
-              "[video] Vulkan unavailable -- SDL_Renderer instead\n");
-    QvPresenterDestroy(p);
-    // Said once: a second request only falls back.
-    p = QvPresenterCreate(&cfg);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(notes.Count("[video] NOT PORTED: the Vulkan backend\n"), 1);
-    EXPECT_EQ(notes.Count("[video] Vulkan unavailable -- SDL_Renderer instead\n"), 2);
-    QvPresenterDestroy(p);
-  }
-}
-
 TEST(Presenter, OpenGlWithoutAGlDriverFallsBackWithItsLine) {
   // The dummy video driver has no OpenGL.
   QV_OPEN_VIDEO(video, Display::Dummy);

@@ -44,8 +44,14 @@ TEST_F(VideoRedraw, FamiliesNotBuiltYetStayEmpty) {
   EXPECT_EQ(h->titleRenderParallel, nullptr);
   EXPECT_EQ(h->picExists, nullptr);
   EXPECT_EQ(h->picRenderBetween, nullptr);
-  EXPECT_EQ(h->touchActive, nullptr);
   EXPECT_EQ(h->motionCheck, nullptr);
+}
+
+TEST_F(VideoRedraw, TheTouchPadIsDrawnOverTheGame) {
+  QvRunVideoRedrawInstall();
+  const QvVideoRedrawHooks* h = QvVideoRedrawHooksGet();
+  EXPECT_NE(h->touchActive, nullptr);
+  EXPECT_NE(h->touchDraw, nullptr);
 }
 
 TEST_F(VideoRedraw, TheNativeRedrawRefusesAnInvalidPair) {
