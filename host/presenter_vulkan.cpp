@@ -340,9 +340,17 @@ static int QvVulkanSwapchainCreate(QvVulkanState* vk) {
   vk->swapchain = made;
   vk->extent = extent;
   vk->minImageCount = count < 2 ? 2 : count;
-  uint32_t n = kQvVkMaxImages;
-  r = vk->fn.vkGetSwapchainImagesKHR(vk->device, made, &n, vk->images);
-  if (r != VK_SUCCESS && r != VK_INCOMPLETE) n = 0;
+  // A driver may make more images than asked; acquire can hand out any of
+  // them, so a swapchain whose images do not all fit is not used.
+  uint32_t n = 0;
+  r = vk->fn.vkGetSwapchainImagesKHR(vk->device, made, &n, nullptr);
+  if (r == VK_SUCCESS && n > kQvVkMaxImages) r = VK_INCOMPLETE;
+  if (r == VK_SUCCESS) r = vk->fn.vkGetSwapchainImagesKHR(vk->device, made, &n, vk->images);
+  if (r != VK_SUCCESS) {
+    vk->fn.vkDestroySwapchainKHR(vk->device, made, nullptr);
+    vk->swapchain = VK_NULL_HANDLE;
+    return 0;
+  }
   vk->imageCount = n;
   vk->swapchainBuilds++;
   for (uint32_t i = 0; i < n; i++) {

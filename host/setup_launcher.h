@@ -54,10 +54,18 @@ void QvSetupSnapshot(QvSetupChild* child, QvSetupProgress* out);
 void QvSetupStop(QvSetupChild* child);
 
 // Runs the window until it closes. 1 when the player chose Play, else 0 (also
-// under QV_LAUNCHER_SHOT and when no window can be made). folder: the data
-// folder; romPath: a ROM given on the command line, or null; ready: the
-// readiness check (null: never ready).
+// under QV_LAUNCHER_SHOT and without a folder); -1 when no window can be made.
+// folder: the data folder; romPath: a ROM given on the command line, or null;
+// ready: the readiness check (null: never ready).
 int QvLauncherRun(const char* folder, const char* romPath, QvLauncherReadyFn ready);
+
+// Test-only: presses the window's buttons in place of the pointer. Asked for
+// every enabled button each frame it is drawn; nonzero presses it. Null: none.
+struct QvLauncherTestPress {
+  int (*press)(void* user, const char* label);
+  void* user;
+};
+void QvLauncherTestPressSet(const QvLauncherTestPress* press);
 
 // The text of a path that fits width, given the width of a text: the whole
 // text, else "..." and the shortest tail that fits, else "...".

@@ -18,6 +18,8 @@
 
 namespace {
 
+const QvLauncherTestPress* g_testPress = nullptr;
+
 struct QvLauncher {
   int state = kQvLauncherNoRom;
   char message[512] = {};
@@ -164,6 +166,7 @@ int QvLauncherButton(const char* label, int primary, int enabled, float u) {
       hit = true;
   }
   if (!enabled) ImGui::EndDisabled();
+  if (enabled && g_testPress && g_testPress->press && g_testPress->press(g_testPress->user, label)) hit = true;
   return hit;
 }
 
@@ -485,24 +488,28 @@ int QvLauncherShot(SDL_Renderer* r, const char* path) {
 
 }  // namespace
 
+void QvLauncherTestPressSet(const QvLauncherTestPress* press) { g_testPress = press; }
+
 int QvLauncherRun(const char* folder, const char* romPath, QvLauncherReadyFn ready) {
   if (!folder) return 0;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+  const char* shot = getenv("QV_LAUNCHER_SHOT");  // read once: the window runs once
+  if (shot && !shot[0]) shot = nullptr;
+  // A window that cannot be made is not the player closing it.
+  const int noWindow = shot ? 0 : -1;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return noWindow;
   QvLauncher l;
   l.folder = folder;
   if (l.folder.empty() || l.folder.back() != '/') l.folder += '/';
   l.ready = ready;
   float ddpi = 0;
   if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) l.u = std::clamp(ddpi / 96.f, 1.f, 3.f);
-  const char* shot = getenv("QV_LAUNCHER_SHOT");  // read once: the window runs once
-  if (shot && !shot[0]) shot = nullptr;
   float u = l.u;
   Uint32 wflags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (shot ? SDL_WINDOW_HIDDEN : 0);
   SDL_Window* win = SDL_CreateWindow("Orrindale Setup", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(720 * u),
                                      int(520 * u), wflags);
   if (!win) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return 0;
+    return noWindow;
   }
   SDL_SetWindowMinimumSize(win, int(560 * u), int(460 * u));
   SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -510,7 +517,7 @@ int QvLauncherRun(const char* folder, const char* romPath, QvLauncherReadyFn rea
   if (!ren) {
     SDL_DestroyWindow(win);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return 0;
+    return noWindow;
   }
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   IMGUI_CHECKVERSION();

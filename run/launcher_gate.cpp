@@ -15,14 +15,13 @@
 #include "data/asset_container.h"
 #include "data/rom_image.h"
 #include "data/table_pack.h"
-#include "run/not_ported.h"
+#include "run/setup_window_slot.h"
 
 static QvEnvSwitch g_swNoPace{"QV_NOPACE"};
 static QvEnvSwitch g_swDataDir{"QV_DATA_DIR"};
 
-static QvLauncherSetupFn g_setup = nullptr;
+static QvLauncherSetupFn g_setup = QvLauncherSetupWindow;
 static QvLauncherMessageFn g_message = nullptr;
-static uint8_t g_setupSaid = 0;
 
 // The replaced arguments stay valid for the whole run.
 static QvLauncherFolder g_folder;
@@ -39,7 +38,7 @@ static const char kWide[] = "qv_wide.dat";
 static const char kSram[] = "qv_sram.srm";
 static const char kSettings[] = "qv_settings.ini";
 
-void QvLauncherSetupSet(QvLauncherSetupFn fn) { g_setup = fn; }
+void QvLauncherSetupSet(QvLauncherSetupFn fn) { g_setup = fn ? fn : QvLauncherSetupWindow; }
 void QvLauncherMessageSet(QvLauncherMessageFn fn) { g_message = fn; }
 
 // folder + name into out; 0 when it does not fit.
@@ -218,17 +217,16 @@ void QvLauncherEnvDefault(const char* name, const char* value, int force) {
   setenv(name, value, force ? 1 : 0);
 }
 
-// Without the setup window: say so, and go on only when the folder has a
-// container the boot can try.
-static int SetupStandIn(const QvLauncherSetupCall* call) {
-  const char* folder = call->folder->folder;
-  char what[2400];
-  snprintf(what, sizeof what,
-           "the setup window (the data folder '%.1023s' needs \"qv_assets.dat\" with the table pack inside it or "
-           "\"qv_tables.dat\" beside it; or start with --assets <container>)",
+// No window could be made (no display): nothing was made or chosen, so the run
+// cannot go on, and the player learns what a start without the window needs.
+static void ShowNoWindow(const char* folder) {
+  char text[2400];
+  snprintf(text, sizeof text,
+           "The setup window could not be opened, so the game's data cannot be made here.\n\nThe data folder "
+           "%.1023s needs \"qv_assets.dat\" with the table pack inside it or \"qv_tables.dat\" beside it; or "
+           "start Orrindale with --assets <container>.",
            folder);
-  QvRunNotPorted(&g_setupSaid, what);
-  return QvLauncherHasFile(folder, kAssets) ? 1 : -1;
+  Show(text);
 }
 
 int QvLauncherGate(int* argc, char*** argv) {
@@ -265,8 +263,11 @@ int QvLauncherGate(int* argc, char*** argv) {
   // 6. The setup window when a ROM was named or the data cannot boot.
   if (romPath || !QvLauncherDataReady(folder)) {
     QvLauncherSetupCall call{&g_folder, romPath, QvLauncherDataReady};
-    int play = g_setup ? g_setup(&call) : SetupStandIn(&call);
-    if (play < 0) return 1;
+    int play = g_setup(&call);
+    if (play < 0) {
+      ShowNoWindow(folder);
+      return 1;
+    }
     if (play == 0) return 2;
   }
 
@@ -296,9 +297,8 @@ void QvLauncherGateTestReset() {
   g_folder = QvLauncherFolder{};
   g_assets[0] = g_sram[0] = g_settings[0] = 0;
   for (char*& a : g_argv) a = nullptr;
-  g_setup = nullptr;
+  g_setup = QvLauncherSetupWindow;
   g_message = nullptr;
-  g_setupSaid = 0;
   QvEnvForget(&g_swNoPace);
   QvEnvForget(&g_swDataDir);
 }

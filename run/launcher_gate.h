@@ -19,10 +19,10 @@ struct QvLauncherSetupCall {
   int (*dataReady)(const char* folder);  // QvLauncherDataReady
 };
 
-// The setup window: 1 when the player chose Play, else 0 (closed, Quit, Close).
+// The setup window: 1 when the player chose Play, 0 when not (closed, Quit,
+// Close), -1 when no window could be made (shown; the run ends with 1).
 using QvLauncherSetupFn = int (*)(const QvLauncherSetupCall* call);
-// Fills the slot (null: the stand-in, which says once that the window is not
-// ported and goes on when the folder holds "qv_assets.dat", else ends with 1).
+// Replaces the window (null: the setup window itself).
 void QvLauncherSetupSet(QvLauncherSetupFn fn);
 
 // Shows a failure (null: an error box titled "Orrindale" without a parent).
@@ -65,6 +65,5 @@ int QvLauncherStampOk(const char* folder);
 // The container's own pack when it holds one, else "qv_tables.dat" beside it.
 int QvLauncherTablesOk(const char* folder);
 
-// Test-only: forgets the replaced arguments, the slots, the cached switches
-// and the stand-in's note.
+// Test-only: forgets the replaced arguments, the slots and the cached switches.
 void QvLauncherGateTestReset();

@@ -559,11 +559,13 @@ TEST(SetupWindow, TheRunningStateIsPhotographedOnItsFourthFrame) {
   SDL_Quit();
 }
 
-TEST(SetupWindow, WithoutAWindowItAnswersNotPlay) {
+TEST(SetupWindow, WithoutAWindowItSaysSoUnlessOnlyAPictureWasAsked) {
   QvTestEnv driver("SDL_VIDEODRIVER", "qv-no-such-driver");
   QvTestDir data;
-  EXPECT_EQ(QvLauncherRun(data.path.c_str(), nullptr, nullptr), 0);
+  EXPECT_EQ(QvLauncherRun(data.path.c_str(), nullptr, nullptr), -1);
   EXPECT_EQ(QvLauncherRun(nullptr, nullptr, nullptr), 0);
+  QvTestEnv shot("QV_LAUNCHER_SHOT", data.File("shot.bmp").c_str());
+  EXPECT_EQ(QvLauncherRun(data.path.c_str(), nullptr, nullptr), 0);
 }
 
 }  // namespace

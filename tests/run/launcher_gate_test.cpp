@@ -2,7 +2,8 @@
 // leaves alone, the folder and its write test, the one-time migration from
 // the older per-user folder, readiness, the setup window's call, the path
 // switches and the argument rewrite. The message box and the setup window go
-// through slots the tests fill, so nothing here needs a display.
+// through slots the tests fill; the one walk through the window itself runs on
+// SDL's dummy video driver.
 #include "run/launcher_gate.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +11,27 @@
 #include <unistd.h>
 
 #include <climits>
-#include <ostream>
 #include <cstdlib>
+#include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "data/asset_container.h"
 #include "data/rom_image.h"
+#include "data/table_pack.h"
+#include "host/setup_launcher.h"
 #include "support/data_folder_fixture.h"
+#include "support/table_pack_writer.h"
 #include "support/temp_files.h"
 
 namespace {
 
-const char* const kSetupNote =
-    "[run] NOT PORTED: the setup window (the data folder '%s' needs \"qv_assets.dat\" with the table pack inside "
-    "it or \"qv_tables.dat\" beside it; or start with --assets <container>)\n";
+const char* const kNoWindow =
+    "The setup window could not be opened, so the game's data cannot be made here.\n\nThe data folder %s needs "
+    "\"qv_assets.dat\" with the table pack inside it or \"qv_tables.dat\" beside it; or start Orrindale with "
+    "--assets <container>.";
 const char* const kNoFolder = "No folder for the game's data could be found.";
 const char* const kUnwritable =
     "Orrindale keeps the game's data, your save and your options in its own folder, and this folder cannot be "
@@ -490,21 +497,96 @@ TEST_F(LauncherGate, FolderThatCannotBeEnteredEndsWithOneSilently) {
   EXPECT_STREQ(now, cwd);
 }
 
-// Without the setup window: said once; a folder with a container goes on to
-// the boot, one without ends with 1.
-TEST_F(LauncherGate, StandInSaysOnceAndGoesOnOnlyWithAContainer) {
+// No window could be made: the player is told what a start without it needs,
+// and the run ends with 1 (not 0, as if they had closed it).
+TEST_F(LauncherGate, NoWindowIsShownAndEndsWithOne) {
+  struct Case {
+    const char* name;
+    bool realWindow;  // the setup window itself on a video driver that does not exist
+  };
+  for (const Case& c : {Case{"Slot", false}, Case{"Window", true}}) {
+    SCOPED_TRACE(c.name);
+    QvLauncherGateTestReset();
+    QvLauncherMessageSet(Message);
+    QvLauncherSetupSet(c.realWindow ? QvLauncherSetupFn(nullptr) : [](const QvLauncherSetupCall*) { return -1; });
+    QvTestEnv driver("SDL_VIDEODRIVER", "qv-no-such-driver");
+    g_seen = Seen{};
+    QvTestNotes notes;
+    int argc = 0;
+    EXPECT_EQ(Gate({}, &argc), 1);
+    EXPECT_EQ(argc, 1);
+    EXPECT_EQ(g_seen.messages, std::vector<std::string>{Format(kNoWindow, folder)});
+    EXPECT_EQ(notes.text, "[launcher] " + Format(kNoWindow, folder) + "\n");
+    EXPECT_EQ(getenv("QV_SETTINGS"), nullptr);
+  }
+}
+
+// The window's buttons, pressed in the order a player meets them.
+struct Player {
+  std::vector<std::string> pressed;
+  int press(const char* label) {
+    const std::string l = label;
+    bool wanted = (l == "Browse..." && pressed.empty()) ||
+                  (l == "Make the game data" && !pressed.empty() && pressed.back() == "Browse...") ||
+                  (l == "Play" && !pressed.empty() && pressed.back() == "Make the game data");
+    if (wanted) pressed.push_back(l);
+    return wanted;
+  }
+};
+
+std::string KitFolder() {
+  std::string here = __FILE__;  // tests/run/launcher_gate_test.cpp
+  return here.substr(0, here.rfind("/tests/")) + "/setup/kit";
+}
+
+// A plain start over a data folder that holds only a table pack: the setup
+// window opens (SDL's dummy video driver), the dump is chosen through the file
+// dialog, verified and copied, the kit makes the container, Play boots it.
+TEST_F(LauncherGate, PlainStartWalksThroughTheSetupWindowToPlay) {
   QvLauncherSetupSet(nullptr);
-  QvTestNotes notes;
-  EXPECT_EQ(Gate({}), 1);
-  EXPECT_EQ(notes.text, Format(kSetupNote, folder));
-  EXPECT_EQ(chdir(cwd), 0);
-  // A container that is not ready (no stamp) is tried.
-  QvTestWriteFile(data.File("qv_assets.dat"), QvTestDataContainerBytes({.stamp = false}));
+  QvTestEnv driver("SDL_VIDEODRIVER", "dummy");
+  QvTestDir bin, dumps;
+  std::vector<uint8_t> dump(static_cast<size_t>(kQvRomDumpSize));
+  for (size_t i = 0; i < dump.size(); i++) dump[i] = uint8_t(i * 13 + (i >> 10));
+  const std::string rom = QvTestWriteFile(dumps.File("my dump.sfc"), dump);
+  char digest[41];
+  QvSha1Hex(dump.data(), dump.size(), digest);
+  QvRomTestDigestSet(digest);
+  // The kit writes the stamp of an unconfigured build.
+  const uint64_t buildStamp = QvAssetDataStamp();
+  QvAssetTestStampSet(0x3130544144565100ull);
+  QvTestWriteFile(data.File("qv_tables.dat"), QvTestTablePackFile(QvTestTablePackMake()));
+  // The file dialog answers with the dump.
+  const std::string zenity = bin.File("zenity");
+  std::ofstream(zenity) << "#!/bin/sh\nprintf '%s\\n' '" << rom << "'\n";
+  chmod(zenity.c_str(), 0755);
+  const char* path = getenv("PATH");
+  QvTestEnv envPath("PATH", (bin.path + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+  QvTestEnv kit("QV_SETUP_KIT", KitFolder().c_str());
+  const std::string oracle = bin.File("oracle");
+  std::ofstream(oracle) << "";
+  QvTestEnv envOracle("QV_SETUP_ORACLE", oracle.c_str());
+  QvTestEnv python("QV_PYTHON", "python3");
+
+  Player player;
+  QvLauncherTestPress press{[](void* u, const char* l) { return static_cast<Player*>(u)->press(l); }, &player};
+  QvLauncherTestPressSet(&press);
   int argc = 0;
-  EXPECT_EQ(Gate({"my.sfc"}, &argc), 0);
-  EXPECT_EQ(argc, 4);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the setup window"), 1);
+  std::vector<std::string> argv;
+  const int gate = Gate({}, &argc, &argv);
+  QvLauncherTestPressSet(nullptr);
+  QvAssetTestStampSet(buildStamp);
+  QvRomTestDigestSet(nullptr);
+
+  EXPECT_EQ(player.pressed, (std::vector<std::string>{"Browse...", "Make the game data", "Play"}));
+  ASSERT_EQ(gate, 0) << Text(data.File("setup.log"));
+  EXPECT_EQ(argv, (std::vector<std::string>{"orrindale", "--assets", folder + "qv_assets.dat", "--boot"}));
   EXPECT_TRUE(g_seen.messages.empty());
+  EXPECT_EQ(QvTestReadFile(folder + kQvRomDefaultName), dump);
+  EXPECT_STREQ(getenv("QV_ROM"), (folder + kQvRomDefaultName).c_str());
+  EXPECT_EQ(QvAssetFileHasRomData((folder + "qv_assets.dat").c_str()), 1);
+  EXPECT_EQ(QvTableFileHasPack((folder + "qv_assets.dat").c_str()), 1);
+  EXPECT_NE(Text(data.File("setup.log")).find("setup: progress 4/4"), std::string::npos);
 }
 
 }  // namespace

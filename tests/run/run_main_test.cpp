@@ -62,9 +62,11 @@ class RunMain : public ::testing::Test {
   }
 };
 
-TEST_F(RunMain, PlainStartWithoutDataSaysWhatItNeedsAndEndsWithOne) {
+// Without data the setup window opens; where it cannot, the player is told
+// what a start needs.
+TEST_F(RunMain, PlainStartWithoutDataOrAWindowSaysWhatItNeedsAndEndsWithOne) {
   QvTestDir empty;
-  QvTestChild c = Run({}, {{"QV_DATA_DIR", empty.path}});
+  QvTestChild c = Run({}, {{"QV_DATA_DIR", empty.path}, {"SDL_VIDEODRIVER", "qv-no-such-driver"}});
   EXPECT_EQ(c.exitCode, 1);
   EXPECT_EQ(c.out, "");
   EXPECT_NE(c.err.find("\"qv_assets.dat\""), std::string::npos) << c.err;
@@ -74,7 +76,7 @@ TEST_F(RunMain, PlainStartWithoutDataSaysWhatItNeedsAndEndsWithOne) {
 
 TEST_F(RunMain, PlainStartWithDataBootsFromTheFolder) {
   mkdir(dir.File("data").c_str(), 0755);
-  QvTestWriteFile(dir.File("data/qv_assets.dat"), QvTestStartContainer(QvTestStartData{}));
+  QvTestWriteFile(dir.File("data/qv_assets.dat"), QvTestStartContainer(QvTestStartData{.stamp = true}));
   char* full = realpath(dir.File("data").c_str(), nullptr);
   ASSERT_NE(full, nullptr);
   const std::string folder = full;

@@ -12,7 +12,7 @@ int CountingReady(const char*) {
   return 1;
 }
 
-TEST(SetupWindowSlot, WithoutAFolderOrAWindowTheAnswerIsNotPlay) {
+TEST(SetupWindowSlot, WithoutAFolderTheAnswerIsNotPlayAndWithoutAWindowItIsNone) {
   EXPECT_EQ(QvLauncherSetupWindow(nullptr), 0);
   QvLauncherSetupCall noFolder{nullptr, nullptr, CountingReady};
   EXPECT_EQ(QvLauncherSetupWindow(&noFolder), 0);
@@ -21,7 +21,7 @@ TEST(SetupWindowSlot, WithoutAFolderOrAWindowTheAnswerIsNotPlay) {
   QvLauncherFolder folder{};
   snprintf(folder.folder, sizeof folder.folder, "%s/", dir.path.c_str());
   QvLauncherSetupCall call{&folder, nullptr, CountingReady};
-  EXPECT_EQ(QvLauncherSetupWindow(&call), 0);
+  EXPECT_EQ(QvLauncherSetupWindow(&call), -1);
   // No window was made, so the data was never asked about.
   EXPECT_EQ(g_readyCalls, 0);
 }

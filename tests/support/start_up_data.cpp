@@ -1,5 +1,6 @@
 #include "support/start_up_data.h"
 
+#include "data/asset_container.h"
 #include "support/table_pack_writer.h"
 
 void QvTestRomExcerptsAdd(QvTestContainer& c, const QvTestRom& rom) {
@@ -26,5 +27,6 @@ std::vector<uint8_t> QvTestStartContainer(const QvTestStartData& d) {
   QvTestContainer c = QvTestFieldLocationContainer(d.loc);
   if (d.romExcerpts) QvTestRomExcerptsAdd(c, QvTestFieldLocationRom(d.loc));
   if (d.tables) QvTestTablePackAddTo(c, QvTestTablePackMake());
+  if (d.stamp) QvTestContainerAdd(c, kQvAssetDataStamp, 0, QvTestStampBytes(QvAssetDataStamp()));
   return QvTestContainerBytes(c);
 }

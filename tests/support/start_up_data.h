@@ -13,6 +13,7 @@
 struct QvTestStartData {
   bool tables = true;         // the table pack inside the container
   bool romExcerpts = true;    // the location's ROM bytes as excerpts (kind 37)
+  bool stamp = false;         // this build's data stamp record (kind 38)
   QvTestFieldLocation loc = QvTestFieldLocationStandard();
 };
 
