@@ -16,6 +16,7 @@
 #include "host/touch_pad.h"
 #include "host/video_redraw.h"
 #include "host/video_present.h"
+#include "support/vulkan_drivers.h"
 #include "support/temp_files.h"
 #include "support/xvfb_display.h"
 
@@ -432,6 +433,7 @@ struct ShotBackend {
 class OverlayShot : public ::testing::TestWithParam<ShotBackend> {};
 
 TEST_P(OverlayShot, EachTabIsPhotographedOverTheFrame) {
+  QvTestVulkanDriversKeep();
   Display d;
   if (!d.Open()) GTEST_SKIP() << d.why;
   QvVideoConfig cfg;

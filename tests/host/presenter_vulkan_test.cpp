@@ -15,6 +15,7 @@
 
 #include "host/presenter.h"
 #include "host/presenter_sdl.h"
+#include "support/vulkan_drivers.h"
 #include "support/temp_files.h"
 #include "support/xvfb_display.h"
 
@@ -84,6 +85,7 @@ struct VideoScope {
   bool sdl = false;
   std::string why;
   bool Open(Display d) {
+    QvTestVulkanDriversKeep();
     if (d == Display::Xvfb && xvfb.Start() != kQvXvfbOk) {
       why = "no private X server for this test: " + xvfb.Why();
       return false;
