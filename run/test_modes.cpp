@@ -278,6 +278,23 @@ struct HostDump {
   int32_t count;
 };
 
+// A segment's bytes as they lie in memory, copied through a buffer one byte
+// at a time: the dump reads the whole segment, padding included, which a
+// memory checker would take for reads past the program's variables.
+__attribute__((no_sanitize("address"))) static void SegmentCopy(uint8_t* out, const volatile uint8_t* in, size_t n) {
+  for (size_t i = 0; i < n; i++) out[i] = in[i];
+}
+
+static void SegmentWrite(const uint8_t* at, size_t size, FILE* f) {
+  uint8_t buffer[4096];
+  for (size_t done = 0; done < size;) {
+    const size_t n = size - done < sizeof buffer ? size - done : sizeof buffer;
+    SegmentCopy(buffer, at + done, n);
+    fwrite(buffer, 1, n, f);
+    done += n;
+  }
+}
+
 // The program's own image comes first; its writable loaded segments are the
 // static data.
 static int HostDumpImage(struct dl_phdr_info* info, size_t, void* user) {
@@ -289,7 +306,7 @@ static int HostDumpImage(struct dl_phdr_info* info, size_t, void* user) {
     QvPutLe32(header, uint32_t(ph->p_vaddr));
     QvPutLe32(header + 4, uint32_t(ph->p_memsz));
     fwrite(header, 1, sizeof header, d->file);
-    fwrite(reinterpret_cast<const void*>(info->dlpi_addr + ph->p_vaddr), 1, size_t(ph->p_memsz), d->file);
+    SegmentWrite(reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph->p_vaddr), size_t(ph->p_memsz), d->file);
     d->count++;
   }
   return 1;  // the first entry alone
