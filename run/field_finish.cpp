@@ -12,11 +12,13 @@
 #include "render/motion_record.h"
 #include "render/vram_image.h"
 #include "render/wide_compose.h"
+#include "run/debug_shots.h"
 #include "run/debug_switches.h"
 #include "run/field_picture_run.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
 #include "run/reboot.h"
+#include "run/run_main.h"
 #include "run/run_record.h"
 #include "run/sequence_dispatch.h"
 
@@ -31,7 +33,6 @@ enum FinishStandIn {
   kSiTitleSong,
   kSiStageClose,
   kSiPicVram,
-  kSiShots,
   kSiWideBattle,
   kSiCount
 };
@@ -46,10 +47,12 @@ void QvFieldFinishHooksSet(const QvFieldFinishHooks* hooks) {
 
 void QvRunDebugShots(const uint8_t* frame, int32_t width, int32_t height, uint32_t frameNumber, int32_t location,
                      const char* tag, const QvWram* memory) {
-  if (g_hooks.debugShots && frame)
+  if (g_hooks.debugShots && frame) {
     g_hooks.debugShots(g_hooks.user, frame, width, height, frameNumber, location, tag, memory);
-  else if (!g_hooks.debugShots)
-    NotPorted(kSiShots, "the debug shots (no shot is taken)");
+  } else if (!g_hooks.debugShots && frame &&
+             QvDebugShots(frame, width, height, int32_t(frameNumber), location, tag, memory)) {
+    if (QvRun* run = QvRunGet()) run->running = 0;
+  }
 }
 
 QvRunSequence* QvRunSequenceGet() { return &g_seq; }
@@ -283,8 +286,10 @@ void QvRunFieldFinish(QvRun* run, QvFrameLoop* loop) {
   if (g_hooks.debugShots && pic.frame) {
     g_hooks.debugShots(g_hooks.user, pic.frame, 256, kQvFinishLines, run->frame, int32_t(QvWramRead16(w, 0x7E0100)),
                        "field", copy ? copy : w);
-  } else if (!g_hooks.debugShots) {
-    NotPorted(kSiShots, "the debug shots (no shot is taken)");
+  } else if (!g_hooks.debugShots && pic.frame &&
+             QvDebugShots(pic.frame, 256, kQvFinishLines, int32_t(run->frame), int32_t(QvWramRead16(w, 0x7E0100)),
+                          "field", copy ? copy : w)) {
+    run->running = 0;
   }
 
   // 4. Their pictures carry no motion of the field.

@@ -23,6 +23,7 @@
 #include "render/text_font.h"
 #include "render/vram_image.h"
 #include "render/wipe_mask.h"
+#include "run/debug_shots.h"
 #include "run/debug_switches.h"
 #include "run/field_frame.h"
 #include "run/frame_loop.h"
@@ -48,12 +49,12 @@ static PictureContext g_ctx{};
 static int32_t g_heldBefore = 0;   // the load hold of the frame before
 static int32_t g_visits = 0;       // locations the picture has shown
 static int32_t g_lastLocation = -1;
-static uint8_t g_saidBattle = 0, g_saidShots = 0, g_saidDumpMap = 0;
+static uint8_t g_saidBattle = 0, g_saidDumpMap = 0;
 static int32_t g_ranAhead = 0;  // the picture ran the run-ahead in this compose
 
 void QvRunFieldPictureHooksSet(const QvRunFieldPictureHooks* hooks) {
   g_hooks = hooks ? *hooks : QvRunFieldPictureHooks{};
-  g_saidBattle = g_saidShots = g_saidDumpMap = 0;
+  g_saidBattle = g_saidDumpMap = 0;
 }
 
 // The characters of a line shown from `start` up to its end (codes 10-12)
@@ -229,7 +230,9 @@ static void Shots(void* user, const uint8_t* frame, int32_t width, int32_t heigh
                   const char*) {
   PictureContext* c = static_cast<PictureContext*>(user);
   if (g_hooks.shots) g_hooks.shots(g_hooks.user, c->run, frame, width, height);
-  else QvRunNotPorted(&g_saidShots, "the field picture's shot hooks (no shot taken)");
+  else if (QvDebugFieldShot(frame, width, height, int32_t(c->run->frame), g_picture ? g_picture->cameraX : 0,
+                            g_picture ? g_picture->cameraY : 0))
+    c->run->running = 0;
 }
 
 // Reads the frame's context itself: the battle table's user belongs to the

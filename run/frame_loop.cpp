@@ -18,6 +18,7 @@
 #include "host/pacing.h"
 #include "host/touch_pad.h"
 #include "run/battle_host.h"
+#include "run/debug_keys.h"
 #include "run/debug_switches.h"
 #include "run/doors_chests.h"
 #include "run/field_finish.h"
@@ -33,8 +34,10 @@
 #include "run/run_record.h"
 #include "run/selftest_summary.h"
 #include "run/sequence_dispatch.h"
+#include "run/scripted_input.h"
 #include "run/sound_startup.h"
 #include "run/soft_reset.h"
+#include "run/state_round_trip.h"
 
 static QvFrameLoopHooks g_hooks{};
 static QvFrameLoop g_loop;
@@ -45,7 +48,6 @@ enum LoopStandIn {
   kSiCursor,
   kSiStick,
   kSiTitleSource,
-  kSiScripted,
   kSiDebugKeys,
   kSiStateFrames,
   kSiPokes,
@@ -238,8 +240,8 @@ static void ScriptedInput(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks*
   loop->leadTileY = int32_t(run->leadY) >> 4;
   if (h->scriptedInput)
     h->scriptedInput(h->user, run, loop);
-  else if (run->cl.walkScript || run->cl.playPath || run->cl.walkPipe)
-    NotPorted(kSiScripted, "the scripted input (--play, walk scripts and the walk pipe)");
+  else
+    QvRunScriptedInput(run, loop);
   if (loop->inputFrozen || loop->menuFadeHold) {
     const int32_t f8 = loop->edges.f8;
     loop->edges = QvFrameEdges{};
@@ -278,7 +280,12 @@ static int FieldFrame(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
   if (!run->scene.picture) return 0;
   QvFieldState* s = run->field;
   QvWram* w = s ? s->wram : nullptr;
-  if (h->pokes) h->pokes(h->user, run); else NotPorted(kSiPokes, "the test pokes and work-RAM pokes");
+  if (h->pokes) {
+    h->pokes(h->user, run);
+  } else {
+    QvRunPokes(run);
+    if (run->cl.headless) NotPorted(kSiPokes, "the headless talk, touch, call and follow hooks");
+  }
   if (h->oracleStep) h->oracleStep(h->user, run);
   if (loop->stage <= 0) {
     QvFrameLoopPadToGame(run, loop, w);
@@ -333,6 +340,7 @@ static void FrameEnd(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h, i
   // The menu frame runs no oracle lockstep step.
   if (field && h->oracleLockFrame) h->oracleLockFrame(h->user, FrameOf(run));
   if (h->byteWatch) h->byteWatch(h->user, run, FrameOf(run));
+  else QvDebugByteWatch(run->field && run->field->wram ? run->field->wram : QvWramGet(), FrameOf(run));
   run->frame++;
   if (h->frameCopies) h->frameCopies(h->user, run, FrameOf(run));
   else NotPorted(kSiFrameCopies, "the frame counter's copies for the sound posts and the frame parity");
@@ -378,9 +386,12 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
   else QvRunMenuGates(run, loop);
   // 16. Debug keys, never headless.
   if (!run->cl.headless) {
-    if (LocationLoaded(run) && h->debugKeysField) h->debugKeysField(h->user, run);
-    if (!LocationLoaded(run) && h->debugKeysWorld) h->debugKeysWorld(h->user, run);
-    if (!h->debugKeysField || !h->debugKeysWorld) NotPorted(kSiDebugKeys, "the debug keys");
+    if (LocationLoaded(run)) {
+      if (h->debugKeysField) h->debugKeysField(h->user, run); else QvDebugKeysField(run);
+    }
+    if (!LocationLoaded(run)) {
+      if (h->debugKeysWorld) h->debugKeysWorld(h->user, run); else QvDebugKeysWorld(run);
+    }
   }
   // 17. The overworld frame counts its own frame.
   if (run->overworld && run->menu.state != 2 && run->menu.state != 4 && run->menu.state != 5) {
@@ -397,7 +408,7 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
   // 18. Common field and menu steps.
   loop->playerObject = PlayerObject(run);
   if (h->stateFrames) h->stateFrames(h->user, run);
-  else NotPorted(kSiStateFrames, "the save-state and state round-trip frames");
+  else QvRunStateFrames(run);
   if (h->loadScreenEnd) h->loadScreenEnd(h->user, run);
   else QvRunLoadScreenEnd(run, loop);
   if (loop->menuFadeHold) {

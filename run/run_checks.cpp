@@ -15,6 +15,14 @@ static const char* const kOptions[kQvRunCheckCount] = {
     "--seqhdma",   "--seqtimeline", "--wingradtest", "--techtest", "--equiptest", "--itemtest",
 };
 
+typedef int (*BuiltCheck)(int argc, char** argv, int index);
+
+static const BuiltCheck kBuilt[kQvRunCheckCount] = {
+    QvCheckMenuCost, QvCheckPassCost,  QvCheckReloadCost,  QvCheckAscCensus, QvCheckSram,     QvCheckLoad,
+    QvCheckSeqStage, QvCheckOwOp05,    QvCheckWipeCall,    QvCheckOwWinCall, QvCheckOwWinMask, QvCheckWipeMask,
+    QvCheckSeqHdma,  QvCheckSeqTimeline, QvCheckWinGrad,   QvCheckTech,      QvCheckEquip,    QvCheckItem,
+};
+
 static CheckSlot g_slots[kQvRunCheckCount];
 
 static int InTable(int check) { return check >= 0 && check < kQvRunCheckCount; }
@@ -31,7 +39,7 @@ void QvRunChecksReset() {
 const char* QvRunCheckOption(int check) { return InTable(check) ? kOptions[check] : nullptr; }
 
 // A check whose routine is not here yet: it must not pass.
-static int StandIn(int check, int argc, char** argv, int index) {
+int QvRunCheckStandIn(int check, int argc, char** argv, int index) {
   const char* option = argv && index >= 0 && index < argc && argv[index] ? argv[index] : QvRunCheckOption(check);
   QvNote("[run] check %s NOT PORTED: the check does not run\n", option ? option : "?");
   return 1;
@@ -39,5 +47,6 @@ static int StandIn(int check, int argc, char** argv, int index) {
 
 int QvRunCheckRun(int check, int argc, char** argv, int index) {
   if (InTable(check) && g_slots[check].fn) return g_slots[check].fn(g_slots[check].user, argc, argv, index);
-  return StandIn(check, argc, argv, index);
+  if (InTable(check) && kBuilt[check]) return kBuilt[check](argc, argv, index);
+  return QvRunCheckStandIn(check, argc, argv, index);
 }

@@ -47,6 +47,7 @@
 #include "run/sound_startup.h"
 #include "run/start_capture.h"
 #include "run/start_hooks.h"
+#include "run/test_modes.h"
 #include "run/video_redraw.h"
 #include "run/walk_test.h"
 
@@ -86,13 +87,9 @@ static QvEnvSwitch* const g_switches[] = {
 // Steps other families build: each says once that it is skipped.
 enum NotPortedStep {
   kNpHoldApu,
-  kNpSelfCheck,
-  kNpSpriteTest,
   kNpMenuFontPatch,
   kNpEnemyHeaders,
   kNpWorldWindow,
-  kNpBattleRender,
-  kNpDumpProbe,
   kNpFieldLock,
   kNpObjRow,
   kNpWorldRecord,
@@ -385,13 +382,11 @@ int QvRunMain(int argc, char** argv) {
   // 6. Self-checks end the run with their result.
   if (QvEnvSet(&g_swAnimengCheck)) {
     if (hooks->animengCheck) return hooks->animengCheck(hooks->user);
-    NotPorted(kNpSelfCheck, "the self-check (QV_ANIMENG_SELFCHECK) does not run");
-    return 1;
+    return Exit(QvRunAnimengCheck());
   }
   if (QvEnvSet(&g_swEnemyStageCheck)) {
     if (hooks->enemyStageCheck) return hooks->enemyStageCheck(hooks->user);
-    NotPorted(kNpSelfCheck, "the self-check (QV_ENEMY_STAGE_SELFCHECK) does not run");
-    return 1;
+    return Exit(QvRunEnemyStageCheck());
   }
 
   // 7. Options; run-and-exit checks end here.
@@ -441,8 +436,9 @@ int QvRunMain(int argc, char** argv) {
   // 12. Sprite and description tests.
   if (cl->spriteTest || cl->descTest) {
     if (hooks->spriteTest) return Exit(hooks->spriteTest(hooks->user, run));
-    NotPorted(kNpSpriteTest, "the sprite and description tests do not run");
-    return Exit(1);
+    int code = cl->spriteTest ? QvRunSpriteTest(run) : 0;
+    if (cl->descTest && QvRunDescTest(run)) code = 1;
+    return Exit(code);
   }
   RecordsTakeLate(run, hooks);
 
@@ -452,8 +448,7 @@ int QvRunMain(int argc, char** argv) {
   // 14. Pre-scene test mode.
   if (QvEnvSet(&g_swBattleRenderWram)) {
     if (hooks->battleRenderTest) return Exit(hooks->battleRenderTest(hooks->user, run));
-    NotPorted(kNpBattleRender, "the battle render test (QV_BATTLE_RENDERWRAM) does not run");
-    return Exit(1);
+    return Exit(QvRunBattleRenderTest(run));
   }
 
   // 15. Start scene.
@@ -474,8 +469,7 @@ int QvRunMain(int argc, char** argv) {
   DumpWram(run);
   if (QvEnvSet(&g_swSpriteProbe) || QvEnvSet(&g_swDumpMap)) {
     if (hooks->dumpProbe) return Exit(hooks->dumpProbe(hooks->user, run));
-    NotPorted(kNpDumpProbe, "the sprite probe and map dump (QV_SPRITEPROBE, QV_DUMPMAP) do not run");
-    return Exit(1);
+    return Exit(QvRunDumpProbe(run));
   }
 
   // 16. The lead's start and the seeding of the work RAM.

@@ -8,6 +8,7 @@
 #include "render/motion_record.h"
 #include "render/scene.h"
 #include "render/window_bakes.h"
+#include "run/motion_check.h"
 
 static QvMotionRecord* Current(void*) { return QvMotionCurrent(); }
 static QvMotionRecord* Previous(void*) { return QvMotionPrevious(); }
@@ -75,6 +76,11 @@ static int32_t SpritePixel(void*, const QvMotionRecord* m, int32_t x, int32_t y,
   return -1;
 }
 
+static void MotionCheck(void*, QvMotionRecord* newest, QvMotionRecord* previous, const uint8_t* picture,
+                        int32_t width, int32_t frame) {
+  QvDebugMotionCheck(newest, previous, picture, width, frame);
+}
+
 void QvRunVideoRedrawInstall() {
   QvVideoRedrawHooks h{};
   h.motionCurrent = Current;
@@ -92,6 +98,7 @@ void QvRunVideoRedrawInstall() {
   h.motionFacts = Facts;
   h.motionOwn = Own;
   h.motionSpritePixel = SpritePixel;
+  h.motionCheck = MotionCheck;
   // The touch pad is drawn over the game, except while the overlay is open.
   QvTouchRedrawHooksFill(&h);
   QvOverlayRedrawHooksFill(&h);

@@ -249,13 +249,16 @@ TEST_F(RunMain, OptionsAsSeenFromOutside) {
       {{"--walktest", "u"}, {{"SDL_VIDEODRIVER", "no_such_driver"}}, 0, "",
        "walktest: scene 1 dir u: (0.5,1.0) -> (0.5,1.0) subtile=(128,239)/256 0 steps BLOCKED\n"},
       // Modes that do not run end with 1, never as a pass.
-      {{"--owop05"}, {}, 1, "[run] check --owop05 NOT PORTED: the check does not run\n"},
-      {{"--sprtest"}, {}, 1, "[run] NOT PORTED: the sprite and description tests do not run\n"},
+      {{"--owop05"}, {}, 1, "[run] check --owop05 NOT PORTED: QvWorldExitRequest\n"},
+      {{"--desctest"}, {}, 1, "[run] NOT PORTED: the description test (the menus' item descriptions) does not run\n"},
       {{}, {{"QV_ANIMENG_SELFCHECK", ""}}, 1, "[run] NOT PORTED: the self-check (QV_ANIMENG_SELFCHECK) does not run\n"},
       {{}, {{"QV_ENEMY_STAGE_SELFCHECK", "1"}}, 1,
        "[run] NOT PORTED: the self-check (QV_ENEMY_STAGE_SELFCHECK) does not run\n"},
-      {{}, {{"QV_BATTLE_RENDERWRAM", "x"}}, 1, "[run] NOT PORTED: the battle render test (QV_BATTLE_RENDERWRAM) does not run\n"},
-      {{}, {{"QV_DUMPMAP", "1"}}, 1, ""},
+      // The test modes that run: the sprite test on a container without party
+      // sprites, an unreadable battle capture, the dump of the start scene.
+      {{"--sprtest"}, {}, 0, "", "sprtest: char=0 "},
+      {{}, {{"QV_BATTLE_RENDERWRAM", "x"}}, 2, "", "renderwram: FAIL (cannot read 128KB wram 'x')\n"},
+      {{}, {{"QV_DUMPMAP", "map.bin"}}, 0, "", "dumped "},
   };
   for (const OptionCase& k : cases) {
     std::string label;

@@ -4,6 +4,9 @@
 
 #include "host/video_redraw.h"
 #include "render/motion_record.h"
+#include "run/motion_check.h"
+#include "support/motion_pair.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -44,7 +47,40 @@ TEST_F(VideoRedraw, FamiliesNotBuiltYetStayEmpty) {
   EXPECT_EQ(h->titleRenderParallel, nullptr);
   EXPECT_EQ(h->picExists, nullptr);
   EXPECT_EQ(h->picRenderBetween, nullptr);
-  EXPECT_EQ(h->motionCheck, nullptr);
+}
+
+// A ramp across: a camera step of two columns changes every pixel.
+void Ramp(int32_t column, int32_t row, uint8_t rgb[3]) {
+  rgb[0] = uint8_t(4 * column);
+  rgb[1] = uint8_t(row);
+  rgb[2] = 0x40;
+}
+
+TEST_F(VideoRedraw, EachPresentedFrameReachesTheMotionCheck) {
+  QvDebugMotionCheckTestReset();
+  QvTestEnv on("QV_MOTCHECK", "2");
+  QvRunVideoRedrawInstall();
+  const QvVideoRedrawHooks* h = QvVideoRedrawHooksGet();
+  ASSERT_NE(h->motionCheck, nullptr);
+  QvTestMotionPair pair;
+  QvTestMotionPairBegin(&pair, 32);
+  QvTestMotionPairCanvas(&pair, 2, 128, 448, Ramp);
+  for (QvMotionRecord* m : {pair.newest, pair.previous}) {
+    m->picture = pair.canvas[2].data();
+    m->pictureWidth = 128;
+    m->pictureHeight = 448;
+    m->cameraX = m->pictureCameraX = 40;
+    m->cameraY = m->pictureCameraY = 100;
+  }
+  QvTestMotionPairPicture(&pair);
+  h->motionCheck(h->user, pair.newest, pair.previous, pair.picture.data(), 32, 7);
+  pair.newest->cameraX = pair.newest->pictureCameraX = 42;
+  QvTestMotionPairPicture(&pair);
+  testing::internal::CaptureStdout();
+  h->motionCheck(h->user, pair.newest, pair.previous, pair.picture.data(), 32, 8);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "motion: f8 cam (2,0) 0 objects: plain 7168, reprojected 0\n");
+  EXPECT_EQ(QvDebugMotionTotals().frames, 1);
+  QvDebugMotionCheckTestReset();
 }
 
 TEST_F(VideoRedraw, TheTouchPadIsDrawnOverTheGame) {

@@ -1,0 +1,54 @@
+// The cost checks of the option parse: "--passcost" and "--reloadcost" (the
+// master cycles of a location pass or reload from a capture) and
+// "--asccensus" (the animation-script census over the ROM).
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "data/rom_image.h"
+#include "field/wram.h"
+#include "run/arg_number.h"
+#include "run/check_files.h"
+#include "run/check_services.h"
+#include "run/run_checks.h"
+
+static int Cost(int argc, char** argv, int index, int reload) {
+  const char* option = reload ? "--reloadcost" : "--passcost";
+  const char* path = QvCheckArg(argc, argv, index + 1);
+  int32_t location = QvRunNumber(QvCheckArg(argc, argv, index + 2), 16);
+  const char* third = QvCheckArg(argc, argv, index + 3);
+  int32_t c8 = reload && third && strcmp(third, "c8") == 0;
+  // The ROM file and the capture are read as far as they go: the cost routine
+  // gets the number of ROM bytes and a zero-filled rest of the work RAM.
+  std::vector<uint8_t> rom;
+  QvCheckReadFile(kQvRomDefaultName, kQvRomDumpSize, &rom, nullptr);
+  std::vector<uint8_t> wram;
+  QvCheckReadFile(path, long(kQvWramSize), &wram, nullptr);
+  wram.resize(kQvWramSize, 0);
+  const QvCheckServices* s = QvCheckServicesGet();
+  if (reload ? !s->costReload : !s->costPass) return QvCheckNotPorted(option, reload ? "QvCostReload" : "QvCostPass");
+  QvCostReport report{};
+  const uint8_t* r = rom.empty() ? nullptr : rom.data();
+  long total = reload ? s->costReload(s->user, r, int32_t(rom.size()), wram.data(), location, c8, &report)
+                      : s->costPass(s->user, r, int32_t(rom.size()), wram.data(), location, &report);
+  int walked = !(report.reason && *report.reason);
+  printf("%s: loc %03X pre %ld pass %ld (slot-1 run %ld, %d drawn) total %ld%s%s\n", option + 2, unsigned(location),
+         report.pre, report.pass, report.slot1Run, report.drawn, total, walked ? "" : " -- NOT WALKED: ",
+         walked ? "" : report.reason);
+  return 0;
+}
+
+int QvCheckPassCost(int argc, char** argv, int index) { return Cost(argc, argv, index, 0); }
+
+int QvCheckReloadCost(int argc, char** argv, int index) { return Cost(argc, argv, index, 1); }
+
+int QvCheckAscCensus(int, char**, int) {
+  if (!QvRomLoad(kQvRomDefaultName)) {
+    printf("asccensus: no ROM\n");
+    return 1;
+  }
+  const QvCheckServices* s = QvCheckServicesGet();
+  if (!s->ascCensus) return QvCheckNotPorted("--asccensus", "QvAscCensus");
+  s->ascCensus(s->user);
+  return 0;
+}
