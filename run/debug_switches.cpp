@@ -99,23 +99,28 @@ QvRunCallFnList QvRunCallFnParse(const char* text) {
   return list;
 }
 
+// The first n values of text over their defaults: a value that is not read
+// keeps its default, and those after it are not read.
+static void ReadOver(const char* text, int32_t* v, int n) {
+  int32_t got[4];
+  const int read = ReadNumbers(text, ',', got, n);
+  for (int k = 0; k < read; k++) v[k] = got[k];
+}
+
 QvRunTouchAt QvRunTouchAtParse(const char* text) {
-  int32_t v[2] = {0, 0};
-  int got = ReadNumbers(text, ',', v, 2);
-  return QvRunTouchAt{got == 2 ? 1 : 0, v[0], v[1]};
+  int32_t v[2] = {0, 1};
+  ReadOver(text, v, 2);
+  return QvRunTouchAt{text ? 1 : 0, v[0], v[1]};
 }
 
 QvRunTestFollow QvRunTestFollowParse(const char* text) {
-  int32_t v[3] = {0, 0, 0};
-  int got = ReadNumbers(text, ',', v, 3);
-  return QvRunTestFollow{got == 3 ? 1 : 0, v[0], v[1], v[2]};
+  int32_t v[3] = {0, 1, 1};
+  ReadOver(text, v, 3);
+  return QvRunTestFollow{text ? 1 : 0, v[0], v[1], v[2]};
 }
 
 QvRunChangeLoc QvRunChangeLocParse(const char* text) {
   int32_t v[4] = {0x71, 8, 7, 1};
-  // A value that is not read keeps its default; those after it are not read.
-  int32_t got[4];
-  int n = ReadNumbers(text, ',', got, 4);
-  for (int k = 0; k < n; k++) v[k] = got[k];
+  ReadOver(text, v, 4);
   return QvRunChangeLoc{v[0], v[1], v[2], v[3]};
 }

@@ -96,7 +96,8 @@ struct QvRunCallFnList {
 };
 QvRunCallFnList QvRunCallFnParse(const char* text);
 
-// QV_TOUCHAT: "object,frame"; valid when both were read.
+// QV_TOUCHAT: "object,frame"; values not given stay object 0, frame 1; valid
+// when the switch is set.
 struct QvRunTouchAt {
   int32_t valid;
   int32_t object;
@@ -104,7 +105,8 @@ struct QvRunTouchAt {
 };
 QvRunTouchAt QvRunTouchAtParse(const char* text);
 
-// QV_TESTFOLLOW: "object,slot,member"; valid when all three were read.
+// QV_TESTFOLLOW: "object,slot,member"; values not given stay object 0, slot
+// 1, member 1; valid when the switch is set.
 struct QvRunTestFollow {
   int32_t valid;
   int32_t object;

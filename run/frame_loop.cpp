@@ -24,6 +24,7 @@
 #include "run/field_finish.h"
 #include "run/field_picture_run.h"
 #include "run/field_frame.h"
+#include "run/headless_hooks.h"
 #include "run/input_gates.h"
 #include "run/lead_step.h"
 #include "run/menu_shell.h"
@@ -50,7 +51,6 @@ enum LoopStandIn {
   kSiTitleSource,
   kSiDebugKeys,
   kSiStateFrames,
-  kSiPokes,
   kSiOracle,
   kSiCallMode,
   kSiIrqLine,
@@ -283,8 +283,9 @@ static int FieldFrame(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
   if (h->pokes) {
     h->pokes(h->user, run);
   } else {
+    QvRunTalkAt(run);
     QvRunPokes(run);
-    if (run->cl.headless) NotPorted(kSiPokes, "the headless talk, touch, call and follow hooks");
+    QvRunHeadlessHooks(run);
   }
   if (h->oracleStep) h->oracleStep(h->user, run);
   if (loop->stage <= 0) {

@@ -183,22 +183,38 @@ TEST(DebugSwitchLists, ListsStopAtTheirCapacity) {
   EXPECT_EQ(l.entries[kQvRunSwitchListMax - 1].frame, 2 * (kQvRunSwitchListMax - 1));
 }
 
-TEST(DebugSwitchLists, TouchAtAndTestFollowNeedAllTheirNumbers) {
-  QvRunTouchAt t = QvRunTouchAtParse("4,120");
-  EXPECT_EQ(t.valid, 1);
-  EXPECT_EQ(t.object, 4);
-  EXPECT_EQ(t.frame, 120);
-  EXPECT_EQ(QvRunTouchAtParse("4").valid, 0);
-  EXPECT_EQ(QvRunTouchAtParse("4:120").valid, 0);
-  EXPECT_EQ(QvRunTouchAtParse(nullptr).valid, 0);
-  EXPECT_EQ(QvRunTouchAtParse("").valid, 0);
-  QvRunTestFollow f = QvRunTestFollowParse(" 9, 1, 3");
-  EXPECT_EQ(f.valid, 1);
-  EXPECT_EQ(f.object, 9);
-  EXPECT_EQ(f.slot, 1);
-  EXPECT_EQ(f.member, 3);
-  EXPECT_EQ(QvRunTestFollowParse("9,1").valid, 0);
-  EXPECT_EQ(QvRunTestFollowParse("9,,3").valid, 0);
+// A value not given keeps its default (touch: object 0, frame 1; follow:
+// object 0, slot 1, member 1), and those after it are not read.
+TEST(DebugSwitchLists, TouchAtAndTestFollowKeepTheDefaultsOfTheValuesNotGiven) {
+  struct TouchCase {
+    const char* text;
+    int32_t valid, object, frame;
+  };
+  const TouchCase touches[] = {
+      {"4,120", 1, 4, 120}, {"4", 1, 4, 1}, {"4:120", 1, 4, 1}, {"", 1, 0, 1}, {nullptr, 0, 0, 1},
+  };
+  for (const TouchCase& c : touches) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    const QvRunTouchAt t = QvRunTouchAtParse(c.text);
+    EXPECT_EQ(t.valid, c.valid);
+    EXPECT_EQ(t.object, c.object);
+    EXPECT_EQ(t.frame, c.frame);
+  }
+  struct FollowCase {
+    const char* text;
+    int32_t valid, object, slot, member;
+  };
+  const FollowCase follows[] = {
+      {" 9, 1, 3", 1, 9, 1, 3}, {"9,2", 1, 9, 2, 1}, {"9,,3", 1, 9, 1, 1}, {"", 1, 0, 1, 1}, {nullptr, 0, 0, 1, 1},
+  };
+  for (const FollowCase& c : follows) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    const QvRunTestFollow f = QvRunTestFollowParse(c.text);
+    EXPECT_EQ(f.valid, c.valid);
+    EXPECT_EQ(f.object, c.object);
+    EXPECT_EQ(f.slot, c.slot);
+    EXPECT_EQ(f.member, c.member);
+  }
 }
 
 TEST(DebugSwitchLists, ChangeLocKeepsTheDefaultsOfTheValuesNotGiven) {
