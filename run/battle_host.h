@@ -27,6 +27,7 @@ inline constexpr int32_t kQvBattleWholeCap = 4000;
 
 inline constexpr int32_t kQvBattleContextSize = 22312;
 inline constexpr int32_t kQvBattlePaletteSize = 512;
+inline constexpr int32_t kQvBattleEffectObjectsSize = 6144;
 // The copy of $29B0-$29EF that the staging takes.
 inline constexpr uint32_t kQvBattleStagedFirst = 0x7E29B0;
 inline constexpr int32_t kQvBattleStagedBytes = 64;
@@ -49,7 +50,8 @@ struct QvBattleContext {
   int32_t syncFree;      // the options' free sync at the staging
   const uint8_t* bank7F;  // the battle's view of bank $7F (65,536 bytes), or null
   uint8_t savedPalette[kQvBattlePaletteSize];  // the palette image at the staging
-  uint8_t engine[kQvBattleContextSize - 32 - kQvBattlePaletteSize];
+  uint8_t effectObjects[kQvBattleEffectObjectsSize];  // the battle's effect objects (zero until one runs)
+  uint8_t engine[kQvBattleContextSize - 32 - kQvBattlePaletteSize - kQvBattleEffectObjectsSize];
 };
 static_assert(sizeof(QvBattleContext) == kQvBattleContextSize);
 

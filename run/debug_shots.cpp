@@ -9,6 +9,9 @@
 #include "base/env_switch.h"
 #include "base/hash.h"
 #include "base/le.h"
+#include "field/host_field.h"
+#include "field/host_objects.h"
+#include "field/object_access.h"
 #include "field/wram.h"
 #include "render/motion_record.h"
 #include "render/vram_image.h"
@@ -59,7 +62,7 @@ struct ShotState {
 };
 static ShotState g_state{};
 static QvDebugShotsHooks g_hooks{};
-static uint8_t g_saidBattleShot = 0, g_saidReturnProbe = 0;
+static uint8_t g_saidBattleShot = 0;
 
 void QvDebugShotsHooksSet(const QvDebugShotsHooks* hooks) { g_hooks = hooks ? *hooks : QvDebugShotsHooks{}; }
 
@@ -75,7 +78,7 @@ void QvDebugShotsTestReset() {
   if (g_state.thumbs) fclose(g_state.thumbs);
   g_state = ShotState{};
   g_hooks = QvDebugShotsHooks{};
-  g_saidBattleShot = g_saidReturnProbe = 0;
+  g_saidBattleShot = 0;
   ForgetAll();
 }
 
@@ -214,11 +217,18 @@ static void Thumbnail(const uint8_t* picture, int32_t width, int32_t height, int
   fflush(s.thumbs);
 }
 
-static void WriteFile(const char* path, const void* bytes, size_t count) {
-  FILE* f = fopen(path, "wb");
+void QvDebugFileWrite(const char* path, const void* bytes, size_t count) {
+  FILE* f = path ? fopen(path, "wb") : nullptr;
   if (!f) return;
   if (count) fwrite(bytes, 1, count, f);
   fclose(f);
+}
+
+void QvDebugVramFileWrite(const char* path) {
+  std::vector<uint8_t> vram(2 * size_t(kQvVramWords));
+  const QvVramImage* v = QvVramImageGet();
+  for (uint32_t i = 0; i < kQvVramWords; i++) QvPutLe16(&vram[2 * size_t(i)], v->words[i]);
+  QvDebugFileWrite(path, vram.data(), vram.size());
 }
 
 static std::string Name(const char* prefix, int32_t frame, const char* ext) {
@@ -232,19 +242,16 @@ void QvDebugRingDump(const char* prefix, int32_t frame) {
   const QvVramImage* v = QvVramImageGet();
   for (int32_t i = 0; i < kQvVramMapMarkCount; i++) QvPutLe16(&out[2 * size_t(i)], v->words[kQvVramMapMarkFirst + i]);
   memcpy(&out[2 * size_t(kQvVramMapMarkCount)], QvRenderMapMarks(), size_t(kQvVramMapMarkCount));
-  WriteFile(Name(prefix, frame, "ring").c_str(), out.data(), out.size());
+  QvDebugFileWrite(Name(prefix, frame, "ring").c_str(), out.data(), out.size());
 }
 
 void QvDebugVideoDump(const char* prefix, int32_t frame, const QvWram* memory) {
-  std::vector<uint8_t> vram(2 * size_t(kQvVramWords));
-  const QvVramImage* v = QvVramImageGet();
-  for (uint32_t i = 0; i < kQvVramWords; i++) QvPutLe16(&vram[2 * size_t(i)], v->words[i]);
-  WriteFile(Name(prefix, frame, "vram").c_str(), vram.data(), vram.size());
-  if (memory) WriteFile(Name(prefix, frame, "wram").c_str(), memory->bytes, kQvWramSize);
+  QvDebugVramFileWrite(Name(prefix, frame, "vram").c_str());
+  if (memory) QvDebugFileWrite(Name(prefix, frame, "wram").c_str(), memory->bytes, kQvWramSize);
   uint8_t cgram[2 * kQvCgramColours];
   const uint16_t* colours = QvCgramCopy();
   for (int32_t i = 0; i < kQvCgramColours; i++) QvPutLe16(&cgram[2 * i], colours[i]);
-  WriteFile(Name(prefix, frame, "cgram").c_str(), cgram, sizeof cgram);
+  QvDebugFileWrite(Name(prefix, frame, "cgram").c_str(), cgram, sizeof cgram);
 }
 
 // 1 when the run ends after this frame.
@@ -260,7 +267,7 @@ static int Shot(const uint8_t* picture, int32_t width, int32_t height, int32_t f
     if (QvEnvSet(&g_swShotsVram)) QvDebugVideoDump(prefix, frame, memory);
     if (QvEnvSet(&g_swShotsPal)) {
       // $0920-$0B1F, the game's palette buffer.
-      WriteFile(Name(prefix, frame, "pal").c_str(), memory ? memory->bytes + 0x0920 : nullptr, memory ? 512 : 0);
+      QvDebugFileWrite(Name(prefix, frame, "pal").c_str(), memory ? memory->bytes + 0x0920 : nullptr, memory ? 512 : 0);
     }
     printf("shots: f%d loc=%03X %s\n", frame, unsigned(location), tag ? tag : "");
   }
@@ -290,7 +297,6 @@ int QvDebugFieldShot(const uint8_t* frame, int32_t width, int32_t height, int32_
                      int32_t cameraY) {
   if (QvEnvOn(&g_swBattleShotField))
     QvRunNotPorted(&g_saidBattleShot, "QV_BATTLESHOT_FIELD (the battle's picture is not shot)");
-  if (QvEnvOn(&g_swReturnProbe)) QvRunNotPorted(&g_saidReturnProbe, "QV_RETURN_PROBE_AT (no probe line)");
   if (!QvEnvOn(&g_swFieldShot) || !frame || width <= 0 || height <= 0) return 0;
   const int given = QvEnvOn(&g_swFieldShotAt);
   if (given && QvEnvLong(&g_swFieldShotAt, -1) != long(frameNumber)) return 0;
@@ -299,6 +305,26 @@ int QvDebugFieldShot(const uint8_t* frame, int32_t width, int32_t height, int32_
   printf("fieldshot: f%d camx=%d camy=%d fnv=%08X\n", frameNumber, cameraX, cameraY, unsigned(fnv));
   fflush(stdout);
   return given;
+}
+
+int QvDebugReturnProbe(const QvFieldState* s, int32_t frameNumber, int32_t returnedAt, const uint8_t* frame,
+                       int32_t width, int32_t height) {
+  if (!QvEnvOn(&g_swReturnProbe) || returnedAt < 0 || !frame || width <= 0 || height <= 0) return 0;
+  if (int64_t(frameNumber) - returnedAt < QvEnvLong(&g_swReturnProbe, 0)) return 0;
+  int32_t placed = 0, enemies = 0;
+  for (int32_t n = 0; n < QvFieldObjCount(s); n++) {
+    int visible = 0;
+    QvFieldObjDrawInfo(s, n, &visible, nullptr, nullptr, nullptr, nullptr);
+    if (!visible) continue;
+    placed++;
+    const int32_t mode = QvFieldObjMode(s, n);
+    if (mode >= 3 && mode <= 6) enemies++;
+  }
+  const uint32_t fnv = QvFnv1a32(frame, size_t(width) * size_t(height) * 3);
+  printf("returnprobe: f%d explore=%d placed=%d placed_enemies=%d fieldfnv=%08X\n", frameNumber,
+         QvFieldControlFlag(s), placed, enemies, unsigned(fnv));
+  fflush(stdout);
+  return 1;
 }
 
 static void WriteP6Spaced(const char* path, const uint8_t* rgb, int32_t width, int32_t height) {

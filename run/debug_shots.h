@@ -7,8 +7,10 @@
 // printed (they name the frame, not the file). Lines go to standard output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+struct QvFieldState;
 struct QvMotionRecord;
 struct QvWram;
 
@@ -29,6 +31,11 @@ void QvDebugShotsHooksSet(const QvDebugShotsHooks* hooks);
 int QvDebugShots(const uint8_t* picture, int32_t width, int32_t height, int32_t frame, int32_t location,
                  const char* tag, const QvWram* memory);
 
+// Writes the bytes to path (mode "wb"); a file that cannot be opened is skipped.
+void QvDebugFileWrite(const char* path, const void* bytes, size_t count);
+// The 65,536-byte video-memory image (word i at bytes 2i, 2i + 1, low first).
+void QvDebugVramFileWrite(const char* path);
+
 // "%s_f%d.ring": the video-memory image's bytes $C000-$EFFF, then the map
 // marks of those 6,144 words.
 void QvDebugRingDump(const char* prefix, int32_t frame);
@@ -40,6 +47,12 @@ void QvDebugVideoDump(const char* prefix, int32_t frame, const QvWram* memory);
 // 1 when the run ends after this frame (the frame was the one named).
 int QvDebugFieldShot(const uint8_t* frame, int32_t width, int32_t height, int32_t frameNumber, int32_t cameraX,
                      int32_t cameraY);
+
+// QV_RETURN_PROBE_AT (n): once a battle's return was played (at returnedAt,
+// -1 none) and n frames have passed, the "returnprobe" line with the objects
+// shown and the enemies among them, and 1: the run ends after this frame.
+int QvDebugReturnProbe(const QvFieldState* s, int32_t frameNumber, int32_t returnedAt, const uint8_t* frame,
+                       int32_t width, int32_t height);
 
 // What the F5 debug key's pictures show.
 struct QvDebugStateView {

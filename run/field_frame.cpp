@@ -22,6 +22,7 @@
 #include "run/battle_host.h"
 #include "run/battle_loop.h"
 #include "run/debug_switches.h"
+#include "run/frame_dumps.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
@@ -30,7 +31,6 @@
 
 enum FieldFrameStandIn {
   kSiPorts,
-  kSiDumps,
   kSiCount
 };
 
@@ -38,10 +38,6 @@ static QvRunFieldFrameHooks g_hooks{};
 static uint8_t g_said[kSiCount];
 static int g_ticked;
 
-static QvEnvSwitch g_swDumpList{"QV_DUMPLIST"};
-static QvEnvSwitch g_swDumpVram{"QV_DUMPVRAM"};
-static QvEnvSwitch g_swDumpWram{"QV_DUMPWRAM"};
-static QvEnvSwitch g_swDumpObjRow{"QV_DUMPOBJROW"};
 
 static void NotPorted(FieldFrameStandIn step, const char* what) { QvRunNotPorted(&g_said[step], what); }
 
@@ -56,10 +52,6 @@ void QvRunFieldTickedClear() { g_ticked = 0; }
 void QvRunFieldFrameTestReset() {
   QvRunFieldFrameHooksSet(nullptr);
   g_ticked = 0;
-  QvEnvForget(&g_swDumpList);
-  QvEnvForget(&g_swDumpVram);
-  QvEnvForget(&g_swDumpWram);
-  QvEnvForget(&g_swDumpObjRow);
 }
 
 static int32_t FrameOf(const QvRun* run) { return int32_t(run->frame); }
@@ -249,9 +241,9 @@ static void TextSlot(QvRun* run) {
 
 // Steps 7-10: the families that are reached through the hooks.
 static void OtherFamilies(QvRun* run, QvFrameLoop* loop) {
-  if (QvEnvSet(&g_swDumpList) || QvEnvSet(&g_swDumpVram) || QvEnvSet(&g_swDumpWram) || QvEnvSet(&g_swDumpObjRow)) {
+  if (QvRunFrameDumpsAsked()) {
     if (g_hooks.dumps) g_hooks.dumps(g_hooks.user, run);
-    else NotPorted(kSiDumps, "the per-frame dumps (QV_DUMPLIST, QV_DUMPVRAM, QV_DUMPWRAM, QV_DUMPOBJROW)");
+    else QvRunFrameDumps(run);
   }
   if (run->field) {
     int asked = 0;

@@ -26,7 +26,7 @@ struct QvRunFieldFrameHooks {
   int32_t (*preSequenceFade)(void* user, const QvRun* run);
   int32_t (*rebootRecorded)(void* user, const QvRun* run);
   // The per-frame dumps; called only while one of their switches is set
-  // (null: nothing is dumped).
+  // (null: QvRunFrameDumps).
   void (*dumps)(void* user, QvRun* run);
   // Whether the field asked for a battle (null: QvBattleHostRequested), and
   // the battle step: stages the requested battle or steps the active one;

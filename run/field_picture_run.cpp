@@ -26,6 +26,7 @@
 #include "run/debug_shots.h"
 #include "run/debug_switches.h"
 #include "run/field_frame.h"
+#include "run/frame_dumps.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
 #include "run/menu_shell.h"
@@ -49,12 +50,12 @@ static PictureContext g_ctx{};
 static int32_t g_heldBefore = 0;   // the load hold of the frame before
 static int32_t g_visits = 0;       // locations the picture has shown
 static int32_t g_lastLocation = -1;
-static uint8_t g_saidBattle = 0, g_saidDumpMap = 0;
+static uint8_t g_saidBattle = 0;
 static int32_t g_ranAhead = 0;  // the picture ran the run-ahead in this compose
 
 void QvRunFieldPictureHooksSet(const QvRunFieldPictureHooks* hooks) {
   g_hooks = hooks ? *hooks : QvRunFieldPictureHooks{};
-  g_saidBattle = g_saidDumpMap = 0;
+  g_saidBattle = 0;
 }
 
 // The characters of a line shown from `start` up to its end (codes 10-12)
@@ -229,10 +230,17 @@ static void WipeMask(void* user, QvWram* w, uint8_t* frame) {
 static void Shots(void* user, const uint8_t* frame, int32_t width, int32_t height, uint32_t, int32_t,
                   const char*) {
   PictureContext* c = static_cast<PictureContext*>(user);
-  if (g_hooks.shots) g_hooks.shots(g_hooks.user, c->run, frame, width, height);
-  else if (QvDebugFieldShot(frame, width, height, int32_t(c->run->frame), g_picture ? g_picture->cameraX : 0,
-                            g_picture ? g_picture->cameraY : 0))
-    c->run->running = 0;
+  QvRun* run = c->run;
+  if (g_hooks.shots) {
+    g_hooks.shots(g_hooks.user, run, frame, width, height);
+    return;
+  }
+  const int32_t number = int32_t(run->frame);
+  if (QvDebugFieldShot(frame, width, height, number, g_picture ? g_picture->cameraX : 0,
+                       g_picture ? g_picture->cameraY : 0))
+    run->running = 0;
+  const int32_t returnedAt = run->battle.returned ? run->battle.returnFrame : -1;
+  if (QvDebugReturnProbe(run->scene.state, number, returnedAt, frame, width, height)) run->running = 0;
 }
 
 // Reads the frame's context itself: the battle table's user belongs to the
@@ -297,7 +305,7 @@ static QvEnvSwitch g_swDumpMap{"QV_DUMPMAP_AT"};
 static void DumpMap(QvRun* run) {
   if (!QvEnvSet(&g_swDumpMap)) return;
   if (g_hooks.dumpMap) g_hooks.dumpMap(g_hooks.user, run);
-  else QvRunNotPorted(&g_saidDumpMap, "QV_DUMPMAP_AT (no map dump)");
+  else QvRunMapDumpAt(run);
 }
 
 // QV_CAMINFO: the frame's camera after the first-line correction and the

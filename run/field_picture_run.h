@@ -31,8 +31,8 @@ struct QvRunFieldPictureHooks {
   void (*menuReturn)(void* user, QvRun* run, QvFrameLoop* loop);
   // The shot hooks over the finished 256 x 224 frame (fallback: none).
   void (*shots)(void* user, QvRun* run, const uint8_t* frame, int32_t width, int32_t height);
-  // QV_DUMPMAP_AT: the location's canvas on the chosen frame (fallback: no
-  // dump; only asked while the switch is set).
+  // QV_DUMPMAP_AT: the location's canvas on the chosen frame (fallback:
+  // QvRunMapDumpAt; only asked while the switch is set).
   void (*dumpMap)(void* user, QvRun* run);
 };
 void QvRunFieldPictureHooksSet(const QvRunFieldPictureHooks* hooks);

@@ -38,6 +38,7 @@
 #include "run/debug_switches.h"
 #include "run/not_ported.h"
 #include "run/field_picture_run.h"
+#include "run/frame_dumps.h"
 #include "run/frame_loop.h"
 #include "run/launcher_gate.h"
 #include "run/run_flags.h"
@@ -91,7 +92,6 @@ enum NotPortedStep {
   kNpEnemyHeaders,
   kNpWorldWindow,
   kNpFieldLock,
-  kNpObjRow,
   kNpWorldRecord,
   kNpWorldTest,
   kNpTitle,
@@ -489,7 +489,7 @@ int QvRunMain(int argc, char** argv) {
     if (hooks->objRowDump)
       hooks->objRowDump(hooks->user, run, int32_t(QvEnvLong(&g_swDumpObjRow, 0)));
     else
-      NotPorted(kNpObjRow, "the object-row dump (QV_DUMPOBJROW)");
+      QvDebugObjRowDump(run->scene.state, int32_t(QvEnvLong(&g_swDumpObjRow, 0)), -1);
   }
 
   // 18. Overworld set-up.

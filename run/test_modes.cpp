@@ -18,6 +18,7 @@
 #include "render/scene_map_edits.h"
 #include "render/sheet_decoder.h"
 #include "render/sheet_pictures.h"
+#include "run/frame_dumps.h"
 #include "run/menu_test.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
@@ -250,19 +251,8 @@ static void MapCopies(QvFieldScene* fs, const char* list) {
 int QvRunMapDump(QvRun* run) {
   QvFieldScene* fs = &run->scene;
   if (QvEnvSet(&g_swDumpMapCopy)) MapCopies(fs, QvEnvValue(&g_swDumpMapCopy));
-  const int32_t w = fs->picture ? fs->pictureWidth : 0;
-  const int32_t h = fs->picture ? fs->pictureHeight : 0;
-  FILE* f = fopen(QvEnvValue(&g_swDumpMap), "wb");
-  if (f) {
-    uint8_t header[8];
-    QvPutLe32(header, uint32_t(w));
-    QvPutLe32(header + 4, uint32_t(h));
-    fwrite(header, 1, sizeof header, f);
-    if (fs->picture) fwrite(fs->picture, 1, size_t(w) * size_t(h) * 3, f);
-    if (fs->picture && fs->pictureAux) fwrite(fs->pictureAux, 1, size_t(w) * size_t(h), f);
-    fclose(f);
-  }
-  printf("dumped %dx%d map\n", w, h);
+  QvRunCanvasWrite(fs, QvEnvValue(&g_swDumpMap));
+  printf("dumped %dx%d map\n", fs->picture ? fs->pictureWidth : 0, fs->picture ? fs->pictureHeight : 0);
   return 0;
 }
 

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/hash.h"
+#include "field/field_state.h"
 #include "field/wram.h"
 #include "render/motion_record.h"
 #include "render/vram_image.h"
+#include "support/object_hooks.h"
+#include "support/synthetic_script.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -217,6 +221,47 @@ TEST_F(DebugShots, TheFieldShotAtItsFrameWritesTheFrameAndEndsTheRun) {
   snprintf(want, sizeof want, "fieldshot: f12 camx=3 camy=4 fnv=%08X\n", unsigned(h));
   EXPECT_EQ(out, want);
   EXPECT_EQ(QvTestReadFile(path).size(), 8u + pic.size());
+}
+
+// n frames after a battle's return: the objects shown, the enemies (modes
+// 3-6) among them, the script's control flag and the frame's hash; the run
+// ends after it.
+TEST_F(DebugShots, TheReturnProbeCountsShownObjectsAndEnemiesAndEndsTheRun) {
+  QvTestScript sc(6);
+  for (int k = 0; k < 6; k++) {
+    sc.Func(k, 0);
+    sc.Ops({0x00, 0xB2});
+  }
+  QvTestState st = QvTestStateMake(sc);
+  ASSERT_TRUE(st);
+  const int32_t modes[6] = {1, 3, 6, 7, 4, 5};
+  for (int n = 0; n < 6; n++) {
+    st->mode[n] = modes[n];
+    if (n == 5) continue;  // object 5 is not on the map
+    st->objects[n].placed = 1;
+    st->objects[n].active = 1;
+    QvWramWrite8(st->wram, 0x7E0F00 + 2 * uint32_t(n), 0x80);
+  }
+  st->controlFlag = 1;
+  const std::vector<uint8_t> pic = Picture(9);
+  auto probe = [&](int32_t frame, int32_t returnedAt, int* end) {
+    testing::internal::CaptureStdout();
+    *end = QvDebugReturnProbe(st.get(), frame, returnedAt, pic.data(), kW, kH);
+    return testing::internal::GetCapturedStdout();
+  };
+  int end = 0;
+  EXPECT_EQ(probe(40, 10, &end), "");  // the switch is not set
+  QvDebugShotsTestReset();
+  QvTestEnv at("QV_RETURN_PROBE_AT", "3");
+  EXPECT_EQ(probe(40, -1, &end), "");  // no return yet
+  EXPECT_EQ(end, 0);
+  EXPECT_EQ(probe(12, 10, &end), "");
+  EXPECT_EQ(end, 0);
+  char want[128];
+  snprintf(want, sizeof want, "returnprobe: f13 explore=1 placed=5 placed_enemies=3 fieldfnv=%08X\n",
+           unsigned(QvFnv1a32(pic.data(), pic.size())));
+  EXPECT_EQ(probe(13, 10, &end), want);
+  EXPECT_EQ(end, 1);
 }
 
 TEST_F(DebugShots, TheStatePicturesUseTheSpacedHeaderAndLogBothMotionRecords) {

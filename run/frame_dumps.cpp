@@ -1,0 +1,169 @@
+#include "run/frame_dumps.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/env_switch.h"
+#include "base/le.h"
+#include "base/note.h"
+#include "field/field_scene.h"
+#include "field/field_state.h"
+#include "field/wram.h"
+#include "render/scene_map_edits.h"
+#include "run/arg_number.h"
+#include "run/debug_shots.h"
+#include "run/run_record.h"
+#include "run/scripted_input.h"
+
+static QvEnvSwitch g_swList{"QV_DUMPLIST"};
+static QvEnvSwitch g_swListAt{"QV_DUMPLIST_AT"};
+static QvEnvSwitch g_swVram{"QV_DUMPVRAM"};
+static QvEnvSwitch g_swWram{"QV_DUMPWRAM"};
+static QvEnvSwitch g_swWramAt{"QV_DUMPWRAM_AT"};
+static QvEnvSwitch g_swObjRow{"QV_DUMPOBJROW"};
+static QvEnvSwitch g_swObjRowAt{"QV_DUMPOBJROW_AT"};
+static QvEnvSwitch g_swMapAt{"QV_DUMPMAP_AT"};
+
+static constexpr int32_t kListMax = 512;
+
+struct DumpList {
+  int32_t read;  // the list was parsed
+  int32_t count;
+  int32_t ranges[kListMax][2];
+};
+static DumpList g_list{};
+static int32_t g_wramTaken = 0;  // the "end" dump was written
+
+int32_t QvDumpListParse(const char* text, int32_t (*ranges)[2], int32_t max) {
+  int32_t count = 0;
+  const char* p = text;
+  while (p && *p && count < max) {
+    int32_t a = 0, b = 0;
+    if (!QvRunScanNumber(p, 10, &a, &p)) break;
+    b = a;
+    if (*p == '-' && !QvRunScanNumber(p + 1, 10, &b, &p)) b = a;
+    ranges[count][0] = a;
+    ranges[count][1] = b;
+    count++;
+    if (*p != ',') break;
+    p++;
+  }
+  return count;
+}
+
+static int Listed(int32_t frame) {
+  if (!g_list.read) {
+    g_list.read = 1;
+    g_list.count = QvDumpListParse(QvEnvValue(&g_swListAt), g_list.ranges, kListMax);
+  }
+  for (int32_t i = 0; i < g_list.count; i++)
+    if (frame >= g_list.ranges[i][0] && frame <= g_list.ranges[i][1]) return 1;
+  return 0;
+}
+
+int32_t QvDebugWramDumpAt(int32_t frame) {
+  if (!QvEnvSet(&g_swWramAt)) return -1;
+  if (strcmp(QvEnvValue(&g_swWramAt), "end") != 0) return int32_t(QvEnvLong(&g_swWramAt, 0));
+  return QvRunWalkEndFrame() >= 0 && !g_wramTaken ? frame : -2;
+}
+
+static std::string Name(const char* prefix, int32_t frame, const char* ext) {
+  char tail[32];
+  snprintf(tail, sizeof tail, "_f%d.%s", frame, ext);
+  return std::string(prefix) + tail;
+}
+
+int QvRunFrameDumpsAsked() {
+  return QvEnvSet(&g_swList) || QvEnvSet(&g_swVram) || QvEnvSet(&g_swWram) || QvEnvSet(&g_swObjRow);
+}
+
+void QvRunFrameDumps(QvRun* run) {
+  if (!run || !run->field || !run->field->wram) return;
+  const QvWram* w = run->field->wram;
+  const int32_t frame = int32_t(run->frame);
+  if (QvEnvSet(&g_swList) && QvEnvSet(&g_swListAt) && Listed(frame)) {
+    const char* prefix = QvEnvValue(&g_swList);
+    QvDebugFileWrite(Name(prefix, frame, "wram").c_str(), w->bytes, kQvWramSize);
+    QvDebugVramFileWrite(Name(prefix, frame, "vram").c_str());
+  }
+  const int due = QvDebugWramDumpAt(frame) == frame;
+  if (due && QvEnvSet(&g_swVram)) QvDebugVramFileWrite(QvEnvValue(&g_swVram));
+  if (due && QvEnvSet(&g_swWram)) {
+    const char* path = QvEnvValue(&g_swWram);
+    QvDebugFileWrite(path, w->bytes, kQvWramSize);
+    QvNote("[dumpwram@f%d scene %d] wrote\n", frame, int(QvWramRead16(w, 0x7E0100)));
+    const std::string fx = std::string(path) + ".fxobj";
+    QvDebugFileWrite(fx.c_str(), run->battle.context.effectObjects, sizeof run->battle.context.effectObjects);
+  }
+  if (due) g_wramTaken = 1;
+  if (QvEnvSet(&g_swObjRow) && QvEnvSet(&g_swObjRowAt) && QvEnvLong(&g_swObjRowAt, -1) == frame)
+    QvDebugObjRowDump(run->field, int32_t(QvEnvLong(&g_swObjRow, 0)), frame);
+}
+
+void QvDebugObjRowDump(const QvFieldState* s, int32_t object, int32_t frame) {
+  const QvWram* w = s ? s->wram : nullptr;
+  const uint32_t at = 2u * uint32_t(object);
+  auto byte = [&](uint32_t base) { return unsigned(QvWramRead8(w, 0x7E0000 + ((base + at) & 0xFFFF))); };
+  char line[640];
+  int n = 0;
+  auto put = [&](const char* fmt, auto... v) {
+    if (n >= 0 && size_t(n) < sizeof line) n += snprintf(line + n, sizeof line - size_t(n), fmt, v...);
+  };
+  if (frame >= 0) put("[objrow@f%d] ", frame);
+  put("[objrow %d]", object);
+  // The object tables: the 16-bit ones high byte first.
+  struct Table {
+    const char* name;
+    uint32_t base;
+    int wide;
+  };
+  static const Table kTables[] = {
+      {"0F80", 0x0F80, 1}, {"1100", 0x1100, 1}, {"1180", 0x1180, 1}, {"1200", 0x1200, 1}, {"1280", 0x1280, 1},
+      {"1300", 0x1300, 0}, {"1380", 0x1380, 1}, {"1400", 0x1400, 1}, {"1480", 0x1480, 1}, {"1500", 0x1500, 1},
+      {"1580", 0x1580, 1}, {"0D00", 0x0D00, 0}, {"0C00", 0x0C00, 1}, {"1C80", 0x1C80, 0}, {"1A81", 0x1A81, 0},
+      {"1B01", 0x1B01, 0}, {"1000", 0x1000, 1}, {"1080", 0x1080, 1}, {"1C00", 0x1C00, 0},
+  };
+  for (const Table& t : kTables) {
+    if (t.wide)
+      put(" %s=%02X%02X", t.name, byte(t.base + 1), byte(t.base));
+    else
+      put(" %s=%02X", t.name, byte(t.base));
+  }
+  put("\n[alloc] $71=%02X%02X 0920=", unsigned(QvWramRead8(w, 0x7E0072)), unsigned(QvWramRead8(w, 0x7E0071)));
+  for (uint32_t a = 0x0920; a < 0x0930; a++) put("%02X", unsigned(QvWramRead8(w, 0x7E0000 + a)));
+  put(" 0930=");
+  for (uint32_t a = 0x0930; a < 0x0940; a++) put("%02X", unsigned(QvWramRead8(w, 0x7E0000 + a)));
+  put(" 0B80=");
+  for (uint32_t a = 0x0B80; a < 0x0B88; a++) put("%02X", unsigned(QvWramRead8(w, 0x7E0000 + a)));
+  put("\n");
+  QvNote("%s", line);
+}
+
+void QvRunCanvasWrite(const QvFieldScene* fs, const char* path) {
+  FILE* f = fs && path ? fopen(path, "wb") : nullptr;
+  if (!f) return;
+  const int32_t w = fs->picture ? fs->pictureWidth : 0;
+  const int32_t h = fs->picture ? fs->pictureHeight : 0;
+  uint8_t header[8];
+  QvPutLe32(header, uint32_t(w));
+  QvPutLe32(header + 4, uint32_t(h));
+  fwrite(header, 1, sizeof header, f);
+  if (fs->picture) fwrite(fs->picture, 1, size_t(w) * size_t(h) * 3, f);
+  if (fs->picture && fs->pictureAux) fwrite(fs->pictureAux, 1, size_t(w) * size_t(h), f);
+  fclose(f);
+}
+
+void QvRunMapDumpAt(QvRun* run) {
+  if (!run || !QvEnvSet(&g_swMapAt) || QvEnvLong(&g_swMapAt, -1) != long(run->frame)) return;
+  QvRunCanvasWrite(&run->scene, "build/livebase.raw");
+  QvSceneTilesDump(run->scene.scene, 23, 5, 27, 11);
+}
+
+void QvRunFrameDumpsTestReset() {
+  for (QvEnvSwitch* sw :
+       {&g_swList, &g_swListAt, &g_swVram, &g_swWram, &g_swWramAt, &g_swObjRow, &g_swObjRowAt, &g_swMapAt})
+    QvEnvForget(sw);
+  g_list = DumpList{};
+  g_wramTaken = 0;
+}
