@@ -17,8 +17,9 @@
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
+#include "run/test_modes.h"
 
-enum BattleLoopStandIn { kSiCostSig, kSiHostDump, kSiEnemyName, kSiCount };
+enum BattleLoopStandIn { kSiCostSig, kSiEnemyName, kSiCount };
 
 static QvRunBattleLoopHooks g_hooks{};
 static uint8_t g_said[kSiCount];
@@ -59,7 +60,7 @@ static void HostDump(const QvRun* run, const QvBattleContext* ctx) {
   char data[1040];
   snprintf(data, sizeof data, "%s.data", path);
   if (g_hooks.hostDump) g_hooks.hostDump(g_hooks.user, data);
-  else NotPorted(kSiHostDump, "the host image dump of the program's writable sections");
+  else QvDebugHostDump(data);
   QvNote("[hostdump] f%d %s (%u bytes)\n", FrameOf(run), path, unsigned(sizeof *ctx));
 }
 

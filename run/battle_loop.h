@@ -15,7 +15,7 @@ struct QvRunBattleLoopHooks {
   void* user;
   // The cost signature line ("battle", frame, 0) (null: none is printed).
   void (*costSigPrint)(void* user, const char* label, uint32_t frame, int32_t value);
-  // The program's writable sections into path (null: nothing is written).
+  // The program's writable sections into path (null: QvDebugHostDump).
   void (*hostDump)(void* user, const char* path);
   // The battle engine's name of an enemy into out (size bytes with its
   // terminating zero); its length (null: the empty name).

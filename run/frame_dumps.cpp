@@ -101,10 +101,15 @@ void QvRunFrameDumps(QvRun* run) {
     QvDebugObjRowDump(run->field, int32_t(QvEnvLong(&g_swObjRow, 0)), frame);
 }
 
+// A byte of bank $7E; a field state without a work RAM reads zeros.
+static unsigned Bank7E(const QvWram* w, uint32_t offset) {
+  return w ? unsigned(QvWramRead8(w, 0x7E0000 + (offset & 0xFFFF))) : 0u;
+}
+
 void QvDebugObjRowDump(const QvFieldState* s, int32_t object, int32_t frame) {
   const QvWram* w = s ? s->wram : nullptr;
   const uint32_t at = 2u * uint32_t(object);
-  auto byte = [&](uint32_t base) { return unsigned(QvWramRead8(w, 0x7E0000 + ((base + at) & 0xFFFF))); };
+  auto byte = [&](uint32_t base) { return Bank7E(w, base + at); };
   char line[640];
   int n = 0;
   auto put = [&](const char* fmt, auto... v) {
@@ -130,12 +135,12 @@ void QvDebugObjRowDump(const QvFieldState* s, int32_t object, int32_t frame) {
     else
       put(" %s=%02X", t.name, byte(t.base));
   }
-  put("\n[alloc] $71=%02X%02X 0920=", unsigned(QvWramRead8(w, 0x7E0072)), unsigned(QvWramRead8(w, 0x7E0071)));
-  for (uint32_t a = 0x0920; a < 0x0930; a++) put("%02X", unsigned(QvWramRead8(w, 0x7E0000 + a)));
+  put("\n[alloc] $71=%02X%02X 0920=", Bank7E(w, 0x0072), Bank7E(w, 0x0071));
+  for (uint32_t a = 0x0920; a < 0x0930; a++) put("%02X", Bank7E(w, a));
   put(" 0930=");
-  for (uint32_t a = 0x0930; a < 0x0940; a++) put("%02X", unsigned(QvWramRead8(w, 0x7E0000 + a)));
+  for (uint32_t a = 0x0930; a < 0x0940; a++) put("%02X", Bank7E(w, a));
   put(" 0B80=");
-  for (uint32_t a = 0x0B80; a < 0x0B88; a++) put("%02X", unsigned(QvWramRead8(w, 0x7E0000 + a)));
+  for (uint32_t a = 0x0B80; a < 0x0B88; a++) put("%02X", Bank7E(w, a));
   put("\n");
   QvNote("%s", line);
 }

@@ -26,6 +26,7 @@ int32_t QvDebugWramDumpAt(int32_t frame);
 
 // One object's bytes of each object table and the allocation bytes, on
 // standard error; a frame of 0 or more leads the line with "[objrow@f%d] ".
+// Without a field state or its work RAM the bytes read as 0.
 void QvDebugObjRowDump(const QvFieldState* s, int32_t object, int32_t frame);
 
 // The ranges of a QV_DUMPLIST_AT list: decimal numbers separated by ',', each

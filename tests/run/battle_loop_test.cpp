@@ -426,7 +426,9 @@ TEST_F(BattleLoop, HostDumpWritesTheContextAndSaysItsLine) {
   EXPECT_EQ(QvTestReadFile(base + ".0").size(), size_t(22312));
   EXPECT_EQ(notes.Count("[hostdump] f7 " + base + ".0 (22312 bytes)\n"), 1);
   EXPECT_EQ(notes.Count("battlephase: begins at field f7\n"), 1);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the host image dump of the program's writable sections\n"), 1);
+  // Beside it, the program's own writable image (at least one region record).
+  EXPECT_GT(QvTestReadFile(base + ".0.data").size(), size_t(8));
+  EXPECT_EQ(notes.Count("host image dump"), 0);
   loop.battle = 0;
   Request();
   Step();

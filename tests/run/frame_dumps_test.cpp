@@ -17,6 +17,7 @@
 #include "field/field_scene.h"
 #include "field/field_state.h"
 #include "field/wram.h"
+#include "render/scene.h"
 #include "render/vram_image.h"
 #include "run/frame_loop.h"
 #include "run/run_record.h"
@@ -198,6 +199,23 @@ TEST_F(FrameDumps, TheObjectRowShowsEachTableAndTheAllocation) {
   EXPECT_EQ(notes.text, "[objrow@f2] " + tables);
 }
 
+// Start-up dumps the row with whatever field state the location left: none,
+// or one without a work RAM, reads as zeros instead of faulting.
+TEST_F(FrameDumps, TheObjectRowWithoutAWorkRamReadsZeros) {
+  const std::string zeros =
+      "[objrow 5] 0F80=0000 1100=0000 1180=0000 1200=0000 1280=0000 1300=00 1380=0000 1400=0000 1480=0000 "
+      "1500=0000 1580=0000 0D00=00 0C00=0000 1C80=00 1A81=00 1B01=00 1000=0000 1080=0000 1C00=00\n"
+      "[alloc] $71=0000 0920=00000000000000000000000000000000 0930=00000000000000000000000000000000 "
+      "0B80=0000000000000000\n";
+  QvTestNotes notes;
+  QvDebugObjRowDump(nullptr, 5, -1);
+  EXPECT_EQ(notes.text, zeros);
+  notes.text.clear();
+  QvFieldState bare{};
+  QvDebugObjRowDump(&bare, 5, 7);
+  EXPECT_EQ(notes.text, "[objrow@f7] " + zeros);
+}
+
 TEST_F(FrameDumps, TheMapDumpWritesTheCanvasOnItsFrame) {
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -209,13 +227,38 @@ TEST_F(FrameDumps, TheMapDumpWritesTheCanvasOnItsFrame) {
   run->scene.pictureAux = priority;
   run->scene.pictureWidth = 2;
   run->scene.pictureHeight = 1;
+  // One L1 cell inside the printed rectangle (23, 5)-(27, 11); no L2 map.
+  std::unique_ptr<QvScene> scene(new QvScene{});
+  std::vector<uint16_t> l1(32 * 16, 0);
+  l1[7 * 32 + 24] = 0x1AB;
+  scene->map[0] = l1.data();
+  scene->layerSize[0].width = 32;
+  scene->layerSize[0].height = 16;
+  run->scene.scene = scene.get();
   Set("QV_DUMPMAP_AT", "4");
+  QvTestNotes notes;
   for (uint32_t f = 0; f <= 4; f++) {
     run->frame = f;
     QvRunMapDumpAt(run.get());
-    if (f < 4) EXPECT_FALSE(Exists("build/livebase.raw"));
+    if (f < 4) {
+      EXPECT_FALSE(Exists("build/livebase.raw"));
+      EXPECT_EQ(notes.text, "");
+    }
   }
   EXPECT_EQ(QvTestReadFile("build/livebase.raw"), (std::vector<uint8_t>{2, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  std::string want = "[tiles] L1 (23..27, 5..11):\n";
+  char row[64];
+  for (int y = 5; y <= 11; y++) {
+    snprintf(row, sizeof row, "  y=%2d: 000 %s 000 000 000\n", y, y == 7 ? "1AB" : "000");
+    want += row;
+  }
+  want += "[tiles] L2:\n";
+  for (int y = 5; y <= 11; y++) {
+    snprintf(row, sizeof row, "  y=%2d: --- --- --- --- ---\n", y);
+    want += row;
+  }
+  EXPECT_EQ(notes.text, want);
+  run->scene.scene = nullptr;
   run->scene.picture = nullptr;
   run->scene.pictureAux = nullptr;
   EXPECT_EQ(chdir(cwd), 0);
