@@ -6,6 +6,7 @@
 #include "audio/apu_tape.h"
 #include "audio/audio_host.h"
 #include "audio/cpu_timeline.h"
+#include "audio/snd_lockstep.h"
 #include "audio/song_load.h"
 #include "base/env_switch.h"
 #include "base/note.h"
@@ -23,7 +24,6 @@ static constexpr int32_t kCommandTableEnd = 0x70AD8;
 
 static QvSoundPostHooks g_hooks;
 static int g_saidFrame = 0;
-static int g_saidLockstep = 0;
 static QvEnvSwitch g_sndPostsSw{"QV_SNDPOSTS"};
 static QvEnvSwitch g_songLoadSw{"QV_AUDIO_SONGLOAD"};
 static QvEnvSwitch g_ldTraceSw{"QV_AUDIO_LDTRACE"};
@@ -41,14 +41,10 @@ int32_t QvSoundPostGameFrame() {
 }
 
 static void LockstepNote(QvAudioHost* host) {
-  if (g_hooks.lockstepNote) {
+  if (g_hooks.lockstepNote)
     g_hooks.lockstepNote(g_hooks.user, host);
-    return;
-  }
-  if (!g_saidLockstep) {
-    g_saidLockstep = 1;
-    QvNote("[audio] NOT PORTED: the driver lockstep's note of a post\n");
-  }
+  else
+    QvSndLockstepNote(host->reference);
 }
 
 static void Charge(int64_t master) { QvAudioTimelineAdvance(master); }
@@ -305,7 +301,6 @@ int QvAudioWaitAnswer(QvAudioHost* host, int32_t* nmis) {
 void QvSoundPostTestReset() {
   g_hooks = QvSoundPostHooks{};
   g_saidFrame = 0;
-  g_saidLockstep = 0;
   QvEnvForget(&g_sndPostsSw);
   QvEnvForget(&g_songLoadSw);
   QvEnvForget(&g_ldTraceSw);

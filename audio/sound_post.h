@@ -8,12 +8,12 @@
 
 struct QvAudioHost;
 
-// Families this one reaches that may not be there yet. An empty slot says
-// "[audio] NOT PORTED: ..." once and takes a neutral fallback.
+// What the posts read of the run. The run fills the game frame; without it
+// the traces say f0 and it is said once.
 struct QvSoundPostHooks {
   // The current game frame, for trace lines (fallback 0).
   int32_t (*gameFrame)(void* user);
-  // The driver lockstep's note at each post (fallback nothing).
+  // The driver lockstep's note at each post (fallback QvSndLockstepNote).
   void (*lockstepNote)(void* user, QvAudioHost* host);
   void* user;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audio_host.h"
 #include "base/env_switch.h"
 #include "base/note.h"
 #include "field/exit_commit.h"
@@ -16,6 +17,7 @@
 #include "field/host_requests.h"
 #include "field/object_access.h"
 #include "field/tile_probes.h"
+#include "field/vm_port_state.h"
 #include "field/wram.h"
 #include "host/input.h"
 #include "oracle/timing_rules.h"
@@ -24,27 +26,14 @@
 #include "run/debug_switches.h"
 #include "run/frame_dumps.h"
 #include "run/frame_loop.h"
-#include "run/not_ported.h"
 #include "run/run_record.h"
 #include "run/sequence_dispatch.h"
 #include "run/soft_reset.h"
 
-enum FieldFrameStandIn {
-  kSiPorts,
-  kSiCount
-};
-
 static QvRunFieldFrameHooks g_hooks{};
-static uint8_t g_said[kSiCount];
 static int g_ticked;
 
-
-static void NotPorted(FieldFrameStandIn step, const char* what) { QvRunNotPorted(&g_said[step], what); }
-
-void QvRunFieldFrameHooksSet(const QvRunFieldFrameHooks* hooks) {
-  g_hooks = hooks ? *hooks : QvRunFieldFrameHooks{};
-  for (uint8_t& said : g_said) said = 0;
-}
+void QvRunFieldFrameHooksSet(const QvRunFieldFrameHooks* hooks) { g_hooks = hooks ? *hooks : QvRunFieldFrameHooks{}; }
 
 int QvRunFieldTicked() { return g_ticked; }
 void QvRunFieldTickedClear() { g_ticked = 0; }
@@ -91,8 +80,14 @@ static int TickAllowed(QvRun* run, const QvFrameLoop* loop) {
 
 static void Tick(QvRun* run, QvFrameLoop* loop) {
   if (run->audioHost) {
-    if (g_hooks.audioReadPorts) g_hooks.audioReadPorts(g_hooks.user, run);
-    else NotPorted(kSiPorts, "the sound processor's output ports before the tick");
+    if (g_hooks.audioReadPorts) {
+      g_hooks.audioReadPorts(g_hooks.user, run);
+    } else {
+      // The game's copy of the four output ports, as the peek ops read them.
+      uint8_t ports[4];
+      QvAudioReadPorts(static_cast<QvAudioHost*>(run->audioHost), nullptr, ports);
+      QvVmSoundPortsSet(ports);
+    }
   }
   QvFieldTick(run->field);
   loop->fieldTicks++;

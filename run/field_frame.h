@@ -15,7 +15,7 @@ struct QvFrameLoop;
 struct QvRunFieldFrameHooks {
   void* user;
   // Refreshes the game's copy of the sound processor's four output ports
-  // before the tick; called only with an audio host (null: not refreshed).
+  // before the tick; called only with an audio host (null: QvAudioReadPorts).
   void (*audioReadPorts)(void* user, QvRun* run);
   // One pass of the battle host's return (the pass number); the frames the
   // return still takes (null: QvBattleHostReturn).

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/audio_host.h"
+#include "audio/cpu_timeline.h"
 #include "base/note.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
@@ -46,17 +48,13 @@ static QvFrameLoop g_loop;
 // Steps other families build: each stand-in says once that it is skipped.
 enum LoopStandIn {
   kSiPump,
-  kSiCursor,
-  kSiStick,
   kSiTitleSource,
   kSiDebugKeys,
   kSiStateFrames,
   kSiOracle,
-  kSiCallMode,
   kSiIrqLine,
   kSiLockFrame,
   kSiByteWatch,
-  kSiFrameCopies,
   kSiCount
 };
 static uint8_t g_said[kSiCount];
@@ -165,10 +163,10 @@ static void HostInput(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
   if (h->cursorAutoHide)
     h->cursorAutoHide(h->user, run->presenter);
   else
-    NotPorted(kSiCursor, "the cursor's auto-hide");
+    QvHostCursorAutoHide(run->presenter);
   // 4. Stick.
-  if (h->stickRead) {
-    uint16_t stick = h->stickRead(h->user);
+  {
+    uint16_t stick = h->stickRead ? h->stickRead(h->user) : QvInputStickRead();
     uint16_t fresh = uint16_t(stick & ~loop->stickLast);
     loop->stickLast = stick;
     if (fresh) {
@@ -182,8 +180,6 @@ static void HostInput(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
       loop->controllerInUse = 1;
       DirectionEdges(loop, fresh);
     }
-  } else {
-    NotPorted(kSiStick, "the controller's stick");
   }
   // 5. Touch pad.
   {
@@ -308,7 +304,7 @@ static int FieldFrame(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
   QvRunStageEntryTimer(run, loop);
   if (PlayTimeRuns(run, loop)) QvPlayTimeTick(w);
   if (h->audioCallMode) h->audioCallMode(h->user, run, loop->battle ? 1 : 0);
-  else if (run->audioHost) NotPorted(kSiCallMode, "the sound call mode");
+  else if (run->audioHost) QvAudioSetCallMode(&static_cast<QvAudioHost*>(run->audioHost)->call, loop->battle ? 1 : 0);
   // The scan line of the game's screen IRQ that the field's sound posts charge.
   const int irq = !run->overworld && !loop->battle && w && !(QvWramRead8(w, 0x7E010F) & 0x80);
   loop->irqLine = irq ? 211 : -1;
@@ -343,8 +339,9 @@ static void FrameEnd(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h, i
   if (h->byteWatch) h->byteWatch(h->user, run, FrameOf(run));
   else QvDebugByteWatch(run->field && run->field->wram ? run->field->wram : QvWramGet(), FrameOf(run));
   run->frame++;
+  // The sound posts read the run's frame counter itself and the sound side
+  // flips its own frame parity, so by default no copy is kept.
   if (h->frameCopies) h->frameCopies(h->user, run, FrameOf(run));
-  else NotPorted(kSiFrameCopies, "the frame counter's copies for the sound posts and the frame parity");
   if (menuLimit) return;
   if (!field && !h->menuFrame) {
     QvRunMenuLimit(run, loop);

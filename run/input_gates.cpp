@@ -4,23 +4,17 @@
 #include "field/field_tick.h"
 #include "field/host_requests.h"
 #include "run/frame_loop.h"
-#include "run/not_ported.h"
 #include "run/run_record.h"
 
 static QvRunInputGatesHooks g_hooks{};
-static uint8_t g_battleWaitSaid = 0;
-
-void QvRunInputGatesHooksSet(const QvRunInputGatesHooks* hooks) {
-  g_hooks = hooks ? *hooks : QvRunInputGatesHooks{};
-  g_battleWaitSaid = 0;
-}
+void QvRunInputGatesHooksSet(const QvRunInputGatesHooks* hooks) { g_hooks = hooks ? *hooks : QvRunInputGatesHooks{}; }
 
 void QvRunInputGatesTestReset() { QvRunInputGatesHooksSet(nullptr); }
 
+// The battle's return holds the field's tick for its frames.
 static int BattleReturnWaiting(const QvRun* run) {
   if (g_hooks.battleReturnWaiting) return g_hooks.battleReturnWaiting(g_hooks.user, run);
-  QvRunNotPorted(&g_battleWaitSaid, "the battle-return wait (taken as not running)");
-  return 0;
+  return run->fieldFrame.holdCount > 0;
 }
 
 // The field fades out under a screen the script asked for, not the player's

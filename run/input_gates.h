@@ -10,13 +10,13 @@
 struct QvRun;
 struct QvFrameLoop;
 
-// The battle glue's return wait is not built here: an empty slot says
-// "NOT PORTED" once and answers 0 (the wait never runs).
+// Whether the battle's return wait runs (null: while the field frame's
+// battle-return hold counts down).
 struct QvRunInputGatesHooks {
   void* user;
   int (*battleReturnWaiting)(void* user, const QvRun* run);
 };
-// Copies the slots (null clears them) and lets the fallback speak again.
+// Copies the slots (null clears them).
 void QvRunInputGatesHooksSet(const QvRunInputGatesHooks* hooks);
 
 // The frame loop's fieldGates slot: fills run->lead's phase, the two gate

@@ -31,6 +31,7 @@
 #include "run/not_ported.h"
 #include "run/reboot.h"
 #include "run/run_flags.h"
+#include "run/run_main.h"
 #include "run/run_record.h"
 #include "run/sequence_dispatch.h"
 #include "run/start_capture.h"
@@ -64,7 +65,15 @@ static void SeedWram(QvAudioHost* host, QvWram* w) {
 
 // The field's four sound operations go to the host; the battle's table and
 // the overworld's pass hook wait for their families.
+static int32_t RunFrame(void*) {
+  const QvRun* run = QvRunGet();
+  return run ? int32_t(run->frame) : 0;
+}
+
 static void HooksInstall(QvAudioHost* host, int timingActive) {
+  // The posts' traces name the run's game frame.
+  const QvSoundPostHooks post{RunFrame, nullptr, nullptr};
+  QvSoundPostHooksSet(&post);
   if (g_hooks.hooksInstall) {
     g_hooks.hooksInstall(g_hooks.user, host, timingActive);
     return;

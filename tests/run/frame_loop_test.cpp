@@ -1,6 +1,7 @@
 // The frame loop on a run record built by hand: its stop rules, the order of
 // its steps (every hook call recorded), the frame counter from its bias, the
 // one-frame flags and the field tick on a synthetic field state.
+#include "run/field_frame.h"
 #include "run/frame_loop.h"
 
 #include <SDL.h>
@@ -272,8 +273,12 @@ TEST_F(FrameLoop, OneFieldFrameRunsItsStepsInOrder) {
   Headless(100);
   rec.quitAt = 0;
   run.cl.headless = 0;  // windowed: paced, debug keys
-  run.audioHost = &rec;
+  run.audioHost = &rec;  // a stand-in host: the field frame must not read its ports
+  QvRunFieldFrameHooks ff{};
+  ff.audioReadPorts = [](void*, QvRun*) {};
+  QvRunFieldFrameHooksSet(&ff);
   EXPECT_EQ(QvFrameLoopRun(&run), 0);
+  QvRunFieldFrameHooksSet(nullptr);
   const std::vector<std::string> want = {
       "touchMaskClear", "eventsPump", "cursorAutoHide", "stickRead", "touchRead", "titleSourceClear",
       "audioServiceFrame", "transitionStep", "scriptedInput", "padRead", "menuGates", "debugKeysField",

@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](QvRun*, QvFrameLoop*, QvFieldState*) {
                                    const QvRunInputGatesHooks h{nullptr, Waiting};
                                    QvRunInputGatesHooksSet(&h);
-                                 }}),
+                                 }},
+                    WithdrawCase{"battleReturnHold",
+                                 [](QvRun* r, QvFrameLoop*, QvFieldState*) { r->fieldFrame.holdCount = 1; }}),
     [](const testing::TestParamInfo<WithdrawCase>& i) { return std::string(i.param.name); });
 
 TEST_F(InputGates, OtherTransitionStatesKeepTheGatesOpen) {
@@ -102,12 +104,13 @@ TEST_F(InputGates, WithoutALocationThePhaseIsZeroAndBothAreOpen) {
   EXPECT_EQ(run->lead.leadInputAllowed, 1);
 }
 
-TEST_F(InputGates, TheBattleReturnWaitIsNotPortedAndSaidOnce) {
+// The return's wait is over once its hold has counted down.
+TEST_F(InputGates, AFinishedBattleReturnHoldKeepsTheGatesOpen) {
+  run->fieldFrame.holdCount = 0;
   QvTestNotes notes;
   Gates();
-  Gates();
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the battle-return wait (taken as not running)"), 1) << notes.text;
   EXPECT_EQ(run->lead.leadInputAllowed, 1);
+  EXPECT_EQ(notes.text, "");
 }
 
 TEST_F(InputGates, TheFieldKeepsMovingWhenFadingInOrFadingOutUnderTheScriptsScreen) {
