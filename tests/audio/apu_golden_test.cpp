@@ -15,6 +15,7 @@
 #include "audio/snes_dsp.h"
 #include "audio/state_buf.h"
 #include "base/hash.h"
+#include "support/apu_state.h"
 #include "support/dsp_fixture.h"
 
 namespace {
@@ -22,25 +23,8 @@ namespace {
 uint64_t Fnv(uint64_t h, const void* p, size_t n) { return QvFnv1a64(h, static_cast<const uint8_t*>(p), n); }
 
 uint64_t StateHash(QvSnesApu* apu) {
-  QvStateBuf* b = QvStateBufNew(1, nullptr, 0);
-  QvSnesApuState(apu, b);
-  uint64_t h = Fnv(kQvFnvBasis, b->bytes, size_t(b->position));
-  QvStateBufFree(b);
-  return h;
-}
-
-std::vector<uint8_t> Save(QvSnesApu* apu) {
-  QvStateBuf* b = QvStateBufNew(1, nullptr, 0);
-  QvSnesApuState(apu, b);
-  std::vector<uint8_t> out(b->bytes, b->bytes + b->position);
-  QvStateBufFree(b);
-  return out;
-}
-
-void Load(QvSnesApu* apu, const std::vector<uint8_t>& bytes) {
-  QvStateBuf* b = QvStateBufNew(0, bytes.data(), int32_t(bytes.size()));
-  QvSnesApuState(apu, b);
-  QvStateBufFree(b);
+  const std::vector<uint8_t> state = QvTestApuSave(apu);
+  return Fnv(kQvFnvBasis, state.data(), state.size());
 }
 
 uint64_t RingHash(const QvSnesDsp* d) {
@@ -262,12 +246,12 @@ TEST(ApuGolden, AModuleLoadedFromAMidRunStateGoesOnIdentically) {
   Module a;
   for (int i = 1; i <= 7; i++) a.Slice(i);
   QvSnesApuRun(a.apu, 333);  // off the slice and sample grid
-  const std::vector<uint8_t> saved = Save(a.apu);
+  const std::vector<uint8_t> saved = QvTestApuSave(a.apu);
   Module b;
-  Load(b.apu, saved);
+  QvTestApuLoad(b.apu, saved);
   memcpy(b.apu->dsp->ring, a.apu->dsp->ring, sizeof a.apu->dsp->ring);
   b.apu->dsp->ringPosition = a.apu->dsp->ringPosition;
-  ASSERT_EQ(Save(b.apu), saved);
+  ASSERT_EQ(QvTestApuSave(b.apu), saved);
   for (int i = 8; i <= 14; i++) {
     a.Slice(i);
     b.Slice(i);

@@ -17,6 +17,7 @@
 #include "audio/sndt.h"
 #include "audio/sound_driver_entry.h"
 #include "audio/sound_machine.h"
+#include "support/audio_host_rig.h"
 #include "support/host_sound_data.h"
 #include "support/temp_files.h"
 
@@ -25,39 +26,6 @@ namespace {
 constexpr char kNoCostTable[] = "[audio] the sound machine has no cost table -- the reference SPC700 runs\n";
 constexpr char kUploadIncomplete[] = "[audio] $C7 upload did not complete -- running silent\n";
 constexpr char kUnreadableTable[] = "[audio] the container's sound cost table is unreadable\n";
-
-void ResetAll() {
-  QvAudioHostTestReset();
-  QvAudioTimelineTestReset();
-  QvApuTapeTestReset();
-  QvAudioUploadTestReset();
-  QvSnesApuHooksTestReset();
-  QvSnesDspTestReset();
-  QvSoundMachineTestReset();
-  QvSndDrvEntryTestReset();
-}
-
-struct HostFree {
-  void operator()(QvAudioHost* h) const { QvAudioFree(h); }
-};
-using Host = std::unique_ptr<QvAudioHost, HostFree>;
-
-// A host on the side `mode` names ("ref", "machine", "lockstep"), made at once
-// from a container of the six blocks and a cost table.
-struct Rig {
-  QvTestEnv side;
-  QvTestSoundAssets assets;
-  Host host;
-  explicit Rig(const char* mode, const QvTestSoundAssetsPlan& plan = {})
-      : side("QV_AUDIO_SPC", mode), assets((ResetAll(), plan)) {
-    host.reset(QvAudioCreateInstant(nullptr, 0, &assets.container));
-  }
-  ~Rig() {
-    host.reset();
-    ResetAll();
-  }
-  QvAudioHost* h() { return host.get(); }
-};
 
 // The reference's SPC700 held stopped: every step is exactly one cycle, so
 // a run takes exactly the cycles asked.
@@ -71,7 +39,7 @@ uint64_t FramesDue(uint64_t cycles) { return (cycles + 31) / 32; }
 // ---- Creation ----
 
 TEST(AudioHostCreate, WithoutSoundDataThereIsNoHost) {
-  ResetAll();
+  QvTestAudioReset();
   QvTestSoundAssets noBlocks({.blocks = 0});
   std::vector<uint8_t> shortRom(0x75FFF, 0);
   struct Case {
@@ -87,24 +55,24 @@ TEST(AudioHostCreate, WithoutSoundDataThereIsNoHost) {
     EXPECT_EQ(QvAudioCreateInstant(c.rom, c.len, c.container), nullptr);
     EXPECT_EQ(QvAudioCreateUpload(c.rom, c.len, c.container), nullptr);
   }
-  ResetAll();
+  QvTestAudioReset();
 }
 
 TEST(AudioHostCreate, AFullRomIsEnoughAndAContainerWithoutTheDriverIsThenNotUsed) {
   QvTestEnv side("QV_AUDIO_SPC", "ref");
-  ResetAll();
+  QvTestAudioReset();
   QvTestSoundAssets noBlocks({.blocks = 0, .samples = 2});
   std::vector<uint8_t> rom(0x76000, 0);
-  Host h(QvAudioCreateInstant(rom.data(), int32_t(rom.size()), &noBlocks.container));
+  QvTestAudioHost h(QvAudioCreateInstant(rom.data(), int32_t(rom.size()), &noBlocks.container));
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(QvAudioHasContainer(h.get()), 0);
   EXPECT_EQ(h->sampleCount, 0);
   h.reset();
-  ResetAll();
+  QvTestAudioReset();
 }
 
 TEST(AudioHostCreate, AHostStartsWithTheCreationValuesAndItsReferenceReset) {
-  Rig rig("ref", {.samples = 3});
+  QvTestAudioRig rig("ref", {.samples = 3});
   QvAudioHost* h = rig.h();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->sideMode, 0);
@@ -130,7 +98,7 @@ TEST(AudioHostCreate, AHostStartsWithTheCreationValuesAndItsReferenceReset) {
 }
 
 TEST(AudioHostCreate, FreeingTheHostUnbindsItFromTheTimeline) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   rig.host.reset();
   EXPECT_EQ(QvAudioTimelineGet()->sideBound, 0);
 }
@@ -138,17 +106,17 @@ TEST(AudioHostCreate, FreeingTheHostUnbindsItFromTheTimeline) {
 TEST(AudioHostCreate, AnIncompleteUploadSaysSoOnceAndTheHostRunsSilent) {
   for (int instant = 0; instant <= 1; instant++) {
     QvTestEnv side("QV_AUDIO_SPC", "ref");
-    ResetAll();
+    QvTestAudioReset();
     QvTestSoundAssets oneBlock({.blocks = 1, .costTable = false});
     QvTestNotes notes;
-    Host h(QvAudioCreate(nullptr, 0, &oneBlock.container, instant));
+    QvTestAudioHost h(QvAudioCreate(nullptr, 0, &oneBlock.container, instant));
     ASSERT_NE(h, nullptr) << instant;
     EXPECT_EQ(QvAudioIsUploaded(h.get()), 0) << instant;
     EXPECT_EQ(notes.Count(kUploadIncomplete), 1) << instant;
     QvAudioRunFrame(h.get());  // the side still runs its boot code
     EXPECT_GE(QvAudioApuCycles(h.get()), 17088u);
     h.reset();
-    ResetAll();
+    QvTestAudioReset();
   }
 }
 
@@ -191,7 +159,7 @@ TEST_P(AudioHostSlots, CreationAndFreeCallTheSidesSlotsInOrder) {
   const SlotCase& c = GetParam();
   QvTestEnv side("QV_AUDIO_SPC", c.mode);
   QvTestEnv trace("QV_AUDIO_PORTTRACE", c.portTrace);
-  ResetAll();
+  QvTestAudioReset();
   std::vector<std::string> calls;
   g_calls = &calls;
   QvAudioHostHooks hooks = RecordingHooks();
@@ -216,7 +184,7 @@ TEST_P(AudioHostSlots, CreationAndFreeCallTheSidesSlotsInOrder) {
   }
   g_calls = nullptr;
   g_callsHost = nullptr;
-  ResetAll();
+  QvTestAudioReset();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,18 +222,18 @@ class AudioHostNoCostTable : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AudioHostNoCostTable, TheMachineSidesFallBackToTheReferenceWithTheMessage) {
   QvTestEnv side("QV_AUDIO_SPC", GetParam());
-  ResetAll();
+  QvTestAudioReset();
   // Block 0 alone: the driver cannot be gathered to be timed.
   QvTestSoundAssets oneBlock({.blocks = 1, .costTable = false});
   QvTestNotes notes;
-  Host h(QvAudioCreateInstant(nullptr, 0, &oneBlock.container));
+  QvTestAudioHost h(QvAudioCreateInstant(nullptr, 0, &oneBlock.container));
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->sideMode, 0);
   EXPECT_EQ(h->machine, nullptr);
   EXPECT_EQ(notes.Count(kNoCostTable), 1);
   EXPECT_EQ(QvAudioMachineActive(h.get()), 0);
   h.reset();
-  ResetAll();
+  QvTestAudioReset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, AudioHostNoCostTable, ::testing::Values("machine", "lockstep"));
@@ -278,20 +246,20 @@ TEST(AudioHostCostTable, ABlockZeroEndingPastTheBootRomGivesNoTable) {
   } cases[] = {{0xFFA0, 1}, {0xFFA1, 0}, {0xFFB0, 0}};
   for (const auto& c : cases) {
     QvTestEnv side("QV_AUDIO_SPC", "machine");
-    ResetAll();
+    QvTestAudioReset();
     QvTestSoundAssets assets({.block0At = c.at, .costTable = false});
     QvTestNotes notes;
-    Host h(QvAudioCreateInstant(nullptr, 0, &assets.container));
+    QvTestAudioHost h(QvAudioCreateInstant(nullptr, 0, &assets.container));
     ASSERT_NE(h, nullptr) << c.at;
     EXPECT_EQ(h->sideMode, c.mode) << c.at;
     EXPECT_EQ(notes.Count(kNoCostTable), c.mode == 0 ? 1 : 0) << c.at;
     h.reset();
-    ResetAll();
+    QvTestAudioReset();
   }
 }
 
 TEST(AudioHostCostTable, TheContainersTableIsLoadedAndMadeOnceForTheProcess) {
-  Rig rig("machine");
+  QvTestAudioRig rig("machine");
   QvAudioHost* h = rig.h();
   ASSERT_NE(h, nullptr);
   ASSERT_EQ(h->sideMode, 1);
@@ -305,17 +273,17 @@ TEST(AudioHostCostTable, TheContainersTableIsLoadedAndMadeOnceForTheProcess) {
   ASSERT_EQ(QvSndtLoad(expect.data(), image, size), 1);
   EXPECT_EQ(memcmp(table, expect.data(), expect.size() * sizeof(QvSndtCost)), 0);
   // A second host shares it.
-  Host second(QvAudioCreateInstant(nullptr, 0, &rig.assets.container));
+  QvTestAudioHost second(QvAudioCreateInstant(nullptr, 0, &rig.assets.container));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->machine->costRecords, table);
 }
 
 TEST(AudioHostCostTable, AnUnreadableContainerTableIsReportedAndTheDriverTimedInstead) {
   QvTestEnv side("QV_AUDIO_SPC", "machine");
-  ResetAll();
+  QvTestAudioReset();
   QvTestSoundAssets assets({.badCostTable = true});
   QvTestNotes notes;
-  Host h(QvAudioCreateInstant(nullptr, 0, &assets.container));
+  QvTestAudioHost h(QvAudioCreateInstant(nullptr, 0, &assets.container));
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(notes.Count(kUnreadableTable), 1);
   EXPECT_EQ(notes.Count(kNoCostTable), 0);
@@ -330,14 +298,14 @@ TEST(AudioHostCostTable, AnUnreadableContainerTableIsReportedAndTheDriverTimedIn
   ASSERT_EQ(QvSndtWalk(expect.data(), image.data(), 0xFFC0, 0), 1);
   EXPECT_EQ(memcmp(h->machine->costRecords, expect.data(), expect.size() * sizeof(QvSndtCost)), 0);
   h.reset();
-  ResetAll();
+  QvTestAudioReset();
 }
 
 // ---- Frames and the carry ----
 
 TEST(AudioHostFrame, TwoFramesFromZeroCarryAsk17088ThenKeepTheFractionIn17087) {
   QvTestEnv trace("QV_AUDIO_RUNTRACE", "1");
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   StopReference(h);
   QvTestNotes notes;
@@ -354,7 +322,7 @@ TEST(AudioHostFrame, TwoFramesFromZeroCarryAsk17088ThenKeepTheFractionIn17087) {
 class AudioHostSides : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AudioHostSides, After120FramesTheCyclesRunAndTheCarryMakeSixtyFramePairs) {
-  Rig rig(GetParam());
+  QvTestAudioRig rig(GetParam());
   QvAudioHost* h = rig.h();
   ASSERT_NE(h, nullptr);
   const uint64_t before = QvAudioApuRunTotal();
@@ -367,7 +335,7 @@ TEST_P(AudioHostSides, After120FramesTheCyclesRunAndTheCarryMakeSixtyFramePairs)
 }
 
 TEST_P(AudioHostSides, AFramePushesTheSidesSamplesIntoTheFifo) {
-  Rig rig(GetParam());
+  QvTestAudioRig rig(GetParam());
   QvAudioHost* h = rig.h();
   ASSERT_NE(h, nullptr);
   QvAudioRunFrame(h);
@@ -392,7 +360,7 @@ TEST_P(AudioHostSides, AFramePushesTheSidesSamplesIntoTheFifo) {
 INSTANTIATE_TEST_SUITE_P(Sides, AudioHostSides, ::testing::Values("ref", "machine"));
 
 TEST(AudioHostFrame, AFrameBelowOneCycleIsMutedAndTheCarryGrowsByTheNominalLength) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   StopReference(h);
   h->carry = -17087.5;
@@ -409,7 +377,7 @@ TEST(AudioHostFrame, AFrameBelowOneCycleIsMutedAndTheCarryGrowsByTheNominalLengt
 }
 
 TEST(AudioHostRun, MasterCyclesRunNowOrAreSkippedAndTheCarryPaysForThem) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   StopReference(h);
   QvAudioRunMaster(h, 100000);  // 4,781.6 APU cycles
@@ -436,7 +404,7 @@ TEST(AudioHostRun, AQuantumRunsOffTheTimelineWithoutTouchingTheCarry) {
   } cases[] = {{nullptr, 16}, {"40", 40}, {"0", 16}, {"-3", 16}, {"x", 16}};
   for (const auto& c : cases) {
     QvTestEnv quantum("QV_AUDIO_QUANTUM", c.value);
-    Rig rig("ref");
+    QvTestAudioRig rig("ref");
     QvAudioHost* h = rig.h();
     StopReference(h);
     QvAudioRunQuantum(h);
@@ -447,7 +415,7 @@ TEST(AudioHostRun, AQuantumRunsOffTheTimelineWithoutTouchingTheCarry) {
 }
 
 TEST(AudioHostRun, TheTimelinesCatchUpRunsTheHostsSide) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   StopReference(h);
   QvAudioTimelineStart(2, 0);
@@ -491,15 +459,24 @@ QvAudioHostHooks LockstepLogHooks() {
   return hooks;
 }
 
-TEST(AudioHostReference, ARunLongerThan16000CyclesIsSlicedWithTheSamplesTakenAfterEachSlice) {
-  Rig rig("lockstep");
+// A host on the lock-step side, its checker's slots logged (the checker
+// active as log.active says), the reference held stopped.
+class AudioHostLockstepSide : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(h->sideMode, 2);
+    g_log = &log;
+    const QvAudioHostHooks hooks = LockstepLogHooks();
+    QvAudioHostHooksSet(&hooks);
+    StopReference(h);
+  }
+  void TearDown() override { g_log = nullptr; }
+  QvTestAudioRig rig{"lockstep"};
   QvAudioHost* h = rig.h();
-  ASSERT_EQ(h->sideMode, 2);
   SliceLog log;
-  g_log = &log;
-  QvAudioHostHooks hooks = LockstepLogHooks();
-  QvAudioHostHooksSet(&hooks);
-  StopReference(h);
+};
+
+TEST_F(AudioHostLockstepSide, ARunLongerThan16000CyclesIsSlicedWithTheSamplesTakenAfterEachSlice) {
   EXPECT_EQ(QvAudioRunApu(h, 40000), 40000);
   // 1,250 frames in all, more than the S-DSP's ring holds, and none lost.
   EXPECT_EQ(log.counts, (std::vector<int>{500, 500, 250}));
@@ -509,19 +486,10 @@ TEST(AudioHostReference, ARunLongerThan16000CyclesIsSlicedWithTheSamplesTakenAft
   EXPECT_EQ(h->fifoDropped, 0);
   EXPECT_EQ(log.runs, 0);  // the checker is not active: the machine stays
   EXPECT_EQ(QvSoundMachineCycles(h->machine), 0u);
-  g_log = nullptr;
 }
 
-TEST(AudioHostReference, AnActiveLockstepRunsTheMachineToTheReferencesCount) {
-  Rig rig("lockstep");
-  QvAudioHost* h = rig.h();
-  ASSERT_EQ(h->sideMode, 2);
-  SliceLog log;
+TEST_F(AudioHostLockstepSide, AnActiveLockstepRunsTheMachineToTheReferencesCount) {
   log.active = 1;
-  g_log = &log;
-  QvAudioHostHooks hooks = LockstepLogHooks();
-  QvAudioHostHooksSet(&hooks);
-  StopReference(h);
   QvAudioRunApu(h, 3000);
   EXPECT_EQ(log.runs, 1);
   EXPECT_EQ(log.refRan, 3000);
@@ -532,19 +500,10 @@ TEST(AudioHostReference, AnActiveLockstepRunsTheMachineToTheReferencesCount) {
   QvAudioRunApu(h, 100);
   EXPECT_EQ(log.runs, 2);
   EXPECT_EQ(log.machineRan, 0);
-  g_log = nullptr;
 }
 
-TEST(AudioHostReference, TheLockstepKeepsTheMachineAlongAfterTheReferencesCounterWraps) {
-  Rig rig("lockstep");
-  QvAudioHost* h = rig.h();
-  ASSERT_EQ(h->sideMode, 2);
-  SliceLog log;
+TEST_F(AudioHostLockstepSide, TheLockstepKeepsTheMachineAlongAfterTheReferencesCounterWraps) {
   log.active = 1;
-  g_log = &log;
-  QvAudioHostHooks hooks = LockstepLogHooks();
-  QvAudioHostHooksSet(&hooks);
-  StopReference(h);
   QvSoundMachineRun(h->machine, 100);  // past the machine's reset
   // Both stand at the same count, the reference's 32-bit counter past its wrap.
   const uint64_t start = (uint64_t(1) << 32) + 64;
@@ -554,11 +513,10 @@ TEST(AudioHostReference, TheLockstepKeepsTheMachineAlongAfterTheReferencesCounte
   EXPECT_EQ(log.runs, 1);
   EXPECT_GE(log.machineRan, 3000);
   EXPECT_EQ(QvSoundMachineCycles(h->machine), start + uint64_t(log.machineRan));
-  g_log = nullptr;
 }
 
 TEST(AudioHostReference, MoreNewFramesThanTheRingHoldsCountTheSurplusAsDropped) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   StopReference(h);
   QvSnesApuRun(h->reference, 40000);  // 1,250 frames past the host's reading
@@ -569,7 +527,7 @@ TEST(AudioHostReference, MoreNewFramesThanTheRingHoldsCountTheSurplusAsDropped) 
 }
 
 TEST(AudioHostFifo, AFullFifoDropsTheOldestFrameForEachNewOne) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   std::vector<int16_t> frames;
   for (int i = 0; i < kQvAudioFifoFrames + 3; i++) {
@@ -620,7 +578,7 @@ void StandInBeforeTheLoopHead(QvAudioHost* h) {
 }
 
 TEST(AudioHostJoin, TheReferenceStandsInUntil0299AndTheMachineRunsTheRestInTheSameCall) {
-  Rig rig("machine");
+  QvTestAudioRig rig("machine");
   QvAudioHost* h = rig.h();
   ASSERT_EQ(h->sideMode, 1);
   JoinLog log;
@@ -650,7 +608,7 @@ TEST(AudioHostJoin, TheReferenceStandsInUntil0299AndTheMachineRunsTheRestInTheSa
 // Without a plugged join the machine adopts the reference's state at $0299
 // and runs the rest of the call itself.
 TEST(AudioHostJoin, WithoutAPluggedJoinTheMachineAdoptsTheReferenceAndRunsOn) {
-  Rig rig("machine");
+  QvTestAudioRig rig("machine");
   QvAudioHost* h = rig.h();
   ASSERT_EQ(h->sideMode, 1);
   StandInBeforeTheLoopHead(h);
@@ -675,7 +633,7 @@ class AudioHostPorts : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(AudioHostPorts, WritesReachTheSidesTheModeNamesAndReadsComeFromTheActiveOne) {
   const PortCase& c = GetParam();
-  Rig rig(c.mode);
+  QvTestAudioRig rig(c.mode);
   QvAudioHost* h = rig.h();
   ASSERT_NE(h->machine, nullptr);
   h->referenceStandsIn = c.standsIn;
@@ -704,7 +662,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, AudioHostPorts,
                          [](const ::testing::TestParamInfo<PortCase>& i) { return std::string(i.param.name); });
 
 TEST(AudioHostReferencePorts, TheReferenceSideAloneHearsTheReferencesPorts) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   QvAudioPortWriteTimed(h, 1, 0x77);
   EXPECT_EQ(h->reference->inputs[1], 0x77);
@@ -715,7 +673,7 @@ TEST(AudioHostReferencePorts, TheReferenceSideAloneHearsTheReferencesPorts) {
 // ---- Queries ----
 
 TEST(AudioHostQueries, EveryQueryWithoutAHostGivesNothing) {
-  ResetAll();
+  QvTestAudioReset();
   EXPECT_EQ(QvAudioApuCycles(nullptr), 0u);
   EXPECT_EQ(QvAudioAram(nullptr), nullptr);
   EXPECT_EQ(QvAudioAramHash(nullptr), 0u);
@@ -742,7 +700,7 @@ TEST(AudioHostQueries, EveryQueryWithoutAHostGivesNothing) {
 }
 
 TEST(AudioHostQueries, TheAramHashIsFnv1aOverTheActiveSidesRam) {
-  Rig rig("machine");
+  QvTestAudioRig rig("machine");
   QvAudioHost* h = rig.h();
   ASSERT_EQ(QvAudioMachineActive(h), 1);
   memset(h->machine->ram, 0, sizeof h->machine->ram);
@@ -756,7 +714,7 @@ TEST(AudioHostQueries, TheAramHashIsFnv1aOverTheActiveSidesRam) {
 }
 
 TEST(AudioHostQueries, VoicesCountWhereTheEnvelopeIsNotZero) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   EXPECT_EQ(QvAudioVoiceCount(h), 0);
   h->reference->dsp->voices[3].envelope = 5;
@@ -770,7 +728,7 @@ TEST(AudioHostTrace, TheClockAndFrameTracesNameTheFrameTheCyclesAndTheCarry) {
   QvTestEnv clock("QV_AUDIO_SPCCLOCK", "1");
   QvTestEnv ports("QV_AUDIO_PORTTRACE", "1");
   QvTestEnv aram("QV_AUDIO_ARAMBYTE", "3f0");
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   StopReference(h);
   h->reference->processor->pc = 0x1234;
@@ -789,7 +747,7 @@ TEST(AudioHostTrace, TheClockAndFrameTracesNameTheFrameTheCyclesAndTheCarry) {
 TEST(AudioHostTrace, ATimedPortWriteIsTracedOnAndOffTheTimeline) {
   QvTestEnv ports("QV_AUDIO_PORTTRACE", "1");
   QvTestEnv aram("QV_AUDIO_ARAMBYTE", "zz");
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   StopReference(h);
   h->reference->outputs[0] = 0xAA;
@@ -811,7 +769,7 @@ TEST(AudioHostTrace, AnAramByteOutsideTheAudioRamAddsNothingToTheFrameLine) {
   for (const char* value : {"10000", "-1", ""}) {
     QvTestEnv ports("QV_AUDIO_PORTTRACE", "1");
     QvTestEnv aram("QV_AUDIO_ARAMBYTE", value);
-    Rig rig("ref");
+    QvTestAudioRig rig("ref");
     QvAudioHost* h = rig.h();
     StopReference(h);
     h->reference->processor->pc = 0x0400;

@@ -19,6 +19,7 @@
 #include "audio/snes_spc.h"
 #include "audio/sound_machine.h"
 #include "audio/sound_post.h"
+#include "support/audio_host_rig.h"
 #include "support/host_sound_data.h"
 #include "support/temp_files.h"
 
@@ -32,18 +33,6 @@ std::string Format(const char* fmt, int frame, unsigned queued) {
   char line[160];
   snprintf(line, sizeof line, fmt, frame, queued);
   return line;
-}
-
-void ResetAll() {
-  QvAudioOutputTestReset();
-  QvAudioHostTestReset();
-  QvAudioTimelineTestReset();
-  QvApuTapeTestReset();
-  QvAudioUploadTestReset();
-  QvSnesApuHooksTestReset();
-  QvSnesDspTestReset();
-  QvSoundMachineTestReset();
-  QvSoundPostTestReset();
 }
 
 // The test's audio device: a queue whose size the test sets, and every block
@@ -66,17 +55,10 @@ struct TestDevice {
   }
 };
 
-struct HostFree {
-  void operator()(QvAudioHost* h) const { QvAudioFree(h); }
-};
-
 // A host on the reference side, the driver blocks gathered, with a device,
 // an 800-frame block and the program's work RAM; the mailbox posts go to a
 // counting slot.
-struct Rig {
-  QvTestEnv side{"QV_AUDIO_SPC", "ref"};
-  QvTestSoundAssets assets{(ResetAll(), QvTestSoundAssetsPlan{})};
-  std::unique_ptr<QvAudioHost, HostFree> host{QvAudioCreateInstant(nullptr, 0, &assets.container)};
+struct Rig : QvTestAudioRig {
   std::vector<uint8_t> wram = std::vector<uint8_t>(131072, 0);
   std::vector<int16_t> block = std::vector<int16_t>(2 * kN, 0);
   TestDevice device;
@@ -94,7 +76,7 @@ struct Rig {
   }
   static void Pcm(void*, const int16_t*, int32_t) {}
 
-  Rig() {
+  Rig() : QvTestAudioRig("ref") {
     device.Install();
     QvAudioOutputHooks hooks{};
     hooks.user = this;
@@ -111,10 +93,6 @@ struct Rig {
     in.brightness = 15;
     in.out.volume = 100;
     in.out.averagePeriodMs = 1000.0 / 60.0;
-  }
-  ~Rig() {
-    host.reset();
-    ResetAll();
   }
   QvAudioOutputStats Stats() const {
     QvAudioOutputStats s{};

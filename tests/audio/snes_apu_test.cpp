@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "audio/snes_apu.h"
-#include "audio/state_buf.h"
 #include "oracle/snes.h"
+#include "support/apu_state.h"
 #include "support/apu_upload.h"
 
 namespace {
@@ -13,17 +13,8 @@ namespace {
 constexpr int32_t kApuStateBytes = 66264;
 
 // A module fresh from its reset, with the hook slots empty.
-struct Module {
-  QvSnes console{};
-  QvSnesApu* apu;
-  Module() {
-    QvSnesApuHooksTestReset();
-    apu = QvSnesApuCreate(&console);
-    QvSnesApuReset(apu);
-  }
-  ~Module() { QvSnesApuFree(apu); }
-  Module(const Module&) = delete;
-  Module& operator=(const Module&) = delete;
+struct Module : QvTestApuModule {
+  Module() { QvSnesApuHooksTestReset(); }
 
   // Runs the reset sequence, then points the processor at code placed in RAM.
   void StartAt(uint16_t pc, const std::vector<uint8_t>& code) {
@@ -35,20 +26,6 @@ struct Module {
     for (int i = 0; i < n; ++i) QvSnesApuCycle(apu);
   }
 };
-
-std::vector<uint8_t> Save(QvSnesApu* apu) {
-  QvStateBuf* b = QvStateBufNew(1, nullptr, 0);
-  QvSnesApuState(apu, b);
-  std::vector<uint8_t> out(b->bytes, b->bytes + b->position);
-  QvStateBufFree(b);
-  return out;
-}
-
-void Load(QvSnesApu* apu, const std::vector<uint8_t>& bytes) {
-  QvStateBuf* b = QvStateBufNew(0, bytes.data(), int32_t(bytes.size()));
-  QvSnesApuState(apu, b);
-  QvStateBufFree(b);
-}
 
 // Bytes that differ from their neighbours, so a shifted or short copy shows.
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
@@ -560,7 +537,7 @@ TEST(ApuState, AResetClearsTheModuleFieldsAndTheRam) {
   m.apu->outputs[0] = 0x99;
   m.apu->ram[0xFFFF] = 0x5A;
   QvSnesApuReset(m.apu);
-  const std::vector<uint8_t> s = Save(m.apu);
+  const std::vector<uint8_t> s = QvTestApuSave(m.apu);
   ASSERT_EQ(int32_t(s.size()), kApuStateBytes);
   std::vector<uint8_t> want(31 + 65536, 0);
   want[0] = 1;  // the ROM mapped again
@@ -573,11 +550,11 @@ TEST(ApuState, AResetClearsTheModuleFieldsAndTheRam) {
 TEST(ApuState, SaveLoadSaveIsByteIdenticalIn66264Bytes) {
   Module a;
   Busy(a);
-  const std::vector<uint8_t> first = Save(a.apu);
+  const std::vector<uint8_t> first = QvTestApuSave(a.apu);
   EXPECT_EQ(int32_t(first.size()), kApuStateBytes);
   Module b;
-  Load(b.apu, first);
-  EXPECT_EQ(Save(b.apu), first);
+  QvTestApuLoad(b.apu, first);
+  EXPECT_EQ(QvTestApuSave(b.apu), first);
 }
 
 TEST(ApuState, TheModuleFieldsComeFirstInTheirOrder) {
@@ -592,7 +569,7 @@ TEST(ApuState, TheModuleFieldsComeFirstInTheirOrder) {
   m.apu->ram[0] = 0xC1;
   m.apu->ram[0xFFFF] = 0xC2;
   m.apu->processor->pc = 0xBEEF;
-  const std::vector<uint8_t> s = Save(m.apu);
+  const std::vector<uint8_t> s = QvTestApuSave(m.apu);
   ASSERT_EQ(int32_t(s.size()), kApuStateBytes);
   const std::vector<uint8_t> head(s.begin(), s.begin() + 31);
   const std::vector<uint8_t> want = {
@@ -613,14 +590,14 @@ TEST(ApuState, TheModuleFieldsComeFirstInTheirOrder) {
 TEST(ApuState, ALoadedStateKeepsTheReceiversOwnerCallbacksAndSampleRing) {
   Module a;
   Busy(a);
-  const std::vector<uint8_t> state = Save(a.apu);
+  const std::vector<uint8_t> state = QvTestApuSave(a.apu);
   Module b;
   QvSnesApuRun(b.apu, 5000);  // b's ring holds samples of its own
   b.apu->dsp->ring[7][0] = 1234;
   b.apu->dsp->ring[7][1] = -1234;
   std::vector<int16_t> ring(&b.apu->dsp->ring[0][0], &b.apu->dsp->ring[0][0] + 2048);
   const uint16_t ringPosition = b.apu->dsp->ringPosition;
-  Load(b.apu, state);
+  QvTestApuLoad(b.apu, state);
   EXPECT_EQ(b.apu->owner, &b.console);
   EXPECT_EQ(b.apu->processor->owner, b.apu);
   EXPECT_EQ(b.apu->processor->read, &QvSnesApuBusRead);
@@ -637,24 +614,24 @@ TEST(ApuState, ARestoredModuleRunsOnExactlyLikeTheOriginal) {
   Module a;
   Busy(a);
   Module b;
-  Load(b.apu, Save(a.apu));
+  QvTestApuLoad(b.apu, QvTestApuSave(a.apu));
   for (Module* m : {&a, &b}) {
     m->apu->inputs[1] = 0x42;
     m->apu->inputs[0] = 0x00;
     QvSnesApuRun(m->apu, 20000);
   }
-  EXPECT_EQ(Save(a.apu), Save(b.apu));
+  EXPECT_EQ(QvTestApuSave(a.apu), QvTestApuSave(b.apu));
   EXPECT_EQ(a.apu->ram[0x0400], 0x42) << "the upload went on from the saved point";
 }
 
 TEST(ApuState, AShortPayloadLeavesZerosPastItsEnd) {
   Module m;
   Busy(m);
-  std::vector<uint8_t> state = Save(m.apu);
+  std::vector<uint8_t> state = QvTestApuSave(m.apu);
   state.resize(31 + 4);  // the module's fields and four bytes of RAM
   Module b;
   memset(b.apu->ram, 0x77, sizeof b.apu->ram);
-  Load(b.apu, state);
+  QvTestApuLoad(b.apu, state);
   EXPECT_EQ(b.apu->cycles, m.apu->cycles);
   EXPECT_EQ(b.apu->ram[3], m.apu->ram[3]);
   EXPECT_EQ(b.apu->ram[4], 0);

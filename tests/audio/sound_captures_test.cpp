@@ -23,34 +23,12 @@
 #include "audio/state_buf.h"
 #include "base/le.h"
 #include "oracle/snes.h"
+#include "support/apu_state.h"
+#include "support/audio_host_rig.h"
 #include "support/host_sound_data.h"
 #include "support/temp_files.h"
 
 namespace {
-
-void ResetAll() {
-  QvAudioHostTestReset();
-  QvAudioTimelineTestReset();
-  QvApuTapeTestReset();
-  QvAudioUploadTestReset();
-  QvSnesApuHooksTestReset();
-  QvSnesDspTestReset();
-  QvSoundMachineTestReset();
-  QvSndDrvEntryTestReset();
-  QvSndLockstepTestReset();
-  QvSoundCapturesTestReset();
-}
-
-// A reference APU of its own, reset, with its processor held stopped so each
-// step is one cycle.
-struct Apu {
-  QvSnes console{};
-  QvSnesApu* apu;
-  Apu() : apu(QvSnesApuCreate(&console)) { QvSnesApuReset(apu); }
-  ~Apu() { QvSnesApuFree(apu); }
-  Apu(const Apu&) = delete;
-  Apu& operator=(const Apu&) = delete;
-};
 
 // One diagnostic switched on into a file of a fresh folder, set up, and the
 // whole process-wide state reset again at the end.
@@ -59,10 +37,10 @@ struct Diag {
   std::string path;
   QvTestEnv env;
   Diag(const char* name, const char* file)
-      : path(dir.File(file)), env(name, (ResetAll(), path.c_str())) {
+      : path(dir.File(file)), env(name, (QvTestAudioReset(), path.c_str())) {
     QvAudioDiagInit();
   }
-  ~Diag() { ResetAll(); }
+  ~Diag() { QvTestAudioReset(); }
   std::vector<uint8_t> Finish() {
     QvAudioDiagFinish();
     return QvTestReadFile(path);
@@ -109,7 +87,7 @@ TEST(MixerCapture, TheVarintIsSevenBitsAByteLowFirst) {
 }
 
 TEST(MixerCapture, StartWritesTheHeaderAndTheApusStateAndFollowsIt) {
-  Apu a;
+  QvTestApuModule a;
   a.apu->cycles = 0x01020304;
   a.apu->ram[0x1234] = 0x99;
   a.apu->dsp->registers[0x5D] = 0x21;
@@ -135,7 +113,7 @@ TEST(MixerCapture, StartWritesTheHeaderAndTheApusStateAndFollowsIt) {
 // value, a 'W' for the register and an 'R' for its read back; nothing from an
 // APU the capture does not follow.
 TEST(MixerCapture, TheProcessorsWritesAndDspAccessesBecomeRecords) {
-  Apu a, other;
+  QvTestApuModule a, other;
   Diag d("QV_MIXER_CAPTURE", "mix.qvmx");
   QvAudioMixerStart(a.apu);
   const size_t head = 8 + 1 + 8 + 681 + 65536;
@@ -163,7 +141,7 @@ TEST(MixerCapture, TheProcessorsWritesAndDspAccessesBecomeRecords) {
 }
 
 TEST(MixerCapture, TheCycleDifferenceIsTakenIn32Bits) {
-  Apu a;
+  QvTestApuModule a;
   Diag d("QV_MIXER_CAPTURE", "mix.qvmx");
   a.apu->cycles = 0xFFFFFFF0u;
   QvAudioMixerStart(a.apu);
@@ -179,7 +157,7 @@ TEST(MixerCapture, TheCycleDifferenceIsTakenIn32Bits) {
 // each hash restarted after the record before it; samples of another APU
 // are not hashed.
 TEST(MixerCapture, TenThousandSamplesEndInHashRecordsOf4096And4096And1808) {
-  Apu a, other;
+  QvTestApuModule a, other;
   Diag d("QV_MIXER_CAPTURE", "mix.qvmx");
   QvAudioMixerStart(a.apu);
   std::vector<std::pair<int16_t, int16_t>> all;
@@ -206,7 +184,7 @@ TEST(MixerCapture, TenThousandSamplesEndInHashRecordsOf4096And4096And1808) {
 }
 
 TEST(MixerCapture, APendingHashGoesBeforeTheNextStartAndTheFreedApuIsNoLongerFollowed) {
-  Apu a, b;
+  QvTestApuModule a, b;
   Diag d("QV_MIXER_CAPTURE", "mix.qvmx");
   QvAudioMixerStart(a.apu);
   QvSnesApuHooksGet()->sample(a.apu->dsp, 1, 2);
@@ -238,7 +216,7 @@ TEST(MixerCapture, TheHostsEmptySlotsStartAndReleaseTheCapture) {
   const std::string path = dir.File("host.qvmx");
   QvTestEnv env("QV_MIXER_CAPTURE", path.c_str());
   QvTestEnv side("QV_AUDIO_SPC", "ref");
-  ResetAll();
+  QvTestAudioReset();
   {
     QvTestSoundAssets assets({});
     QvAudioHost* h = QvAudioCreateInstant(nullptr, 0, &assets.container);
@@ -255,19 +233,19 @@ TEST(MixerCapture, TheHostsEmptySlotsStartAndReleaseTheCapture) {
   const uint8_t* h = f.data() + f.size() - 9;
   EXPECT_EQ(h[0], 'H');
   EXPECT_GE(QvLe32(h + 1), 3u);  // a sample per 32 cycles of the run
-  ResetAll();
+  QvTestAudioReset();
 }
 
 TEST(MixerCapture, WithoutTheSwitchNothingIsOpenAndNothingFollowed) {
-  ResetAll();
-  Apu a;
+  QvTestAudioReset();
+  QvTestApuModule a;
   QvTestEnv env("QV_MIXER_CAPTURE", "");
   QvAudioDiagInit();
   EXPECT_EQ(QvAudioMixerOpen(), 0);
   QvAudioMixerStart(a.apu);
   EXPECT_EQ(QvAudioMixerFollowed(), nullptr);
   EXPECT_EQ(QvSnesApuHooksGet()->sample, nullptr);
-  ResetAll();
+  QvTestAudioReset();
 }
 
 // ---- Coverage ----
@@ -276,9 +254,9 @@ TEST(Coverage, TheFileNamesEveryAddressCountedInOrderUnderTheProcessId) {
   QvTestDir dir;
   const std::string pattern = dir.File("cov-%d.txt");
   QvTestEnv env("QV_SPC_COVERAGE", pattern.c_str());
-  ResetAll();
+  QvTestAudioReset();
   QvAudioDiagInit();
-  Apu a;
+  QvTestApuModule a;
   auto opcode = QvSnesApuHooksGet()->opcode;
   ASSERT_NE(opcode, nullptr);
   opcode(a.apu, 0xFFC0);
@@ -289,15 +267,15 @@ TEST(Coverage, TheFileNamesEveryAddressCountedInOrderUnderTheProcessId) {
   const std::string name = dir.File(("cov-" + std::to_string(getpid()) + ".txt").c_str());
   const std::vector<uint8_t> f = QvTestReadFile(name);
   EXPECT_EQ(std::string(f.begin(), f.end()), "0000 1\n0200 2\nFFC0 1\n");
-  ResetAll();
+  QvTestAudioReset();
 }
 
 TEST(Coverage, TheApuRunCountsEachInstructionAtItsAddress) {
   QvTestDir dir;
   QvTestEnv env("QV_SPC_COVERAGE", dir.File("c").c_str());
-  ResetAll();
+  QvTestAudioReset();
   QvAudioDiagInit();
-  Apu a;
+  QvTestApuModule a;
   a.apu->processor->resetPending = 0;
   a.apu->processor->pc = 0x0200;
   a.apu->ram[0x0200] = 0x00;  // NOP, 2 cycles
@@ -309,7 +287,7 @@ TEST(Coverage, TheApuRunCountsEachInstructionAtItsAddress) {
   EXPECT_EQ(c[0x0200], 10u);  // six cycles a pass
   EXPECT_EQ(c[0x0201], 10u);
   EXPECT_EQ(c[0x0202], 0u);
-  ResetAll();
+  QvTestAudioReset();
 }
 
 TEST(Coverage, TheNameTakesTheProcessIdByReplacementNotAsAFormat) {
@@ -341,7 +319,7 @@ TEST(Coverage, TheNameTakesTheProcessIdByReplacementNotAsAFormat) {
 // ---- The DSP log ----
 
 TEST(DspLog, TheReferencesWritesAndTheMachinesDspEventsAreLogged) {
-  Apu a;
+  QvTestApuModule a;
   Diag d("QV_DSP_LOG", "dsp.log");
   ASSERT_EQ(QvAudioDspLogOpen(), 1);
   a.apu->cycles = 1000;
@@ -361,7 +339,7 @@ TEST(DspLog, TheHostAttachesTheLogToTheMachineOnlyWhenItIsOpen) {
     const std::string path = value[0] ? dir.File("dsp.log") : std::string();
     QvTestEnv env("QV_DSP_LOG", path.c_str());
     QvTestEnv side("QV_AUDIO_SPC", "machine");
-    ResetAll();
+    QvTestAudioReset();
     {
       QvTestSoundAssets assets({});
       QvAudioHost* h = QvAudioCreateInstant(nullptr, 0, &assets.container);
@@ -370,7 +348,7 @@ TEST(DspLog, TheHostAttachesTheLogToTheMachineOnlyWhenItIsOpen) {
       EXPECT_EQ(h->machine->eventSink == QvAudioDspLogEvent, value[0] != 0) << value;
       QvAudioFree(h);
     }
-    ResetAll();
+    QvTestAudioReset();
   }
 }
 
@@ -380,7 +358,7 @@ TEST(RawPcm, EveryFrameAppends534FramesTakenByNearestPosition) {
   QvTestDir dir;
   const std::string path = dir.File("out.pcm");
   QvTestEnv env("QV_AUDIO_PCM", path.c_str());
-  ResetAll();
+  QvTestAudioReset();
   for (int32_t count : {536, 534}) {
     std::vector<int16_t> in(size_t(2 * count));
     for (int32_t i = 0; i < count; i++) {
@@ -400,12 +378,12 @@ TEST(RawPcm, EveryFrameAppends534FramesTakenByNearestPosition) {
     EXPECT_EQ(at(0, j, 1), -i - 1) << j;
   }
   for (int j = 0; j < 534; j++) ASSERT_EQ(at(1, j, 0), j);
-  ResetAll();
+  QvTestAudioReset();
 }
 
 TEST(RawPcm, WithoutTheSwitchOrFramesNothingIsWritten) {
   QvTestDir dir;
-  ResetAll();
+  QvTestAudioReset();
   const int16_t frames[4] = {1, 2, 3, 4};
   QvAudioPcmFrame(frames, 2);
   {
@@ -413,7 +391,7 @@ TEST(RawPcm, WithoutTheSwitchOrFramesNothingIsWritten) {
     QvAudioPcmFrame(frames, 2);  // the file is chosen at the first frame
   }
   EXPECT_TRUE(QvTestReadFile(dir.File("late.pcm")).empty());
-  ResetAll();
+  QvTestAudioReset();
   QvTestEnv env("QV_AUDIO_PCM", dir.File("none.pcm").c_str());
   QvAudioPcmFrame(nullptr, 2);
   QvAudioPcmFrame(frames, 0);
@@ -424,7 +402,7 @@ TEST(RawPcm, WithoutTheSwitchOrFramesNothingIsWritten) {
   ASSERT_NE(hooks.pcmFrame, nullptr);
   hooks.pcmFrame(nullptr, frames, 2);
   EXPECT_EQ(QvTestReadFile(dir.File("none.pcm")).size(), 4272u);
-  ResetAll();
+  QvTestAudioReset();
 }
 
 // ---- Port traces ----
@@ -432,8 +410,8 @@ TEST(RawPcm, WithoutTheSwitchOrFramesNothingIsWritten) {
 // MOV A,$F4; MOV $F5,A; BRA back: the first read and each read of a new value
 // are traced with the instruction's address, every write to $F5 too.
 TEST(PortTrace, TheReferenceTracesNewF4ValuesAndWritesToF4AndF5) {
-  ResetAll();
-  Apu a;
+  QvTestAudioReset();
+  QvTestApuModule a;
   QvAudioPortTraceInstall(a.apu);
   uint8_t* ram = a.apu->ram;
   const uint8_t program[] = {0xE4, 0xF4, 0xC4, 0xF5, 0x2F, 0xFA};
@@ -452,14 +430,14 @@ TEST(PortTrace, TheReferenceTracesNewF4ValuesAndWritesToF4AndF5) {
             "porttrace SPC $F5 := 11 at pc 0202 apuc=18\n"
             "porttrace SPC reads $F4 = 22 at pc 0200 apuc=25\n");
   EXPECT_EQ(a.apu->outputs[1], 0x11);
-  ResetAll();
+  QvTestAudioReset();
 }
 
 TEST(PortTrace, TheHostsEmptySlotWrapsTheReferenceBusInReferenceModeOnly) {
   for (const char* mode : {"ref", "machine"}) {
     QvTestEnv trace("QV_AUDIO_PORTTRACE", "1");
     QvTestEnv side("QV_AUDIO_SPC", mode);
-    ResetAll();
+    QvTestAudioReset();
     {
       QvTestSoundAssets assets({});
       QvTestNotes notes;
@@ -469,7 +447,7 @@ TEST(PortTrace, TheHostsEmptySlotWrapsTheReferenceBusInReferenceModeOnly) {
       EXPECT_EQ(notes.Count("NOT PORTED"), 0);
       QvAudioFree(h);
     }
-    ResetAll();
+    QvTestAudioReset();
   }
 }
 

@@ -18,51 +18,16 @@
 #include "audio/sound_captures.h"
 #include "audio/sound_driver_entry.h"
 #include "audio/sound_machine.h"
-#include "audio/state_buf.h"
 #include "base/le.h"
 #include "oracle/snes.h"
+#include "support/apu_state.h"
+#include "support/audio_host_rig.h"
 #include "support/host_sound_data.h"
 #include "support/temp_files.h"
 
 namespace {
 
 constexpr char kRefused[] = ": a sound machine state, this SPC cannot take it\n";
-
-void ResetAll() {
-  QvAudioHostTestReset();
-  QvAudioTimelineTestReset();
-  QvApuTapeTestReset();
-  QvAudioUploadTestReset();
-  QvSnesApuHooksTestReset();
-  QvSnesDspTestReset();
-  QvSoundMachineTestReset();
-  QvSndDrvEntryTestReset();
-  QvSndLockstepTestReset();
-  QvSoundCapturesTestReset();
-}
-
-struct HostFree {
-  void operator()(QvAudioHost* h) const { QvAudioFree(h); }
-};
-using Host = std::unique_ptr<QvAudioHost, HostFree>;
-
-// A host on the side `mode` names, made at once from a container of the six
-// blocks and a cost table, and a folder for its files.
-struct Rig {
-  QvTestEnv side;
-  QvTestSoundAssets assets;
-  QvTestDir dir;
-  Host host;
-  explicit Rig(const char* mode) : side("QV_AUDIO_SPC", mode), assets((ResetAll(), QvTestSoundAssetsPlan{})) {
-    host.reset(QvAudioCreateInstant(nullptr, 0, &assets.container));
-  }
-  ~Rig() {
-    host.reset();
-    ResetAll();
-  }
-  QvAudioHost* h() { return host.get(); }
-  std::string File(const char* name) const { return dir.File(name); }
-};
 
 // A reference state nobody would have by chance.
 void Mark(QvSnesApu* apu, uint8_t seed) {
@@ -79,14 +44,6 @@ void Mark(QvSnesApu* apu, uint8_t seed) {
   apu->dsp->registers[0x0C] = 0x7F;
 }
 
-std::vector<uint8_t> ApuState(QvSnesApu* apu) {
-  QvStateBuf* b = QvStateBufNew(1, nullptr, 0);
-  QvSnesApuState(apu, b);
-  std::vector<uint8_t> bytes(b->bytes, b->bytes + b->position);
-  QvStateBufFree(b);
-  return bytes;
-}
-
 std::vector<uint8_t> QvapFile(uint32_t sizeField, const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> f(kQvApuHeaderSize + payload.size());
   memcpy(f.data(), "QVAP", 4);
@@ -98,7 +55,7 @@ std::vector<uint8_t> QvapFile(uint32_t sizeField, const std::vector<uint8_t>& pa
 // ---- Saving ----
 
 TEST(SoundStates, AReferenceSaveIsTheMagicThePayloadSizeAndTheApuState) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   ASSERT_EQ(h->sideMode, 0);
   Mark(h->reference, 7);
@@ -108,11 +65,11 @@ TEST(SoundStates, AReferenceSaveIsTheMagicThePayloadSizeAndTheApuState) {
   ASSERT_EQ(file.size(), kQvApuHeaderSize + kQvApuStateSize);
   EXPECT_EQ(0, memcmp(file.data(), "QVAP", 4));
   EXPECT_EQ(QvLe32(file.data() + 4), kQvApuStateSize);
-  EXPECT_EQ(std::vector<uint8_t>(file.begin() + 8, file.end()), ApuState(h->reference));
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + 8, file.end()), QvTestApuSave(h->reference));
 }
 
 TEST(SoundStates, SavingWithoutAHostOrPathOrToAFolderThatIsMissingGivesZero) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   const std::string path = rig.File("x.apu");
   EXPECT_EQ(QvAudioSaveState(nullptr, path.c_str()), 0);
   EXPECT_EQ(QvAudioSaveState(rig.h(), nullptr), 0);
@@ -136,10 +93,10 @@ TEST(SoundStates, TheCompanionIsTheStatesNameWithApuAppended) {
 // ---- Loading a reference state ----
 
 TEST(SoundStates, AReferenceStateLoadsBackWholeAndTheHostStartsAfresh) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   Mark(h->reference, 9);
-  const std::vector<uint8_t> saved = ApuState(h->reference);
+  const std::vector<uint8_t> saved = QvTestApuSave(h->reference);
   const std::string path = rig.File("s.apu");
   ASSERT_EQ(QvAudioSaveState(h, path.c_str()), 1);
   Mark(h->reference, 40);
@@ -149,7 +106,7 @@ TEST(SoundStates, AReferenceStateLoadsBackWholeAndTheHostStartsAfresh) {
   const int16_t frame[2] = {1, 2};
   QvAudioFifoPush(h, frame, 1);
   ASSERT_EQ(QvAudioLoadState(h, path.c_str()), 1);
-  EXPECT_EQ(ApuState(h->reference), saved);
+  EXPECT_EQ(QvTestApuSave(h->reference), saved);
   EXPECT_EQ(h->uploaded, 1);
   EXPECT_EQ(h->carry, 0.0);
   EXPECT_EQ(h->frameMuted, 0);
@@ -169,15 +126,15 @@ class SoundStatesBadFile : public ::testing::TestWithParam<BadFile> {};
 // A short payload would load as zeros past its end and still report success;
 // only the whole state is taken, and a refused file changes nothing.
 TEST_P(SoundStatesBadFile, LoadsNothing) {
-  Rig rig("ref");
+  QvTestAudioRig rig("ref");
   QvAudioHost* h = rig.h();
   Mark(h->reference, 3);
   h->carry = 55.0;
-  const std::vector<uint8_t> before = ApuState(h->reference);
+  const std::vector<uint8_t> before = QvTestApuSave(h->reference);
   const std::string path = QvTestWriteFile(rig.File("bad.apu"), GetParam().bytes);
   QvTestNotes notes;
   EXPECT_EQ(QvAudioLoadState(h, path.c_str()), 0);
-  EXPECT_EQ(ApuState(h->reference), before);
+  EXPECT_EQ(QvTestApuSave(h->reference), before);
   EXPECT_EQ(h->carry, 55.0);
   EXPECT_EQ(notes.text, "");
 }
@@ -206,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SoundStatesBadFile, ::testing::ValuesIn(BadFiles
 
 TEST(SoundStates, AMachineStateIsRefusedByTheReferenceAndTheLockstepWithTheMessage) {
   for (const char* mode : {"ref", "lockstep"}) {
-    Rig rig(mode);
+    QvTestAudioRig rig(mode);
     std::vector<uint8_t> bytes(70452, 0);
     memcpy(bytes.data(), "QVSM", 4);
     const std::string path = QvTestWriteFile(rig.File("m.apu"), bytes);
@@ -219,7 +176,7 @@ TEST(SoundStates, AMachineStateIsRefusedByTheReferenceAndTheLockstepWithTheMessa
 // ---- The machine side ----
 
 TEST(SoundStates, TheActiveMachineSavesItsImageAndTakesItBack) {
-  Rig rig("machine");
+  QvTestAudioRig rig("machine");
   QvAudioHost* h = rig.h();
   ASSERT_EQ(QvAudioMachineActive(h), 1);
   for (int i = 0; i < 3; i++) QvAudioRunFrame(h);
@@ -244,11 +201,11 @@ TEST(SoundStates, TheActiveMachineSavesItsImageAndTakesItBack) {
 }
 
 TEST(SoundStates, AfterAReferenceLoadTheMachineSideStandsInAndSavesAReferenceState) {
-  Rig rig("machine");
+  QvTestAudioRig rig("machine");
   QvAudioHost* h = rig.h();
   ASSERT_EQ(h->sideMode, 1);
   Mark(h->reference, 11);
-  const std::vector<uint8_t> payload = ApuState(h->reference);
+  const std::vector<uint8_t> payload = QvTestApuSave(h->reference);
   const std::string in = QvTestWriteFile(rig.File("in.apu"), QvapFile(kQvApuStateSize, payload));
   ASSERT_EQ(QvAudioLoadState(h, in.c_str()), 1);
   EXPECT_EQ(h->referenceStandsIn, 1);
@@ -259,13 +216,13 @@ TEST(SoundStates, AfterAReferenceLoadTheMachineSideStandsInAndSavesAReferenceSta
 }
 
 TEST(SoundStates, AReferenceLoadInLockstepMakesTheMachineJoinAgain) {
-  Rig rig("lockstep");
+  QvTestAudioRig rig("lockstep");
   QvAudioHost* h = rig.h();
   ASSERT_EQ(h->sideMode, 2);
   QvSndLockstep* c = QvSndLockstepFind(h->reference);
   ASSERT_NE(c, nullptr);
   c->joinPending = 0;
-  const std::string path = QvTestWriteFile(rig.File("in.apu"), QvapFile(kQvApuStateSize, ApuState(h->reference)));
+  const std::string path = QvTestWriteFile(rig.File("in.apu"), QvapFile(kQvApuStateSize, QvTestApuSave(h->reference)));
   ASSERT_EQ(QvAudioLoadState(h, path.c_str()), 1);
   EXPECT_EQ(c->joinPending, 1);
   EXPECT_EQ(c->active, 0);
@@ -274,11 +231,10 @@ TEST(SoundStates, AReferenceLoadInLockstepMakesTheMachineJoinAgain) {
 // ---- Adoption ----
 
 TEST(SoundStates, AdoptionCopiesTheStateButKeepsTheHostsOwnRecords) {
-  Rig rig("machine");
+  QvTestAudioRig rig("machine");
   QvAudioHost* h = rig.h();
-  QvSnes console{};
-  QvSnesApu* other = QvSnesApuCreate(&console);
-  QvSnesApuReset(other);
+  QvTestApuModule module;
+  QvSnesApu* other = module.apu;
   Mark(other, 21);
   other->dsp->ringPosition = 700;
   other->dsp->ring[5][0] = 1234;
@@ -287,7 +243,7 @@ TEST(SoundStates, AdoptionCopiesTheStateButKeepsTheHostsOwnRecords) {
   const QvSnesSpc keep = *spc;
   h->carry = 9.0;
   QvAudioAdoptApu(h, other);
-  EXPECT_EQ(ApuState(h->reference), ApuState(other));
+  EXPECT_EQ(QvTestApuSave(h->reference), QvTestApuSave(other));
   EXPECT_EQ(h->reference->owner, reinterpret_cast<const QvSnes*>(h->consoleStub));
   EXPECT_EQ(h->reference->processor, spc);
   EXPECT_EQ(spc->owner, keep.owner);
@@ -302,7 +258,6 @@ TEST(SoundStates, AdoptionCopiesTheStateButKeepsTheHostsOwnRecords) {
   EXPECT_EQ(h->referenceStandsIn, 1);
   EXPECT_EQ(h->uploaded, 1);
   EXPECT_EQ(h->carry, 0.0);
-  QvSnesApuFree(other);
   // Nothing happens without the other APU or the host.
   QvAudioAdoptApu(h, nullptr);
   QvAudioAdoptApu(nullptr, h->reference);

@@ -18,48 +18,11 @@
 #include "host/presenter_gl.h"
 #include "host/presenter_record.h"
 #include "host/presenter_sdl.h"
+#include "support/presenter_video.h"
 #include "support/temp_files.h"
 #include "support/xvfb_display.h"
 
 namespace {
-
-// Every pixel distinct: R = x, G = y, B = x ^ y (x, y of a 256-column frame).
-std::vector<uint8_t> Pattern(int32_t w, int32_t h) {
-  std::vector<uint8_t> px((size_t)w * (size_t)h * 3);
-  for (int32_t y = 0; y < h; y++)
-    for (int32_t x = 0; x < w; x++) {
-      uint8_t* o = &px[((size_t)y * (size_t)w + (size_t)x) * 3];
-      o[0] = (uint8_t)x;
-      o[1] = (uint8_t)y;
-      o[2] = (uint8_t)((x ^ y) + (x >> 8) * 0x55);  // columns past 255 stay distinct
-    }
-  return px;
-}
-
-// A BMP read back through SDL as RGB24 rows; empty when it cannot be read.
-struct Shot {
-  int32_t w = 0, h = 0, bits = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int32_t x, int32_t y) const { return &rgb[((size_t)y * (size_t)w + (size_t)x) * 3]; }
-};
-
-Shot LoadShot(const std::string& path) {
-  Shot s;
-  SDL_Surface* bmp = SDL_LoadBMP(path.c_str());
-  if (!bmp) return s;
-  s.bits = bmp->format->BitsPerPixel;
-  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGB24, 0);
-  SDL_FreeSurface(bmp);
-  if (!rgb) return s;
-  s.w = rgb->w;
-  s.h = rgb->h;
-  s.rgb.resize((size_t)s.w * (size_t)s.h * 3);
-  for (int32_t y = 0; y < s.h; y++)
-    memcpy(&s.rgb[(size_t)y * (size_t)s.w * 3], (const uint8_t*)rgb->pixels + (size_t)y * (size_t)rgb->pitch,
-           (size_t)s.w * 3);
-  SDL_FreeSurface(rgb);
-  return s;
-}
 
 // The name the presenter should give, asked of SDL or of GL directly.
 std::string ExpectedName(QvPresenter* p) {
@@ -78,40 +41,12 @@ std::string ExpectedName(QvPresenter* p) {
   return std::string("SDL_Renderer (") + info.name + ")";
 }
 
-enum class Display { Dummy, Xvfb };
-
 struct BackendCase {
   const char* name;
-  Display display;
+  QvTestDisplay display;
   uint32_t backend;
   uint32_t software;
   uint32_t wantBackend;  // what the presenter runs on
-};
-
-// The display a case needs: a private X server (or the dummy driver) and SDL's
-// video over it, shut down in reverse order.
-struct VideoScope {
-  QvTestXvfb xvfb;
-  QvTestEnv* driver = nullptr;
-  bool sdl = false;
-  std::string why;
-  bool Open(Display d) {
-    if (d == Display::Xvfb && xvfb.Start() != kQvXvfbOk) {
-      why = "no private X server for this test: " + xvfb.Why();
-      return false;
-    }
-    driver = new QvTestEnv("SDL_VIDEODRIVER", d == Display::Xvfb ? "x11" : "dummy");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      why = std::string("SDL video does not start: ") + SDL_GetError();
-      return false;
-    }
-    sdl = true;
-    return true;
-  }
-  ~VideoScope() {
-    if (sdl) SDL_Quit();
-    delete driver;
-  }
 };
 
 QvVideoConfig Config(const BackendCase& c, int32_t ww, int32_t wh) {
@@ -126,10 +61,10 @@ QvVideoConfig Config(const BackendCase& c, int32_t ww, int32_t wh) {
 }
 
 const BackendCase kBackends[] = {
-    {"SdlSoftwareDummy", Display::Dummy, kQvBackendSdlRenderer, 1, kQvBackendSdlRenderer},
-    {"SdlSoftwareXvfb", Display::Xvfb, kQvBackendSdlRenderer, 1, kQvBackendSdlRenderer},
-    {"SdlAcceleratedXvfb", Display::Xvfb, kQvBackendSdlRenderer, 0, kQvBackendSdlRenderer},
-    {"OpenGlXvfb", Display::Xvfb, kQvBackendOpenGl, 0, kQvBackendOpenGl},
+    {"SdlSoftwareDummy", QvTestDisplay::Dummy, kQvBackendSdlRenderer, 1, kQvBackendSdlRenderer},
+    {"SdlSoftwareXvfb", QvTestDisplay::Xvfb, kQvBackendSdlRenderer, 1, kQvBackendSdlRenderer},
+    {"SdlAcceleratedXvfb", QvTestDisplay::Xvfb, kQvBackendSdlRenderer, 0, kQvBackendSdlRenderer},
+    {"OpenGlXvfb", QvTestDisplay::Xvfb, kQvBackendOpenGl, 0, kQvBackendOpenGl},
 };
 
 void PrintTo(const BackendCase& c, std::ostream* os) { *os << c.name; }
@@ -137,13 +72,6 @@ void PrintTo(const BackendCase& c, std::ostream* os) { *os << c.name; }
 class PresenterBackend : public ::testing::TestWithParam<BackendCase> {};
 
 std::string CaseName(const ::testing::TestParamInfo<BackendCase>& info) { return info.param.name; }
-
-#define QV_OPEN_VIDEO(scope, display)                  \
-  VideoScope scope;                                    \
-  if (!scope.Open(display)) {                          \
-    if (display == Display::Xvfb) GTEST_SKIP() << scope.why; \
-    FAIL() << scope.why;                               \
-  }
 
 // The case's presenter; an OpenGL case under an X server without Mesa's
 // drivers (no context at all) is skipped, any other fall-back fails.
@@ -163,7 +91,7 @@ std::string CaseName(const ::testing::TestParamInfo<BackendCase>& info) { return
 
 TEST_P(PresenterBackend, APatternDrawnAtOneXComesBackByteExactAndTheRightWayUp) {
   const BackendCase& c = GetParam();
-  QV_OPEN_VIDEO(video, c.display);
+  QV_TEST_OPEN_VIDEO(video, c.display);
   QvVideoConfig cfg = Config(c, 256, 224);
   QV_CREATE(p, c, cfg);
   int32_t dw = 0, dh = 0;
@@ -171,15 +99,12 @@ TEST_P(PresenterBackend, APatternDrawnAtOneXComesBackByteExactAndTheRightWayUp) 
   ASSERT_EQ(dw, 256);
   ASSERT_EQ(dh, 224);
   EXPECT_EQ(QvPresenterName(p), ExpectedName(p));
-  std::vector<uint8_t> px = Pattern(256, 224);
-  QvPresenterUpload(p, px.data());
-  QvPresenterDraw(p, nullptr, 0);
+  std::vector<uint8_t> px = QvTestFramePattern(256, 224);
   QvTestDir dir;
-  std::string path = dir.File("shot.bmp");
-  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1) << SDL_GetError();
+  QvTestShot s = QvTestDrawAndShoot(p, px, nullptr, dir.File("shot.bmp"));
+  ASSERT_EQ(s.written, 1) << SDL_GetError();
   QvPresenterSwap(p);
   QvPresenterDestroy(p);
-  Shot s = LoadShot(path);
   ASSERT_EQ(s.w, 256);
   ASSERT_EQ(s.h, 224);
   EXPECT_EQ(s.bits, 32);
@@ -198,23 +123,20 @@ TEST_P(PresenterBackend, APatternDrawnAtOneXComesBackByteExactAndTheRightWayUp) 
 
 TEST_P(PresenterBackend, ARectangleOffTheCentreLandsWhereItSaysWithBlackAround) {
   const BackendCase& c = GetParam();
-  QV_OPEN_VIDEO(video, c.display);
+  QV_TEST_OPEN_VIDEO(video, c.display);
   QvVideoConfig cfg = Config(c, 320, 272);
   QV_CREATE(p, c, cfg);
   int32_t dw = 0, dh = 0;
   QvPresenterDrawableSize(p, &dw, &dh);
   ASSERT_EQ(dw, 320);
   ASSERT_EQ(dh, 272);
-  std::vector<uint8_t> px = Pattern(256, 224);
-  QvPresenterUpload(p, px.data());
+  std::vector<uint8_t> px = QvTestFramePattern(256, 224);
   // Asymmetric margins: 40 left, 24 right, 16 above, 32 below.
   QvVideoRect r{40, 16, 256, 224};
-  QvPresenterDraw(p, &r, 0);
   QvTestDir dir;
-  std::string path = dir.File("rect.bmp");
-  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
+  QvTestShot s = QvTestDrawAndShoot(p, px, &r, dir.File("rect.bmp"));
+  ASSERT_EQ(s.written, 1);
   QvPresenterDestroy(p);
-  Shot s = LoadShot(path);
   ASSERT_EQ(s.w, 320);
   ASSERT_EQ(s.h, 272);
   size_t wrongInside = 0, litOutside = 0;
@@ -235,7 +157,7 @@ TEST_P(PresenterBackend, ARectangleOffTheCentreLandsWhereItSaysWithBlackAround) 
 
 TEST_P(PresenterBackend, TheSameFrameSizeKeepsTheTextureAndANewOneIsDrawnWhole) {
   const BackendCase& c = GetParam();
-  QV_OPEN_VIDEO(video, c.display);
+  QV_TEST_OPEN_VIDEO(video, c.display);
   QvVideoConfig cfg = Config(c, 544, 224);
   QV_CREATE(p, c, cfg);
   const uint32_t built = QvPresenterTextureBuildsForTest(p);
@@ -251,14 +173,11 @@ TEST_P(PresenterBackend, TheSameFrameSizeKeepsTheTextureAndANewOneIsDrawnWhole) 
   EXPECT_EQ(QvPresenterTextureBuildsForTest(p), built + 1);
   EXPECT_EQ(QvPresenterFrameWidth(p), 544);
   EXPECT_EQ(QvPresenterFrameHeight(p), 224);
-  std::vector<uint8_t> px = Pattern(544, 224);
-  QvPresenterUpload(p, px.data());
-  QvPresenterDraw(p, nullptr, 0);
+  std::vector<uint8_t> px = QvTestFramePattern(544, 224);
   QvTestDir dir;
-  std::string path = dir.File("wide.bmp");
-  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
+  QvTestShot s = QvTestDrawAndShoot(p, px, nullptr, dir.File("wide.bmp"));
+  ASSERT_EQ(s.written, 1);
   QvPresenterDestroy(p);
-  Shot s = LoadShot(path);
   ASSERT_EQ(s.w, 544);
   ASSERT_EQ(s.h, 224);
   EXPECT_TRUE(s.rgb == px);
@@ -266,7 +185,7 @@ TEST_P(PresenterBackend, TheSameFrameSizeKeepsTheTextureAndANewOneIsDrawnWhole) 
 
 TEST_P(PresenterBackend, AReadIntoNoBufferOrAShortRowFails) {
   const BackendCase& c = GetParam();
-  QV_OPEN_VIDEO(video, c.display);
+  QV_TEST_OPEN_VIDEO(video, c.display);
   QvVideoConfig cfg = Config(c, 64, 32);
   QV_CREATE(p, c, cfg);
   QvPresenterDraw(p, nullptr, 0);
@@ -321,7 +240,7 @@ TEST(Presenter, TheBackendsTakeANullPresenterAndNullBuffers) {
 TEST(Presenter, ATextureTheRendererCannotMakeKeepsTheOldSizeAndPicture) {
   const BackendCase& c = kBackends[2];
   ASSERT_STREQ(c.name, "SdlAcceleratedXvfb");
-  QV_OPEN_VIDEO(video, c.display);
+  QV_TEST_OPEN_VIDEO(video, c.display);
   QvVideoConfig cfg = Config(c, 256, 224);
   QV_CREATE(p, c, cfg);
   SDL_RendererInfo info{};
@@ -339,21 +258,17 @@ TEST(Presenter, ATextureTheRendererCannotMakeKeepsTheOldSizeAndPicture) {
   EXPECT_EQ(QvPresenterFrameWidth(p), 256);
   EXPECT_EQ(QvPresenterFrameHeight(p), 224);
   // The old texture still shows the frame.
-  std::vector<uint8_t> px = Pattern(256, 224);
-  QvPresenterUpload(p, px.data());
-  QvPresenterDraw(p, nullptr, 0);
+  std::vector<uint8_t> px = QvTestFramePattern(256, 224);
   QvTestDir dir;
-  std::string path = dir.File("kept.bmp");
-  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
+  QvTestShot s = QvTestDrawAndShoot(p, px, nullptr, dir.File("kept.bmp"));
+  ASSERT_EQ(s.written, 1);
   QvPresenterDestroy(p);
-  Shot s = LoadShot(path);
   ASSERT_EQ(s.w, 256);
   EXPECT_TRUE(s.rgb == px);
 }
 
-
 TEST(Presenter, AnUnknownRenderDriverStillGivesARenderer) {
-  QV_OPEN_VIDEO(video, Display::Dummy);
+  QV_TEST_OPEN_VIDEO(video, QvTestDisplay::Dummy);
   QvVideoConfig cfg;
   QvVideoConfigDefaults(&cfg);
   snprintf(cfg.renderDriver, sizeof cfg.renderDriver, "%s", "no-such-driver");
@@ -369,7 +284,7 @@ TEST(Presenter, AnUnknownRenderDriverStillGivesARenderer) {
 
 TEST(Presenter, OpenGlWithoutAGlDriverFallsBackWithItsLine) {
   // The dummy video driver has no OpenGL.
-  QV_OPEN_VIDEO(video, Display::Dummy);
+  QV_TEST_OPEN_VIDEO(video, QvTestDisplay::Dummy);
   QvTestNotes notes;
   QvVideoConfig cfg;
   QvVideoConfigDefaults(&cfg);
@@ -383,7 +298,7 @@ TEST(Presenter, OpenGlWithoutAGlDriverFallsBackWithItsLine) {
 }
 
 TEST(Presenter, TheSoftwareRendererRequestSkipsOpenGlSilently) {
-  QV_OPEN_VIDEO(video, Display::Dummy);
+  QV_TEST_OPEN_VIDEO(video, QvTestDisplay::Dummy);
   QvTestNotes notes;
   QvVideoConfig cfg;
   QvVideoConfigDefaults(&cfg);
@@ -397,7 +312,7 @@ TEST(Presenter, TheSoftwareRendererRequestSkipsOpenGlSilently) {
 }
 
 TEST(Presenter, HeadlessWithLogicalSizeTellsTheDrawableSdlReports) {
-  QV_OPEN_VIDEO(video, Display::Dummy);
+  QV_TEST_OPEN_VIDEO(video, QvTestDisplay::Dummy);
   QvVideoConfig cfg;
   QvVideoConfigDefaults(&cfg);
   cfg.softwareRenderer = 1;
@@ -426,7 +341,7 @@ TEST(Presenter, HeadlessWithLogicalSizeTellsTheDrawableSdlReports) {
 }
 
 TEST(Presenter, TheFilterChangesTheScaleModeOnlyWhenAskedAndSurvivesAResize) {
-  QV_OPEN_VIDEO(video, Display::Dummy);
+  QV_TEST_OPEN_VIDEO(video, QvTestDisplay::Dummy);
   QvVideoConfig cfg;
   QvVideoConfigDefaults(&cfg);
   cfg.softwareRenderer = 1;
@@ -471,7 +386,7 @@ TEST(Presenter, WithoutAPresenterEveryOperationIsHarmless) {
 }
 
 TEST(Presenter, AScreenshotThatCannotBeWrittenReturnsZero) {
-  QV_OPEN_VIDEO(video, Display::Dummy);
+  QV_TEST_OPEN_VIDEO(video, QvTestDisplay::Dummy);
   QvVideoConfig cfg;
   QvVideoConfigDefaults(&cfg);
   cfg.softwareRenderer = 1;
@@ -484,7 +399,7 @@ TEST(Presenter, AScreenshotThatCannotBeWrittenReturnsZero) {
 }
 
 TEST(Presenter, AFrameSizeThatIsNotPositiveStartsAt256By224) {
-  QV_OPEN_VIDEO(video, Display::Dummy);
+  QV_TEST_OPEN_VIDEO(video, QvTestDisplay::Dummy);
   QvVideoConfig cfg;
   QvVideoConfigDefaults(&cfg);
   cfg.softwareRenderer = 1;

@@ -15,56 +15,12 @@
 
 #include "host/presenter.h"
 #include "host/presenter_sdl.h"
-#include "support/vulkan_drivers.h"
+#include "support/presenter_video.h"
 #include "support/temp_files.h"
+#include "support/vulkan_drivers.h"
 #include "support/xvfb_display.h"
 
 namespace {
-
-// Every pixel distinct: R = x, G = y, B = x ^ y (columns past 255 shifted).
-std::vector<uint8_t> Pattern(int32_t w, int32_t h) {
-  std::vector<uint8_t> px((size_t)w * (size_t)h * 3);
-  for (int32_t y = 0; y < h; y++)
-    for (int32_t x = 0; x < w; x++) {
-      uint8_t* o = &px[((size_t)y * (size_t)w + (size_t)x) * 3];
-      o[0] = (uint8_t)x;
-      o[1] = (uint8_t)y;
-      o[2] = (uint8_t)((x ^ y) + (x >> 8) * 0x55);
-    }
-  return px;
-}
-
-struct Shot {
-  int32_t w = 0, h = 0, bits = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int32_t x, int32_t y) const { return &rgb[((size_t)y * (size_t)w + (size_t)x) * 3]; }
-};
-
-Shot LoadShot(const std::string& path) {
-  Shot s;
-  SDL_Surface* bmp = SDL_LoadBMP(path.c_str());
-  if (!bmp) return s;
-  s.bits = bmp->format->BitsPerPixel;
-  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_RGB24, 0);
-  SDL_FreeSurface(bmp);
-  if (!rgb) return s;
-  s.w = rgb->w;
-  s.h = rgb->h;
-  s.rgb.resize((size_t)s.w * (size_t)s.h * 3);
-  for (int32_t y = 0; y < s.h; y++)
-    memcpy(&s.rgb[(size_t)y * (size_t)s.w * 3], (const uint8_t*)rgb->pixels + (size_t)y * (size_t)rgb->pitch,
-           (size_t)s.w * 3);
-  SDL_FreeSurface(rgb);
-  return s;
-}
-
-// Pixels of a shot that differ from the frame drawn at 1x.
-size_t Differ(const Shot& s, const std::vector<uint8_t>& px) {
-  if (s.rgb.size() != px.size()) return SIZE_MAX;
-  size_t n = 0;
-  for (size_t i = 0; i < px.size(); i += 3) n += memcmp(&px[i], &s.rgb[i], 3) != 0;
-  return n;
-}
 
 // The folder of the test program (under the build folder), where the shot
 // meant to be looked at is kept.
@@ -76,33 +32,6 @@ std::string BuildFolderFile(const char* name) {
   std::string dir(exe);
   return dir.substr(0, dir.rfind('/') + 1) + name;
 }
-
-enum class Display { Dummy, Xvfb };
-
-struct VideoScope {
-  QvTestXvfb xvfb;
-  QvTestEnv* driver = nullptr;
-  bool sdl = false;
-  std::string why;
-  bool Open(Display d) {
-    QvTestVulkanDriversKeep();
-    if (d == Display::Xvfb && xvfb.Start() != kQvXvfbOk) {
-      why = "no private X server for this test: " + xvfb.Why();
-      return false;
-    }
-    driver = new QvTestEnv("SDL_VIDEODRIVER", d == Display::Xvfb ? "x11" : "dummy");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      why = std::string("SDL video does not start: ") + SDL_GetError();
-      return false;
-    }
-    sdl = true;
-    return true;
-  }
-  ~VideoScope() {
-    if (sdl) SDL_Quit();
-    delete driver;
-  }
-};
 
 QvVideoConfig VulkanConfig(int32_t ww, int32_t wh) {
   QvVideoConfig cfg;
@@ -122,9 +51,11 @@ bool NoVulkanHere(const QvTestNotes& notes) {
          notes.Count("[video] Vulkan: no surface (");
 }
 
-#define QV_OPEN_XVFB(scope)                 \
-  VideoScope scope;                         \
-  if (!scope.Open(Display::Xvfb)) GTEST_SKIP() << scope.why;
+// The loader and its drivers stay mapped for the process before any
+// Vulkan instance is made (see support/vulkan_drivers.h).
+#define QV_OPEN_XVFB(scope)     \
+  QvTestVulkanDriversKeep();    \
+  QV_TEST_OPEN_VIDEO(scope, QvTestDisplay::Xvfb)
 
 // A presenter on Vulkan, or a skip when this machine has no Vulkan device.
 #define QV_CREATE_VULKAN(p, cfg)                                                                  \
@@ -162,27 +93,24 @@ TEST(PresenterVulkan, AKnownFrameComesBackByteExactThroughTheScreenshot) {
   ASSERT_NE(vk, nullptr);
   EXPECT_EQ(std::string(QvPresenterName(p)), QvVulkanName(vk));
   EXPECT_EQ(std::string(QvPresenterName(p)).rfind("Vulkan 1.", 0), 0u) << QvPresenterName(p);
-  std::vector<uint8_t> px = Pattern(256, 224);
-  QvPresenterUpload(p, px.data());
-  QvPresenterDraw(p, nullptr, 0);
+  std::vector<uint8_t> px = QvTestFramePattern(256, 224);
   QvTestDir dir;
   std::string path = dir.File("shot.bmp");
-  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
+  QvTestShot s = QvTestDrawAndShoot(p, px, nullptr, path);
+  ASSERT_EQ(s.written, 1);
   // The screenshot presented the frame: the swap has nothing left to end.
   EXPECT_EQ(QvVulkanFrameOpen(vk), 0);
   QvPresenterSwap(p);
-  Shot s = LoadShot(path);
   ASSERT_EQ(s.w, 256);
   ASSERT_EQ(s.h, 224);
   EXPECT_EQ(s.bits, 32);
   EXPECT_EQ(s.At(5, 223)[1], 223);  // the right way up
-  EXPECT_EQ(Differ(s, px), 0u);
+  EXPECT_EQ(QvTestShotDiffer(s, px), 0u);
   // The second frame takes a new upload.
   for (uint8_t& b : px) b = (uint8_t)(b ^ 0xA5);
-  QvPresenterUpload(p, px.data());
-  QvPresenterDraw(p, nullptr, 0);
-  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
-  EXPECT_EQ(Differ(LoadShot(path), px), 0u);
+  QvTestShot second = QvTestDrawAndShoot(p, px, nullptr, path);
+  ASSERT_EQ(second.written, 1);
+  EXPECT_EQ(QvTestShotDiffer(second, px), 0u);
   QvPresenterDestroy(p);
 }
 
@@ -190,7 +118,7 @@ TEST(PresenterVulkan, ScaledAndOverscannedRectanglesShowTheSamePartAsTheBlitRegi
   QV_OPEN_XVFB(video);
   QvVideoConfig cfg = VulkanConfig(512, 448);
   QV_CREATE_VULKAN(p, cfg);
-  std::vector<uint8_t> px = Pattern(256, 224);
+  std::vector<uint8_t> px = QvTestFramePattern(256, 224);
   QvPresenterUpload(p, px.data());
   struct Case {
     QvVideoRect rect;
@@ -208,7 +136,7 @@ TEST(PresenterVulkan, ScaledAndOverscannedRectanglesShowTheSamePartAsTheBlitRegi
     QvPresenterDraw(p, &c.rect, 0);
     std::string path = dir.File("rect.bmp");
     ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
-    Shot s = LoadShot(path);
+    QvTestShot s = QvTestShotLoad(path);
     ASSERT_EQ(s.w, 512);
     ASSERT_EQ(s.h, 448);
     size_t wrong = 0;
@@ -240,7 +168,7 @@ TEST(PresenterVulkan, AWindowResizeRebuildsTheSwapchainAtTheNextFrame) {
   QvPresenterSetFrameSize(p, 320, 200);
   ASSERT_EQ(QvPresenterFrameWidth(p), 320);
   ASSERT_EQ(QvPresenterFrameHeight(p), 200);
-  std::vector<uint8_t> px = Pattern(320, 200);
+  std::vector<uint8_t> px = QvTestFramePattern(320, 200);
   QvPresenterUpload(p, px.data());
   QvPresenterDraw(p, nullptr, 0);
   EXPECT_EQ(QvVulkanSwapchainBuildsForTest(vk), builds + 1);
@@ -251,10 +179,10 @@ TEST(PresenterVulkan, AWindowResizeRebuildsTheSwapchainAtTheNextFrame) {
   QvTestDir dir;
   std::string path = dir.File("resized.bmp");
   ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
-  Shot s = LoadShot(path);
+  QvTestShot s = QvTestShotLoad(path);
   ASSERT_EQ(s.w, 320);
   ASSERT_EQ(s.h, 200);
-  EXPECT_EQ(Differ(s, px), 0u);
+  EXPECT_EQ(QvTestShotDiffer(s, px), 0u);
   // The next frame at the same size keeps the swapchain.
   QvPresenterDraw(p, nullptr, 0);
   QvPresenterSwap(p);
@@ -266,7 +194,7 @@ TEST(PresenterVulkan, AFrameSizeTheDeviceCannotHoldKeepsTheOldFrame) {
   QV_OPEN_XVFB(video);
   QvVideoConfig cfg = VulkanConfig(256, 224);
   QV_CREATE_VULKAN(p, cfg);
-  std::vector<uint8_t> px = Pattern(256, 224);
+  std::vector<uint8_t> px = QvTestFramePattern(256, 224);
   QvPresenterUpload(p, px.data());
   QvPresenterSetFrameSize(p, 1 << 20, 224);
   EXPECT_EQ(QvPresenterFrameWidth(p), 256);
@@ -276,7 +204,7 @@ TEST(PresenterVulkan, AFrameSizeTheDeviceCannotHoldKeepsTheOldFrame) {
   QvTestDir dir;
   std::string path = dir.File("kept.bmp");
   ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
-  EXPECT_EQ(Differ(LoadShot(path), px), 0u);
+  EXPECT_EQ(QvTestShotDiffer(QvTestShotLoad(path), px), 0u);
   QvPresenterDestroy(p);
 }
 
@@ -408,7 +336,7 @@ TEST(PresenterVulkan, TheBlitIsCutToTheTargetWithTheSourceShrunkInProportion) {
 
 struct FallbackCase {
   const char* name;
-  Display display;
+  QvTestDisplay display;
   bool noDrivers;         // the loader is pointed at no driver at all
   bool noLibrary;         // SDL is pointed at a loader library that is not there
   const char* firstLine;  // how the line saying why begins
@@ -427,11 +355,8 @@ TEST_P(PresenterVulkanFallback, VulkanThatCannotStartFallsBackToSdlRendererWithB
   QvTestEnv drivers("VK_DRIVER_FILES", c.noDrivers ? nothing.c_str() : nullptr);
   std::string noLib = dir.File("libvulkan_absent.so.1");
   QvTestEnv library("SDL_VULKAN_LIBRARY", c.noLibrary ? noLib.c_str() : nullptr);
-  VideoScope video;
-  if (!video.Open(c.display)) {
-    if (c.display == Display::Xvfb) GTEST_SKIP() << video.why;
-    FAIL() << video.why;
-  }
+  QvTestVulkanDriversKeep();
+  QV_TEST_OPEN_VIDEO(video, c.display);
   QvTestNotes notes;
   QvVideoConfig cfg = VulkanConfig(256, 224);
   QvPresenter* p = QvPresenterCreate(&cfg);
@@ -442,21 +367,19 @@ TEST_P(PresenterVulkanFallback, VulkanThatCannotStartFallsBackToSdlRendererWithB
   EXPECT_EQ(notes.Count("[video] Vulkan: "), 1) << notes.text;
   EXPECT_EQ(notes.Count("[video] Vulkan unavailable -- SDL_Renderer instead\n"), 1) << notes.text;
   // The fallback shows the frame.
-  std::vector<uint8_t> px = Pattern(256, 224);
-  QvPresenterUpload(p, px.data());
-  QvPresenterDraw(p, nullptr, 0);
-  std::string path = dir.File("fallback.bmp");
-  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1);
+  std::vector<uint8_t> px = QvTestFramePattern(256, 224);
+  QvTestShot s = QvTestDrawAndShoot(p, px, nullptr, dir.File("fallback.bmp"));
+  ASSERT_EQ(s.written, 1);
   QvPresenterSwap(p);
   QvPresenterDestroy(p);
-  EXPECT_EQ(Differ(LoadShot(path), px), 0u);
+  EXPECT_EQ(QvTestShotDiffer(s, px), 0u);
 }
 
 const FallbackCase kFallbacks[] = {
-    {"NoLoaderOnTheDummyDriver", Display::Dummy, false, false, "[video] Vulkan: no loader ("},
+    {"NoLoaderOnTheDummyDriver", QvTestDisplay::Dummy, false, false, "[video] Vulkan: no loader ("},
     // SDL itself refuses the window when no driver offers a surface.
-    {"NoDriverUnderXvfb", Display::Xvfb, true, false, "[video] Vulkan: no loader ("},
-    {"NoLoaderLibraryUnderXvfb", Display::Xvfb, false, true, "[video] Vulkan: no loader ("},
+    {"NoDriverUnderXvfb", QvTestDisplay::Xvfb, true, false, "[video] Vulkan: no loader ("},
+    {"NoLoaderLibraryUnderXvfb", QvTestDisplay::Xvfb, false, true, "[video] Vulkan: no loader ("},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PresenterVulkanFallback, ::testing::ValuesIn(kFallbacks),
@@ -468,14 +391,12 @@ TEST(PresenterVulkan, WritesAShotToLookAtUnderTheBuildFolder) {
   QV_OPEN_XVFB(video);
   QvVideoConfig cfg = VulkanConfig(640, 480);
   QV_CREATE_VULKAN(p, cfg);
-  std::vector<uint8_t> px = Pattern(256, 224);
-  QvPresenterUpload(p, px.data());
+  std::vector<uint8_t> px = QvTestFramePattern(256, 224);
   QvVideoRect rect{64, 16, 512, 448};
-  QvPresenterDraw(p, &rect, 0);
   std::string path = BuildFolderFile("presenter_vulkan_shot.bmp");
-  ASSERT_EQ(QvPresenterScreenshot(p, path.c_str()), 1) << path;
+  QvTestShot s = QvTestDrawAndShoot(p, px, &rect, path);
+  ASSERT_EQ(s.written, 1) << path;
   QvPresenterDestroy(p);
-  Shot s = LoadShot(path);
   ASSERT_EQ(s.w, 640);
   ASSERT_EQ(s.h, 480);
   EXPECT_EQ(s.At(63, 100)[0], 0);  // black beside the picture

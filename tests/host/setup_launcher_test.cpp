@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -305,95 +306,78 @@ TEST(SetupPaths, SwitchesWinAndATooLongOneIsRefused) {
 
 // ---------------------------------------------------------------- the child
 
-TEST(SetupChild, ProgressAndTheLastLineAreSharedAndTheLogHoldsEverything) {
+// A kit run to its end in one of the fake's modes: what the child's
+// progress says at the end, and the log (its first line the command, then
+// every line the kit printed).
+struct KitRun {
+  const char* name;
+  const char* mode;  // QV_FAKE_KIT
+  bool slash;        // the data folder given with its trailing slash
+  int exitCode, step, steps;
+  const char* lastLine;
+  // The log's lines after the command, made from the setup's folders; null
+  // when not looked at.
+  std::vector<std::string> (*log)(const FakeSetup& s);
+};
+
+void PrintTo(const KitRun& k, std::ostream* os) { *os << k.name; }
+
+class SetupChildRun : public testing::TestWithParam<KitRun> {};
+
+TEST_P(SetupChildRun, TheProgressAndTheLogSayWhatTheKitDid) {
+  const KitRun& k = GetParam();
   FakeSetup s;
-  QvTestEnv mode("QV_FAKE_KIT", "progress");
+  QvTestEnv mode("QV_FAKE_KIT", k.mode);
+  QvTestEnv before("PYTHONUNBUFFERED", nullptr);
   char msg[512];
-  QvSetupChild* c = QvSetupStart(s.Folder().c_str(), msg, sizeof msg);
+  QvSetupChild* c = QvSetupStart(k.slash ? s.Folder().c_str() : s.data.path.c_str(), msg, sizeof msg);
   ASSERT_NE(c, nullptr) << msg;
   EXPECT_STREQ(msg, "");
   QvSetupProgress p = RunToEnd(c);
   EXPECT_EQ(p.running, 0);
-  EXPECT_EQ(p.exitCode, 0);
-  EXPECT_EQ(p.step, 3);
-  EXPECT_EQ(p.steps, 10);
-  EXPECT_STREQ(p.lastLine, "converting the maps");
+  EXPECT_EQ(p.exitCode, k.exitCode);
+  EXPECT_EQ(p.step, k.step);
+  EXPECT_EQ(p.steps, k.steps);
+  EXPECT_STREQ(p.lastLine, k.lastLine);
   QvSetupStop(c);
-  std::string folder = s.Folder();
+  const std::string folder = s.Folder();
   std::vector<std::string> log = Lines(s.Log());
-  ASSERT_EQ(log.size(), 4u);
+  ASSERT_GE(log.size(), 1u);
   EXPECT_EQ(log[0], "$ python3 " + s.kit.path + "/tools/setup.py --rom " + folder + kQvRomDefaultName +
                         " --no-build --oracle " + s.oracle + " --workdir " + folder + "work --out " + s.data.path);
-  EXPECT_EQ(log[1], "setup: progress 3/10");
-  EXPECT_EQ(log[2], "converting the maps");
-  EXPECT_EQ(log[3], "");
-}
-
-TEST(SetupChild, TheKitGetsItsElevenArgumentsItsFolderAndUnbufferedUtf8Output) {
-  FakeSetup s;
-  QvTestEnv mode("QV_FAKE_KIT", "args");
-  QvTestEnv before("PYTHONUNBUFFERED", nullptr);
-  char msg[512];
-  QvSetupChild* c = QvSetupStart(s.data.path.c_str(), msg, sizeof msg);
-  ASSERT_NE(c, nullptr) << msg;
-  EXPECT_EQ(RunToEnd(c).exitCode, 0);
-  QvSetupStop(c);
-  std::vector<std::string> log = Lines(s.Log());
-  ASSERT_EQ(log.size(), 4u);
-  std::string folder = s.Folder();
-  EXPECT_EQ(log[1], "--rom|" + folder + kQvRomDefaultName + "|--no-build|--oracle|" + s.oracle + "|--workdir|" +
-                        folder + "work|--out|" + s.data.path);
-  char real[4096];
-  ASSERT_NE(realpath(s.kit.path.c_str(), real), nullptr);
-  EXPECT_EQ(log[2], real);
-  EXPECT_EQ(log[3], "1 utf-8");
-  // Set for the child alone.
+  if (k.log) {
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), k.log(s));
+  }
+  // The child's environment is its own.
   EXPECT_EQ(getenv("PYTHONUNBUFFERED"), nullptr);
 }
 
-TEST(SetupChild, AFailingKitReportsItsExitCodeAndStderrLine) {
-  FakeSetup s;
-  QvTestEnv mode("QV_FAKE_KIT", "fail");
-  char msg[512];
-  QvSetupChild* c = QvSetupStart(s.Folder().c_str(), msg, sizeof msg);
-  ASSERT_NE(c, nullptr) << msg;
-  QvSetupProgress p = RunToEnd(c);
-  EXPECT_EQ(p.exitCode, 1);
-  EXPECT_EQ(p.step, 1);
-  EXPECT_EQ(p.steps, 4);
-  EXPECT_STREQ(p.lastLine, "assets failed");
-  QvSetupStop(c);
-}
+const KitRun kKitRuns[] = {
+    {"ProgressAndTheLastLineAreSharedAndTheLogHoldsEverything", "progress", true, 0, 3, 10, "converting the maps",
+     [](const FakeSetup&) { return std::vector<std::string>{"setup: progress 3/10", "converting the maps", ""}; }},
+    // The data folder without its slash; the kit runs in its own folder.
+    {"TheKitGetsItsElevenArgumentsItsFolderAndUnbufferedUtf8Output", "args", false, 0, 0, 0, "1 utf-8",
+     [](const FakeSetup& s) {
+       const std::string folder = s.Folder();
+       char real[4096];
+       return std::vector<std::string>{"--rom|" + folder + kQvRomDefaultName + "|--no-build|--oracle|" + s.oracle +
+                                           "|--workdir|" + folder + "work|--out|" + s.data.path,
+                                       realpath(s.kit.path.c_str(), real) ? real : "(no real path)", "1 utf-8"};
+     }},
+    {"AFailingKitReportsItsExitCodeAndStderrLine", "fail", true, 1, 1, 4, "assets failed", nullptr},
+    {"LongLinesSplitAtTheLimitAndAnUnterminatedTailStillArrives", "long", true, 0, 0, 0, "tail without a line feed",
+     [](const FakeSetup&) {
+       return std::vector<std::string>{std::string(1023, 'x'), std::string(977, 'x'), "tail without a line feed"};
+     }},
+    // Only an exact progress line counts.
+    {"CarriageReturnsAreDroppedAndOnlyAnExactProgressLineCounts", "crlf", true, 0, 0, 0, "setup: progress 2/5 extra",
+     [](const FakeSetup&) { return std::vector<std::string>{"one", "two", "setup: progress 2/5 extra"}; }},
+    {"TheKitDoesNotHoldTheLogOpen", "fds", true, 0, 0, 0, "log not held",
+     [](const FakeSetup&) { return std::vector<std::string>{"log not held"}; }},
+};
 
-TEST(SetupChild, LongLinesSplitAtTheLimitAndAnUnterminatedTailStillArrives) {
-  FakeSetup s;
-  QvTestEnv mode("QV_FAKE_KIT", "long");
-  char msg[512];
-  QvSetupChild* c = QvSetupStart(s.Folder().c_str(), msg, sizeof msg);
-  ASSERT_NE(c, nullptr) << msg;
-  QvSetupProgress p = RunToEnd(c);
-  EXPECT_STREQ(p.lastLine, "tail without a line feed");
-  QvSetupStop(c);
-  std::vector<std::string> log = Lines(s.Log());
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[1], std::string(1023, 'x'));
-  EXPECT_EQ(log[2], std::string(977, 'x'));
-  EXPECT_EQ(log[3], "tail without a line feed");
-}
-
-TEST(SetupChild, CarriageReturnsAreDroppedAndOnlyAnExactProgressLineCounts) {
-  FakeSetup s;
-  QvTestEnv mode("QV_FAKE_KIT", "crlf");
-  char msg[512];
-  QvSetupChild* c = QvSetupStart(s.Folder().c_str(), msg, sizeof msg);
-  ASSERT_NE(c, nullptr) << msg;
-  QvSetupProgress p = RunToEnd(c);
-  EXPECT_EQ(p.steps, 0);
-  EXPECT_STREQ(p.lastLine, "setup: progress 2/5 extra");
-  QvSetupStop(c);
-  EXPECT_EQ(Lines(s.Log()).at(1), "one");
-  EXPECT_EQ(Lines(s.Log()).at(2), "two");
-}
+INSTANTIATE_TEST_SUITE_P(Modes, SetupChildRun, testing::ValuesIn(kKitRuns),
+                         [](const testing::TestParamInfo<KitRun>& i) { return std::string(i.param.name); });
 
 TEST(SetupChild, StopEndsAKitThatIgnoresSigtermAndItsChildrenAndKeepsTheLog) {
   FakeSetup s;
@@ -478,17 +462,6 @@ TEST(SetupChild, RelativePathsAndOnesThatLookLikeOptionsReachTheKitAsAbsolutePat
   EXPECT_EQ(log[1], "--rom|" + data + kQvRomDefaultName + "|--no-build|--oracle|" + base + "/oracle|--workdir|" +
                         data + "work|--out|" + base + "/data");
   EXPECT_EQ(log[2], base + "/-kit");
-}
-
-TEST(SetupChild, TheKitDoesNotHoldTheLogOpen) {
-  FakeSetup s;
-  QvTestEnv mode("QV_FAKE_KIT", "fds");
-  char msg[512];
-  QvSetupChild* c = QvSetupStart(s.Folder().c_str(), msg, sizeof msg);
-  ASSERT_NE(c, nullptr) << msg;
-  QvSetupProgress p = RunToEnd(c);
-  EXPECT_STREQ(p.lastLine, "log not held");
-  QvSetupStop(c);
 }
 
 // ---------------------------------------------------------------- path label

@@ -26,7 +26,7 @@
 #include "run/field_frame.h"
 #include "run/frame_loop.h"
 #include "run/run_record.h"
-#include "support/synthetic_script.h"
+#include "support/field_run_rig.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -42,20 +42,14 @@ struct Posts {
 Posts* g_posts;
 QvBattleContext* g_ctx;
 
-class BattleLoop : public ::testing::Test {
+class BattleLoop : public ::testing::Test, public QvTestFieldRun {
  public:
   QvTestNotes notes;
-  std::unique_ptr<QvRun> run;
   QvFrameLoop loop{};
-  QvFieldState* s = nullptr;
-  QvWram* w = nullptr;
   Posts posts;
 
   void SetUp() override {
-    QvFieldEngineReset();
-    QvVmRoutesDefaults(QvVmRoutesGet());
     QvVmTraceTestReset();
-    QvFieldTickTestReset();
     QvFieldMoveTestReset();
     QvRunDebugEnvTestReset();
     QvTimingRulesTestReset();
@@ -64,27 +58,13 @@ class BattleLoop : public ::testing::Test {
     QvRunFieldFrameTestReset();
     QvBattleHostTestReset();
     QvRunBattleLoopTestReset();
-    QvTestScript sc(3);
-    for (int n = 0; n < 3; n++) sc.Func(n, 0);
-    sc.Ops({0x00});
-    sc.Ops({0xB2});
-    const std::vector<uint8_t> b = sc.Bytes();
-    s = QvFieldStateCreate(nullptr, b.data(), int32_t(b.size()), nullptr);
-    ASSERT_NE(s, nullptr);
-    w = s->wram;
-    run.reset(new QvRun{});
-    run->field = s;
-    run->scene.state = s;
-    run->running = 1;
-    run->brightness = 15;
+    ASSERT_TRUE(Make());
     run->stopFrame = 3000;
-    run->cl.reenterLocation = -1;
     g_posts = &posts;
     g_ctx = &run->battle.context;
   }
   void TearDown() override {
-    run->scene.state = nullptr;
-    QvFieldStateFree(s);
+    Free();
     QvBattleHostTestReset();
     QvRunBattleLoopTestReset();
     QvRunFieldFrameTestReset();

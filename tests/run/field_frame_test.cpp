@@ -23,6 +23,7 @@
 #include "run/frame_loop.h"
 #include "run/lead_step.h"
 #include "run/run_record.h"
+#include "support/field_run_rig.h"
 #include "support/lead_walk_rig.h"
 #include "support/scripted_walk.h"
 #include "support/synthetic_script.h"
@@ -56,49 +57,28 @@ QvRunFieldFrameHooks RecordingHooks() {
   return h;
 }
 
-class FieldFrame : public ::testing::Test {
+class FieldFrame : public ::testing::Test, public QvTestFieldRun {
  public:
   QvTestNotes notes;
-  std::unique_ptr<QvRun> run;
   QvFrameLoop loop{};
-  QvFieldState* s = nullptr;
-  QvWram* w = nullptr;
   uint8_t picture[16] = {};
   Calls calls;
 
   void SetUp() override {
-    QvFieldEngineReset();
-    QvVmRoutesDefaults(QvVmRoutesGet());
     QvVmTraceTestReset();
-    QvFieldTickTestReset();
     QvRunDebugEnvTestReset();
     QvTimingRulesTestReset();
     QvFieldExitHooksSet(nullptr);
     QvFieldExitTestReset();
     QvFrameLoopTestReset();
     QvRunFieldFrameTestReset();
-    QvTestScript sc(3);
-    for (int n = 0; n < 3; n++) sc.Func(n, 0);
-    sc.Ops({0x00});
-    sc.Ops({0xB2});
-    const std::vector<uint8_t> b = sc.Bytes();
-    s = QvFieldStateCreate(nullptr, b.data(), int32_t(b.size()), nullptr);
-    ASSERT_NE(s, nullptr);
-    w = s->wram;
-    run.reset(new QvRun{});
-    run->field = s;
-    run->scene.state = s;
-    run->running = 1;
-    run->brightness = 15;
-    run->cl.reenterLocation = -1;
+    ASSERT_TRUE(Make());
     g_calls = &calls;
     const QvRunFieldFrameHooks h = RecordingHooks();
     QvRunFieldFrameHooksSet(&h);
   }
   void TearDown() override {
-    run->scene.state = nullptr;
-    run->scene.picture = nullptr;
-    QvFieldStateFree(s);
+    Free();
     QvRunFieldFrameTestReset();
     QvFrameLoopTestReset();
   }

@@ -3,9 +3,11 @@
 // target with its count-up, the labels row and "Organize".
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,6 +139,27 @@ class Items : public testing::Test {
   void UseSlotUnderCursor() {
     Tap(kQvPadA);
     Step(kQvPadA);
+  }
+  // A consumable (id, count) the menu can use, in `slot` with the cursor on
+  // it, whose use restores what `result` says: used, then the target's two
+  // set-up frames, so the next press is read on the first member.
+  void ToTarget(uint8_t id, uint8_t count, int32_t result, int slot = 0) {
+    rig.Bag(slot, id, count);
+    m->itemRow = slot;
+    fake.usable = {id};
+    fake.applyResult = result;
+    UseSlotUnderCursor();
+    Step(0);
+    Step(0);
+  }
+  // The count-up's index after each of `frames` input frames.
+  std::vector<int32_t> HealIndexes(int frames) {
+    std::vector<int32_t> seen;
+    for (int f = 0; f < frames; f++) {
+      Step(0);
+      seen.push_back(m->healIndex);
+    }
+    return seen;
   }
   QvTestMenuRig rig;
   ItemFake fake;
@@ -434,42 +457,75 @@ TEST_F(Items, AConsumableUsedOnATargetCountsItsHpThenItsMp) {
   EXPECT_EQ(fake.calls.back(), "poses");
 }
 
-TEST_F(Items, AnItemRestoringOnlyMpStartsItsCountAtTheMpPart) {
-  rig.Bag(0, 0x06, 1);
-  fake.usable = {0x06};
-  fake.applyResult = 2;
-  UseSlotUnderCursor();
-  Step(0);
-  Step(0);
-  EXPECT_EQ(Step(kQvPadA), Lines{"heal-mp 19:07 posted"});
-  EXPECT_EQ(m->healPhase, 2);
-  EXPECT_EQ(m->healIndex, 42);
-  Step(0);  // without a ROM the table has no byte: finished
-  EXPECT_EQ(m->healIndex, -1);
-  EXPECT_EQ(m->healFinished, 1);
+// Without a count-up table (no image, or the blank one) the use ends by what
+// the item restored: the MP part alone starts at its index 42, nothing at
+// all is finished at once; each frame's sounds and words as the use goes on.
+constexpr int32_t kAny = INT32_MIN;  // a word the frame does not look at
+struct HealFrame {
+  uint16_t pad;
+  const char* sound;  // the one sound ("" none; null: not looked at)
+  int32_t phase, index, finished, left;  // healPhase, healIndex, healFinished, the count in slot 0
+};
+struct HealCase {
+  const char* name;
+  bool blankImage;
+  uint8_t id, count;
+  int32_t result;  // what the apply restored: bit 0 HP, bit 1 MP
+  std::vector<HealFrame> frames;
+};
+
+void PrintTo(const HealCase& c, std::ostream* os) { *os << c.name; }
+
+class ItemsWithoutATable : public Items, public testing::WithParamInterface<HealCase> {};
+
+TEST_P(ItemsWithoutATable, TheUseEndsByWhatTheItemRestored) {
+  const HealCase& c = GetParam();
+  if (c.blankImage) {
+    QvRomTestReset();
+    ASSERT_EQ(QvRomBlank(), 1);
+  }
+  ToTarget(c.id, c.count, c.result);
+  for (size_t f = 0; f < c.frames.size(); f++) {
+    SCOPED_TRACE(testing::Message() << "frame " << f);
+    const HealFrame& h = c.frames[f];
+    const Lines sounds = Step(h.pad);
+    if (h.sound) {
+      EXPECT_EQ(sounds, h.sound[0] ? Lines{h.sound} : Lines{});
+    }
+    if (h.phase != kAny) {
+      EXPECT_EQ(m->healPhase, h.phase);
+    }
+    if (h.index != kAny) {
+      EXPECT_EQ(m->healIndex, h.index);
+    }
+    if (h.finished != kAny) {
+      EXPECT_EQ(m->healFinished, h.finished);
+    }
+    if (h.left != kAny) {
+      EXPECT_EQ(Ram(0x7E2500), h.left);
+    }
+  }
 }
 
-TEST_F(Items, AnItemRestoringNothingIsFinishedAtOnce) {
-  rig.Bag(0, 0x06, 3);
-  fake.usable = {0x06};
-  fake.applyResult = 0;
-  UseSlotUnderCursor();
-  Step(0);
-  Step(0);
-  EXPECT_TRUE(Step(kQvPadA).empty());
-  EXPECT_EQ(m->healFinished, 1);
-  Step(0);
-  EXPECT_EQ(Ram(0x7E2500), 2);
-}
+const HealCase kHealCases[] = {
+    {"OnlyMpStartsAtTheMpPart", false, 0x06, 1, 2,
+     {{kQvPadA, "heal-mp 19:07 posted", 2, 42, kAny, kAny},
+      {0, nullptr, kAny, -1, 1, kAny}}},  // without a ROM the table has no byte: finished
+    {"NothingIsFinishedAtOnce", false, 0x06, 3, 0,
+     {{kQvPadA, "", kAny, kAny, 1, kAny},
+      {0, nullptr, kAny, kAny, kAny, 2}}},
+    {"TheBlankImageHoldsNoTable", true, 0x05, 2, 3,
+     {{kQvPadA, "heal-hp 19:06 posted", kAny, kAny, kAny, kAny},
+      {0, "heal-mp 19:07 posted", kAny, 42, kAny, kAny},
+      {0, nullptr, kAny, -1, 1, kAny},
+      {0, nullptr, kAny, kAny, kAny, 1}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ItemsWithoutATable, testing::ValuesIn(kHealCases),
+                         [](const testing::TestParamInfo<HealCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Items, TheEmptiedSlotsDescriptionReplacesTheItems) {
-  rig.Bag(3, 0x07, 1);
-  m->itemRow = 3;
-  fake.usable = {0x07};
-  fake.applyResult = 1;
-  UseSlotUnderCursor();
-  Step(0);
-  Step(0);
+  ToTarget(0x07, 1, 1, 3);
   Step(kQvPadA);
   Step(0);  // no table: finished
   Poke(0x7E0D77, 0x07);  // the used item's description is shown
@@ -485,13 +541,9 @@ TEST_F(Items, TheEmptiedSlotsDescriptionReplacesTheItems) {
 }
 
 TEST_F(Items, ATabCountsUpThenRaisesTheStatAndIsTaken) {
-  rig.Bag(0, 0x40, 2);
-  fake.usable = {0x40};
   fake.tabId = 0x40;
   fake.tabKind = 3;
-  UseSlotUnderCursor();
-  Step(0);
-  Step(0);
+  ToTarget(0x40, 2, 0);
   Tap(kQvPadDown);
   Tap(kQvPadDown);
   EXPECT_EQ(m->itemTarget, 2);
@@ -518,15 +570,11 @@ TEST_F(Items, ATargetTheItemCannotHelpBuzzes) {
   } cases[] = {{0}, {1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tab);
-    rig.Bag(0, 0x40, 2);
-    fake.usable = {0x40};
     fake.tabId = c.tab ? 0x40 : -1;
     fake.tabKind = 2;
     fake.tabUsable = 0;
     fake.useful = 0;
-    UseSlotUnderCursor();
-    Step(0);
-    Step(0);
+    ToTarget(0x40, 2, 0);
     EXPECT_EQ(Step(kQvPadA), Lines{"target-invalid 18:01 posted"});
     EXPECT_EQ(m->healIndex, -1);
     EXPECT_EQ(m->healFinished, 0);
@@ -536,37 +584,13 @@ TEST_F(Items, ATargetTheItemCannotHelpBuzzes) {
 }
 
 TEST_F(Items, AAndBPressedTogetherOnATargetUseTheItemAndKeepTheTarget) {
-  rig.Bag(0, 0x05, 2);
-  fake.usable = {0x05};
-  fake.applyResult = 1;
-  UseSlotUnderCursor();
-  Step(0);
-  Step(0);
+  ToTarget(0x05, 2, 1);
   EXPECT_EQ(Step(kQvPadA | kQvPadB), Lines{"heal-hp 19:06 posted"});
   EXPECT_EQ(m->itemTarget, 0);
   EXPECT_EQ(m->pickedSlot, 0);
   EXPECT_EQ(m->healIndex, 0);
   Step(0);  // no table: the count-up ends
   Step(0);  // the item applied is taken
-  EXPECT_EQ(Ram(0x7E2500), 1);
-}
-
-TEST_F(Items, TheBlankImageHoldsNoCountUpTable) {
-  QvRomTestReset();
-  ASSERT_EQ(QvRomBlank(), 1);
-  rig.Bag(0, 0x05, 2);
-  fake.usable = {0x05};
-  fake.applyResult = 3;
-  UseSlotUnderCursor();
-  Step(0);
-  Step(0);
-  EXPECT_EQ(Step(kQvPadA), Lines{"heal-hp 19:06 posted"});
-  EXPECT_EQ(Step(0), Lines{"heal-mp 19:07 posted"});
-  EXPECT_EQ(m->healIndex, 42);
-  Step(0);
-  EXPECT_EQ(m->healIndex, -1);
-  EXPECT_EQ(m->healFinished, 1);
-  Step(0);
   EXPECT_EQ(Ram(0x7E2500), 1);
 }
 
@@ -582,19 +606,9 @@ TEST_F(Items, TheBlankImageCountsOverTheTableThatTheContainersExcerptsHold) {
   QvRomExcerptsLoad(&container);
   QvRomTestReset();
   ASSERT_EQ(QvRomBlank(), 1);
-  rig.Bag(0, 0x05, 2);
-  fake.usable = {0x05};
-  fake.applyResult = 1;
-  UseSlotUnderCursor();
-  Step(0);
-  Step(0);
+  ToTarget(0x05, 2, 1);
   Step(kQvPadA);
-  std::vector<int32_t> seen;
-  for (int f = 0; f < 4; f++) {
-    Step(0);
-    seen.push_back(m->healIndex);
-  }
-  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, -1, -1}));
+  EXPECT_EQ(HealIndexes(4), (std::vector<int32_t>{1, 2, -1, -1}));
   EXPECT_EQ(Ram(0x7E2500), 1);
   QvRomExcerptsLoad(nullptr);
   QvAssetClose(&container);
@@ -608,31 +622,17 @@ TEST_F(Items, ACountUpOverATableWithoutItsEndStopsAtTheImagesEnd) {
   QvRomTestReset();
   QvTestRomTrust(rom);
   ASSERT_EQ(QvRomLoad(QvTestWriteFile(dir.File("r.sfc"), rom).c_str()), 1);
-  rig.Bag(0, 0x05, 2);
-  fake.usable = {0x05};
-  fake.applyResult = 1;
-  UseSlotUnderCursor();
-  Step(0);
-  Step(0);
+  ToTarget(0x05, 2, 1);
   Step(kQvPadA);
   const int32_t last = int32_t(rom.size()) - 0x3FCEBB - 1;  // the table's last byte in the image
   m->healIndex = last - 1;
-  std::vector<int32_t> seen;
-  for (int f = 0; f < 4; f++) {
-    Step(0);
-    seen.push_back(m->healIndex);
-  }
-  EXPECT_EQ(seen, (std::vector<int32_t>{last, last + 1, -1, -1}));
+  EXPECT_EQ(HealIndexes(4), (std::vector<int32_t>{last, last + 1, -1, -1}));
   EXPECT_EQ(Ram(0x7E2500), 1);
 }
 
 TEST_F(Items, TheTargetWrapsOverTheActiveMembers) {
   rig.Party({3, 0x80, 5});  // two active members
-  rig.Bag(0, 0x05, 1);
-  fake.usable = {0x05};
-  UseSlotUnderCursor();
-  Step(0);
-  Step(0);
+  ToTarget(0x05, 1, 0);
   EXPECT_EQ(Tap(kQvPadUp), Lines{"target-cursor 18:00 posted"});
   EXPECT_EQ(m->itemTarget, 1);
   Tap(kQvPadDown);

@@ -49,6 +49,13 @@ struct PictureRig {
     QvMenuPictureDraw(rig.run.get(), frame.data());
     return rec.After("memberTopSet(");
   }
+  // One picture; what it printed.
+  std::string Printed(Calls* screen = nullptr) {
+    testing::internal::CaptureStdout();
+    const Calls got = Screen();
+    if (screen) *screen = got;
+    return testing::internal::GetCapturedStdout();
+  }
   std::string Call(const std::string& prefix) const {
     const int i = rec.Index(prefix);
     return i < 0 ? std::string() : rec.calls[size_t(i)];
@@ -445,37 +452,63 @@ TEST(MenuPicture, TheSwitchesForceTheFormScreenAndInputCannotLeaveIt) {
   EXPECT_EQ(p.m.screen, 5);
 }
 
-TEST(MenuPicture, TheSwitchesForceTheEquipmentListAndKeepTheCellInsideIt) {
+namespace {
+// The equipment candidates of a slot: g_candidates of them, each named
+// after the slot and the member asked (100 + 10 * slot + member), counts
+// 1, 2, 3 ...
+int32_t g_candidates = 3;
+int32_t Candidates(void*, QvWram*, int32_t slot, int32_t member, int32_t* ids, int32_t* counts) {
+  for (int32_t i = 0; i < g_candidates; i++) {
+    ids[i] = 100 + 10 * slot + member;
+    counts[i] = i + 1;
+  }
+  return g_candidates;
+}
+}  // namespace
+
+// The equipment list forced by the switches: the cell is kept inside the
+// candidates and the first row shown moves so that it stays in the rows
+// shown.
+TEST(MenuPicture, TheSwitchesForceTheEquipmentListAndKeepTheCellInsideItAndInTheRowsShown) {
   QvMenuServices svc{};
-  svc.equipCandidates = [](void*, QvWram*, int32_t slot, int32_t member, int32_t* ids, int32_t* counts) -> int32_t {
-    for (int i = 0; i < 3; i++) {
-      ids[i] = 100 + 10 * slot + member;
-      counts[i] = i + 1;
-    }
-    return 3;
-  };
-  struct Case {
+  svc.equipCandidates = Candidates;
+  const struct {
     const char* cell;
-    int32_t cursor;
+    int32_t count, member, slot, first;  // the candidates, the member cursor, the slot, the first row
+    int32_t cursor, wantFirst;
+    const char* draw;  // the list's drawing (null: not looked at)
+  } cases[] = {
+      {"1", 3, 2, 1, 0, 1, 0, "equipListDraw(2,1,[112],[1],3,1,0,1,1,0,-1,0)"},
+      {"7", 3, 2, 1, 0, 2, 0, "equipListDraw(2,1,[112],[1],3,2,0,1,1,0,-1,0)"},
+      {"-4", 3, 2, 1, 0, 0, 0, "equipListDraw(2,1,[112],[1],3,0,0,1,1,0,-1,0)"},
+      {"x", 3, 2, 1, 0, 0, 0, "equipListDraw(2,1,[112],[1],3,0,0,1,1,0,-1,0)"},
+      {"2", 12, 0, 0, 0, 2, 0, nullptr},
+      {"9", 12, 0, 0, 0, 9, 2, nullptr},
+      {"40", 12, 0, 0, 0, 11, 4, nullptr},
+      {"1", 12, 0, 0, 5, 1, 1, nullptr},
+      {"300", 0, 0, 0, 3, 0, 0, nullptr},
   };
-  const Case cases[] = {{"1", 1}, {"7", 2}, {"-4", 0}, {"x", 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.cell);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cell << " of " << c.count);
     PictureRig p;
+    g_candidates = c.count;
     QvMenuServicesSet(&svc);
     QvTestEnv screen("QV_MENUSCREEN", "1"), sub("QV_MENUSUB", "2"), cell("QV_EQUIPCELL", c.cell);
-    p.m.memberCursor = 2;
-    p.m.equipSlot = 1;
+    p.m.memberCursor = c.member;
+    p.m.equipSlot = c.slot;
     p.m.listSlide = -1;
     p.m.candCursor = 0;
+    p.m.candFirst = c.first;
     p.Screen();
     EXPECT_EQ(p.m.screen, 1);
     EXPECT_EQ(p.m.subState, 2);
-    EXPECT_EQ(p.m.chosenMember, 2);
-    EXPECT_EQ(p.m.candCount, 3);
+    EXPECT_EQ(p.m.chosenMember, c.member);
+    EXPECT_EQ(p.m.candCount, c.count);
     EXPECT_EQ(p.m.candCursor, c.cursor);
-    EXPECT_EQ(p.Call("equipListDraw("),
-        "equipListDraw(2,1,[112],[1],3," + std::to_string(c.cursor) + ",0,1,1,0,-1,0)");
+    EXPECT_EQ(p.m.candFirst, c.wantFirst);
+    if (c.draw) {
+      EXPECT_EQ(p.Call("equipListDraw("), c.draw);
+    }
   }
 }
 
@@ -582,9 +615,7 @@ TEST(MenuPicture, TheLoaderLineIsPrintedWhenTheRowChanges) {
   std::string out;
   for (int32_t row : {1, 1, 3}) {
     p.m.loadRow = row;
-    testing::internal::CaptureStdout();
-    p.Screen();
-    out += testing::internal::GetCapturedStdout();
+    out += p.Printed();
   }
   // The cleared frame of the fake's drawing: FNV-1a of 172,032 zero bytes.
   uint32_t h = 0x811C9DC5u;
@@ -607,9 +638,7 @@ TEST(MenuPicture, TheMenuShotIsWrittenAtItsFadeCounter) {
   std::string out;
   for (int32_t fade : {6, 7, 8}) {
     p.m.fade = fade;
-    testing::internal::CaptureStdout();
-    p.Screen();
-    out += testing::internal::GetCapturedStdout();
+    out += p.Printed();
   }
   EXPECT_EQ(out, "menushot: f41 screen=9 opt=2 -> " + path + "\n");
   FILE* f = fopen(path.c_str(), "rb");
@@ -642,10 +671,7 @@ TEST(MenuPicture, TheEquipmentGeometryNamesTheRulesAndTheBrightRows) {
     for (int32_t x = 22; x < 25; x++) memset(px(x, 90), 0xC0, 3);   // only 3: not bright
   };
   QvMenuDrawSet(&d);
-  testing::internal::CaptureStdout();
-  p.Screen();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "menuequipgeom: sub=0 slot=2 cand=1 rules=30,100 rows=70\n");
+  EXPECT_EQ(p.Printed(), "menuequipgeom: sub=0 slot=2 cand=1 rules=30,100 rows=70\n");
 }
 
 // A switch value is decimal even with a leading zero (read as octal it
@@ -658,9 +684,7 @@ TEST(MenuPicture, TheSwitchesAreReadAsDecimalNumbers) {
   std::string out;
   for (int32_t fade : {8, 10}) {
     p.m.fade = fade;
-    testing::internal::CaptureStdout();
-    p.Screen();
-    out += testing::internal::GetCapturedStdout();
+    out += p.Printed();
   }
   EXPECT_EQ(p.m.screen, 11);
   EXPECT_EQ(out, "menushot: f0 screen=11 opt=0 -> " + path + "\n");
@@ -705,38 +729,9 @@ TEST(MenuPicture, TheScreenStepsDoNotReadTheForcingSwitches) {
   EXPECT_EQ(p.m.savePrompt, 4);
 }
 
-namespace {
-int32_t g_candidates = 12;
-int32_t TwelveCandidates(void*, QvWram*, int32_t, int32_t, int32_t* ids, int32_t* counts) {
-  for (int32_t i = 0; i < g_candidates; i++) {
-    ids[i] = 0x40 + i;
-    counts[i] = 1;
-  }
-  return g_candidates;
-}
-}  // namespace
-
-TEST(MenuPicture, TheCellSwitchKeepsTheForcedCandidateInTheRowsShown) {
+TEST(MenuPicture, TheCellSwitchDoesNothingWithoutAForcedScreen) {
   QvMenuServices svc{};
-  svc.equipCandidates = TwelveCandidates;
-  const struct {
-    const char* value;
-    int32_t count, first, cursor, wantFirst;
-  } cases[] = {{"2", 12, 0, 2, 0}, {"9", 12, 0, 9, 2}, {"40", 12, 0, 11, 4},
-               {"1", 12, 5, 1, 1}, {"300", 0, 3, 0, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    PictureRig p;
-    g_candidates = c.count;
-    QvMenuServicesSet(&svc);
-    QvTestEnv screen("QV_MENUSCREEN", "1"), sub("QV_MENUSUB", "2"), cell("QV_EQUIPCELL", c.value);
-    p.m.listSlide = -1;
-    p.m.candFirst = c.first;
-    p.Screen();
-    EXPECT_EQ(p.m.candCursor, c.cursor);
-    EXPECT_EQ(p.m.candFirst, c.wantFirst);
-  }
-  // Without a forced screen the cell does nothing.
+  svc.equipCandidates = Candidates;
   PictureRig p;
   g_candidates = 12;
   QvMenuServicesSet(&svc);
@@ -787,9 +782,8 @@ TEST(MenuPicture, TheBattleModePageShowsItsRowAndTheRevealStepBelowTheRowsCount)
     p.m.namingSub = 2;
     p.m.namingEdit.modeRow = c.row;
     p.m.namingEdit.revealStep = c.step;
-    testing::internal::CaptureStdout();
-    const Calls got = p.Screen();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.trace);
+    Calls got;
+    EXPECT_EQ(p.Printed(&got), c.trace);
     EXPECT_EQ(got, (Calls{c.draw}));
   }
 }

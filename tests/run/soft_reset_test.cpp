@@ -28,7 +28,7 @@
 #include "run/reboot.h"
 #include "run/run_record.h"
 #include "support/driver_blocks.h"
-#include "support/synthetic_script.h"
+#include "support/field_run_rig.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -71,43 +71,23 @@ void ResetAll() {
   QvTimingRulesTestReset();
 }
 
-class SoftReset : public ::testing::Test {
+class SoftReset : public ::testing::Test, public QvTestFieldRun {
  public:
   QvTestEnv fresh{"QV_SRAM_FRESH", "1"};
-  std::unique_ptr<QvRun> run;
   QvFrameLoop loop{};
-  QvFieldState* s = nullptr;
-  QvWram* w = nullptr;
   Scan scan;
 
   void SetUp() override {
     ResetAll();
     loop = QvFrameLoop{};
     scan = Scan{};
-    QvFieldEngineReset();
-    QvVmRoutesDefaults(QvVmRoutesGet());
-    QvFieldTickTestReset();
-    QvTestScript sc(3);
-    for (int n = 0; n < 3; n++) sc.Func(n, 0);
-    sc.Ops({0x00});
-    sc.Ops({0xB2});
-    const std::vector<uint8_t> b = sc.Bytes();
-    s = QvFieldStateCreate(nullptr, b.data(), int32_t(b.size()), nullptr);
-    ASSERT_NE(s, nullptr);
-    w = s->wram;
-    run.reset(new QvRun{});
-    run->field = s;
-    run->scene.state = s;
-    run->running = 1;
-    run->brightness = 15;
+    ASSERT_TRUE(Make());
     run->frame = 42;
-    run->cl.reenterLocation = -1;
     g_scan = &scan;
     UseScan();
   }
   void TearDown() override {
-    run->scene.state = nullptr;
-    QvFieldStateFree(s);
+    Free();
     ResetAll();
   }
   void UseScan() {
