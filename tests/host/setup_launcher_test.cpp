@@ -532,7 +532,7 @@ TEST(SetupWindow, TheRunningStateIsPhotographedOnItsFourthFrame) {
   SDL_Quit();
 }
 
-TEST(SetupWindow, WithoutAWindowItSaysSoUnlessOnlyAPictureWasAsked) {
+TEST(SetupWindow, WithoutAWindowItAnswersNoneUnlessOnlyAPictureWasAsked) {
   QvTestEnv driver("SDL_VIDEODRIVER", "qv-no-such-driver");
   QvTestDir data;
   EXPECT_EQ(QvLauncherRun(data.path.c_str(), nullptr, nullptr), -1);
