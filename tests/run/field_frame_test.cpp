@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/snes_apu.h"
 #include "field/exit_commit.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
@@ -17,12 +18,14 @@
 #include "field/host_objects.h"
 #include "field/pad_word.h"
 #include "field/vm.h"
+#include "field/vm_port_state.h"
 #include "field/wram.h"
 #include "oracle/timing_rules.h"
 #include "run/debug_switches.h"
 #include "run/frame_loop.h"
 #include "run/lead_step.h"
 #include "run/run_record.h"
+#include "support/audio_host_rig.h"
 #include "support/field_run_rig.h"
 #include "support/lead_walk_rig.h"
 #include "support/scripted_walk.h"
@@ -138,6 +141,28 @@ const HoldCase kHoldCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, FieldFrameHold, ::testing::ValuesIn(kHoldCases),
                          [](const ::testing::TestParamInfo<HoldCase>& i) { return std::string(i.param.name); });
+
+// Before the tick the game's copy of the four output ports takes what the
+// sound side shows; a frame that does not tick leaves it alone.
+TEST_F(FieldFrame, TheOutputPortsAreRefreshedBeforeTheTick) {
+  QvTestAudioRig rig("ref");
+  ASSERT_NE(rig.h(), nullptr);
+  const uint8_t shown[4] = {0x12, 0x34, 0x56, 0x78};
+  memcpy(rig.h()->reference->outputs, shown, 4);
+  run->audioHost = rig.h();
+  QvRunFieldFrameHooks h = RecordingHooks();
+  h.audioReadPorts = nullptr;
+  QvRunFieldFrameHooksSet(&h);
+  const uint8_t zero[4] = {};
+  QvVmSoundPortsSet(zero);
+  loop.battle = 1;  // held: no tick, no refresh
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_EQ(memcmp(QvVmPortStateGet()->soundPorts, zero, 4), 0);
+  loop.battle = 0;
+  EXPECT_EQ(Frame(), 1);
+  EXPECT_EQ(memcmp(QvVmPortStateGet()->soundPorts, shown, 4), 0);
+  run->audioHost = nullptr;
+}
 
 TEST_F(FieldFrame, NoFieldStateNeitherTicksNorTouchesAnything) {
   run->field = nullptr;
