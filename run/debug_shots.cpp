@@ -35,6 +35,7 @@ static QvEnvSwitch g_swShotsPal{"QV_SHOTS_PAL"};
 static QvEnvSwitch g_swFieldShot{"QV_FIELDSHOT"};
 static QvEnvSwitch g_swFieldShotAt{"QV_FIELDSHOT_AT"};
 static QvEnvSwitch g_swBattleShotField{"QV_BATTLESHOT_FIELD"};
+static QvEnvSwitch g_swBattleShot{"QV_BATTLESHOT"};
 static QvEnvSwitch g_swReturnProbe{"QV_RETURN_PROBE_AT"};
 
 static constexpr int32_t kThumbW = 128, kThumbH = 112;
@@ -62,7 +63,7 @@ struct ShotState {
 };
 static ShotState g_state{};
 static QvDebugShotsHooks g_hooks{};
-static uint8_t g_saidBattleShot = 0;
+static uint8_t g_saidBattleShot = 0, g_saidBattleHud = 0;
 
 void QvDebugShotsHooksSet(const QvDebugShotsHooks* hooks) { g_hooks = hooks ? *hooks : QvDebugShotsHooks{}; }
 
@@ -70,7 +71,7 @@ static void ForgetAll() {
   for (QvEnvSwitch* sw : {&g_swLuma, &g_swMemmon, &g_swNames, &g_swThumbs, &g_swThumbsEvery, &g_swThumbsFrom,
                           &g_swThumbsTo, &g_swShots, &g_swShotsAt, &g_swShotsEvery, &g_swShotsExit, &g_swShotsRing,
                           &g_swShotsVram, &g_swShotsPal, &g_swFieldShot, &g_swFieldShotAt, &g_swBattleShotField,
-                          &g_swReturnProbe})
+                          &g_swBattleShot, &g_swReturnProbe})
     QvEnvForget(sw);
 }
 
@@ -78,7 +79,7 @@ void QvDebugShotsTestReset() {
   if (g_state.thumbs) fclose(g_state.thumbs);
   g_state = ShotState{};
   g_hooks = QvDebugShotsHooks{};
-  g_saidBattleShot = 0;
+  g_saidBattleShot = g_saidBattleHud = 0;
   ForgetAll();
 }
 
@@ -297,6 +298,8 @@ int QvDebugFieldShot(const uint8_t* frame, int32_t width, int32_t height, int32_
                      int32_t cameraY) {
   if (QvEnvOn(&g_swBattleShotField))
     QvRunNotPorted(&g_saidBattleShot, "QV_BATTLESHOT_FIELD (the battle's picture is not shot)");
+  if (QvEnvOn(&g_swBattleShot))
+    QvRunNotPorted(&g_saidBattleHud, "QV_BATTLESHOT (the battle's HUD panel is not drawn or shot)");
   if (!QvEnvOn(&g_swFieldShot) || !frame || width <= 0 || height <= 0) return 0;
   const int given = QvEnvOn(&g_swFieldShotAt);
   if (given && QvEnvLong(&g_swFieldShotAt, -1) != long(frameNumber)) return 0;
