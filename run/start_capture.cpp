@@ -8,14 +8,18 @@
 #include "base/le.h"
 #include "base/note.h"
 #include "field/adopt_wram.h"
+#include "field/chest_records.h"
 #include "field/field_camera.h"
 #include "field/field_scene.h"
 #include "field/field_scene_ops.h"
 #include "field/field_state.h"
+#include "field/host_field.h"
 #include "field/host_objects.h"
+#include "field/host_sprites.h"
 #include "field/location_load.h"
 #include "field/object_access.h"
 #include "field/place_probe.h"
+#include "field/post_load_fill.h"
 #include "field/staging_track.h"
 #include "field/state_file.h"
 #include "field/vm.h"
@@ -27,18 +31,19 @@
 #include "run/door_list.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
+#include "run/transition_hooks.h"
 
 static constexpr int32_t kRamBytes = 131072;
 static constexpr int64_t kHeaderBytes = 11;  // tag, ':', six digits, a separator
 
 static QvStartCaptureHooks g_hooks{};
-static uint8_t g_saidBootScan, g_saidRebuild, g_saidSetup, g_saidWorld;
+static uint8_t g_saidBootScan, g_saidRebuild, g_saidWorld;
 static int g_fresh, g_seeded, g_restored;
 static QvEnvSwitch g_swDumpMap{"QV_DUMPMAP"};
 
 void QvStartCaptureHooksSet(const QvStartCaptureHooks* hooks) {
   g_hooks = hooks ? *hooks : QvStartCaptureHooks{};
-  g_saidBootScan = g_saidRebuild = g_saidSetup = g_saidWorld = 0;
+  g_saidBootScan = g_saidRebuild = g_saidWorld = 0;
 }
 
 int QvRunFreshStart() { return g_fresh; }
@@ -348,10 +353,18 @@ void QvRunLeadStart(QvRun* run) {
     QvFieldCameraCenter(s, tileX, tileY);
   }
   QvDoorListReopen(s->wram, "load", int32_t(run->frame));
-  if (g_hooks.locationSetup)
+  if (g_hooks.locationSetup) {
     g_hooks.locationSetup(g_hooks.user, run, g_restored);
-  else
-    QvRunNotPorted(&g_saidSetup, "the location's window colours, chests, tile maps and sprite slots at the start");
+    return;
+  }
+  QvWram* fw = s->wram;
+  const int32_t location = scene->location;
+  QvRunMenuWindowStyleLoad(fw);
+  QvFieldChestsMark(fw, QvWramBank7F(fw), location);
+  QvFieldVramFill(scene, location);
+  QvFieldSpriteSlotsReset();
+  // A restored state keeps its own palettes.
+  if (!g_restored) QvFieldPalSweep(s);
 }
 
 void QvRunWorldCapture(QvRun* run) {

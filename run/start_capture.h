@@ -34,7 +34,7 @@ struct QvStartCaptureHooks {
   void (*wramRebuild)(void* user, QvRun* run, const char* tag);
   // The location's window colours, opened chests, tile maps into video
   // memory, sprite slots and (without a restore) the palette sweep. Null:
-  // nothing.
+  // the field's own.
   void (*locationSetup)(void* user, QvRun* run, int restored);
   // worldInit and the entry at the capture's own position, with the kept work
   // RAM restored: 1 when the world was built and entered; the outs get the

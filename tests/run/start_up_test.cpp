@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "field/field_scene_ops.h"
+#include "field/field_state.h"
+#include "field/wram.h"
 #include "host/options.h"
 #include "render/sheet_pictures.h"
 #include "run/run_flags.h"
@@ -31,6 +33,8 @@ struct HandOver {
   int32_t newGame;
   bool buffers;
   double leadX, leadY;
+  uint16_t layerBase;  // $1D7C of the field's work RAM, set by the post-load fill
+  uint8_t spriteSlot;  // $0B88 of the program's work RAM, $80 once the slots are freed
 };
 
 int FrameLoopRecord(void* user, QvRun* run) {
@@ -49,6 +53,8 @@ int FrameLoopRecord(void* user, QvRun* run) {
   h->interactive = QvHostInteractive();
   h->paced = QvRunPaced();
   h->newGame = run->newGame;
+  h->layerBase = run->field ? uint16_t(QvWramRead16(run->field->wram, 0x7E1D7C)) : 0;
+  h->spriteSlot = uint8_t(QvWramRead8(QvWramGet(), 0x7E0B88));
   h->buffers = run->frameRgb && run->frameRgb[0] == 0 && run->frameRgb[172031] == 0 && run->workMap[0] &&
                run->workMap[1] && run->menuSavedPicture && run->menuWork && run->secondPicture;
   return 0;
@@ -136,6 +142,16 @@ TEST_F(StartUp, FrameLoopFindsTheFirstValues) {
   EXPECT_EQ(hand.paced, 1);
   // The frame loop's slot is filled: its stand-in says nothing.
   EXPECT_EQ(notes.text.find("the frame loop"), std::string::npos) << notes.text;
+}
+
+// The start location gets the game's post-load pass before the first frame:
+// its tile maps filled into video memory and the sprite slots freed.
+TEST_F(StartUp, TheStartLocationGetsItsPostLoadPass) {
+  QvWramWrite8(QvWramGet(), 0x7E0B88, 0);
+  ASSERT_EQ(Main({"--scene", "33"}), 0);
+  ASSERT_EQ(hand.calls, 1);
+  EXPECT_EQ(hand.layerBase, 0x6000);
+  EXPECT_EQ(hand.spriteSlot, 0x80);
 }
 
 TEST_F(StartUp, HeadlessOrNoPaceRunIsNotPaced) {

@@ -203,8 +203,8 @@ QvTestFieldLocation QvTestDemoLocationMake() {
   return loc;
 }
 
-QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc) {
-  QvTestRom rom = QvTestFieldLocationRom(loc);
+QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed) {
+  QvTestRom rom = QvTestFieldLocationRom(loc, placed);
   QvTestObjSpritesPut(rom);
   PersonRomPut(rom);
   // One record a person, each with its own 12 colours at $24:0000 + 24 p.
@@ -237,7 +237,10 @@ std::vector<uint8_t> QvTestDemoContainer() {
     for (int32_t r = 9 - g % 8; r < 10; r++) font.Pixel(g, 3, r, 2);
   }
   QvTestContainerAdd(c, kQvTestKindTextFont, 0, font.Bytes());
-  QvTestRomExcerptsAdd(c, QvTestDemoRom(loc));
+  QvTestLocationPlaced placed{};
+  const QvTestRom rom = QvTestDemoRom(loc, &placed);
+  QvTestRomExcerptsAdd(c, rom);
+  QvTestLzPacketsAdd(c, rom, placed);
   QvTestTablePackAddTo(c, QvTestTablePackMake());
   return QvTestContainerBytes(c);
 }

@@ -26,7 +26,7 @@ inline constexpr const char* kQvTestDemoLine = "Welcome to the demo yard!";
 // The demo location: its layers, collision, objects and event script.
 QvTestFieldLocation QvTestDemoLocationMake();
 // Its ROM image (the location's packets and the objects' sprite records).
-QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc);
+QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed = nullptr);
 // The whole container: the location's records, the sprite sheets and
 // animation blobs, the string table, a text font, the ROM image's bytes as
 // excerpts and the table pack.

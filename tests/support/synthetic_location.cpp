@@ -4,6 +4,7 @@
 
 #include "base/le.h"
 #include "data/location_tables.h"
+#include "data/lz.h"
 #include "data/vram_sink.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
@@ -17,6 +18,7 @@
 #include "field/wipe_routines.h"
 #include "field/wram.h"
 #include "render/field_scene_ops.h"
+#include "support/lz_writer.h"
 #include "support/synthetic_script.h"
 
 namespace {
@@ -203,7 +205,7 @@ QvTestContainer QvTestFieldLocationContainer(const QvTestFieldLocation& loc) {
   return c;
 }
 
-QvTestRom QvTestFieldLocationRom(const QvTestFieldLocation& loc) {
+QvTestRom QvTestFieldLocationRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed) {
   QvTestRom rom = QvTestRomMake();
   QvTestLocation r = loc.rom;
   r.location = uint32_t(loc.location);
@@ -211,9 +213,23 @@ QvTestRom QvTestFieldLocationRom(const QvTestFieldLocation& loc) {
   r.script = loc.script_index;
   r.bounds = loc.bounds;
   r.map_packet = QvTestMapBytes(loc.map);
-  QvTestLocationPut(rom, r);
+  const QvTestLocationPlaced at = QvTestLocationPut(rom, r);
+  if (placed) *placed = at;
   ChestsPut(rom, loc.location);
   return rom;
+}
+
+void QvTestLzPacketsAdd(QvTestContainer& c, const QvTestRom& rom, const QvTestLocationPlaced& placed) {
+  std::vector<int32_t> offsets(placed.gfx.begin(), placed.gfx.end());
+  for (int32_t off : {placed.bg3_gfx, placed.tile_asm, placed.bg3_asm, placed.map, placed.script})
+    offsets.push_back(off);
+  std::vector<uint8_t> out(65536);
+  for (int32_t off : offsets) {
+    if (off < 0) continue;
+    const int32_t n = QvLzDecompress(rom.data(), int32_t(rom.size()), out.data(), int32_t(out.size()), off);
+    if (n <= 0) continue;
+    QvTestContainerAdd(c, kQvAssetLzPacket, uint32_t(off), QvTestLzCacheEntry({out.data(), size_t(n)}, 0, 0));
+  }
 }
 
 void QvTestFieldReset() {

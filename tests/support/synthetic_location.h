@@ -83,7 +83,12 @@ void QvTestFieldObjectsAllMoving(QvFieldState* s);
 
 // The container's records and the ROM image of a location.
 QvTestContainer QvTestFieldLocationContainer(const QvTestFieldLocation& loc);
-QvTestRom QvTestFieldLocationRom(const QvTestFieldLocation& loc);
+// placed (may be null) gets where its packets went.
+QvTestRom QvTestFieldLocationRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed = nullptr);
+// The packets' decompressed bytes as the container's kind-36 entries, as the
+// setup step writes them: a run without the dump takes every packet from
+// these (its ROM image holds only the excerpts the readers serve).
+void QvTestLzPacketsAdd(QvTestContainer& c, const QvTestRom& rom, const QvTestLocationPlaced& placed);
 // Collision map kind 11: width, height, plane A, plane B, plane C.
 std::vector<uint8_t> QvTestCollisionBytes(int32_t width, int32_t height, const std::vector<uint8_t>& a,
                                           const std::vector<uint8_t>& b, const std::vector<uint8_t>& c);
