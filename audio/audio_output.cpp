@@ -112,6 +112,7 @@ void QvAudioOutputHooksSet(const QvAudioOutputHooks* hooks) { g_hooks = hooks ? 
 
 int32_t QvAudioHeldKind() { return g.heldKind; }
 int32_t QvAudioHeldScene() { return g.heldScene; }
+void QvAudioHeldKindClear() { g.heldKind = 0; }
 
 void QvAudioOutputStatsGet(QvAudioOutputStats* out) {
   if (out) *out = g.stats;

@@ -126,6 +126,8 @@ void QvAudioVolumeScale(int16_t* samples, int32_t count, const QvAudioOutputSett
 // cut-scene stage, 4 after a reboot op) and for a pending scene request 2.
 int32_t QvAudioHeldKind();
 int32_t QvAudioHeldScene();
+// The load ran the held wait: the kind is 0 until the service holds again.
+void QvAudioHeldKindClear();
 
 // The process-wide counters.
 struct QvAudioOutputStats {

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "audio/audio_host.h"
+#include "audio/audio_output.h"
+#include "audio/cpu_timeline.h"
+#include "audio/sound_mailbox.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
@@ -15,7 +19,6 @@ enum Said {
   kSaidLineCycles,
   kSaidWorld,
   kSaidWindowStyle,
-  kSaidAudio,
   kSaidCount
 };
 
@@ -139,46 +142,53 @@ void QvRunMenuWindowStyleLoad(QvWram* w) {
   else NotPorted(kSaidWindowStyle, "the menu window style load after a location load");
 }
 
-static void AudioNotPorted() { NotPorted(kSaidAudio, "the audio host's timeline during loads"); }
+static QvAudioHost* Host(void* host) { return static_cast<QvAudioHost*>(host); }
 
 uint32_t QvRunAudioApuCycles(void* host) {
   if (!host) return 0;
   if (g_hooks.audioApuCycles) return g_hooks.audioApuCycles(g_hooks.user, host);
-  AudioNotPorted();
-  return 0;
+  return uint32_t(QvAudioApuCycles(Host(host)));
 }
 
 void QvRunAudioRunMaster(void* host, int32_t cycles) {
   if (!host) return;
   if (g_hooks.audioRunMaster) g_hooks.audioRunMaster(g_hooks.user, host, cycles);
-  else AudioNotPorted();
+  else QvAudioRunMaster(Host(host), cycles);
 }
 
 void QvRunAudioRunTo(void* host, uint32_t apuCycle) {
   if (!host) return;
-  if (g_hooks.audioRunTo) g_hooks.audioRunTo(g_hooks.user, host, apuCycle);
-  else AudioNotPorted();
+  if (g_hooks.audioRunTo) {
+    g_hooks.audioRunTo(g_hooks.user, host, apuCycle);
+    return;
+  }
+  // The load counts APU cycles in 32 bits, as the game's own sums wrap; the
+  // side's clock is 64-bit, so the target is taken as the nearest ahead of it.
+  const uint64_t now = QvAudioApuCycles(Host(host));
+  const int32_t ahead = int32_t(apuCycle - uint32_t(now));
+  if (ahead > 0) QvAudioRunTo(Host(host), now + uint64_t(ahead));
 }
 
 void QvRunAudioSetCallMode(void* host, int32_t mode) {
   if (!host) return;
   if (g_hooks.audioSetCallMode) g_hooks.audioSetCallMode(g_hooks.user, host, mode);
-  else AudioNotPorted();
+  else QvAudioSetCallMode(&Host(host)->call, mode);
 }
 
 int32_t QvRunAudioLastCallCycles(void* host) {
   if (!host) return 0;
   if (g_hooks.audioLastCallCycles) return g_hooks.audioLastCallCycles(g_hooks.user, host);
-  AudioNotPorted();
-  return 0;
+  return int32_t(QvAudioLastCallCycles(&Host(host)->call));
 }
 
-int32_t QvRunAudioHeldKind() { return g_hooks.audioHeldKind ? g_hooks.audioHeldKind(g_hooks.user) : 0; }
+int32_t QvRunAudioHeldKind() { return g_hooks.audioHeldKind ? g_hooks.audioHeldKind(g_hooks.user) : QvAudioHeldKind(); }
 
 void QvRunAudioHeldKindClear() {
   if (g_hooks.audioHeldKindClear) g_hooks.audioHeldKindClear(g_hooks.user);
+  else QvAudioHeldKindClear();
 }
 
 void QvRunAudioPostLineSet(int32_t line) {
   if (g_hooks.audioPostLineSet) g_hooks.audioPostLineSet(g_hooks.user, line);
+  else QvSoundCatchUpLineSet(line);
 }

@@ -50,14 +50,14 @@ struct QvRunTransitionHooks {
   // ---- Menus ----
   void (*menuWindowStyleLoad)(void* user, QvWram* w);
 
-  // ---- Audio host (only called with run->audioHost set) ----
+  // ---- Audio host (only called with run->audioHost set; null: the host's own) ----
   uint32_t (*audioApuCycles)(void* user, void* host);
   void (*audioRunMaster)(void* user, void* host, int32_t cycles);
   void (*audioRunTo)(void* user, void* host, uint32_t apuCycle);
   void (*audioSetCallMode)(void* user, void* host, int32_t mode);
   int32_t (*audioLastCallCycles)(void* user, void* host);
-  // The audio output service's pending wait kind (0-6; null: 0), cleared
-  // once the load has run its wait.
+  // The audio output service's pending wait kind (0-6), cleared once the load
+  // has run its wait (null: the service's own).
   int32_t (*audioHeldKind)(void* user);
   void (*audioHeldKindClear)(void* user);
   // The scan line of the sound post in progress, -1 otherwise.

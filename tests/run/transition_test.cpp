@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_host.h"
+#include "audio/snes_apu.h"
 #include "field/field_scene_ops.h"
 #include "field/field_sound_hooks.h"
 #include "field/field_state.h"
@@ -16,6 +18,7 @@
 #include "run/run_flags.h"
 #include "run/run_tapes.h"
 #include "run/transition_hooks.h"
+#include "support/audio_host_rig.h"
 #include "support/temp_files.h"
 #include "support/transition_run.h"
 
@@ -372,6 +375,21 @@ struct AudioRecord {
 };
 AudioRecord g_audio;
 
+// Every audio slot for a stand-in host (the host's own functions would read
+// it): inert until a test sets its own.
+QvRunTransitionHooks FakeHostHooks() {
+  QvRunTransitionHooks h{};
+  h.audioApuCycles = [](void*, void*) { return uint32_t(0); };
+  h.audioRunMaster = [](void*, void*, int32_t) {};
+  h.audioRunTo = [](void*, void*, uint32_t) {};
+  h.audioSetCallMode = [](void*, void*, int32_t) {};
+  h.audioLastCallCycles = [](void*, void*) { return int32_t(0); };
+  h.audioHeldKind = [](void*) { return int32_t(0); };
+  h.audioHeldKindClear = [](void*) {};
+  h.audioPostLineSet = [](void*, int32_t) {};
+  return h;
+}
+
 TEST_F(DeferredSound, InTheBlackFramesACommandIsReplayedAtItsTimeAndItsCostMovesTheFadeIn) {
   QvTestEnv cost("QV_LOADCOST", "1");
   g_audio = AudioRecord{};
@@ -379,7 +397,7 @@ TEST_F(DeferredSound, InTheBlackFramesACommandIsReplayedAtItsTimeAndItsCostMoves
   int host = 0;
   run->audioHost = &host;
   const int32_t budget = 346886 * 5 + 50000;  // 5 whole frames
-  QvRunTransitionHooks h{};
+  QvRunTransitionHooks h = FakeHostHooks();
   h.costLoadFrames = InjectedCost;
   h.audioHeldKind = [](void*) { return int32_t(1); };
   h.audioHeldKindClear = [](void*) { g_audio.calls.push_back("kind cleared"); };
@@ -420,7 +438,7 @@ TEST_F(DeferredSound, ACommandStampedLongBeforeTheLoadsEndIsPostedOnALineOfTheFr
   int host = 0;
   run->audioHost = &host;
   const int32_t budget = 346886 * 5 + 50000;
-  QvRunTransitionHooks h{};
+  QvRunTransitionHooks h = FakeHostHooks();
   h.costLoadFrames = InjectedCost;
   h.audioHeldKind = [](void*) { return int32_t(1); };
   h.audioApuCycles = [](void*, void*) { return uint32_t(1000); };
@@ -453,7 +471,7 @@ TEST_F(DeferredSound, TheWaitBeforeALoadRunsTheSoundSideForItsKind) {
     run->audioHost = &host;
     run->trans.resetChargePending = c.reset;
     kind = c.kind;
-    QvRunTransitionHooks h{};
+    QvRunTransitionHooks h = FakeHostHooks();
     h.audioHeldKind = [](void*) { return kind; };
     h.audioApuCycles = [](void*, void*) { return uint32_t(5); };
     h.audioRunMaster = [](void*, void*, int32_t m) { g_audio.calls.push_back("master " + std::to_string(m)); };
@@ -471,7 +489,7 @@ TEST_F(DeferredSound, AResetsWaitIsChargedOnceAtTheNextLoadWhateverItsKind) {
   int host = 0;
   run->audioHost = &host;
   run->trans.resetChargePending = 1;
-  QvRunTransitionHooks h{};
+  QvRunTransitionHooks h = FakeHostHooks();
   h.audioHeldKind = [](void*) { return kind; };
   h.audioRunMaster = [](void*, void*, int32_t m) { g_audio.calls.push_back("master " + std::to_string(m)); };
   QvRunTransitionHooksSet(&h);
@@ -636,6 +654,28 @@ TEST(TransitionBudget, WholeFramesCountOneLessBelowTheRestLimit) {
     int32_t budget, frames;
   } cases[] = {{346886 * 2 + 48969, 1}, {346886 * 2 + 48970, 2}, {346886, 0}, {346886 + 48970, 1}, {48970, 0}};
   for (const Case& c : cases) EXPECT_EQ(QvRunBudgetFrames(c.budget), c.frames) << c.budget;
+}
+
+}  // namespace
+
+namespace {
+
+// The load's 32-bit APU sums reach the side's 64-bit clock across the wrap:
+// a target ahead of it runs the side there, one behind it runs nothing.
+TEST(TransitionAudio, ALoadsThirtyTwoBitTargetIsTheNearestAheadOfTheSidesClock) {
+  QvRunTransitionHooksSet(nullptr);
+  QvTestAudioRig rig("ref");
+  ASSERT_NE(rig.h(), nullptr);
+  const uint32_t start = 0xFFFFFF00u;
+  rig.h()->reference->cycles = start;
+  EXPECT_EQ(QvRunAudioApuCycles(rig.h()), start);
+  QvRunAudioRunTo(rig.h(), start + 0x200u);  // 0x100, past the wrap
+  const uint32_t now = QvRunAudioApuCycles(rig.h());
+  const uint32_t ran = now - start;
+  EXPECT_GE(ran, 0x200u);
+  EXPECT_LT(ran, 0x200u + 64);  // one instruction past at most
+  QvRunAudioRunTo(rig.h(), start);  // behind: nothing runs
+  EXPECT_EQ(QvRunAudioApuCycles(rig.h()), now);
 }
 
 }  // namespace
