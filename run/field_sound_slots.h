@@ -1,6 +1,5 @@
 // The field's door and chest effects (command $19 through the sound
-// mailbox). The sound family is reached through these slots; an empty slot
-// says "NOT PORTED" once and posts nothing.
+// mailbox); a test may put its own post in the slot.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +14,11 @@ struct QvRunFieldSoundHooks {
   int32_t (*fieldCmd19)(void* user, QvWram* w, uint32_t idAddress, const char* name);
 };
 
-// Copies the slots (null clears them) and lets the fallback speak again.
+// Copies the slots (null clears them: the mailbox's own post).
 void QvRunFieldSoundHooksSet(const QvRunFieldSoundHooks* hooks);
 
-// The field effect of a door or chest; 0 from an empty slot.
+// The field effect of a door or chest.
 int32_t QvSoundFieldCmd19(QvWram* w, uint32_t idAddress, const char* name);
 
-// Test-only: clears the slots and lets the fallback speak again.
+// Test-only: clears the slots.
 void QvRunFieldSoundTestReset();

@@ -171,12 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
                     GateCase{"Negative0117", [](QvTestTextBoxRig& r) { r.Poke(0x7E0117, 0x80); }}),
     [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DoorsChests, AnEmptySoundSlotSaysNotPortedOnce) {
+// Without a slot of its own the effect goes through the sound mailbox:
+// command $19 with the door's or chest's effect and the lead's pan.
+TEST_F(DoorsChests, AnEmptySoundSlotPostsThroughTheMailbox) {
   QvRunFieldSoundHooksSet(nullptr);
+  QvWram* w = rig.state->wram;
+  QvWramWrite8(w, 0x7E01FC, 0x2A);
+  QvWramWrite8(w, 0x7E01FB, 0x2B);
+  QvWramWrite8(w, 0x7E0197, 4);
+  QvWramWrite8(w, 0x7E0A04, 0x40);
   QvTestNotes notes;
-  EXPECT_EQ(QvSoundFieldCmd19(rig.state->wram, 0x7E01FC, "door"), 0);
-  EXPECT_EQ(QvSoundFieldCmd19(rig.state->wram, 0x7E01FB, "chest"), 0);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: field sound effects (door and chest, command $19)\n"), 1);
+  EXPECT_EQ(QvSoundFieldCmd19(w, 0x7E01FC, "door"), 0);  // no sound side here
+  EXPECT_EQ(QvWramRead8(w, 0x7E1E01), 0x2A);
+  EXPECT_EQ(QvWramRead8(w, 0x7E1E02), 0x40);
+  EXPECT_EQ(QvSoundFieldCmd19(w, 0x7E01FB, "chest"), 0);
+  EXPECT_EQ(QvWramRead8(w, 0x7E1E01), 0x2B);
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
 }
 
 TEST_F(DoorsChests, TheListPrintShowsUsedWordsUpToTheFirstFree) {
