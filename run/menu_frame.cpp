@@ -274,6 +274,22 @@ static void InputFrame(QvRun* run, QvFrameLoop* loop, QvWram* w) {
 // ---- The headless limit ----
 
 
+void QvMenuSoundCountLines(const QvRun* run, int menuLine) {
+  const QvSoundPostStats* st = QvSoundPostStatsGet();
+  printf("menusfx-count: %d post(s) from %d row change(s)\n", int(st->rowPosts), int(st->rowEvents));
+  if (st->nameAny)
+    printf("namesfx-count: %d post(s) from %d event(s), %d silent\n", int(st->namePosts), int(st->nameEvents),
+           int(st->nameSilent));
+  const QvMenuShellState& m = run->menu;
+  if (m.naming && m.state == kQvMenuOpen) {
+    const char* name = QvFieldPartyName(m.namingMember);
+    printf("namesfx-open: screen STILL OPEN at the last frame, committed name '%s'\n", name ? name : "");
+  }
+  if (menuLine && st->menuAny)
+    printf("menusfx-menu-count: %d post(s) from %d event(s), %d silent\n", int(st->menuPosts), int(st->menuEvents),
+           int(st->menuSilent));
+}
+
 int QvRunMenuLimit(QvRun* run, QvFrameLoop* loop) {
   if (!run || !run->cl.headless || int64_t(FrameOf(run)) < int64_t(run->stopFrame)) return 0;
   QvMenuShellState& m = run->menu;
@@ -281,17 +297,7 @@ int QvRunMenuLimit(QvRun* run, QvFrameLoop* loop) {
     printf("menutest: FAIL (timeout in menuPhase %d)\n", m.state);
   else if (run->cl.selftestPath && *run->cl.selftestPath)
     QvRunRawPictureWrite(run->cl.selftestPath, run->frameRgb, 256, 224);  // a file that cannot be made is skipped
-  if (m.naming && QvMenuSfxCount()) {
-    const QvSoundPostStats* st = QvSoundPostStatsGet();
-    printf("menusfx-count: %d post(s) from %d row change(s)\n", int(st->rowPosts), int(st->rowEvents));
-    if (st->nameAny)
-      printf("namesfx-count: %d post(s) from %d event(s), %d silent\n", int(st->namePosts), int(st->nameEvents),
-             int(st->nameSilent));
-    if (m.state == kQvMenuOpen) {
-      const char* name = QvFieldPartyName(m.namingMember);
-      printf("namesfx-open: screen STILL OPEN at the last frame, committed name '%s'\n", name ? name : "");
-    }
-  }
+  if (m.naming && QvMenuSfxCount()) QvMenuSoundCountLines(run, 0);
   if (QvMenuSfxCount()) QvMenuShellTrace(run);
   run->running = 0;
   // The limit ends the run normally; a menu test's timeout line is its finished report.

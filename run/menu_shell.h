@@ -265,6 +265,9 @@ int QvRunMenuFrame(QvRun* run, QvFrameLoop* loop);
 // last lines (the menu test's timeout, the raw picture, the sound counts)
 // and the run's end instead of the field's summary; 1 when it ended the run.
 int QvRunMenuLimit(QvRun* run, QvFrameLoop* loop);
+// The QV_MENUSFX_COUNT lines: the row changes' posts, the naming screen's
+// (and its name while it is still open), with menuLine the menu screens'.
+void QvMenuSoundCountLines(const QvRun* run, int menuLine);
 // The menu frame's present: the shots and the frame to the run's sink.
 void QvRunMenuPresent(QvRun* run);
 // Enters the pending screen (QvMenuScreenOpen).

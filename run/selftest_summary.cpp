@@ -16,6 +16,8 @@
 #include "run/raw_picture.h"
 #include "run/debug_switches.h"
 #include "run/field_picture_run.h"
+#include "run/menu_shell.h"
+#include "run/menu_switches.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
 
@@ -23,8 +25,7 @@ static constexpr int32_t kW = 256, kH = 224;
 static constexpr size_t kFrameBytes = size_t(kW) * kH * 3;
 
 static QvRunSelftestHooks g_hooks{};
-static uint8_t g_saidMenuSound, g_saidCostSig, g_saidOpCounts;
-static QvEnvSwitch g_menuSfxCount{"QV_MENUSFX_COUNT"};
+static uint8_t g_saidCostSig, g_saidOpCounts;
 static QvEnvSwitch g_costSig{"QV_COSTSIG"};
 static QvEnvSwitch g_objDump{"QV_OBJDUMP"};
 static QvEnvSwitch g_bagDump{"QV_BAGDUMP"};
@@ -33,8 +34,7 @@ void QvRunSelftestHooksSet(const QvRunSelftestHooks* hooks) { g_hooks = hooks ? 
 
 void QvRunSelftestSummaryTestReset() {
   g_hooks = {};
-  g_saidMenuSound = g_saidCostSig = g_saidOpCounts = 0;
-  QvEnvForget(&g_menuSfxCount);
+  g_saidCostSig = g_saidOpCounts = 0;
   QvEnvForget(&g_costSig);
   QvEnvForget(&g_objDump);
   QvEnvForget(&g_bagDump);
@@ -185,11 +185,11 @@ int QvRunSelftestSummary(QvRun* run) {
   if (!run) return 0;
   static const uint8_t kBlack[kFrameBytes] = {};
   const uint8_t* f = run->frameRgb ? run->frameRgb : kBlack;
-  if (QvEnvSet(&g_menuSfxCount)) {
+  if (QvMenuSfxCount()) {
     if (g_hooks.menuSoundCounts)
       g_hooks.menuSoundCounts(g_hooks.user, run);
     else
-      QvRunNotPorted(&g_saidMenuSound, "the menus' sound counts (no menusfx lines)");
+      QvMenuSoundCountLines(run, 1);
   }
   printf("selftest: irqblank rows211-223=%s row210=%s\n", RowsBlank(f, 211, 223) ? "black" : "DRAWN",
          RowsBlank(f, 210, 210) ? "BLACK" : "drawn");

@@ -15,7 +15,7 @@ struct QvRun;
 struct QvRunSelftestHooks {
   void* user;
   // Under QV_MENUSFX_COUNT: the menus' and the naming screen's sound-count
-  // lines, printed by the slot.
+  // lines, printed by the slot (null: QvMenuSoundCountLines).
   void (*menuSoundCounts)(void* user, const QvRun* run);
   // Under QV_COSTSIG: the load-cost signature line "end" for the frame and
   // the location, printed by the slot.

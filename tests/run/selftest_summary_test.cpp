@@ -12,6 +12,7 @@
 #include "field/wram.h"
 #include "render/window_bakes.h"
 #include "run/debug_switches.h"
+#include "run/menu_switches.h"
 #include "run/run_record.h"
 #include "support/temp_files.h"
 
@@ -25,6 +26,7 @@ struct SelftestSummary : testing::Test {
 
   void SetUp() override {
     QvRunSelftestSummaryTestReset();
+    QvMenuSwitchesTestReset();
     QvRunDebugEnvTestReset();
     QvFieldEngineReset();
     QvWindowBakeGet()->bgOn = 0;
@@ -35,6 +37,7 @@ struct SelftestSummary : testing::Test {
   }
   void TearDown() override {
     QvRunSelftestSummaryTestReset();
+    QvMenuSwitchesTestReset();
     QvRunDebugEnvTestReset();
     QvFieldEngineReset();
   }
@@ -303,15 +306,19 @@ TEST_F(SelftestSummary, FamilySlotsPrintTheirLinesInPlace) {
   EXPECT_EQ(notes.text.find("NOT PORTED"), std::string::npos) << notes.text;
 }
 
-TEST_F(SelftestSummary, EmptyFamilySlotsSayNotPortedOnceAndPrintNothing) {
+// Without the menus' slot the sound counts are the sound posts' own, first;
+// the cost signature's empty slot says so once and prints nothing.
+TEST_F(SelftestSummary, TheSoundCountsAreThePostsOwnAndAnEmptyCostSlotSaysNotPortedOnce) {
   QvTestEnv menu("QV_MENUSFX_COUNT", "1");
   QvTestEnv cost("QV_COSTSIG", "1");
   QvTestNotes notes;
   std::string out = Out();
   run->running = 1;
   out += Out();
-  EXPECT_EQ(out.find("menusfx"), std::string::npos) << out;
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the menus' sound counts (no menusfx lines)\n"), 1) << notes.text;
+  EXPECT_EQ(out.find("menusfx-count: 0 post(s) from 0 row change(s)\nselftest: irqblank"), 0u) << out;
+  EXPECT_EQ(out.find("namesfx"), std::string::npos) << out;
+  EXPECT_EQ(out.find("menusfx-menu-count"), std::string::npos) << out;
+  EXPECT_EQ(notes.Count("the menus' sound counts"), 0) << notes.text;
   EXPECT_EQ(notes.Count("[run] NOT PORTED: the load-cost signature (no \"end\" line)\n"), 1) << notes.text;
 }
 
