@@ -31,7 +31,6 @@
 #include "run/not_ported.h"
 #include "run/reboot.h"
 #include "run/run_flags.h"
-#include "run/run_main.h"
 #include "run/run_record.h"
 #include "run/sequence_dispatch.h"
 #include "run/start_capture.h"
@@ -65,15 +64,9 @@ static void SeedWram(QvAudioHost* host, QvWram* w) {
 
 // The field's four sound operations go to the host; the battle's table and
 // the overworld's pass hook wait for their families.
-static int32_t RunFrame(void*) {
-  const QvRun* run = QvRunGet();
-  return run ? int32_t(run->frame) : 0;
-}
+static int32_t RunFrame(void* user) { return int32_t(static_cast<const QvRun*>(user)->frame); }
 
 static void HooksInstall(QvAudioHost* host, int timingActive) {
-  // The posts' traces name the run's game frame.
-  const QvSoundPostHooks post{RunFrame, nullptr, nullptr};
-  QvSoundPostHooksSet(&post);
   if (g_hooks.hooksInstall) {
     g_hooks.hooksInstall(g_hooks.user, host, timingActive);
     return;
@@ -138,6 +131,9 @@ static void StartSong(QvRun* run, QvAudioHost* host, QvWram* w) {
 
 void QvRunAudioStart(QvRun* run) {
   if (!run) return;
+  // The posts' traces name the run's game frame, with a sound side or without.
+  const QvSoundPostHooks post{RunFrame, nullptr, run};
+  QvSoundPostHooksSet(&post);
   const QvRunCommandLine* cl = &run->cl;
   QvAudioDeviceOps ops{nullptr, QvHostAudioOpen, QvHostAudioQueued, QvHostAudioQueue, QvHostAudioPause,
                        QvHostAudioClose};
@@ -322,6 +318,7 @@ void QvRunAudioServiceFrame(QvRun* run) {
 // buffer.
 void QvRunAudioShutdown(QvRun* run) {
   if (!run) return;
+  QvSoundPostHooksSet(nullptr);  // the posts no longer read this run
   if (g_audio.device) {
     QvAudioDevicePause(g_audio.device, 1);
     QvAudioDeviceClose(g_audio.device);

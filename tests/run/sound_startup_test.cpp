@@ -9,6 +9,7 @@
 #include "audio/audio_host.h"
 #include "audio/audio_output.h"
 #include "audio/sound_mailbox.h"
+#include "audio/sound_post.h"
 #include "field/field_sound_hooks.h"
 #include "field/field_state.h"
 #include "field/wram.h"
@@ -99,6 +100,9 @@ TEST_F(SoundStartup, NoAudioMakesNoHostAndSaysNothing) {
   EXPECT_EQ(QvRunAudioGet()->powerOnBoot, 0);
   EXPECT_EQ(notes.text.find("[audio]"), std::string::npos) << notes.text;
   EXPECT_EQ(seen.calls, 0);
+  // Without a sound side the posts' traces still name the run's frame.
+  run->frame = 42;
+  EXPECT_EQ(QvSoundPostGameFrame(), 42);
 }
 
 TEST_F(SoundStartup, AHeadlessRunMakesTheTimingSideWithoutADevice) {
