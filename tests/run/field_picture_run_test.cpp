@@ -708,8 +708,10 @@ TEST_P(FieldPictureRunBoxFill, TheBoxIsDrawnLowerByTheBandShift) {
   int32_t first = 0, last = 0;
   BoxLines(&first, &last);
   EXPECT_EQ(first - plainFirst, c.shift);
-  if (c.fill && c.side == 2) EXPECT_EQ(last, 210 + c.shift);  // the bottom lines are kept, not blanked
-  EXPECT_EQ(QvTextDrawStateGet()->bandShift, 0);                // restored after the box
+  if (c.fill && c.side == 2) {
+    EXPECT_EQ(last, 210 + c.shift);  // the bottom lines are kept, not blanked
+  }
+  EXPECT_EQ(QvTextDrawStateGet()->bandShift, 0);  // restored after the box
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldPictureRunBoxFill,
