@@ -153,3 +153,7 @@ void QvVideoGeometryTestReset() {
   g_view_w = g_view_h = 0;
   g_overscan_bottom = 0;
 }
+
+void QvVideoOverscanBottomTestSet(int32_t lines) {
+  g_overscan_bottom = lines < 0 ? 0 : lines > kQvOverscanBottomMax ? kQvOverscanBottomMax : lines;
+}

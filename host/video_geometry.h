@@ -62,3 +62,5 @@ void QvVideoViewSizeSet(int32_t width, int32_t height);
 
 // Test-only: no view size, no overscan crop.
 void QvVideoGeometryTestReset();
+// Test-only: the overscan crop a rectangle would have left (0-13).
+void QvVideoOverscanBottomTestSet(int32_t lines);

@@ -1,11 +1,12 @@
-// The band shift of a wide field frame whose bottom lines the presenter
-// fills: a band drawn over the finished frame (the dialogue box, the battle
-// HUD over the field) is moved down into those lines, by up to 13 less the
-// lines the presenter's crop hides; a band at the bottom moves by the full
-// room, one near the top by about a line. The frame is moved up, the band
-// drawn at its normal place, and the frame moved back down with it. The fill
-// flag and the crop are fillBottom and cropHidden of the text drawing state
-// (render/text_font.h).
+// The band shift of a field frame whose bottom lines the presenter fills
+// (fill_bottom_lines in an interactive run): a band drawn over the finished
+// frame (the dialogue box, the battle HUD over the field) is moved down into
+// those lines, by up to 13 less the lines the presenter's crop hides; a band
+// at the bottom moves by the full room, one near the top by about a line.
+// The frame is moved up, the band drawn at its normal place, and the frame
+// moved back down with it. The fill flag and the crop are fillBottom and
+// cropHidden of the text drawing state (render/text_font.h), which the run
+// driver sets each field frame.
 #pragma once
 
 #include <cstdint>

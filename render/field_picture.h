@@ -118,6 +118,10 @@ struct QvFieldPicture {
   int32_t foregroundPixels, foregroundSkipped;  // the foreground pass: pixels redrawn, covered ones counted
   int16_t lineOffsets[kQvSceneScreenLines][4];  // BG1 dx, dy, BG2 dx, dy
   uint8_t lineKinds[kQvSceneScreenLines];
+  // The lines the battle HUD bands move down into the filled bottom lines
+  // (QvRenderBandLines, marked by the run driver each field frame), for the
+  // battle's composition over the field.
+  uint8_t bandLines[kQvSceneScreenLines];
   QvMotionRecord* motion;
   QvFrameWindows windows[2];
   int32_t windowsIndex;

@@ -50,8 +50,9 @@ struct QvTextDrawState {
   int32_t windowMapValid;
   uint32_t windowChanges;        // advanced by each rebuild of the window picture
   const QvAssetContainer* sheets; // container of the sprite sheets (kind 15)
-  // The bottom-line fill of a wide field frame (set by the run driver each
-  // frame) and the bottom lines the presenter's crop hides.
+  // The bottom-line fill of a field frame and the bottom lines the
+  // presenter's overscan crop hides (both set by the run driver each field
+  // frame).
   int32_t fillBottom;
   int32_t cropHidden;
 };

@@ -14,6 +14,7 @@
 #include "field/wram.h"
 #include "host/frame_sink.h"
 #include "host/options.h"
+#include "host/video_geometry.h"
 #include "render/band_shift.h"
 #include "render/field_picture.h"
 #include "render/frame_hooks.h"
@@ -327,6 +328,25 @@ static void CamInfo(const QvRun* run, const QvFieldPicture* p) {
          QvWramRead8(w, 0x7E1D36));
 }
 
+// The bottom-line fill of this field frame: in an interactive run with
+// fill_bottom_lines on, off the overworld and unless the game keeps its
+// bottom lines itself ($010F bit 7), the dialogue box and the battle HUD
+// bands move down into the filled lines, by less the lines the presenter's
+// crop hides. The band lines are marked with the battle's work RAM only
+// during a battle.
+void QvRunBottomFill(const QvFieldPictureFrame* f, QvFieldPicture* p) {
+  if (!f) return;
+  const QvFieldState* st = f->fs ? f->fs->state : nullptr;
+  const QvWram* w = f->wram ? f->wram : st ? QvFieldWram(st) : nullptr;
+  QvTextDrawState* ts = QvTextDrawStateGet();
+  const bool kept = st && w && (QvWramRead8(w, 0x7E010F) & 0x80);
+  ts->fillBottom = f->interactive && QvOptionsGet()->fill_bottom_lines && !f->overworld && !kept ? 1 : 0;
+  ts->cropHidden = QvVideoOverscanBottom();
+  if (!p) return;
+  const QvWram* battle = f->battle ? (w ? w : QvWramGet()) : nullptr;
+  QvRenderBandLines(battle, p->bandLines);
+}
+
 int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
   if (!run) return 0;
   if (!g_picture) {
@@ -362,6 +382,7 @@ int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
 
   QvRunFadeInSuspension(run, loop);
   f.suspended = run->scene.state ? run->scene.state->suspended : 0;
+  QvRunBottomFill(&f, g_picture);
   g_ranAhead = 0;
 
   QvFieldPictureSteps steps{};

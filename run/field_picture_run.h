@@ -59,6 +59,14 @@ int QvRunFadeInSuspension(QvRun* run, const QvFrameLoop* loop);
 // null: the finish presents.
 void QvRunFieldPictureInputs(QvRun* run, const QvFrameLoop* loop, QvFieldPictureFrame* f);
 
+// The bottom-line fill of the frame: sets the text drawing state's fill flag
+// (an interactive run with fill_bottom_lines on, off the overworld, with
+// $010F bit 7 of the field's work RAM clear or no field state) and its crop
+// (the bottom lines the presenter's overscan hides), then marks the picture's
+// band lines (the battle HUD bands; none outside a battle). The picture may
+// be null: the flag and the crop only. The compose runs it each field frame.
+void QvRunBottomFill(const QvFieldPictureFrame* f, QvFieldPicture* p);
+
 // Composes the field frame's picture (the run's picture is allocated on
 // first use); 1 when a picture was made, 0 without a run or when the
 // picture's buffers cannot be made.

@@ -143,4 +143,26 @@ TEST_F(Demo, TheScriptOpensTheBoxLaterAndTheWalkerMovesAlongTheRoad) {
   EXPECT_FALSE(rowsDiffer(0, 175 - 33));
 }
 
+TEST_F(Demo, AStillBoxAtTheTopStaysThereFromOneFrameToTheNext) {
+  // The script opens the box at the top (op $C1) and nobody presses a
+  // button: two consecutive frames show it at the same place. Only the
+  // figures' animation may differ between them (rows 89-175).
+  const Shot a = Run(200, "a.raw"), b = Run(201, "b.raw");
+  ASSERT_EQ(a.bytes.size(), kShotBytes);
+  ASSERT_EQ(b.bytes.size(), kShotBytes);
+  auto rowsSame = [&](int32_t first, int32_t last) {
+    for (int32_t y = first; y <= last; y++)
+      for (int32_t x = 0; x < kW; x++)
+        if (a.At(x, y) != b.At(x, y)) return false;
+    return true;
+  };
+  EXPECT_TRUE(rowsSame(0, 88));    // the box's lines 8-87
+  EXPECT_TRUE(rowsSame(176, 223)); // where a box at line 131 would reach
+  // The box is there: its inside is not the yard's grass (colour 17).
+  for (const Shot* s : {&a, &b}) {
+    EXPECT_NE(s->At(128, 48), QvTestStandardColour(17));
+    EXPECT_EQ(s->At(200, 136), QvTestStandardColour(17));  // below it, where a low box would be
+  }
+}
+
 }  // namespace

@@ -13,10 +13,13 @@
 #include "field/wram.h"
 #include "host/frame_sink.h"
 #include "host/options.h"
+#include "host/video_geometry.h"
+#include "render/band_shift.h"
 #include "render/field_picture.h"
 #include "render/frame_hooks.h"
 #include "render/motion_record.h"
 #include "render/text_box_step.h"
+#include "render/text_font.h"
 #include "run/debug_switches.h"
 #include "run/frame_loop.h"
 #include "run/run_record.h"
@@ -92,6 +95,7 @@ class FieldPictureRun : public ::testing::Test {
     ff.reset();
     QvTestRenderReset();
     QvHostInteractiveSet(0);
+    QvVideoGeometryTestReset();
   }
   int Compose() {
     int r = QvRunFieldPicture(run.get(), &loop);
@@ -601,6 +605,155 @@ TEST_F(FieldPictureRun, AFadeOutAtZeroWithALoadPendingSetsTheLoadLatch) {
   run->loadRequest = 1;
   Compose();
   EXPECT_EQ(loop.pictureLoadLatch, 1);
+}
+
+// ---- The bottom-line fill ----
+
+struct FillCase {
+  const char* name;
+  int interactive, option, overworld, keep010F;
+  int32_t fill;
+};
+
+class FieldPictureRunFill : public FieldPictureRun, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(FieldPictureRunFill, TheFlagFollowsTheRunTheOptionAndTheGame) {
+  const FillCase& c = GetParam();
+  QvHostInteractiveSet(c.interactive);
+  QvOptionsGet()->fill_bottom_lines = c.option;
+  if (c.keep010F) QvWramWrite8(w, 0x7E010F, 0x80);
+  QvTextDrawStateGet()->fillBottom = 1 - c.fill;  // what an earlier frame left
+  QvFieldPictureFrame f{};
+  QvRunFieldPictureInputs(run.get(), &loop, &f);
+  f.overworld = c.overworld;
+  QvRunBottomFill(&f, nullptr);
+  EXPECT_EQ(QvTextDrawStateGet()->fillBottom, c.fill);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldPictureRunFill,
+                         ::testing::Values(FillCase{"On", 1, 1, 0, 0, 1}, FillCase{"OptionOff", 1, 0, 0, 0, 0},
+                                           FillCase{"Headless", 0, 1, 0, 0, 0},
+                                           FillCase{"Overworld", 1, 1, 1, 0, 0},
+                                           FillCase{"TheGameKeepsItsBottomLines", 1, 1, 0, 1, 0}),
+                         [](const ::testing::TestParamInfo<FillCase>& i) { return std::string(i.param.name); });
+
+// Each field frame sets the flag anew and takes the presenter's crop.
+TEST_F(FieldPictureRun, EachFrameSetsTheFillAndTheCropForTheBandShift) {
+  QvHostInteractiveSet(1);
+  QvOptionsGet()->fill_bottom_lines = 1;
+  QvVideoOverscanBottomTestSet(8);
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(QvTextDrawStateGet()->fillBottom, 1);
+  EXPECT_EQ(QvTextDrawStateGet()->cropHidden, 8);
+  EXPECT_EQ(QvRenderBandShift(kQvRunBoxTopLow, kQvTextBoxLines), 5);
+  QvOptionsGet()->fill_bottom_lines = 0;
+  QvVideoOverscanBottomTestSet(0);
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ(QvTextDrawStateGet()->fillBottom, 0);
+  EXPECT_EQ(QvTextDrawStateGet()->cropHidden, 0);
+  EXPECT_EQ(QvRenderBandShift(kQvRunBoxTopLow, kQvTextBoxLines), 0);
+}
+
+struct BoxFillCase {
+  const char* name;
+  int fill;
+  int32_t crop;
+  uint8_t side;   // $0126
+  int32_t shift;  // lines the box is drawn lower
+};
+
+class FieldPictureRunBoxFill : public FieldPictureRun, public ::testing::WithParamInterface<BoxFillCase> {
+ protected:
+  // The first and last lines that the open box changes in the frame.
+  void BoxLines(int32_t* first, int32_t* last) {
+    static const uint8_t kText[] = {'A'};
+    QvRunTextBox& tb = run->textBox;
+    tb.drawOpen = 0;
+    ASSERT_EQ(Compose(), 1);
+    const uint8_t* px = nullptr;
+    int32_t width = 0;
+    int motion = 0;
+    ASSERT_TRUE(QvRunFieldPictureOut(&px, &width, &motion));
+    ASSERT_EQ(width, 256);
+    const std::vector<uint8_t> without(px, px + 256 * 224 * 3);
+    tb.text = kText;
+    tb.length = 1;
+    tb.lineCount = 1;
+    tb.drawOpen = 1;
+    ASSERT_EQ(Compose(), 1);
+    ASSERT_TRUE(QvRunFieldPictureOut(&px, &width, &motion));
+    *first = *last = -1;
+    for (int32_t y = 0; y < 224; y++) {
+      if (memcmp(px + 768 * size_t(y), without.data() + 768 * size_t(y), 768) == 0) continue;
+      if (*first < 0) *first = y;
+      *last = y;
+    }
+  }
+};
+
+// The box moves down into the filled bottom lines by 13 less the lines the
+// crop hides: a box at the bottom by the whole room, one at the top by a
+// line; nothing moves without the fill.
+TEST_P(FieldPictureRunBoxFill, TheBoxIsDrawnLowerByTheBandShift) {
+  const BoxFillCase& c = GetParam();
+  QvHostInteractiveSet(1);
+  QvWramWrite8(w, 0x7E0126, c.side);
+  QvWramWrite8(w, 0x7E0127, 40);  // fully open
+  int32_t plainFirst = 0, plainLast = 0;
+  QvOptionsGet()->fill_bottom_lines = 0;
+  BoxLines(&plainFirst, &plainLast);
+  ASSERT_GE(plainFirst, c.side == 1 ? 8 : 131);
+  QvOptionsGet()->fill_bottom_lines = c.fill;
+  QvVideoOverscanBottomTestSet(c.crop);
+  int32_t first = 0, last = 0;
+  BoxLines(&first, &last);
+  EXPECT_EQ(first - plainFirst, c.shift);
+  if (c.fill && c.side == 2) {
+    EXPECT_EQ(last, 210 + c.shift);  // the bottom lines are kept, not blanked
+  }
+  EXPECT_EQ(QvTextDrawStateGet()->bandShift, 0);  // restored after the box
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldPictureRunBoxFill,
+                         ::testing::Values(BoxFillCase{"BottomBox", 1, 0, 2, 13},
+                                           BoxFillCase{"BottomBoxUnderACropOf8", 1, 8, 2, 5},
+                                           BoxFillCase{"BottomBoxWhenTheCropHidesAll13", 1, 13, 2, 0},
+                                           BoxFillCase{"TopBox", 1, 0, 1, 1},
+                                           BoxFillCase{"NoFill", 0, 0, 2, 0}),
+                         [](const ::testing::TestParamInfo<BoxFillCase>& i) { return std::string(i.param.name); });
+
+// A battle frame marks the first band-shift lines of the HUD panel and of the
+// message strip, where $CA22 bit 0 puts them; a field frame marks none.
+TEST_F(FieldPictureRun, ABattleFrameMarksTheHudBandLinesTheFillMoves) {
+  QvTestNotes notes;  // the battle over the field is not ported here
+  QvHostInteractiveSet(1);
+  QvOptionsGet()->fill_bottom_lines = 1;
+  auto marked = [] {
+    std::vector<int32_t> lines;
+    const QvFieldPicture* p = QvRunFieldPictureGet();
+    for (int32_t y = 0; y < 224; y++)
+      if (p->bandLines[y]) lines.push_back(y);
+    return lines;
+  };
+  auto span = [](int32_t from, int32_t n) {
+    std::vector<int32_t> v;
+    for (int32_t k = 0; k < n; k++) v.push_back(from + k);
+    return v;
+  };
+  loop.battle = 1;
+  QvWramWrite8(w, 0x7ECA22, 0x01);  // panel at 160, strip at 8
+  ASSERT_EQ(Compose(), 1);
+  std::vector<int32_t> want = span(8, 1);
+  for (int32_t y : span(160, 13)) want.push_back(y);
+  EXPECT_EQ(marked(), want);
+  QvWramWrite8(w, 0x7ECA22, 0x00);  // panel at 8, strip at 184
+  ASSERT_EQ(Compose(), 1);
+  want = span(8, 1);
+  for (int32_t y : span(184, 13)) want.push_back(y);
+  EXPECT_EQ(marked(), want);
+  loop.battle = 0;
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_TRUE(marked().empty());
 }
 
 }  // namespace

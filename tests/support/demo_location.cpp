@@ -6,6 +6,7 @@
 #include "data/asset_container.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
+#include "support/pad_config_rom.h"
 #include "support/sprite_tables_rom.h"
 #include "support/start_up_data.h"
 #include "support/synthetic_font.h"
@@ -207,6 +208,7 @@ QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* pl
   QvTestRom rom = QvTestFieldLocationRom(loc, placed);
   QvTestObjSpritesPut(rom);
   PersonRomPut(rom);
+  QvTestPadConfigPut(rom);  // no pad function held while no button is down
   // One record a person, each with its own 12 colours at $24:0000 + 24 p.
   for (uint8_t p = 0; p < 3; p++) {
     QvTestSpriteRecordPut(rom, kQvTestDemoSprites[p], {0, 0, p, 0, 0});
