@@ -50,8 +50,9 @@ void QvSoundFieldIrqLineSet(int32_t line);
 // The start line of event-script posts during a load's catch-up (-1 none).
 void QvSoundCatchUpLineSet(int32_t line);
 
-// Flags of the run that live above the sound side. An empty slot says
-// "[audio] NOT PORTED: ..." once and answers 0.
+// Flags of the run that live above the sound side, asked at each post; the
+// sound start-up installs them and the shutdown takes them back. An empty
+// slot answers 0.
 struct QvSoundMailboxHooks {
   void* user;
   int (*frameTiming)(void* user);    // the sound-call timing of the frame is on
