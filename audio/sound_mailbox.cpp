@@ -71,6 +71,7 @@ const QvSoundPostStats* QvSoundPostStatsGet() { return &g_stats; }
 void QvSoundHostSet(QvAudioHost* host) { g_host = host; }
 QvAudioHost* QvSoundHostGet() { return g_host; }
 void QvSoundFieldIrqLineSet(int32_t line) { g_fieldIrqLine = line; }
+int32_t QvSoundFieldIrqLine() { return g_fieldIrqLine; }
 void QvSoundCatchUpLineSet(int32_t line) { g_catchUpLine = line; }
 
 void QvSoundMailboxHooksSet(const QvSoundMailboxHooks* hooks) {

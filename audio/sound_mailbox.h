@@ -47,6 +47,7 @@ void QvSoundHostSet(QvAudioHost* host);
 QvAudioHost* QvSoundHostGet();
 // The field's IRQ line for the current frame (211, or -1).
 void QvSoundFieldIrqLineSet(int32_t line);
+int32_t QvSoundFieldIrqLine();
 // The start line of event-script posts during a load's catch-up (-1 none).
 void QvSoundCatchUpLineSet(int32_t line);
 
