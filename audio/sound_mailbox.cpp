@@ -20,7 +20,6 @@ static int32_t g_catchUpLine = -1;
 static int32_t g_battleMusicTotal = 0;
 static QvSoundPostStats g_stats{};
 static QvSoundMailboxHooks g_hooks{};
-static uint8_t g_saidTiming = 0, g_saidPaced = 0, g_saidInstant = 0, g_saidFree = 0;
 
 static QvEnvSwitch g_sndTraceSw{"QV_SNDTRACE"};
 static QvEnvSwitch g_battleLineSw{"QV_BATTLESND_LINE"};
@@ -42,18 +41,12 @@ static void Wr16(uint8_t* wram, uint32_t addr, uint16_t value) {
   Wr(wram, addr + 1, uint8_t(value >> 8));
 }
 
-static int Slot(int (*fn)(void*), uint8_t* said, const char* what) {
-  if (fn) return fn(g_hooks.user);
-  if (!*said) {
-    *said = 1;
-    QvNote("[audio] NOT PORTED: %s (taken as off)\n", what);
-  }
-  return 0;
-}
-static int FrameTiming() { return Slot(g_hooks.frameTiming, &g_saidTiming, "the run's frame-timing flag"); }
-static int Paced() { return Slot(g_hooks.paced, &g_saidPaced, "the run's paced flag"); }
-static int SoundInstant() { return Slot(g_hooks.soundInstant, &g_saidInstant, "the instant sound-upload option"); }
-static int SyncFree() { return Slot(g_hooks.syncFree, &g_saidFree, "the free-sync option"); }
+// A slot the run left empty (no run: a test's own set-up) answers off.
+static int Slot(int (*fn)(void*)) { return fn ? fn(g_hooks.user) : 0; }
+static int FrameTiming() { return Slot(g_hooks.frameTiming); }
+static int Paced() { return Slot(g_hooks.paced); }
+static int SoundInstant() { return Slot(g_hooks.soundInstant); }
+static int SyncFree() { return Slot(g_hooks.syncFree); }
 
 // The timed runs in which the driver's own time is modelled.
 static int DriverTimed() { return (QvEnvOn(&g_lockstepSw) || Paced() || FrameTiming()) && !SoundInstant(); }
@@ -78,11 +71,11 @@ const QvSoundPostStats* QvSoundPostStatsGet() { return &g_stats; }
 void QvSoundHostSet(QvAudioHost* host) { g_host = host; }
 QvAudioHost* QvSoundHostGet() { return g_host; }
 void QvSoundFieldIrqLineSet(int32_t line) { g_fieldIrqLine = line; }
+int32_t QvSoundFieldIrqLine() { return g_fieldIrqLine; }
 void QvSoundCatchUpLineSet(int32_t line) { g_catchUpLine = line; }
 
 void QvSoundMailboxHooksSet(const QvSoundMailboxHooks* hooks) {
   g_hooks = hooks ? *hooks : QvSoundMailboxHooks{};
-  g_saidTiming = g_saidPaced = g_saidInstant = g_saidFree = 0;
 }
 
 // ---- Posts ----

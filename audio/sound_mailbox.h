@@ -47,11 +47,13 @@ void QvSoundHostSet(QvAudioHost* host);
 QvAudioHost* QvSoundHostGet();
 // The field's IRQ line for the current frame (211, or -1).
 void QvSoundFieldIrqLineSet(int32_t line);
+int32_t QvSoundFieldIrqLine();
 // The start line of event-script posts during a load's catch-up (-1 none).
 void QvSoundCatchUpLineSet(int32_t line);
 
-// Flags of the run that live above the sound side. An empty slot says
-// "[audio] NOT PORTED: ..." once and answers 0.
+// Flags of the run that live above the sound side, asked at each post; the
+// sound start-up installs them and the shutdown takes them back. An empty
+// slot answers 0.
 struct QvSoundMailboxHooks {
   void* user;
   int (*frameTiming)(void* user);    // the sound-call timing of the frame is on

@@ -91,19 +91,20 @@ static bool RoomRead(QvWideData* d, Cursor* c, const uint8_t* banks) {
 }
 
 // "SPCL": the images that fit, the first eight registered. Images past the
-// eighth are stepped over so that the block after them is still found.
-static void ImagesRead(QvWideData* d, Cursor* c) {
-  if (!c->Has(8) || memcmp(c->bytes + c->at, "SPCL", 4) != 0) return;
+// eighth are stepped over so that the block after them is still found; false
+// when an image does not fit (the reading ends there).
+static bool ImagesRead(QvWideData* d, Cursor* c) {
+  if (!c->Has(8) || memcmp(c->bytes + c->at, "SPCL", 4) != 0) return true;
   const uint32_t count = QvLe32(c->bytes + c->at + 4);
   c->at += 8;
   for (uint32_t k = 0; k < count; k++) {
-    if (!c->Has(1)) return;
+    if (!c->Has(1)) return false;
     const uint8_t* im = c->bytes + c->at;
     const uint32_t n = im[0];
-    if (!c->Has(uint64_t(n) + 5)) return;
+    if (!c->Has(uint64_t(n) + 5)) return false;
     const uint32_t w = QvLe16(im + 1 + n), h = QvLe16(im + 3 + n);
     const uint64_t size = uint64_t(n) + 5 + 4 * uint64_t(w) * h;
-    if (!c->Has(size)) return;
+    if (!c->Has(size)) return false;
     c->at += size_t(size);
     if (d->image_count >= kQvWideImages) continue;
     QvWideImage& e = d->images[d->image_count++];
@@ -114,6 +115,7 @@ static void ImagesRead(QvWideData* d, Cursor* c) {
     e.height = int32_t(h);
     e.pixels = im + n + 5;
   }
+  return true;
 }
 
 // "PALS": each entry that fits colours its room when the room is present.
@@ -156,7 +158,7 @@ static int Adopt(uint8_t* file, size_t len, QvWideData* d) {
   d->banks_read = 1;
   for (uint32_t k = 0; k < d->room_count; k++)
     if (!RoomRead(d, &c, banks)) return 1;
-  ImagesRead(d, &c);
+  if (!ImagesRead(d, &c)) return 1;
   PalettesRead(d, &c);
   return 1;
 }

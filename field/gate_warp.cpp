@@ -12,8 +12,15 @@ static QvEnvSwitch g_flowOnly{"QV_GWARP_FLOWONLY"};
 
 // The copy the native program runs on; it lives until the next set-up.
 static QvWram g_copy;
+static const uint8_t* g_picture = nullptr;  // the picture state, while the native program holds it
 
-void QvFieldGateWarpTestReset() { QvEnvForget(&g_flowOnly); }
+const uint8_t* QvFieldGateWarpPicture() { return g_picture; }
+QvWram* QvFieldGateWarpCopy() { return g_picture ? &g_copy : nullptr; }
+
+void QvFieldGateWarpTestReset() {
+  QvEnvForget(&g_flowOnly);
+  g_picture = nullptr;
+}
 
 static QvWram* RunImage(const QvRun* run) { return run->field && run->field->wram ? run->field->wram : QvWramGet(); }
 
@@ -39,12 +46,14 @@ static int NativeStart(QvRun* run, QvWram* w, const uint8_t* rom, int32_t romLen
                          "[field] gate-warp native program NOT PORTED: the warp counts its frames\n");
     return 0;
   }
+  g_picture = nullptr;
   g_copy = *w;
   uint8_t* picture = h->seqPicOpen(h->user);
   if (!picture) return 0;
   for (uint32_t k = 0; k < 512; k++) picture[kQvSeqPicCgram + k] = QvWramRead8(w, 0x7E2200 + k);
   void* host = nullptr;
   if (h->gateWarpInit(h->user, &host, g_copy.bytes, run->gate.scene, picture, rom, romLen) != 0) return 0;
+  g_picture = picture;
   printf("gatewarp: the native program takes over at f%d (JML $FD:%04X)\n", int(run->frame), Entry(run->gate.scene));
   run->gate.host = host;
   run->gate.takeoverFrame = run->frame;

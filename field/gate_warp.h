@@ -16,5 +16,12 @@ inline constexpr uint32_t kQvGateFlagsSave = 0x7F74B3;
 // field state's image, or the engine image without one; the ROM the field's.
 void QvFieldGateWarp(QvRun* run);
 
-// Test-only: forgets the cached QV_GWARP_FLOWONLY.
+// What the native program runs on, from its take-over until the next set-up
+// (null while no native program took over): the picture state the picture
+// unit gave (video memory words at 0) and the program's work-RAM copy.
+const uint8_t* QvFieldGateWarpPicture();
+QvWram* QvFieldGateWarpCopy();
+
+// Test-only: forgets the cached QV_GWARP_FLOWONLY and the native program's
+// picture state and copy.
 void QvFieldGateWarpTestReset();

@@ -26,7 +26,7 @@ static const uint8_t kVramTag[4] = {'V', 'R', 'A', 'M'};
 
 // ---- Writing ----
 
-int QvFieldStateSave(const QvFieldState* s, const char* path, const uint8_t* caller) {
+int QvFieldStateSaveWithVram(const QvFieldState* s, const char* path, const uint8_t* caller, const uint16_t* vram) {
   if (!s || !path || !*path || !s->wram) return 0;
   QvFieldState* copy = static_cast<QvFieldState*>(malloc(sizeof(QvFieldState)));
   if (!copy) return 0;
@@ -42,14 +42,26 @@ int QvFieldStateSave(const QvFieldState* s, const char* path, const uint8_t* cal
   QvPutLe32(head + 4, kQvStateFileVersion);
   QvPutLe32(head + 8, kQvStateFileRecordSize);
   static const uint8_t kNoCaller[kQvStateFileCallerSize] = {};
+  // The chunk's words in the file's byte order.
+  static uint8_t chunk[8 + kQvStateFileVramSize];
+  if (vram) {
+    memcpy(chunk, "VRAM", 4);
+    QvPutLe32(chunk + 4, uint32_t(kQvStateFileVramSize));
+    for (long i = 0; i < kQvStateFileVramSize / 2; i++) QvPutLe16(chunk + 8 + 2 * i, vram[i]);
+  }
   // Only a complete file replaces the one at path.
   const QvFileChunk chunks[] = {{head, sizeof head},
                                 {copy, sizeof *copy},
                                 {caller ? caller : kNoCaller, kQvStateFileCallerSize},
-                                {s->wram->bytes, kQvWramSize}};
-  const int ok = QvFileReplace(path, chunks, 4);
+                                {s->wram->bytes, kQvWramSize},
+                                {chunk, sizeof chunk}};
+  const int ok = QvFileReplace(path, chunks, vram ? 5 : 4);
   free(copy);
   return ok;
+}
+
+int QvFieldStateSave(const QvFieldState* s, const char* path, const uint8_t* caller) {
+  return QvFieldStateSaveWithVram(s, path, caller, nullptr);
 }
 
 // ---- Reading ----

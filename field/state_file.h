@@ -32,6 +32,10 @@ inline constexpr long kQvStateFileFlagsAt = kQvStateFileImageAt + 0x10000;    //
 // bytes, or null for zeros. 1 on success, 0 on failure (null state or path,
 // no work-RAM image, the file cannot be written).
 int QvFieldStateSave(const QvFieldState* s, const char* path, const uint8_t* caller);
+// The same with the video-memory chunk after the image, in the one
+// replacement: "VRAM", u32 65,536 and the 32,768 words of vram written
+// little-endian. A null vram writes no chunk.
+int QvFieldStateSaveWithVram(const QvFieldState* s, const char* path, const uint8_t* caller, const uint16_t* vram);
 
 // Reads a state file into the state in place, keeping its script copy, code,
 // hooks and image pointer. The whole file is checked first (header, exact

@@ -312,6 +312,10 @@ int32_t QvRenderCollisionFromWram(QvFieldScene* fs, const QvWram* w) {
   return QvRenderCollisionRefresh(fs, w, 0, 0, 63, 63);
 }
 
+int QvRenderTileAnimSeedRun(QvScene* scene, QvWram* w) {
+  return (g_anim.seed ? g_anim.seed(g_anim.user, scene, w) : QvRenderTileAnimSeed(scene, w)) ? 1 : 0;
+}
+
 int QvSceneRebakeFromWram(QvFieldScene* fs, QvWram* w, const char* tag) {
   if (!fs || !w) return 0;
   QvScene* s = fs->scene;
@@ -319,7 +323,7 @@ int QvSceneRebakeFromWram(QvFieldScene* fs, QvWram* w, const char* tag) {
   QvRenderMapMarksClear();
   QvFieldMapLoadMarksReset();
   int maps = QvSceneMapsFromWram(s, w);
-  int anim = (g_anim.seed ? g_anim.seed(g_anim.user, s, w) : QvRenderTileAnimSeed(s, w)) ? 1 : 0;
+  int anim = QvRenderTileAnimSeedRun(s, w);
   uint16_t* cgram = QvCgramCopy();
   for (int i = 0; i < kQvCgramColours; i++) cgram[i] = Word(w, 0x2200 + 2 * uint32_t(i));
   int colours = QvSceneSetPalette(s, cgram);

@@ -37,6 +37,9 @@ struct QvTileAnimHooks {
   int (*seed)(void* user, QvScene* scene, QvWram* w);
 };
 void QvRenderTileAnimHooksSet(const QvTileAnimHooks* hooks);
+// The seed through those routines: the animated tiles as the work RAM has
+// them, 1 when a scene tile changed.
+int QvRenderTileAnimSeedRun(QvScene* scene, QvWram* w);
 
 // The per-frame service: 1 when the scene must bake again.
 int QvRenderTileAnimTick(const QvTileTickFrame* t);

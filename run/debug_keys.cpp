@@ -99,17 +99,8 @@ QvDebugCallerBlock QvDebugCallerOf(const QvRun* run) {
 int QvDebugStateWrite(const QvFieldState* s, const char* path, const QvDebugCallerBlock* block) {
   uint8_t caller[32] = {};
   if (block) memcpy(caller, block, sizeof caller);
-  if (!QvFieldStateSave(s, path, caller)) return 0;
-  FILE* f = fopen(path, "ab");
-  if (!f) return 0;
-  static uint8_t chunk[8 + kQvStateFileVramSize];
-  memcpy(chunk, "VRAM", 4);
-  QvPutLe32(chunk + 4, uint32_t(kQvStateFileVramSize));
-  const QvVramImage* v = QvVramImageGet();
-  for (uint32_t i = 0; i < kQvVramWords; i++) QvPutLe16(chunk + 8 + 2 * i, v->words[i]);
-  const int whole = fwrite(chunk, 1, sizeof chunk, f) == sizeof chunk;
-  const int closed = fclose(f) == 0;
-  return whole && closed ? 1 : 0;
+  // State and chunk replace the file together: a failed write keeps the old one.
+  return QvFieldStateSaveWithVram(s, path, caller, QvVramImageGet()->words);
 }
 
 // The chunk the loader already checked; read again here for the image.

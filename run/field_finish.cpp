@@ -5,6 +5,7 @@
 
 #include "field/exit_commit.h"
 #include "field/field_state.h"
+#include "field/gate_warp.h"
 #include "field/host_requests.h"
 #include "field/wram.h"
 #include "host/frame_sink.h"
@@ -99,10 +100,12 @@ static void ThePicture(QvRun* run, QvFieldFinishPicture* pic) {
   pic->brightness = 15;
 }
 
-// The picture state's video memory replaces the renderer's image.
-static void VramFromPicState() {
+// The picture state's video memory replaces the renderer's image; held: the
+// picture state the ending program ran on, when the run holds it.
+static void VramFromPicState(const uint8_t* held) {
   const uint8_t* vram = nullptr;
   if (g_hooks.picStateVram) vram = g_hooks.picStateVram(g_hooks.user);
+  else if (held) vram = held;
   else NotPorted(kSiPicVram, "the picture state's video memory (the image keeps its own)");
   if (vram) memcpy(QvVramImageGet()->words, vram, sizeof(QvVramImage));
 }
@@ -143,6 +146,7 @@ static int SequencePicture(QvRun* run, uint8_t* frame) {
 
 static QvWram* WarpWram(QvRun* run) {
   if (g_hooks.gateWarpWram) return g_hooks.gateWarpWram(g_hooks.user, run);
+  if (QvWram* copy = QvFieldGateWarpCopy()) return copy;
   NotPorted(kSiWarpWram, "the gate warp's work-RAM copy (the work-RAM image stands in)");
   return nullptr;
 }
@@ -233,7 +237,7 @@ static void StageEnd(QvRun* run, QvWram* w) {
   const uint8_t entry = QvWramRead8(w, 0x7E0384);
   const int ending = kind == 1 && g_hooks.endingPicHandles && g_hooks.endingPicHandles(g_hooks.user, entry);
   if (race || (kind >= 2 && kind <= 6) || ending) {
-    VramFromPicState();
+    VramFromPicState(nullptr);
     QvRenderTileMark(0x1000, 4096, 1);
   }
   MapMarksReload();
@@ -251,7 +255,7 @@ static void StageEnd(QvRun* run, QvWram* w) {
 // Step 10: the gate warp's program has ended: its work RAM becomes the game's.
 static void WarpEnd(QvRun* run, QvWram* w, QvWram* copy) {
   if (copy && copy != w) memcpy(w->bytes, copy->bytes, sizeof w->bytes);
-  VramFromPicState();
+  VramFromPicState(QvFieldGateWarpPicture());
   MapMarksReload();
   QvRenderTileMark(0x1000, 4096, 1);
   printf("gatewarp: op-0xFF %02X ran %d frames -> JML C0:0000\n", unsigned(run->gate.scene) & 0xFF,

@@ -89,7 +89,8 @@ struct QvFieldFinishHooks {
   // QvGateWarpStep: one frame into picture (256 x 224); nonzero when it has
   // ended (null: it ends at once).
   int (*gateWarpStep)(void* user, QvRun* run, uint8_t* picture);
-  // Its own work-RAM copy (null slot or result: none; the shots then see the
+  // Its own work-RAM copy (null slot: the copy the gate warp started the
+  // program on; null result or no program: none, the shots then see the
   // work-RAM image and the image is not restored at its end).
   QvWram* (*gateWarpWram)(void* user, QvRun* run);
   // ---- Cut-scenes and title ----
@@ -103,8 +104,9 @@ struct QvFieldFinishHooks {
   void (*stageClose)(void* user, QvRun* run, QvWram* w, int32_t race, int32_t kind);
   // QvEndingPicHandles (entry byte) (null: 0).
   int (*endingPicHandles)(void* user, int32_t entry);
-  // The picture state's 64 KB of video memory (null slot or result: the
-  // video-memory image keeps its own).
+  // The picture state's 64 KB of video memory (null slot: at the gate warp's
+  // end the picture state its native program ran on; null result or none
+  // held: the video-memory image keeps its own).
   const uint8_t* (*picStateVram)(void* user);
   // The save-start flags of a sequence's or warp's end (null: the sequence
   // dispatch's, QvRunSeqSaveStartFlags).

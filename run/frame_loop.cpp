@@ -6,6 +6,7 @@
 
 #include "audio/audio_host.h"
 #include "audio/cpu_timeline.h"
+#include "audio/sound_mailbox.h"
 #include "base/note.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
@@ -309,6 +310,7 @@ static int FieldFrame(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) 
   const int irq = !run->overworld && !loop->battle && w && !(QvWramRead8(w, 0x7E010F) & 0x80);
   loop->irqLine = irq ? 211 : -1;
   if (h->irqLineSet) h->irqLineSet(h->user, loop->irqLine);
+  else QvSoundFieldIrqLineSet(loop->irqLine);
   QvFieldSuspendSet(s, loop->inputFrozen);
   if (h->reloadFlush) h->reloadFlush(h->user, run);
   else QvBattleHostReloadFlush(run->field);

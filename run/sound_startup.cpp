@@ -66,6 +66,13 @@ static void SeedWram(QvAudioHost* host, QvWram* w) {
 // the overworld's pass hook wait for their families.
 static int32_t RunFrame(void* user) { return int32_t(static_cast<const QvRun*>(user)->frame); }
 
+// The mailbox's posts ask the run's own flags at each post: the options can
+// change under the overlay while the run goes on.
+static int MailboxFrameTiming(void*) { return QvRunFrameTiming(); }
+static int MailboxPaced(void*) { return QvRunPaced(); }
+static int MailboxSoundInstant(void*) { return QvOptionsSoundInstant(); }
+static int MailboxSyncFree(void*) { return QvOptionsSyncFree(); }
+
 static void HooksInstall(QvAudioHost* host, int timingActive) {
   if (g_hooks.hooksInstall) {
     g_hooks.hooksInstall(g_hooks.user, host, timingActive);
@@ -134,6 +141,8 @@ void QvRunAudioStart(QvRun* run) {
   // The posts' traces name the run's game frame, with a sound side or without.
   const QvSoundPostHooks post{RunFrame, nullptr, run};
   QvSoundPostHooksSet(&post);
+  const QvSoundMailboxHooks flags{nullptr, MailboxFrameTiming, MailboxPaced, MailboxSoundInstant, MailboxSyncFree};
+  QvSoundMailboxHooksSet(&flags);
   const QvRunCommandLine* cl = &run->cl;
   QvAudioDeviceOps ops{nullptr, QvHostAudioOpen, QvHostAudioQueued, QvHostAudioQueue, QvHostAudioPause,
                        QvHostAudioClose};
@@ -216,6 +225,7 @@ void QvRunAudioStart(QvRun* run) {
   }
   if (!g_audio.adoptSeed && !g_audio.companion) SeedWram(host, w);
   HooksInstall(host, g_audio.timingActive);
+  QvSoundHostSet(host);  // the menus', naming screen's and field effects' posts
   QvFieldInitSoundDefer(1);
   if (!g_audio.adoptSeed) {
     if (g_audio.companion) {
@@ -319,6 +329,8 @@ void QvRunAudioServiceFrame(QvRun* run) {
 void QvRunAudioShutdown(QvRun* run) {
   if (!run) return;
   QvSoundPostHooksSet(nullptr);  // the posts no longer read this run
+  QvSoundMailboxHooksSet(nullptr);
+  if (run->audioHost && QvSoundHostGet() == run->audioHost) QvSoundHostSet(nullptr);
   if (g_audio.device) {
     QvAudioDevicePause(g_audio.device, 1);
     QvAudioDeviceClose(g_audio.device);
@@ -343,6 +355,8 @@ void QvRunSoundStartupTestReset() {
   QvBattleHostOpsSet(nullptr);
   QvAudioDeviceOpsSet(nullptr);
   QvRunFrameTimingSet(0);
+  QvSoundMailboxHooksSet(nullptr);
+  QvSoundHostSet(nullptr);
   QvEnvSwitch* const switches[] = {&g_swNoAudio, &g_swForce, &g_swFromRom, &g_swSeedState, &g_swSeedVram, &g_swFieldLock};
   for (QvEnvSwitch* sw : switches) QvEnvForget(sw);
 }

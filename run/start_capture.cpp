@@ -25,6 +25,7 @@
 #include "field/vm.h"
 #include "field/wram.h"
 #include "host/battery_save.h"
+#include "render/field_picture.h"
 #include "render/host_tilemap.h"
 #include "render/tile_service.h"
 #include "render/vram_image.h"
@@ -256,6 +257,9 @@ static void SeedFromTestCapture(QvRun* run, QvFieldState* s) {
   QvNote("[battletest] seeded VM from %s, lead obj%d at (%.0f,%.0f)\n", run->cl.testCapturePath, int(lead),
          run->leadX, run->leadY);
   Rebuild(run, "battletest");
+  // The capture's animated tiles differ from the load's: the field picture
+  // is baked again over them.
+  if (QvRenderTileAnimSeedRun(run->scene.scene, w)) QvFieldPictureBake(&run->scene);
 }
 
 static void RestoreState(QvRun* run, QvFieldState* s) {

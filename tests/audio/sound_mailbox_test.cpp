@@ -486,17 +486,18 @@ TEST_F(SoundMailbox, SeedingLeavesTheSoundAreaAsTheUploadDoes) {
   EXPECT_EQ(wram_[0x1F00], 0x55);
 }
 
-TEST(SoundMailboxSlots, AnEmptyFlagSlotSaysNotPortedOnceAndAnswersOff) {
+TEST(SoundMailboxSlots, AnEmptyFlagSlotAnswersOffAndSaysNothing) {
   ResetAll();
   std::vector<uint8_t> wram(0x20000, 0);
   QvTestNotes notes;
   EXPECT_EQ(QvSoundDriverBusy(), 0);
-  QvAudioHost fake{};
+  QvAudioHost fake{};  // never run: every flag reads off
   QvSoundHostSet(&fake);
   QvSoundMenuRunSide(0);
   QvSoundMenuRunSide(1);
+  EXPECT_EQ(QvSoundDriverBusy(), 0);
   QvSoundHostSet(nullptr);
-  EXPECT_EQ(notes.Count("[audio] NOT PORTED: the run's frame-timing flag (taken as off)\n"), 1);
+  EXPECT_EQ(notes.text, "");
   ResetAll();
 }
 

@@ -333,6 +333,26 @@ TEST(WideData, NinthImageIsNotRegisteredAndThePalettesAfterItAreRead) {
   EXPECT_EQ(r.palette[1], 0x41);
 }
 
+// An image block that claims more images than it holds stops the reading:
+// the palette block after it is not taken for an image nor applied.
+TEST(WideData, AnImageBlockShortOfItsCountStopsBeforeThePalettes) {
+  QvTestWideFile f;
+  QvTestWideRoomRecord a;
+  a.number = 12, a.width = 1, a.height = 1;
+  f.Room(a);
+  f.AddImage("one", 1, 1, {1, 0, 0, 0x80});
+  f.AddImage("two", 1, 1, {2, 0, 0, 0x80});
+  f.image_count = 5;
+  f.Palette(12, 0x300);
+  std::vector<uint8_t> b = f.Bytes();
+  Parsed p(b);
+  EXPECT_EQ(p.ok, 1);
+  EXPECT_EQ(p.d.image_count, 2);  // what was complete is kept
+  QvWideRoom r{};
+  ASSERT_EQ(QvWideDataRoom(&p.d, 12, &r), 1);
+  EXPECT_EQ(r.palette, nullptr);
+}
+
 TEST(WideData, LongImageNameKeeps63Characters) {
   QvTestWideFile f;
   const std::string name(200, 'n');

@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "base/hash.h"
+#include "field/exit_commit.h"
+#include "field/field_state.h"
+#include "field/gate_warp.h"
 #include "field/wram.h"
 #include "host/frame_sink.h"
 #include "render/field_picture.h"
 #include "render/motion_record.h"
+#include "render/vram_image.h"
 #include "render/wide_compose.h"
 #include "run/frame_loop.h"
 #include "run/reboot.h"
@@ -273,6 +277,49 @@ TEST_F(Finish, WarpProgramPictureReplacesTheFrameAndItsEndReboots) {
   EXPECT_EQ(run->pending.location, 5);
   EXPECT_EQ(run->transition, 1);
   EXPECT_EQ(rig->warpSteps, 2);
+}
+
+// Without stand-ins the warp's end takes what the native program ran on: the
+// picture state's video memory and the program's work-RAM copy.
+TEST_F(Finish, WarpEndTakesThePictureStateAndTheCopyTheNativeProgramRanOn) {
+  static std::vector<uint8_t> picture;
+  picture.assign(size_t(kQvSeqPicCgram) + 512, 0);
+  for (size_t i = 0; i < 65536; i += 2) {
+    picture[i] = uint8_t(i >> 1);
+    picture[i + 1] = uint8_t(i >> 9) | 0x80;
+  }
+  static int host = 0;
+  QvFieldExitHooks eh{};
+  eh.seqPicOpen = [](void*) { return picture.data(); };
+  eh.gateWarpInit = [](void*, void** h, uint8_t* copy, int32_t, uint8_t*, const uint8_t*, int32_t) {
+    copy[0x0100] = 0x05;  // the program leaves location 5 in its own work RAM
+    copy[0x0101] = 0x00;
+    *h = &host;
+    return 0;
+  };
+  QvFieldExitHooksSet(&eh);
+  std::vector<uint8_t> rom(0x1000, 0);
+  QvFieldRomSet(rom.data(), int32_t(rom.size()));
+  QvFieldGateWarpTestReset();
+  run->gate.phase = QvRunGatePhase{1, 0};
+  run->gate.scene = 0x81;
+  run->gate.enable = 1;
+  testing::internal::CaptureStdout();
+  QvFieldGateWarp(run.get());
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(run->gate.host, &host);
+  HandOver();  // no warp step, copy or picture-state slots: the program ends at once
+
+  const std::string out = Finished();
+  EXPECT_NE(out.find("reboot: JML C0:0000 -> loc 005"), std::string::npos) << out;
+  EXPECT_EQ(QvWramRead16(QvWramGet(), 0x7E0100), 0x0005);  // the copy became the game's
+  const QvVramImage* v = QvVramImageGet();
+  EXPECT_EQ(v->words[0], 0x8000);
+  EXPECT_EQ(v->words[0x1234], 0x8000 | 0x1234);
+  EXPECT_EQ(v->words[0x7FFF], 0xFFFF);
+  QvFieldExitHooksSet(nullptr);
+  QvFieldRomSet(nullptr, 0);
+  QvFieldGateWarpTestReset();
 }
 
 struct StageCase {

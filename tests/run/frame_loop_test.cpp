@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_mailbox.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
 #include "field/pad_word.h"
@@ -457,6 +458,18 @@ TEST_F(FrameLoop, FieldIrqLineFollowsTheGamesScreenBit) {
     QvFrameLoopRun(&run);
     ASSERT_EQ(rec.irqLines.size(), 1u);
     EXPECT_EQ(rec.irqLines[0], k.line);
+    TearDown();
+    // Without the stand-in the line reaches the sound posts.
+    SetUp();
+    Headless(1);
+    QvWramWrite8(state->wram, 0x7E010F, k.byte010F);
+    h.irqLineSet = nullptr;
+    QvFrameLoopHooksSet(&h);
+    QvSoundFieldIrqLineSet(-7);
+    QvFrameLoopRun(&run);
+    EXPECT_EQ(QvSoundFieldIrqLine(), k.line);
+    EXPECT_TRUE(rec.irqLines.empty());
+    QvSoundFieldIrqLineSet(-1);
     // A battle holds the play-time clock.
     EXPECT_EQ(QvWramRead8(state->wram, 0x7E0400), k.battle ? 0 : 1);
     TearDown();

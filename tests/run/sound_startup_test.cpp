@@ -9,11 +9,13 @@
 #include "audio/audio_host.h"
 #include "audio/audio_output.h"
 #include "audio/sound_mailbox.h"
+#include "audio/snes_apu.h"
 #include "audio/sound_post.h"
 #include "field/field_sound_hooks.h"
 #include "field/field_state.h"
 #include "field/wram.h"
 #include "host/audio_device.h"
+#include "host/options.h"
 #include "oracle/timing_rules.h"
 #include "run/battle_host.h"
 #include "run/command_line.h"
@@ -33,6 +35,9 @@ void ResetAll() {
   QvRunRebootTestReset();
   QvTimingRulesTestReset();
   QvAudioHostTestReset();
+  QvSoundMailboxTestReset();
+  QvOptionsTestReset();
+  QvRunPacedSet(0);
 }
 
 struct Installed {
@@ -304,6 +309,57 @@ TEST_F(SoundStartup, WithoutStandInsTheFieldPostsToTheHostOverASeededMailbox) {
   QvRunAudioShutdown(run.get());
   EXPECT_EQ(QvFieldSoundHooksGet()->context, nullptr);  // nothing points at the freed host
   EXPECT_EQ(QvBattleHostOpsGet(), nullptr);
+}
+
+// A paced run without the frame-timing rule: the menus' wait on a busy
+// driver follows the pacing until uploads take no time.
+TEST_F(SoundStartup, APacedRunsDriverBusyTestReadsTheRunsFlagsThroughTheMailbox) {
+  QvTestEnv off{"QV_ORACLE_NMION_HOLD", "0"};
+  QvTestEnv forced{"QV_AUDIO_FORCE", "1"};
+  QvRunPacedSet(1);
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  ASSERT_NE(Host(), nullptr) << notes.text;
+  ASSERT_EQ(QvRunFrameTiming(), 0);
+  EXPECT_EQ(QvSoundHostGet(), Host());
+  Host()->reference->outputs[1] = 0x05;
+  EXPECT_EQ(QvSoundDriverBusy(), 1);
+  QvHostInteractiveSet(1);
+  QvOptionsGet()->instant_sound_uploads = 1;
+  EXPECT_EQ(QvSoundDriverBusy(), 0);
+  QvOptionsGet()->instant_sound_uploads = 0;
+  EXPECT_EQ(QvSoundDriverBusy(), 1);
+  QvRunPacedSet(0);
+  EXPECT_EQ(QvSoundDriverBusy(), 0);
+  EXPECT_EQ(notes.Count("[audio] NOT PORTED"), 0) << notes.text;
+  QvRunAudioShutdown(run.get());
+  EXPECT_EQ(QvSoundHostGet(), nullptr);  // nothing posts to the freed host
+}
+
+// With frame timing the priced posts start at the vblank flag's point and the
+// menu's prelude runs the sound side, unless the sync is free.
+TEST_F(SoundStartup, ATimedRunsPostsTakeTheFrameTimingAndTheSyncFromTheRun) {
+  QvRunPacedSet(1);
+  QvTestNotes notes;
+  QvRunAudioStart(run.get());
+  ASSERT_NE(Host(), nullptr) << notes.text;
+  ASSERT_EQ(QvRunFrameTiming(), 1);
+  QvWramWrite8(w, 0x7E1E05, 0xE0);  // the stand-in seeded nothing: the driver's ready flag
+  for (const int vblank : {0, 1}) {
+    Host()->call.actualStart = -7;
+    Host()->carry = 0;  // the side has not run ahead into this frame
+    QvWramWrite8(w, 0x7E1E00, 0x81);
+    QvSoundPostPriced(Host(), QvWramBytes(w), "C0/1BCE", vblank);
+    EXPECT_EQ(Host()->call.actualStart, vblank ? 4224 : 0) << vblank;
+  }
+  const int64_t before = QvAudioFramesRun();
+  QvSoundMenuRunSide(1);
+  EXPECT_EQ(QvAudioFramesRun(), before + 1);
+  QvHostInteractiveSet(1);
+  QvOptionsGet()->sync = 1;
+  QvSoundMenuRunSide(1);
+  EXPECT_EQ(QvAudioFramesRun(), before + 1);
+  EXPECT_EQ(notes.Count("[audio] NOT PORTED"), 0) << notes.text;
 }
 
 }  // namespace

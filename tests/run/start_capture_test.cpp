@@ -17,6 +17,7 @@
 #include "host/battery_save.h"
 #include "render/field_scene_ops.h"
 #include "render/scene.h"
+#include "render/tile_service.h"
 #include "render/vram_image.h"
 #include "run/command_line.h"
 #include "run/run_record.h"
@@ -412,6 +413,46 @@ TEST_F(LeadStart, ACaptureSeedsTheLeadFromItsObjectWords) {
       EXPECT_EQ(QvWramRead8(Wram(), 0x7E1606), 0x0E);  // the capture was adopted
     }
   }
+}
+
+// The test capture's animated tiles: when they differ from the load's, the
+// field picture is baked again over them; as loaded, it stays.
+TEST_F(LeadStart, ATestCaptureWithOtherAnimatedTilesBakesThePictureAgain) {
+  struct Seed {
+    int calls = 0;
+    int changed = 0;
+  };
+  for (const int changed : {0, 1}) {
+    SCOPED_TRACE(changed);
+    Seed seed{0, changed};
+    QvTileAnimHooks h{};
+    h.user = &seed;
+    h.seed = [](void* u, QvScene*, QvWram*) {
+      Seed* k = static_cast<Seed*>(u);
+      k->calls++;
+      return k->changed;
+    };
+    QvRenderTileAnimHooksSet(&h);
+    QvScene* scene = QvTestSceneMake(QvTestSceneStandard());
+    ASSERT_NE(scene, nullptr);
+    run->scene.scene = scene;
+    run->cl.testCapture = static_cast<uint8_t*>(calloc(131072, 1));
+    run->cl.testCapturePath = "test.cap";
+    QvTestNotes notes;
+    QvRunLeadStart(run.get());
+    EXPECT_EQ(seed.calls, 1);
+    EXPECT_EQ(run->scene.picture != nullptr, changed == 1);
+    EXPECT_EQ(run->scene.pictureWidth > 0, changed == 1);
+    free(run->scene.picture);
+    free(run->scene.pictureAux);
+    run->scene.picture = run->scene.pictureAux = nullptr;
+    run->scene.pictureWidth = run->scene.pictureHeight = 0;
+    run->scene.scene = nullptr;
+    QvSceneFree(scene);
+    free(run->cl.testCapture);
+    run->cl.testCapture = nullptr;
+  }
+  QvRenderTileAnimHooksSet(nullptr);
 }
 
 TEST_F(LeadStart, ARestoreResetsTheCameraAndGivesBackTheMapsScrollSetUp) {

@@ -4,15 +4,19 @@
 #include "run/state_round_trip.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "field/field_state.h"
 #include "field/state_file.h"
 #include "field/wram.h"
+#include "render/vram_image.h"
 #include "run/debug_keys.h"
 #include "run/run_record.h"
 #include "support/debug_state_rig.h"
@@ -101,6 +105,38 @@ TEST(StateRoundTrip, ACutStateOrVideoChunkLoadsNothing) {
   EXPECT_EQ(QvDebugStateRead(rig.state, "bad.state", nullptr), 0);
   EXPECT_EQ(QvDebugStateRead(rig.state, "whole.state", nullptr), 2);
   EXPECT_EQ(QvWramRead8(w, 0x7E0400), 0x00);
+}
+
+// A write that stops anywhere, in the state or in its "VRAM" chunk, keeps
+// the file that was there: it still loads, and no temporary is left.
+TEST(StateRoundTrip, AFailedStateWriteKeepsTheOldFile) {
+  QvTestDebugStateRig rig;
+  ASSERT_NE(rig.state, nullptr);
+  const QvDebugCallerBlock block = QvDebugCallerOf(rig.run.get());
+  ASSERT_EQ(QvDebugStateWrite(rig.state, "kept.state", &block), 1);
+  const std::vector<uint8_t> good = QvTestReadFile("kept.state");
+  ASSERT_EQ(good.size(), size_t(kQvStateFileVramLength));
+  QvWramWrite8(rig.state->wram, 0x7E0400, 0x5A);  // a write that went through would differ
+  QvVramImageGet()->words[7] ^= 0x1234;
+  const rlim_t limits[] = {1000, rlim_t(kQvStateFileLength) + 100, rlim_t(kQvStateFileVramLength) - 1};
+  for (const rlim_t limit : limits) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int written = QvDebugStateWrite(rig.state, "kept.state", &block);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(written, 0) << limit;
+    EXPECT_TRUE(QvTestReadFile("kept.state") == good) << limit;
+  }
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(".")) files += e.path().filename() != "kept.state";
+  EXPECT_EQ(files, 0u);
+  EXPECT_EQ(QvDebugStateRead(rig.state, "kept.state", nullptr), 2);
+  EXPECT_EQ(QvWramRead8(rig.state->wram, 0x7E0400), 0x00);
 }
 
 struct PokeCase {
