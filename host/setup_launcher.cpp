@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/asset_container.h"
 #include "data/rom_image.h"
 #include "platform/child_process.h"
 
@@ -62,8 +63,11 @@ int QvSetupPaths(const char* programFolder, QvSetupPathSet* out, char* msg, size
   if (const char* v = Switch("QV_SETUP_KIT")) {
     kit = v;
   } else {
-    // The kit lives beside the program; never the folder above it.
+    // The build puts the kit beside the program; an install puts it in the
+    // program's share folder. Never the source folder above a build.
     kit = base + "setup/kit";
+    std::string installed = base + "../share/orrindale/setup/kit";
+    if (!Exists(kit + "/tools/setup.py") && Exists(installed + "/tools/setup.py")) kit = installed;
   }
   if (const char* v = Switch("QV_SETUP_ORACLE")) {
     oracle = v;
@@ -256,12 +260,13 @@ QvSetupChild* QvSetupStart(const char* folder, char* msg, size_t msgSize) {
     if (msg) snprintf(msg, msgSize, "The setup is missing (%s).", script.c_str());
     return nullptr;
   }
-  if (!Exists(oracle)) {
-    if (msg) snprintf(msg, msgSize, "The setup's oracle is missing (%s).", oracle.c_str());
-    return nullptr;
-  }
-  const char* argv[] = {python.c_str(), script.c_str(), "--rom", rom.c_str(), "--no-build", "--oracle",
-                        oracle.c_str(), "--workdir", work.c_str(), "--out", out.c_str(), nullptr};
+  // The kit checks the dump and stamps the container with what this program
+  // checks: the digest and the data stamp it was built with.
+  char stamp[24];
+  snprintf(stamp, sizeof stamp, "0x%016llx", static_cast<unsigned long long>(QvAssetDataStamp()));
+  const char* argv[] = {python.c_str(), script.c_str(), "--rom",  rom.c_str(), "--no-build", "--oracle",
+                        oracle.c_str(), "--workdir",    work.c_str(), "--out", out.c_str(),  "--sha1",
+                        QvRomExpectedDigest(), "--stamp", stamp, nullptr};
   QvSetupChild* c = new QvSetupChild;
   c->log = fopen((dir + "setup.log").c_str(), "we");
   c->mutex = SDL_CreateMutex();

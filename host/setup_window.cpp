@@ -13,12 +13,17 @@
 #include <string>
 
 #include "data/rom_image.h"
+#include "base/note.h"
 #include "host/setup_launcher.h"
+#include "host/video_driver.h"
 #include "platform/shell_open.h"
 
 namespace {
 
 const QvLauncherTestPress* g_testPress = nullptr;
+
+// How long a button that has just taken another's place stays disabled.
+constexpr Uint64 kSettleMs = 600;
 
 struct QvLauncher {
   int state = kQvLauncherNoRom;
@@ -30,6 +35,10 @@ struct QvLauncher {
   int result = 0;
   int done = 0;
   int pathField = 0;  // no dialog program: the ROM field takes a typed path
+  int askReplace = 0;  // the folder's data boots: making it again waits for the player's yes
+  int logWritten = 0;  // a child ran and wrote setup.log
+  Uint64 shownMs = 0;  // when the bottom buttons last changed
+  int shownState = -1;
   std::string folder;
   QvLauncherReadyFn ready = nullptr;
   float u = 1;
@@ -54,13 +63,20 @@ void QvLauncherVerifyRom(QvLauncher* l, const char* path) {
                                                                                       : kQvLauncherNoRom;
 }
 
-void QvLauncherStartSetup(QvLauncher* l) {
+void QvLauncherStartSetup(QvLauncher* l, int replaceAgreed = 0) {
+  // Data that boots is never replaced unasked.
+  if (!replaceAgreed && Ready(*l)) {
+    l->askReplace = 1;
+    return;
+  }
+  l->askReplace = 0;
   l->child = QvSetupStart(l->folder.c_str(), l->message, sizeof l->message);
   if (!l->child) {
     l->state = kQvLauncherFailed;
     return;
   }
   l->message[0] = 0;
+  l->logWritten = 1;
   memset(&l->snap, 0, sizeof l->snap);
   l->snap.running = 1;
   l->state = kQvLauncherRunning;
@@ -344,7 +360,12 @@ void DrawForm(QvLauncher* l) {
   QvLauncherPathLabel(l->folder.c_str(), w - 28 * u - openW - ImGui::CalcTextSize("Folder:").x - 24 * u);
   ImGui::SameLine(w - 14 * u - openW);
   if (QvLauncherButton("Open folder", 0, 1, u)) QvLauncherOpenFolder(*l);
-  switch (l->state) {
+  if (l->askReplace) {
+    QvLauncherStatus(kIconInfo,
+                     "The game's data in this folder is ready and boots. Making it again from this ROM replaces it "
+                     "(what the setup cannot make is kept from it). Replace it?",
+                     u);
+  } else switch (l->state) {
     case kQvLauncherNoRom:
     case kQvLauncherRomVerified:
       ImGui::TextWrapped(
@@ -368,7 +389,7 @@ void DrawForm(QvLauncher* l) {
     case kQvLauncherFailed:
       QvLauncherStatus(kIconError, l->message[0] ? l->message : "The setup stopped.", u);
       if (l->snap.lastLine[0]) ImGui::TextWrapped("%s", l->snap.lastLine);
-      ImGui::TextDisabled("The whole output is in setup.log in the folder above.");
+      if (l->logWritten) ImGui::TextDisabled("The whole output is in setup.log in the folder above.");
       break;
     default:
       QvLauncherStatus(kIconOk, "The game's data is ready. You can play now -- and keep your ROM wherever you like.", u);
@@ -379,8 +400,23 @@ void DrawForm(QvLauncher* l) {
 
   dl->AddLine(ImVec2(0, H - 54 * u), ImVec2(W, H - 54 * u), QvLauncherColor(223, 223, 223), u);
   ImGui::SetCursorPosY(H - 54 * u + 13 * u);
+  // Buttons that take the place of others wait a moment, so a click meant for
+  // the ones before (the kit may have started by itself) does not press them.
+  int shown = l->askReplace ? -2 : l->state;
+  if (shown != l->shownState) {
+    l->shownState = shown;
+    l->shownMs = SDL_GetTicks64();
+  }
+  const int settled = SDL_GetTicks64() - l->shownMs >= kSettleMs;
   int hit;
-  switch (l->state) {
+  if (l->askReplace) {
+    hit = QvLauncherButtonPair("Replace it", 0, settled, "Keep it", u);
+    if (hit & 1) QvLauncherStartSetup(l, 1);
+    if (hit & 2) {
+      l->askReplace = 0;
+      l->state = kQvLauncherReady;
+    }
+  } else switch (l->state) {
     case kQvLauncherNoRom:
     case kQvLauncherRomVerified:
       hit = QvLauncherButtonPair("Make the game data", 1, l->state == kQvLauncherRomVerified, "Quit", u);
@@ -405,7 +441,7 @@ void DrawForm(QvLauncher* l) {
       if (hit & 2) l->done = 1;
       break;
     default:
-      hit = QvLauncherButtonPair("Play", 1, 1, "Close", u);
+      hit = QvLauncherButtonPair("Play", 1, settled, "Close", u);
       if (hit & 1) {
         l->result = 1;
         l->done = 1;
@@ -497,6 +533,15 @@ int QvLauncherRun(const char* folder, const char* romPath, QvLauncherReadyFn rea
   // A window that cannot be made is not the player closing it.
   const int noWindow = shot ? 0 : -1;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return noWindow;
+  // No display: its window could be neither seen nor closed, and the loop
+  // would never end. A picture or a test's presses need no one to see it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!shot && !g_testPress && QvVideoDriverShowsNothing(driver)) {
+    QvNote("[launcher] no display to show the setup window on (SDL video driver \"%s\")\n",
+           driver ? driver : "none");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return -1;
+  }
   QvLauncher l;
   l.folder = folder;
   if (l.folder.empty() || l.folder.back() != '/') l.folder += '/';

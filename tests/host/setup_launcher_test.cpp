@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/asset_container.h"
 #include "data/rom_image.h"
 #include "support/temp_files.h"
 #include "support/xvfb_display.h"
@@ -135,6 +137,14 @@ struct FakeSetup {
   std::string Folder() const { return data.path + "/"; }
   std::string Log() const { return Slurp(data.File("setup.log")); }
 };
+
+// The arguments after the eleven: the digest and the data stamp the program
+// checks, joined by sep.
+std::string CheckArgs(const char* sep) {
+  char stamp[24];
+  snprintf(stamp, sizeof stamp, "0x%016llx", static_cast<unsigned long long>(QvAssetDataStamp()));
+  return std::string("--sha1") + sep + QvRomExpectedDigest() + sep + "--stamp" + sep + stamp;
+}
 
 QvSetupProgress RunToEnd(QvSetupChild* c) {
   QvSetupProgress p{};
@@ -290,6 +300,26 @@ TEST(SetupPaths, DefaultsStayInsideTheProgramsFolder) {
   EXPECT_EQ(std::string(p.python), prog.path + "/setup/python/bin/python3");
 }
 
+// Where the build copies the kit (beside the program) and where an install
+// puts it (share/orrindale beside the program's bin folder).
+TEST(SetupPaths, TheKitIsFoundBesideTheProgramElseInItsInstalledShareFolder) {
+  QvTestEnv a("QV_SETUP_KIT", nullptr);
+  QvTestDir prefix;
+  ASSERT_EQ(system(("mkdir -p '" + prefix.path + "/bin' '" + prefix.path + "/share/orrindale/setup/kit/tools'").c_str()),
+            0);
+  std::ofstream(prefix.File("share/orrindale/setup/kit/tools/setup.py")) << "";
+  const std::string bin = prefix.path + "/bin/";
+  QvSetupPathSet p;
+  char msg[128];
+  ASSERT_EQ(QvSetupPaths(bin.c_str(), &p, msg, sizeof msg), 1);
+  EXPECT_EQ(std::string(p.kit), bin + "../share/orrindale/setup/kit");
+  // A kit beside the program comes first.
+  ASSERT_EQ(system(("mkdir -p '" + bin + "setup/kit/tools'").c_str()), 0);
+  std::ofstream(bin + "setup/kit/tools/setup.py") << "";
+  ASSERT_EQ(QvSetupPaths(bin.c_str(), &p, msg, sizeof msg), 1);
+  EXPECT_EQ(std::string(p.kit), bin + "setup/kit");
+}
+
 TEST(SetupPaths, SwitchesWinAndATooLongOneIsRefused) {
   QvTestEnv a("QV_SETUP_KIT", "/kits/mine"), b("QV_SETUP_ORACLE", "/bin/oracle"), c("QV_PYTHON", "/opt/py");
   QvSetupPathSet p;
@@ -344,7 +374,8 @@ TEST_P(SetupChildRun, TheProgressAndTheLogSayWhatTheKitDid) {
   std::vector<std::string> log = Lines(s.Log());
   ASSERT_GE(log.size(), 1u);
   EXPECT_EQ(log[0], "$ python3 " + s.kit.path + "/tools/setup.py --rom " + folder + kQvRomDefaultName +
-                        " --no-build --oracle " + s.oracle + " --workdir " + folder + "work --out " + s.data.path);
+                        " --no-build --oracle " + s.oracle + " --workdir " + folder + "work --out " + s.data.path +
+                        " " + CheckArgs(" "));
   if (k.log) {
     EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), k.log(s));
   }
@@ -356,12 +387,13 @@ const KitRun kKitRuns[] = {
     {"ProgressAndTheLastLineAreSharedAndTheLogHoldsEverything", "progress", true, 0, 3, 10, "converting the maps",
      [](const FakeSetup&) { return std::vector<std::string>{"setup: progress 3/10", "converting the maps", ""}; }},
     // The data folder without its slash; the kit runs in its own folder.
-    {"TheKitGetsItsElevenArgumentsItsFolderAndUnbufferedUtf8Output", "args", false, 0, 0, 0, "1 utf-8",
+    {"TheKitGetsItsArgumentsItsFolderAndUnbufferedUtf8Output", "args", false, 0, 0, 0, "1 utf-8",
      [](const FakeSetup& s) {
        const std::string folder = s.Folder();
        char real[4096];
        return std::vector<std::string>{"--rom|" + folder + kQvRomDefaultName + "|--no-build|--oracle|" + s.oracle +
-                                           "|--workdir|" + folder + "work|--out|" + s.data.path,
+                                           "|--workdir|" + folder + "work|--out|" + s.data.path + "|" +
+                                           CheckArgs("|"),
                                        realpath(s.kit.path.c_str(), real) ? real : "(no real path)", "1 utf-8"};
      }},
     {"AFailingKitReportsItsExitCodeAndStderrLine", "fail", true, 1, 1, 4, "assets failed", nullptr},
@@ -404,12 +436,17 @@ TEST(SetupChild, StopEndsAKitThatIgnoresSigtermAndItsChildrenAndKeepsTheLog) {
   EXPECT_EQ(log[2], "working");
 }
 
-TEST(SetupChild, AMissingScriptOrOracleIsToldAndNothingStarts) {
+// The kit uses no oracle: none need be there for it to start.
+TEST(SetupChild, AMissingScriptIsToldAndNothingStartsButNoOracleIsNeeded) {
   FakeSetup s;
   unlink(s.oracle.c_str());
+  QvTestEnv mode("QV_FAKE_KIT", "progress");
   char msg[512];
-  EXPECT_EQ(QvSetupStart(s.Folder().c_str(), msg, sizeof msg), nullptr);
-  EXPECT_EQ(std::string(msg), "The setup's oracle is missing (" + s.oracle + ").");
+  QvSetupChild* c = QvSetupStart(s.Folder().c_str(), msg, sizeof msg);
+  ASSERT_NE(c, nullptr) << msg;
+  EXPECT_EQ(RunToEnd(c).exitCode, 0);
+  QvSetupStop(c);
+  unlink(s.data.File("setup.log").c_str());
   unlink(s.kit.File("tools/setup.py").c_str());
   EXPECT_EQ(QvSetupStart(s.Folder().c_str(), msg, sizeof msg), nullptr);
   EXPECT_EQ(std::string(msg), "The setup is missing (" + s.kit.path + "/tools/setup.py).");
@@ -460,7 +497,7 @@ TEST(SetupChild, RelativePathsAndOnesThatLookLikeOptionsReachTheKitAsAbsolutePat
   ASSERT_EQ(log.size(), 4u) << Slurp(base + "/data/setup.log");
   std::string data = base + "/data/";
   EXPECT_EQ(log[1], "--rom|" + data + kQvRomDefaultName + "|--no-build|--oracle|" + base + "/oracle|--workdir|" +
-                        data + "work|--out|" + base + "/data");
+                        data + "work|--out|" + base + "/data|" + CheckArgs("|"));
   EXPECT_EQ(log[2], base + "/-kit");
 }
 
