@@ -268,7 +268,6 @@ QvSetupChild* QvSetupStart(const char* folder, char* msg, size_t msgSize) {
                         oracle.c_str(), "--workdir",    work.c_str(), "--out", out.c_str(),  "--sha1",
                         QvRomExpectedDigest(), "--stamp", stamp, nullptr};
   QvSetupChild* c = new QvSetupChild;
-  c->log = fopen((dir + "setup.log").c_str(), "we");
   c->mutex = SDL_CreateMutex();
   // For the child alone: its output arrives line by line, in UTF-8.
   const char* env[] = {"PYTHONUNBUFFERED=1", "PYTHONIOENCODING=utf-8", nullptr};
@@ -281,11 +280,12 @@ QvSetupChild* QvSetupStart(const char* folder, char* msg, size_t msgSize) {
         snprintf(msg, msgSize, "Could not start the setup: %s (error %lu).", python.c_str(),
                  static_cast<unsigned long>(c->proc.error));
     }
-    if (c->log) fclose(c->log);
     if (c->mutex) SDL_DestroyMutex(c->mutex);
     delete c;
     return nullptr;
   }
+  // Opened once the child runs: a start that fails keeps the last run's log.
+  c->log = fopen((dir + "setup.log").c_str(), "we");
   if (c->log) {
     fputs("$", c->log);
     for (int i = 0; argv[i]; i++) fprintf(c->log, " %s", argv[i]);

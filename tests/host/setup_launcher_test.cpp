@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,10 @@ if mode == "fds":
     held = [os.readlink("/proc/self/fd/" + n) for n in os.listdir("/proc/self/fd")
             if os.path.islink("/proc/self/fd/" + n)]
     print("log held" if any(h.endswith("setup.log") for h in held) else "log not held")
+    sys.exit(0)
+if mode == "mark":
+    open(os.path.join(sys.argv[sys.argv.index("--out") + 1], "kit-ran"), "w").close()
+    print("setup: progress 4/4")
     sys.exit(0)
 if mode == "stubborn":
     signal.signal(signal.SIGTERM, signal.SIG_IGN)
@@ -453,12 +458,14 @@ TEST(SetupChild, AMissingScriptIsToldAndNothingStartsButNoOracleIsNeeded) {
   EXPECT_NE(access(s.data.File("setup.log").c_str(), F_OK), 0);
 }
 
-TEST(SetupChild, AnInterpreterThatCannotStartIsTold) {
+TEST(SetupChild, AnInterpreterThatCannotStartIsToldAndTheLastRunsLogStays) {
   FakeSetup s;
+  std::ofstream(s.data.File("setup.log")) << "the last run\n";
   QvTestEnv py("QV_PYTHON", "qv-no-such-interpreter");
   char msg[512];
   EXPECT_EQ(QvSetupStart(s.Folder().c_str(), msg, sizeof msg), nullptr);
   EXPECT_EQ(std::string(msg), "Could not start the setup: qv-no-such-interpreter (error 2).");
+  EXPECT_EQ(s.Log(), "the last run\n");
 }
 
 // Goes into a folder for the scope of a test and back.
@@ -576,6 +583,100 @@ TEST(SetupWindow, WithoutAWindowItAnswersNoneUnlessOnlyAPictureWasAsked) {
   EXPECT_EQ(QvLauncherRun(nullptr, nullptr, nullptr), 0);
   QvTestEnv shot("QV_LAUNCHER_SHOT", data.File("shot.bmp").c_str());
   EXPECT_EQ(QvLauncherRun(data.path.c_str(), nullptr, nullptr), 0);
+}
+
+// Presses the window's buttons by label as a player would, and records every
+// label offered with the time it was first offered. A window that never
+// offers the next button of the plan is closed after 20 s (the press is
+// recorded, so the plan then differs).
+struct Presser {
+  Uint64 startMs = SDL_GetTicks64();
+  std::vector<std::string> offered;  // each label once, in the order first offered
+  std::vector<Uint64> firstMs;
+  std::vector<std::string> pressed;
+  std::vector<std::string> plan;     // labels pressed in order, each once offered
+  Uint64 lastCancelMs = 0;
+  int press(const char* label) {
+    const std::string l = label;
+    if (std::find(offered.begin(), offered.end(), l) == offered.end()) {
+      offered.push_back(l);
+      firstMs.push_back(SDL_GetTicks64());
+    }
+    if (l == "Cancel") lastCancelMs = SDL_GetTicks64();
+    if (pressed.size() < plan.size() && plan[pressed.size()] == l) {
+      pressed.push_back(l);
+      return 1;
+    }
+    if (SDL_GetTicks64() - startMs > 20000 && (l == "Cancel" || l == "Quit" || l == "Close")) {
+      pressed.push_back(l);
+      return 1;
+    }
+    return 0;
+  }
+  Uint64 FirstMs(const char* label) const {
+    auto it = std::find(offered.begin(), offered.end(), std::string(label));
+    return it == offered.end() ? 0 : firstMs[size_t(it - offered.begin())];
+  }
+};
+
+// The window started with a dump's path over a folder whose data boots: the
+// kit waits for the player's yes. "Keep it" leaves the data as it was and
+// offers Play; "Replace it" runs the kit.
+TEST(SetupWindow, DataThatBootsIsReplacedOnlyWhenThePlayerSaysSo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> plan;
+    bool kitRuns;
+  };
+  const Case cases[] = {
+      {"KeepIt", {"Keep it", "Play"}, false},
+      {"ReplaceIt", {"Replace it", "Play"}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SupportedDump dump;
+    FakeSetup s;
+    QvTestEnv mode("QV_FAKE_KIT", "mark");
+    QvTestEnv driver("SDL_VIDEODRIVER", "dummy");
+    QvTestDir src;
+    const std::string rom = QvTestWriteFile(src.File("mine.sfc"), dump.bytes);
+    Presser player;
+    player.plan = k.plan;
+    QvLauncherTestPress press{[](void* u, const char* l) { return static_cast<Presser*>(u)->press(l); }, &player};
+    QvLauncherTestPressSet(&press);
+    EXPECT_EQ(QvLauncherRun(s.Folder().c_str(), rom.c_str(), [](const char*) { return 1; }), 1);
+    QvLauncherTestPressSet(nullptr);
+    EXPECT_EQ(player.pressed, k.plan);
+    EXPECT_EQ(access(s.data.File("kit-ran").c_str(), F_OK) == 0, k.kitRuns);
+    // The kit ran only when it was allowed to: then its Cancel was offered.
+    EXPECT_EQ(std::find(player.offered.begin(), player.offered.end(), "Cancel") != player.offered.end(), k.kitRuns);
+  }
+  SDL_Quit();
+}
+
+// A kit that started by itself and ends while the pointer rests where "Make
+// the game data" would be: Play takes that place only after a moment, so a
+// click meant for the button before cannot press it.
+TEST(SetupWindow, PlayIsNotOfferedTheMomentTheKitEnds) {
+  SupportedDump dump;
+  FakeSetup s;
+  QvTestEnv mode("QV_FAKE_KIT", "mark");
+  QvTestEnv driver("SDL_VIDEODRIVER", "dummy");
+  QvTestWriteFile(s.data.File(kQvRomDefaultName), dump.bytes);
+  Presser player;
+  player.plan = {"Play"};
+  QvLauncherTestPress press{[](void* u, const char* l) { return static_cast<Presser*>(u)->press(l); }, &player};
+  QvLauncherTestPressSet(&press);
+  // Ready once the kit has run.
+  static std::string marker;
+  marker = s.data.File("kit-ran");
+  EXPECT_EQ(QvLauncherRun(s.Folder().c_str(), nullptr, [](const char*) { return int(access(marker.c_str(), F_OK) == 0); }),
+            1);
+  QvLauncherTestPressSet(nullptr);
+  ASSERT_EQ(player.pressed, std::vector<std::string>{"Play"});
+  ASSERT_NE(player.lastCancelMs, 0u);
+  EXPECT_GE(player.FirstMs("Play") - player.lastCancelMs, 500u);
+  SDL_Quit();
 }
 
 }  // namespace
