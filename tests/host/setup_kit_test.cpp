@@ -21,8 +21,7 @@
 namespace {
 
 std::string KitFolder() {
-  std::string here = __FILE__;  // tests/host/setup_kit_test.cpp
-  return here.substr(0, here.rfind("/tests/")) + "/setup/kit";
+  return std::string(QV_SOURCE_DIR) + "/setup/kit";
 }
 
 std::vector<uint8_t> Dump() {

@@ -547,8 +547,7 @@ struct Player {
 };
 
 std::string KitFolder() {
-  std::string here = __FILE__;  // tests/run/launcher_gate_test.cpp
-  return here.substr(0, here.rfind("/tests/")) + "/setup/kit";
+  return std::string(QV_SOURCE_DIR) + "/setup/kit";
 }
 
 // A plain start over a data folder that holds only a table pack: the setup
