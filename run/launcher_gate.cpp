@@ -305,8 +305,8 @@ void QvLauncherStartFailure(const char* line) {
   if (!line || !g_argv[0]) return;
   char text[2400];
   snprintf(text, sizeof text,
-           "Orrindale could not start from its data folder %.1023s:\n\n%.1000s\n\nStart it again to make the "
-           "game's data anew.",
+           "Orrindale could not start from its data folder %.1023s:\n\n%.1000s\n\nStart it again: when its data "
+           "does not boot, the setup window opens.",
            g_folder.folder, line);
   Show(text);
 }

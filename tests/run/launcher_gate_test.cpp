@@ -614,7 +614,7 @@ TEST_F(LauncherGate, AStartUpFailureIsShownOnlyForAStartTheGateMade) {
   QvLauncherStartFailure(line);
   ASSERT_EQ(g_seen.messages.size(), 1u);
   EXPECT_EQ(g_seen.messages[0], "Orrindale could not start from its data folder " + folder + ":\n\n" + line +
-                                    "\n\nStart it again to make the game's data anew.");
+                                    "\n\nStart it again: when its data does not boot, the setup window opens.");
 }
 
 // The real program, started plainly on a machine without a display: SDL

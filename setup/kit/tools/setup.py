@@ -212,8 +212,9 @@ def main(argv):
     kept = [e for e in old or [] if e[0] not in (KIND_EXCERPT, KIND_STAMP)]
     converted = [e for e in kept if not KIND_PACK_FIRST <= e[0] <= KIND_PACK_LAST]
     if converted and stamp_of(old) != stamp:
-        print("setup: %s holds %d record(s) of another build's data that this kit cannot make; "
-              "it stays as it is (move it away to make a new one)" % (target, len(converted)), file=sys.stderr)
+        print("setup: %s holds %d record(s) that this kit cannot make, without this build's data stamp "
+              "(another build's data); it stays as it is (move it away to make a new one)"
+              % (target, len(converted)), file=sys.stderr)
         return 1
 
     try:
