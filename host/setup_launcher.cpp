@@ -264,8 +264,8 @@ QvSetupChild* QvSetupStart(const char* folder, char* msg, size_t msgSize) {
   // checks: the digest and the data stamp it was built with.
   char stamp[24];
   snprintf(stamp, sizeof stamp, "0x%016llx", static_cast<unsigned long long>(QvAssetDataStamp()));
-  const char* argv[] = {python.c_str(), script.c_str(), "--rom",  rom.c_str(), "--no-build", "--oracle",
-                        oracle.c_str(), "--workdir",    work.c_str(), "--out", out.c_str(),  "--sha1",
+  const char* argv[] = {python.c_str(), script.c_str(), "--rom", rom.c_str(), "--no-build", "--oracle",
+                        oracle.c_str(), "--workdir", work.c_str(), "--out", out.c_str(), "--sha1",
                         QvRomExpectedDigest(), "--stamp", stamp, nullptr};
   QvSetupChild* c = new QvSetupChild;
   c->mutex = SDL_CreateMutex();

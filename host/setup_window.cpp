@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "data/rom_image.h"
 #include "base/note.h"
+#include "data/rom_image.h"
 #include "host/setup_launcher.h"
 #include "host/video_driver.h"
 #include "platform/shell_open.h"
@@ -365,35 +365,38 @@ void DrawForm(QvLauncher* l) {
                      "The game's data in this folder is ready and boots. Making it again from this ROM replaces it "
                      "(what the setup cannot make is kept from it). Replace it?",
                      u);
-  } else switch (l->state) {
-    case kQvLauncherNoRom:
-    case kQvLauncherRomVerified:
-      ImGui::TextWrapped(
-          "The data is made on this computer from the ROM, once (about 15-20 minutes). After that the game reads only "
-          "its own data: the ROM is not needed to play.");
-      break;
-    case kQvLauncherRunning: {
-      const QvSetupProgress& s = l->snap;
-      float frac = s.steps < 1 ? 0.f : std::clamp(float(s.step) / float(s.steps), 0.f, 1.f);
-      char label[32];
-      if (s.steps < 1)
-        snprintf(label, sizeof label, "starting");
-      else
-        snprintf(label, sizeof label, "%d %%", int(lround(frac * 100)));
-      ImGui::ProgressBar(frac, ImVec2(w - 28 * u, 22 * u), label);
-      unsigned secs = unsigned((SDL_GetTicks64() - l->startMs) / 1000);
-      ImGui::TextDisabled("Step %d of %d  -  %u:%02u elapsed", s.step, s.steps, secs / 60, secs % 60);
-      ImGui::TextWrapped("%s", s.lastLine[0] ? s.lastLine : "Starting the setup...");
-      break;
+  } else {
+    switch (l->state) {
+      case kQvLauncherNoRom:
+      case kQvLauncherRomVerified:
+        ImGui::TextWrapped(
+            "The data is made on this computer from the ROM, once (about 15-20 minutes). After that the game reads "
+            "only its own data: the ROM is not needed to play.");
+        break;
+      case kQvLauncherRunning: {
+        const QvSetupProgress& s = l->snap;
+        float frac = s.steps < 1 ? 0.f : std::clamp(float(s.step) / float(s.steps), 0.f, 1.f);
+        char label[32];
+        if (s.steps < 1)
+          snprintf(label, sizeof label, "starting");
+        else
+          snprintf(label, sizeof label, "%d %%", int(lround(frac * 100)));
+        ImGui::ProgressBar(frac, ImVec2(w - 28 * u, 22 * u), label);
+        unsigned secs = unsigned((SDL_GetTicks64() - l->startMs) / 1000);
+        ImGui::TextDisabled("Step %d of %d  -  %u:%02u elapsed", s.step, s.steps, secs / 60, secs % 60);
+        ImGui::TextWrapped("%s", s.lastLine[0] ? s.lastLine : "Starting the setup...");
+        break;
+      }
+      case kQvLauncherFailed:
+        QvLauncherStatus(kIconError, l->message[0] ? l->message : "The setup stopped.", u);
+        if (l->snap.lastLine[0]) ImGui::TextWrapped("%s", l->snap.lastLine);
+        if (l->logWritten) ImGui::TextDisabled("The whole output is in setup.log in the folder above.");
+        break;
+      default:
+        QvLauncherStatus(kIconOk,
+                         "The game's data is ready. You can play now -- and keep your ROM wherever you like.", u);
+        break;
     }
-    case kQvLauncherFailed:
-      QvLauncherStatus(kIconError, l->message[0] ? l->message : "The setup stopped.", u);
-      if (l->snap.lastLine[0]) ImGui::TextWrapped("%s", l->snap.lastLine);
-      if (l->logWritten) ImGui::TextDisabled("The whole output is in setup.log in the folder above.");
-      break;
-    default:
-      QvLauncherStatus(kIconOk, "The game's data is ready. You can play now -- and keep your ROM wherever you like.", u);
-      break;
   }
   QvLauncherGroupEnd(data, u);
   ImGui::EndGroup();
@@ -416,38 +419,40 @@ void DrawForm(QvLauncher* l) {
       l->askReplace = 0;
       l->state = kQvLauncherReady;
     }
-  } else switch (l->state) {
-    case kQvLauncherNoRom:
-    case kQvLauncherRomVerified:
-      hit = QvLauncherButtonPair("Make the game data", 1, l->state == kQvLauncherRomVerified, "Quit", u);
-      if (hit & 1) QvLauncherStartSetup(l);
-      if (hit & 2) l->done = 1;
-      break;
-    case kQvLauncherRunning:
-      if (QvLauncherButtonPair(nullptr, 0, 1, "Cancel", u) & 2) {
-        QvSetupStop(l->child);
-        l->child = nullptr;
-        l->state = kQvLauncherFailed;
-        snprintf(l->message, sizeof l->message, "The setup was cancelled.");
-      }
-      break;
-    case kQvLauncherFailed:
-      hit = QvLauncherButtonPair("Try again", 1, 1, "Quit", u);
-      if (hit & 1) {
-        std::string copy = RomCopy(*l);
-        QvLauncherVerifyRom(l, copy.c_str());
-        if (l->state == kQvLauncherRomVerified) QvLauncherStartSetup(l);
-      }
-      if (hit & 2) l->done = 1;
-      break;
-    default:
-      hit = QvLauncherButtonPair("Play", 1, settled, "Close", u);
-      if (hit & 1) {
-        l->result = 1;
-        l->done = 1;
-      }
-      if (hit & 2) l->done = 1;
-      break;
+  } else {
+    switch (l->state) {
+      case kQvLauncherNoRom:
+      case kQvLauncherRomVerified:
+        hit = QvLauncherButtonPair("Make the game data", 1, l->state == kQvLauncherRomVerified, "Quit", u);
+        if (hit & 1) QvLauncherStartSetup(l);
+        if (hit & 2) l->done = 1;
+        break;
+      case kQvLauncherRunning:
+        if (QvLauncherButtonPair(nullptr, 0, 1, "Cancel", u) & 2) {
+          QvSetupStop(l->child);
+          l->child = nullptr;
+          l->state = kQvLauncherFailed;
+          snprintf(l->message, sizeof l->message, "The setup was cancelled.");
+        }
+        break;
+      case kQvLauncherFailed:
+        hit = QvLauncherButtonPair("Try again", 1, 1, "Quit", u);
+        if (hit & 1) {
+          std::string copy = RomCopy(*l);
+          QvLauncherVerifyRom(l, copy.c_str());
+          if (l->state == kQvLauncherRomVerified) QvLauncherStartSetup(l);
+        }
+        if (hit & 2) l->done = 1;
+        break;
+      default:
+        hit = QvLauncherButtonPair("Play", 1, settled, "Close", u);
+        if (hit & 1) {
+          l->result = 1;
+          l->done = 1;
+        }
+        if (hit & 2) l->done = 1;
+        break;
+    }
   }
   ImGui::End();
 }
@@ -537,8 +542,7 @@ int QvLauncherRun(const char* folder, const char* romPath, QvLauncherReadyFn rea
   // would never end. A picture or a test's presses need no one to see it.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!shot && !g_testPress && QvVideoDriverShowsNothing(driver)) {
-    QvNote("[launcher] no display to show the setup window on (SDL video driver \"%s\")\n",
-           driver ? driver : "none");
+    QvNote("[launcher] no display to show the setup window on (SDL video driver \"%s\")\n", driver ? driver : "none");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return -1;
   }

@@ -193,7 +193,9 @@ TEST(SetupKit, RefusesToReplaceAContainerOfAnotherBuildsData) {
   QvTestWriteFile(k.Assets(), before);
   QvTestChild r = k.Run();
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-  EXPECT_NE(r.err.find("record(s) that this kit cannot make, without this build's data stamp (another build's data)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("record(s) that this kit cannot make, without this build's data stamp (another build's data)"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(QvTestReadFile(k.Assets()), before);
 }
 

@@ -310,8 +310,8 @@ TEST(SetupPaths, DefaultsStayInsideTheProgramsFolder) {
 TEST(SetupPaths, TheKitIsFoundBesideTheProgramElseInItsInstalledShareFolder) {
   QvTestEnv a("QV_SETUP_KIT", nullptr);
   QvTestDir prefix;
-  ASSERT_EQ(system(("mkdir -p '" + prefix.path + "/bin' '" + prefix.path + "/share/orrindale/setup/kit/tools'").c_str()),
-            0);
+  const std::string tools = prefix.path + "/share/orrindale/setup/kit/tools";
+  ASSERT_EQ(system(("mkdir -p '" + prefix.path + "/bin' '" + tools + "'").c_str()), 0);
   std::ofstream(prefix.File("share/orrindale/setup/kit/tools/setup.py")) << "";
   const std::string bin = prefix.path + "/bin/";
   QvSetupPathSet p;
@@ -670,8 +670,8 @@ TEST(SetupWindow, PlayIsNotOfferedTheMomentTheKitEnds) {
   // Ready once the kit has run.
   static std::string marker;
   marker = s.data.File("kit-ran");
-  EXPECT_EQ(QvLauncherRun(s.Folder().c_str(), nullptr, [](const char*) { return int(access(marker.c_str(), F_OK) == 0); }),
-            1);
+  QvLauncherReadyFn ready = [](const char*) { return int(access(marker.c_str(), F_OK) == 0); };
+  EXPECT_EQ(QvLauncherRun(s.Folder().c_str(), nullptr, ready), 1);
   QvLauncherTestPressSet(nullptr);
   ASSERT_EQ(player.pressed, std::vector<std::string>{"Play"});
   ASSERT_NE(player.lastCancelMs, 0u);

@@ -679,21 +679,16 @@ TEST(SetupKitOfTheBuild, StandsBesideTheProgramWithTheBuildsSettings) {
   const std::string rom = QvTestWriteFile(d.File("dump.sfc"), dump);
   const char* path = getenv("PATH");
   const std::vector<std::string> env = {std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
-  const std::vector<std::string> args = {kit + "/tools/setup.py", "--rom", rom, "--workdir", d.File("work"), "--out", d.path};
+  const std::vector<std::string> args = {"python3", kit + "/tools/setup.py", "--rom", rom, "--workdir", d.File("work"),
+                                         "--out", d.path};
   std::vector<std::string> given = args;
   given.insert(given.end(), {"--sha1", digest});
-  QvTestChild r = QvTestChildRun("/usr/bin/env", [&] {
-    std::vector<std::string> a = {"python3"};
-    a.insert(a.end(), given.begin(), given.end());
-    return a;
-  }(), env, kit);
+  QvTestChild r = QvTestChildRun("/usr/bin/env", given, env, kit);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("setup: done"), std::string::npos) << r.out;
   // Without --sha1 it checks against the build's digest; a build without one refuses.
   if (std::string(QV_BUILD_ROM_SHA1).empty()) {
-    std::vector<std::string> a = {"python3"};
-    a.insert(a.end(), args.begin(), args.end());
-    r = QvTestChildRun("/usr/bin/env", a, env, kit);
+    r = QvTestChildRun("/usr/bin/env", args, env, kit);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("setup: this build takes no dump until its digest is set"), std::string::npos) << r.err;
   }
