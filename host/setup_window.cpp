@@ -473,6 +473,7 @@ void Demo(QvLauncher* l, const char* demo) {
              "setup: tools/gen/lz_pack.py -- the LZ streams the game decompresses");
   } else if (!strcmp(demo, "failed")) {
     l->state = kQvLauncherFailed;
+    l->logWritten = 1;
     snprintf(l->message, sizeof l->message, "The setup stopped (exit code 1).");
     snprintf(l->snap.lastLine, sizeof l->snap.lastLine, "setup: assets/extract_assets.py failed");
   } else if (!strcmp(demo, "done")) {
