@@ -57,7 +57,9 @@ void QvSetupSnapshot(QvSetupChild* child, QvSetupProgress* out);
 void QvSetupStop(QvSetupChild* child);
 
 // Runs the window until it closes. 1 when the player chose Play, else 0 (also
-// under QV_LAUNCHER_SHOT and without a folder); -1 when no window can be made.
+// under QV_LAUNCHER_SHOT and without a folder); -1 when no window can be made
+// or none could be seen (a video driver without a display, unless a test
+// presses the buttons). Data that boots is replaced only after the player's yes.
 // folder: the data folder; romPath: a ROM given on the command line, or null;
 // ready: the readiness check (null: never ready).
 int QvLauncherRun(const char* folder, const char* romPath, QvLauncherReadyFn ready);
