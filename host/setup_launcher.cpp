@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/asset_container.h"
 #include "data/rom_image.h"
 #include "platform/child_process.h"
 
@@ -62,8 +63,11 @@ int QvSetupPaths(const char* programFolder, QvSetupPathSet* out, char* msg, size
   if (const char* v = Switch("QV_SETUP_KIT")) {
     kit = v;
   } else {
-    // The kit lives beside the program; never the folder above it.
+    // The build puts the kit beside the program; an install puts it in the
+    // program's share folder. Never the source folder above a build.
     kit = base + "setup/kit";
+    std::string installed = base + "../share/orrindale/setup/kit";
+    if (!Exists(kit + "/tools/setup.py") && Exists(installed + "/tools/setup.py")) kit = installed;
   }
   if (const char* v = Switch("QV_SETUP_ORACLE")) {
     oracle = v;
@@ -256,14 +260,14 @@ QvSetupChild* QvSetupStart(const char* folder, char* msg, size_t msgSize) {
     if (msg) snprintf(msg, msgSize, "The setup is missing (%s).", script.c_str());
     return nullptr;
   }
-  if (!Exists(oracle)) {
-    if (msg) snprintf(msg, msgSize, "The setup's oracle is missing (%s).", oracle.c_str());
-    return nullptr;
-  }
+  // The kit checks the dump and stamps the container with what this program
+  // checks: the digest and the data stamp it was built with.
+  char stamp[24];
+  snprintf(stamp, sizeof stamp, "0x%016llx", static_cast<unsigned long long>(QvAssetDataStamp()));
   const char* argv[] = {python.c_str(), script.c_str(), "--rom", rom.c_str(), "--no-build", "--oracle",
-                        oracle.c_str(), "--workdir", work.c_str(), "--out", out.c_str(), nullptr};
+                        oracle.c_str(), "--workdir", work.c_str(), "--out", out.c_str(), "--sha1",
+                        QvRomExpectedDigest(), "--stamp", stamp, nullptr};
   QvSetupChild* c = new QvSetupChild;
-  c->log = fopen((dir + "setup.log").c_str(), "we");
   c->mutex = SDL_CreateMutex();
   // For the child alone: its output arrives line by line, in UTF-8.
   const char* env[] = {"PYTHONUNBUFFERED=1", "PYTHONIOENCODING=utf-8", nullptr};
@@ -276,11 +280,12 @@ QvSetupChild* QvSetupStart(const char* folder, char* msg, size_t msgSize) {
         snprintf(msg, msgSize, "Could not start the setup: %s (error %lu).", python.c_str(),
                  static_cast<unsigned long>(c->proc.error));
     }
-    if (c->log) fclose(c->log);
     if (c->mutex) SDL_DestroyMutex(c->mutex);
     delete c;
     return nullptr;
   }
+  // Opened once the child runs: a start that fails keeps the last run's log.
+  c->log = fopen((dir + "setup.log").c_str(), "we");
   if (c->log) {
     fputs("$", c->log);
     for (int i = 0; argv[i]; i++) fprintf(c->log, " %s", argv[i]);

@@ -34,9 +34,11 @@ struct QvSetupChild;
 // 1 when the data folder holds the game's data (the gate's readiness check).
 typedef int (*QvLauncherReadyFn)(const char* folder);
 
-// The kit folder (QV_SETUP_KIT, else <program folder>setup/kit), the oracle
-// (QV_SETUP_ORACLE, else <program folder>setup/qv when it exists, else
-// <program folder>qv) and the interpreter (QV_PYTHON, else
+// The kit folder (QV_SETUP_KIT, else <program folder>setup/kit, where the
+// build copies it, unless only <program folder>../share/orrindale/setup/kit,
+// where it is installed, holds tools/setup.py), the oracle handed to the kit,
+// which needs none (QV_SETUP_ORACLE, else <program folder>setup/qv when it
+// exists, else <program folder>qv) and the interpreter (QV_PYTHON, else
 // <program folder>setup/python/bin/python3 when it exists, else "python3").
 // programFolder ends with '/'. 0 with the reason in msg when a path is too long.
 int QvSetupPaths(const char* programFolder, QvSetupPathSet* out, char* msg, size_t msgSize);
@@ -46,7 +48,8 @@ int QvSetupPaths(const char* programFolder, QvSetupPathSet* out, char* msg, size
 // the message says what happened either way.
 int QvRomCopyVerify(const char* folder, const char* romPath, char* msg, size_t msgSize);
 
-// Starts the kit on the data folder's ROM copy; null with the reason in msg.
+// Starts the kit on the data folder's ROM copy, with the digest and data
+// stamp this program checks; null with the reason in msg.
 QvSetupChild* QvSetupStart(const char* folder, char* msg, size_t msgSize);
 // Copies the shared fields.
 void QvSetupSnapshot(QvSetupChild* child, QvSetupProgress* out);
@@ -54,7 +57,9 @@ void QvSetupSnapshot(QvSetupChild* child, QvSetupProgress* out);
 void QvSetupStop(QvSetupChild* child);
 
 // Runs the window until it closes. 1 when the player chose Play, else 0 (also
-// under QV_LAUNCHER_SHOT and without a folder); -1 when no window can be made.
+// under QV_LAUNCHER_SHOT and without a folder); -1 when no window can be made
+// or none could be seen (a video driver without a display, unless a test
+// presses the buttons). Data that boots is replaced only after the player's yes.
 // folder: the data folder; romPath: a ROM given on the command line, or null;
 // ready: the readiness check (null: never ready).
 int QvLauncherRun(const char* folder, const char* romPath, QvLauncherReadyFn ready);

@@ -12,13 +12,18 @@
 #include <cstring>
 #include <string>
 
+#include "base/note.h"
 #include "data/rom_image.h"
 #include "host/setup_launcher.h"
+#include "host/video_driver.h"
 #include "platform/shell_open.h"
 
 namespace {
 
 const QvLauncherTestPress* g_testPress = nullptr;
+
+// How long a button that has just taken another's place stays disabled.
+constexpr Uint64 kSettleMs = 600;
 
 struct QvLauncher {
   int state = kQvLauncherNoRom;
@@ -30,6 +35,10 @@ struct QvLauncher {
   int result = 0;
   int done = 0;
   int pathField = 0;  // no dialog program: the ROM field takes a typed path
+  int askReplace = 0;  // the folder's data boots: making it again waits for the player's yes
+  int logWritten = 0;  // a child ran and wrote setup.log
+  Uint64 shownMs = 0;  // when the bottom buttons last changed
+  int shownState = -1;
   std::string folder;
   QvLauncherReadyFn ready = nullptr;
   float u = 1;
@@ -54,13 +63,20 @@ void QvLauncherVerifyRom(QvLauncher* l, const char* path) {
                                                                                       : kQvLauncherNoRom;
 }
 
-void QvLauncherStartSetup(QvLauncher* l) {
+void QvLauncherStartSetup(QvLauncher* l, int replaceAgreed = 0) {
+  // Data that boots is never replaced unasked.
+  if (!replaceAgreed && Ready(*l)) {
+    l->askReplace = 1;
+    return;
+  }
+  l->askReplace = 0;
   l->child = QvSetupStart(l->folder.c_str(), l->message, sizeof l->message);
   if (!l->child) {
     l->state = kQvLauncherFailed;
     return;
   }
   l->message[0] = 0;
+  l->logWritten = 1;
   memset(&l->snap, 0, sizeof l->snap);
   l->snap.running = 1;
   l->state = kQvLauncherRunning;
@@ -344,74 +360,99 @@ void DrawForm(QvLauncher* l) {
   QvLauncherPathLabel(l->folder.c_str(), w - 28 * u - openW - ImGui::CalcTextSize("Folder:").x - 24 * u);
   ImGui::SameLine(w - 14 * u - openW);
   if (QvLauncherButton("Open folder", 0, 1, u)) QvLauncherOpenFolder(*l);
-  switch (l->state) {
-    case kQvLauncherNoRom:
-    case kQvLauncherRomVerified:
-      ImGui::TextWrapped(
-          "The data is made on this computer from the ROM, once (about 15-20 minutes). After that the game reads only "
-          "its own data: the ROM is not needed to play.");
-      break;
-    case kQvLauncherRunning: {
-      const QvSetupProgress& s = l->snap;
-      float frac = s.steps < 1 ? 0.f : std::clamp(float(s.step) / float(s.steps), 0.f, 1.f);
-      char label[32];
-      if (s.steps < 1)
-        snprintf(label, sizeof label, "starting");
-      else
-        snprintf(label, sizeof label, "%d %%", int(lround(frac * 100)));
-      ImGui::ProgressBar(frac, ImVec2(w - 28 * u, 22 * u), label);
-      unsigned secs = unsigned((SDL_GetTicks64() - l->startMs) / 1000);
-      ImGui::TextDisabled("Step %d of %d  -  %u:%02u elapsed", s.step, s.steps, secs / 60, secs % 60);
-      ImGui::TextWrapped("%s", s.lastLine[0] ? s.lastLine : "Starting the setup...");
-      break;
+  if (l->askReplace) {
+    QvLauncherStatus(kIconInfo,
+                     "The game's data in this folder is ready and boots. Making it again from this ROM replaces it "
+                     "(what the setup cannot make is kept from it). Replace it?",
+                     u);
+  } else {
+    switch (l->state) {
+      case kQvLauncherNoRom:
+      case kQvLauncherRomVerified:
+        ImGui::TextWrapped(
+            "The data is made on this computer from the ROM, once (about 15-20 minutes). After that the game reads "
+            "only its own data: the ROM is not needed to play.");
+        break;
+      case kQvLauncherRunning: {
+        const QvSetupProgress& s = l->snap;
+        float frac = s.steps < 1 ? 0.f : std::clamp(float(s.step) / float(s.steps), 0.f, 1.f);
+        char label[32];
+        if (s.steps < 1)
+          snprintf(label, sizeof label, "starting");
+        else
+          snprintf(label, sizeof label, "%d %%", int(lround(frac * 100)));
+        ImGui::ProgressBar(frac, ImVec2(w - 28 * u, 22 * u), label);
+        unsigned secs = unsigned((SDL_GetTicks64() - l->startMs) / 1000);
+        ImGui::TextDisabled("Step %d of %d  -  %u:%02u elapsed", s.step, s.steps, secs / 60, secs % 60);
+        ImGui::TextWrapped("%s", s.lastLine[0] ? s.lastLine : "Starting the setup...");
+        break;
+      }
+      case kQvLauncherFailed:
+        QvLauncherStatus(kIconError, l->message[0] ? l->message : "The setup stopped.", u);
+        if (l->snap.lastLine[0]) ImGui::TextWrapped("%s", l->snap.lastLine);
+        if (l->logWritten) ImGui::TextDisabled("The whole output is in setup.log in the folder above.");
+        break;
+      default:
+        QvLauncherStatus(kIconOk,
+                         "The game's data is ready. You can play now -- and keep your ROM wherever you like.", u);
+        break;
     }
-    case kQvLauncherFailed:
-      QvLauncherStatus(kIconError, l->message[0] ? l->message : "The setup stopped.", u);
-      if (l->snap.lastLine[0]) ImGui::TextWrapped("%s", l->snap.lastLine);
-      ImGui::TextDisabled("The whole output is in setup.log in the folder above.");
-      break;
-    default:
-      QvLauncherStatus(kIconOk, "The game's data is ready. You can play now -- and keep your ROM wherever you like.", u);
-      break;
   }
   QvLauncherGroupEnd(data, u);
   ImGui::EndGroup();
 
   dl->AddLine(ImVec2(0, H - 54 * u), ImVec2(W, H - 54 * u), QvLauncherColor(223, 223, 223), u);
   ImGui::SetCursorPosY(H - 54 * u + 13 * u);
+  // Buttons that take the place of others wait a moment, so a click meant for
+  // the ones before (the kit may have started by itself) does not press them.
+  int shown = l->askReplace ? -2 : l->state;
+  if (shown != l->shownState) {
+    l->shownState = shown;
+    l->shownMs = SDL_GetTicks64();
+  }
+  const int settled = SDL_GetTicks64() - l->shownMs >= kSettleMs;
   int hit;
-  switch (l->state) {
-    case kQvLauncherNoRom:
-    case kQvLauncherRomVerified:
-      hit = QvLauncherButtonPair("Make the game data", 1, l->state == kQvLauncherRomVerified, "Quit", u);
-      if (hit & 1) QvLauncherStartSetup(l);
-      if (hit & 2) l->done = 1;
-      break;
-    case kQvLauncherRunning:
-      if (QvLauncherButtonPair(nullptr, 0, 1, "Cancel", u) & 2) {
-        QvSetupStop(l->child);
-        l->child = nullptr;
-        l->state = kQvLauncherFailed;
-        snprintf(l->message, sizeof l->message, "The setup was cancelled.");
-      }
-      break;
-    case kQvLauncherFailed:
-      hit = QvLauncherButtonPair("Try again", 1, 1, "Quit", u);
-      if (hit & 1) {
-        std::string copy = RomCopy(*l);
-        QvLauncherVerifyRom(l, copy.c_str());
-        if (l->state == kQvLauncherRomVerified) QvLauncherStartSetup(l);
-      }
-      if (hit & 2) l->done = 1;
-      break;
-    default:
-      hit = QvLauncherButtonPair("Play", 1, 1, "Close", u);
-      if (hit & 1) {
-        l->result = 1;
-        l->done = 1;
-      }
-      if (hit & 2) l->done = 1;
-      break;
+  if (l->askReplace) {
+    hit = QvLauncherButtonPair("Replace it", 0, settled, "Keep it", u);
+    if (hit & 1) QvLauncherStartSetup(l, 1);
+    if (hit & 2) {
+      l->askReplace = 0;
+      l->state = kQvLauncherReady;
+    }
+  } else {
+    switch (l->state) {
+      case kQvLauncherNoRom:
+      case kQvLauncherRomVerified:
+        hit = QvLauncherButtonPair("Make the game data", 1, l->state == kQvLauncherRomVerified, "Quit", u);
+        if (hit & 1) QvLauncherStartSetup(l);
+        if (hit & 2) l->done = 1;
+        break;
+      case kQvLauncherRunning:
+        if (QvLauncherButtonPair(nullptr, 0, 1, "Cancel", u) & 2) {
+          QvSetupStop(l->child);
+          l->child = nullptr;
+          l->state = kQvLauncherFailed;
+          snprintf(l->message, sizeof l->message, "The setup was cancelled.");
+        }
+        break;
+      case kQvLauncherFailed:
+        hit = QvLauncherButtonPair("Try again", 1, 1, "Quit", u);
+        if (hit & 1) {
+          std::string copy = RomCopy(*l);
+          QvLauncherVerifyRom(l, copy.c_str());
+          if (l->state == kQvLauncherRomVerified) QvLauncherStartSetup(l);
+        }
+        if (hit & 2) l->done = 1;
+        break;
+      default:
+        hit = QvLauncherButtonPair("Play", 1, settled, "Close", u);
+        if (hit & 1) {
+          l->result = 1;
+          l->done = 1;
+        }
+        if (hit & 2) l->done = 1;
+        break;
+    }
   }
   ImGui::End();
 }
@@ -432,6 +473,7 @@ void Demo(QvLauncher* l, const char* demo) {
              "setup: tools/gen/lz_pack.py -- the LZ streams the game decompresses");
   } else if (!strcmp(demo, "failed")) {
     l->state = kQvLauncherFailed;
+    l->logWritten = 1;
     snprintf(l->message, sizeof l->message, "The setup stopped (exit code 1).");
     snprintf(l->snap.lastLine, sizeof l->snap.lastLine, "setup: assets/extract_assets.py failed");
   } else if (!strcmp(demo, "done")) {
@@ -497,6 +539,14 @@ int QvLauncherRun(const char* folder, const char* romPath, QvLauncherReadyFn rea
   // A window that cannot be made is not the player closing it.
   const int noWindow = shot ? 0 : -1;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return noWindow;
+  // No display: its window could be neither seen nor closed, and the loop
+  // would never end. A picture or a test's presses need no one to see it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!shot && !g_testPress && QvVideoDriverShowsNothing(driver)) {
+    QvNote("[launcher] no display to show the setup window on (SDL video driver \"%s\")\n", driver ? driver : "none");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return -1;
+  }
   QvLauncher l;
   l.folder = folder;
   if (l.folder.empty() || l.folder.back() != '/') l.folder += '/';

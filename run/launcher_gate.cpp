@@ -167,12 +167,19 @@ int QvLauncherHasRomData(const char* folder) {
   return QvAssetFileHasRomData(assets) || QvLauncherHasFile(folder, kQvRomDefaultName);
 }
 
+// The pack read whole, as start-up reads it: a header of this build over a
+// truncated or broken pack does not boot.
+static int PackLoads(const char* path) {
+  char err[512];
+  return QvTableFileCheck(path) && QvTablePackLoad(path, err, sizeof err);
+}
+
 int QvLauncherTablesOk(const char* folder) {
   char assets[1100];
   char tables[1100];
   if (!folder || !Join(assets, sizeof assets, folder, kAssets) || !Join(tables, sizeof tables, folder, kTables))
     return 0;
-  return QvTableFileCheck(QvTableFileHasPack(assets) ? assets : tables);
+  return PackLoads(QvTableFileHasPack(assets) ? assets : tables);
 }
 
 int QvLauncherStampOk(const char* folder) {
@@ -206,7 +213,7 @@ void QvLauncherMigrate(const char* folder) {
   // own pack, both of this build.
   char assets[1100];
   if (!Join(assets, sizeof assets, old, kAssets)) return;
-  if (!QvAssetFileHasRomData(assets) || !QvTableFileHasPack(assets) || !QvTableFileCheck(assets) ||
+  if (!QvAssetFileHasRomData(assets) || !QvTableFileHasPack(assets) || !PackLoads(assets) ||
       !QvAssetFileStampCheck(assets))
     return;
   if (CopyInto(old, folder, kAssets)) CopyInto(old, folder, kWide);
@@ -291,6 +298,17 @@ int QvLauncherGate(int* argc, char*** argv) {
   *argc = 4;
   *argv = g_argv;
   return 0;
+}
+
+void QvLauncherStartFailure(const char* line) {
+  // Only a start the gate made: a player who started it without a terminal.
+  if (!line || !g_argv[0]) return;
+  char text[2400];
+  snprintf(text, sizeof text,
+           "Orrindale could not start from its data folder %.1023s:\n\n%.1000s\n\nStart it again: when its data "
+           "does not boot, the setup window opens.",
+           g_folder.folder, line);
+  Show(text);
 }
 
 void QvLauncherGateTestReset() {

@@ -36,6 +36,11 @@ void QvLauncherMessageSet(QvLauncherMessageFn fn);
 // (the run ends with 0).
 int QvLauncherGate(int* argc, char*** argv);
 
+// A start-up failure (its "FAIL: ..." line) of a start the gate turned into a
+// boot from the data folder is shown as well, since that player may have no
+// terminal; other starts show nothing.
+void QvLauncherStartFailure(const char* line);
+
 // QV_DATA_DIR when set and not empty (a '/' added unless it ends in one; a
 // relative one made absolute, since the run enters the folder), else the
 // program's own folder. 0 when there is none or it does not fit.
@@ -50,7 +55,8 @@ int QvLauncherWriteTest(const char* folder);
 // Carries the older folder's save, settings, ROM copy and (when it is usable
 // here) container into a data folder that holds none of them.
 void QvLauncherMigrate(const char* folder);
-// 1 when the folder's data can boot: container, ROM data, table pack, stamp.
+// 1 when the folder's data can boot: container, ROM data, table pack (loaded
+// whole, as start-up loads it), stamp.
 int QvLauncherDataReady(const char* folder);
 // Sets the variable for this process and its children when forced or unset.
 void QvLauncherEnvDefault(const char* name, const char* value, int force);

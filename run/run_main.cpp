@@ -29,6 +29,7 @@
 #include "host/frame_sink.h"
 #include "host/presenter.h"
 #include "host/video_geometry.h"
+#include "host/video_driver.h"
 #include "host/video_present.h"
 #include "render/field_scene_ops.h"
 #include "render/sheet_pictures.h"
@@ -325,7 +326,7 @@ static int Video(QvRun* run, const QvStartHooks* hooks, int interactive, int noP
     return 4;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  run->windowShown = !(driver && strcmp(driver, "dummy") == 0);
+  run->windowShown = !QvVideoDriverShowsNothing(driver);
   QvRunVideoRedrawInstall();
   QvVideoFrameBiasSet(run->cl.frameBias);
   g_sink = QvVideoFrameSink(run->presenter);
@@ -369,7 +370,10 @@ int QvRunMain(int argc, char** argv) {
   // 4. Table pack.
   char err[512];
   if (!QvTableLoad(argc, argv, err, sizeof err)) {
-    printf("FAIL: tables: %s\n", err);
+    char line[600];
+    snprintf(line, sizeof line, "FAIL: tables: %s", err);
+    printf("%s\n", line);
+    QvLauncherStartFailure(line);
     return Exit(2);
   }
 
@@ -425,7 +429,10 @@ int QvRunMain(int argc, char** argv) {
   // 10. Asset container: no default path.
   QvAssetClose(&run->container);
   if (!cl->assetPath || !QvAssetOpen(&run->container, cl->assetPath)) {
-    printf("FAIL: cannot open assets '%s'\n", cl->assetPath ? cl->assetPath : "(none)");
+    char line[1200];
+    snprintf(line, sizeof line, "FAIL: cannot open assets '%s'", cl->assetPath ? cl->assetPath : "(none)");
+    printf("%s\n", line);
+    QvLauncherStartFailure(line);
     return Exit(2);
   }
   run->assets = &run->container;
@@ -531,7 +538,7 @@ int QvRunMain(int argc, char** argv) {
   }
   g_sdlStarted = 1;
   const char* driver = SDL_GetCurrentVideoDriver();
-  int interactive = !cl->headless && !noPace && !(driver && strcmp(driver, "dummy") == 0);
+  int interactive = !cl->headless && !noPace && !QvVideoDriverShowsNothing(driver);
   if (QvEnvSet(&g_swOverlayShot)) interactive = 1;
   QvHostInteractiveSet(interactive);
   QvRunPacedSet(!cl->headless && !noPace);

@@ -15,20 +15,28 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+as_root_hint() {
+  echo "setup: missing packages: ${missing[*]}" >&2
+  echo "setup: install them as root, then run this again:" >&2
+  echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+}
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "setup: missing packages: ${missing[*]}" >&2
-      echo "setup: install them as root, then run this again:" >&2
-      echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+      as_root_hint
       exit 1
     fi
     sudo="sudo"
   fi
   echo "setup: installing ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # sudo may be there and still refuse (no password, not allowed): its own
+  # failure alone does not say what to do.
+  if ! $sudo apt-get update -qq ||
+     ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+    [ -n "$sudo" ] && as_root_hint
+    exit 1
+  fi
 fi
 
 build=${1:-build}

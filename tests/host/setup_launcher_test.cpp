@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/asset_container.h"
 #include "data/rom_image.h"
 #include "support/temp_files.h"
 #include "support/xvfb_display.h"
@@ -107,6 +110,10 @@ if mode == "fds":
             if os.path.islink("/proc/self/fd/" + n)]
     print("log held" if any(h.endswith("setup.log") for h in held) else "log not held")
     sys.exit(0)
+if mode == "mark":
+    open(os.path.join(sys.argv[sys.argv.index("--out") + 1], "kit-ran"), "w").close()
+    print("setup: progress 4/4")
+    sys.exit(0)
 if mode == "stubborn":
     signal.signal(signal.SIGTERM, signal.SIG_IGN)
     kid = subprocess.Popen([sys.executable, "-c",
@@ -135,6 +142,14 @@ struct FakeSetup {
   std::string Folder() const { return data.path + "/"; }
   std::string Log() const { return Slurp(data.File("setup.log")); }
 };
+
+// The arguments after the eleven: the digest and the data stamp the program
+// checks, joined by sep.
+std::string CheckArgs(const char* sep) {
+  char stamp[24];
+  snprintf(stamp, sizeof stamp, "0x%016llx", static_cast<unsigned long long>(QvAssetDataStamp()));
+  return std::string("--sha1") + sep + QvRomExpectedDigest() + sep + "--stamp" + sep + stamp;
+}
 
 QvSetupProgress RunToEnd(QvSetupChild* c) {
   QvSetupProgress p{};
@@ -290,6 +305,26 @@ TEST(SetupPaths, DefaultsStayInsideTheProgramsFolder) {
   EXPECT_EQ(std::string(p.python), prog.path + "/setup/python/bin/python3");
 }
 
+// Where the build copies the kit (beside the program) and where an install
+// puts it (share/orrindale beside the program's bin folder).
+TEST(SetupPaths, TheKitIsFoundBesideTheProgramElseInItsInstalledShareFolder) {
+  QvTestEnv a("QV_SETUP_KIT", nullptr);
+  QvTestDir prefix;
+  const std::string tools = prefix.path + "/share/orrindale/setup/kit/tools";
+  ASSERT_EQ(system(("mkdir -p '" + prefix.path + "/bin' '" + tools + "'").c_str()), 0);
+  std::ofstream(prefix.File("share/orrindale/setup/kit/tools/setup.py")) << "";
+  const std::string bin = prefix.path + "/bin/";
+  QvSetupPathSet p;
+  char msg[128];
+  ASSERT_EQ(QvSetupPaths(bin.c_str(), &p, msg, sizeof msg), 1);
+  EXPECT_EQ(std::string(p.kit), bin + "../share/orrindale/setup/kit");
+  // A kit beside the program comes first.
+  ASSERT_EQ(system(("mkdir -p '" + bin + "setup/kit/tools'").c_str()), 0);
+  std::ofstream(bin + "setup/kit/tools/setup.py") << "";
+  ASSERT_EQ(QvSetupPaths(bin.c_str(), &p, msg, sizeof msg), 1);
+  EXPECT_EQ(std::string(p.kit), bin + "setup/kit");
+}
+
 TEST(SetupPaths, SwitchesWinAndATooLongOneIsRefused) {
   QvTestEnv a("QV_SETUP_KIT", "/kits/mine"), b("QV_SETUP_ORACLE", "/bin/oracle"), c("QV_PYTHON", "/opt/py");
   QvSetupPathSet p;
@@ -344,7 +379,8 @@ TEST_P(SetupChildRun, TheProgressAndTheLogSayWhatTheKitDid) {
   std::vector<std::string> log = Lines(s.Log());
   ASSERT_GE(log.size(), 1u);
   EXPECT_EQ(log[0], "$ python3 " + s.kit.path + "/tools/setup.py --rom " + folder + kQvRomDefaultName +
-                        " --no-build --oracle " + s.oracle + " --workdir " + folder + "work --out " + s.data.path);
+                        " --no-build --oracle " + s.oracle + " --workdir " + folder + "work --out " + s.data.path +
+                        " " + CheckArgs(" "));
   if (k.log) {
     EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), k.log(s));
   }
@@ -356,12 +392,13 @@ const KitRun kKitRuns[] = {
     {"ProgressAndTheLastLineAreSharedAndTheLogHoldsEverything", "progress", true, 0, 3, 10, "converting the maps",
      [](const FakeSetup&) { return std::vector<std::string>{"setup: progress 3/10", "converting the maps", ""}; }},
     // The data folder without its slash; the kit runs in its own folder.
-    {"TheKitGetsItsElevenArgumentsItsFolderAndUnbufferedUtf8Output", "args", false, 0, 0, 0, "1 utf-8",
+    {"TheKitGetsItsArgumentsItsFolderAndUnbufferedUtf8Output", "args", false, 0, 0, 0, "1 utf-8",
      [](const FakeSetup& s) {
        const std::string folder = s.Folder();
        char real[4096];
        return std::vector<std::string>{"--rom|" + folder + kQvRomDefaultName + "|--no-build|--oracle|" + s.oracle +
-                                           "|--workdir|" + folder + "work|--out|" + s.data.path,
+                                           "|--workdir|" + folder + "work|--out|" + s.data.path + "|" +
+                                           CheckArgs("|"),
                                        realpath(s.kit.path.c_str(), real) ? real : "(no real path)", "1 utf-8"};
      }},
     {"AFailingKitReportsItsExitCodeAndStderrLine", "fail", true, 1, 1, 4, "assets failed", nullptr},
@@ -404,24 +441,31 @@ TEST(SetupChild, StopEndsAKitThatIgnoresSigtermAndItsChildrenAndKeepsTheLog) {
   EXPECT_EQ(log[2], "working");
 }
 
-TEST(SetupChild, AMissingScriptOrOracleIsToldAndNothingStarts) {
+// The kit uses no oracle: none need be there for it to start.
+TEST(SetupChild, AMissingScriptIsToldAndNothingStartsButNoOracleIsNeeded) {
   FakeSetup s;
   unlink(s.oracle.c_str());
+  QvTestEnv mode("QV_FAKE_KIT", "progress");
   char msg[512];
-  EXPECT_EQ(QvSetupStart(s.Folder().c_str(), msg, sizeof msg), nullptr);
-  EXPECT_EQ(std::string(msg), "The setup's oracle is missing (" + s.oracle + ").");
+  QvSetupChild* c = QvSetupStart(s.Folder().c_str(), msg, sizeof msg);
+  ASSERT_NE(c, nullptr) << msg;
+  EXPECT_EQ(RunToEnd(c).exitCode, 0);
+  QvSetupStop(c);
+  unlink(s.data.File("setup.log").c_str());
   unlink(s.kit.File("tools/setup.py").c_str());
   EXPECT_EQ(QvSetupStart(s.Folder().c_str(), msg, sizeof msg), nullptr);
   EXPECT_EQ(std::string(msg), "The setup is missing (" + s.kit.path + "/tools/setup.py).");
   EXPECT_NE(access(s.data.File("setup.log").c_str(), F_OK), 0);
 }
 
-TEST(SetupChild, AnInterpreterThatCannotStartIsTold) {
+TEST(SetupChild, AnInterpreterThatCannotStartIsToldAndTheLastRunsLogStays) {
   FakeSetup s;
+  std::ofstream(s.data.File("setup.log")) << "the last run\n";
   QvTestEnv py("QV_PYTHON", "qv-no-such-interpreter");
   char msg[512];
   EXPECT_EQ(QvSetupStart(s.Folder().c_str(), msg, sizeof msg), nullptr);
   EXPECT_EQ(std::string(msg), "Could not start the setup: qv-no-such-interpreter (error 2).");
+  EXPECT_EQ(s.Log(), "the last run\n");
 }
 
 // Goes into a folder for the scope of a test and back.
@@ -460,7 +504,7 @@ TEST(SetupChild, RelativePathsAndOnesThatLookLikeOptionsReachTheKitAsAbsolutePat
   ASSERT_EQ(log.size(), 4u) << Slurp(base + "/data/setup.log");
   std::string data = base + "/data/";
   EXPECT_EQ(log[1], "--rom|" + data + kQvRomDefaultName + "|--no-build|--oracle|" + base + "/oracle|--workdir|" +
-                        data + "work|--out|" + base + "/data");
+                        data + "work|--out|" + base + "/data|" + CheckArgs("|"));
   EXPECT_EQ(log[2], base + "/-kit");
 }
 
@@ -539,6 +583,100 @@ TEST(SetupWindow, WithoutAWindowItAnswersNoneUnlessOnlyAPictureWasAsked) {
   EXPECT_EQ(QvLauncherRun(nullptr, nullptr, nullptr), 0);
   QvTestEnv shot("QV_LAUNCHER_SHOT", data.File("shot.bmp").c_str());
   EXPECT_EQ(QvLauncherRun(data.path.c_str(), nullptr, nullptr), 0);
+}
+
+// Presses the window's buttons by label as a player would, and records every
+// label offered with the time it was first offered. A window that never
+// offers the next button of the plan is closed after 20 s (the press is
+// recorded, so the plan then differs).
+struct Presser {
+  Uint64 startMs = SDL_GetTicks64();
+  std::vector<std::string> offered;  // each label once, in the order first offered
+  std::vector<Uint64> firstMs;
+  std::vector<std::string> pressed;
+  std::vector<std::string> plan;     // labels pressed in order, each once offered
+  Uint64 lastCancelMs = 0;
+  int press(const char* label) {
+    const std::string l = label;
+    if (std::find(offered.begin(), offered.end(), l) == offered.end()) {
+      offered.push_back(l);
+      firstMs.push_back(SDL_GetTicks64());
+    }
+    if (l == "Cancel") lastCancelMs = SDL_GetTicks64();
+    if (pressed.size() < plan.size() && plan[pressed.size()] == l) {
+      pressed.push_back(l);
+      return 1;
+    }
+    if (SDL_GetTicks64() - startMs > 20000 && (l == "Cancel" || l == "Quit" || l == "Close")) {
+      pressed.push_back(l);
+      return 1;
+    }
+    return 0;
+  }
+  Uint64 FirstMs(const char* label) const {
+    auto it = std::find(offered.begin(), offered.end(), std::string(label));
+    return it == offered.end() ? 0 : firstMs[size_t(it - offered.begin())];
+  }
+};
+
+// The window started with a dump's path over a folder whose data boots: the
+// kit waits for the player's yes. "Keep it" leaves the data as it was and
+// offers Play; "Replace it" runs the kit.
+TEST(SetupWindow, DataThatBootsIsReplacedOnlyWhenThePlayerSaysSo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> plan;
+    bool kitRuns;
+  };
+  const Case cases[] = {
+      {"KeepIt", {"Keep it", "Play"}, false},
+      {"ReplaceIt", {"Replace it", "Play"}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SupportedDump dump;
+    FakeSetup s;
+    QvTestEnv mode("QV_FAKE_KIT", "mark");
+    QvTestEnv driver("SDL_VIDEODRIVER", "dummy");
+    QvTestDir src;
+    const std::string rom = QvTestWriteFile(src.File("mine.sfc"), dump.bytes);
+    Presser player;
+    player.plan = k.plan;
+    QvLauncherTestPress press{[](void* u, const char* l) { return static_cast<Presser*>(u)->press(l); }, &player};
+    QvLauncherTestPressSet(&press);
+    EXPECT_EQ(QvLauncherRun(s.Folder().c_str(), rom.c_str(), [](const char*) { return 1; }), 1);
+    QvLauncherTestPressSet(nullptr);
+    EXPECT_EQ(player.pressed, k.plan);
+    EXPECT_EQ(access(s.data.File("kit-ran").c_str(), F_OK) == 0, k.kitRuns);
+    // The kit ran only when it was allowed to: then its Cancel was offered.
+    EXPECT_EQ(std::find(player.offered.begin(), player.offered.end(), "Cancel") != player.offered.end(), k.kitRuns);
+  }
+  SDL_Quit();
+}
+
+// A kit that started by itself and ends while the pointer rests where "Make
+// the game data" would be: Play takes that place only after a moment, so a
+// click meant for the button before cannot press it.
+TEST(SetupWindow, PlayIsNotOfferedTheMomentTheKitEnds) {
+  SupportedDump dump;
+  FakeSetup s;
+  QvTestEnv mode("QV_FAKE_KIT", "mark");
+  QvTestEnv driver("SDL_VIDEODRIVER", "dummy");
+  QvTestWriteFile(s.data.File(kQvRomDefaultName), dump.bytes);
+  Presser player;
+  player.plan = {"Play"};
+  QvLauncherTestPress press{[](void* u, const char* l) { return static_cast<Presser*>(u)->press(l); }, &player};
+  QvLauncherTestPressSet(&press);
+  // Ready once the kit has run.
+  static std::string marker;
+  marker = s.data.File("kit-ran");
+  QvLauncherReadyFn ready = [](const char*) { return int(access(marker.c_str(), F_OK) == 0); };
+  EXPECT_EQ(QvLauncherRun(s.Folder().c_str(), nullptr, ready), 1);
+  QvLauncherTestPressSet(nullptr);
+  ASSERT_EQ(player.pressed, std::vector<std::string>{"Play"});
+  ASSERT_NE(player.lastCancelMs, 0u);
+  EXPECT_GE(player.FirstMs("Play") - player.lastCancelMs, 500u);
+  SDL_Quit();
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,10 @@
 #include "data/rom_image.h"
 #include "data/table_pack.h"
 #include "host/setup_launcher.h"
+#include "qv_build_settings.h"
+#include "support/child_process.h"
 #include "support/data_folder_fixture.h"
+#include "support/start_up_data.h"
 #include "support/table_pack_writer.h"
 #include "support/temp_files.h"
 
@@ -321,7 +326,7 @@ TEST_F(LauncherGate, ReadinessNeedsContainerRomDataPackAndStamp) {
     const char* name;
     bool container;
     QvTestDataContainer c;
-    int tablesFile;  // 0 none, 1 this build's, 2 another build's
+    int tablesFile;  // 0 none, 1 this build's, 2 another build's, 3 this build's cut short
     bool romCopy;
     int ready;
   };
@@ -336,6 +341,9 @@ TEST_F(LauncherGate, ReadinessNeedsContainerRomDataPackAndStamp) {
       // The container's own pack decides, not the file beside it.
       {"OwnPackWrongFileRight", true, {.packOk = false}, 1, false, 0},
       {"OwnPackRightFileWrong", true, {}, 2, false, 1},
+      // Start-up loads the pack whole: a header of this build is not enough.
+      {"OwnPackCutShort", true, {.packWhole = false}, 0, false, 0},
+      {"PackBesideItCutShort", true, {.pack = false}, 3, false, 0},
       {"NoStamp", true, {.stamp = false}, 0, false, 0},
       {"StampOfAnotherBuild", true, {.stampOk = false}, 0, false, 0},
   };
@@ -343,7 +351,11 @@ TEST_F(LauncherGate, ReadinessNeedsContainerRomDataPackAndStamp) {
     SCOPED_TRACE(c.name);
     QvTestDir d;
     if (c.container) QvTestWriteFile(d.File("qv_assets.dat"), QvTestDataContainerBytes(c.c));
-    if (c.tablesFile) QvTestWriteFile(d.File("qv_tables.dat"), QvTestDataTablesBytes(c.tablesFile == 1));
+    if (c.tablesFile) {
+      std::vector<uint8_t> pack = QvTestDataTablesBytes(c.tablesFile != 2);
+      if (c.tablesFile == 3) pack.resize(pack.size() - 40);
+      QvTestWriteFile(d.File("qv_tables.dat"), pack);
+    }
     if (c.romCopy) QvTestFolderFile(d.path, kRom, "rom");
     EXPECT_EQ(QvLauncherDataReady((d.path + "/").c_str()), c.ready);
   }
@@ -535,8 +547,7 @@ struct Player {
 };
 
 std::string KitFolder() {
-  std::string here = __FILE__;  // tests/run/launcher_gate_test.cpp
-  return here.substr(0, here.rfind("/tests/")) + "/setup/kit";
+  return std::string(QV_SOURCE_DIR) + "/setup/kit";
 }
 
 // A plain start over a data folder that holds only a table pack: the setup
@@ -587,6 +598,100 @@ TEST_F(LauncherGate, PlainStartWalksThroughTheSetupWindowToPlay) {
   EXPECT_EQ(QvAssetFileHasRomData((folder + "qv_assets.dat").c_str()), 1);
   EXPECT_EQ(QvTableFileHasPack((folder + "qv_assets.dat").c_str()), 1);
   EXPECT_NE(Text(data.File("setup.log")).find("setup: progress 4/4"), std::string::npos);
+}
+
+// A start-up failure after the gate made the start (Play, or a ready folder)
+// is shown, since that player may have no terminal; other starts show nothing.
+TEST_F(LauncherGate, AStartUpFailureIsShownOnlyForAStartTheGateMade) {
+  const char* const line = "FAIL: tables: bad string pool";
+  QvLauncherStartFailure(line);
+  EXPECT_TRUE(g_seen.messages.empty());
+  Ready(data.path);
+  EXPECT_EQ(Gate({"--tables", "x.dat"}), 0);
+  QvLauncherStartFailure(line);
+  EXPECT_TRUE(g_seen.messages.empty());
+  ASSERT_EQ(Gate({}), 0);
+  QvLauncherStartFailure(line);
+  ASSERT_EQ(g_seen.messages.size(), 1u);
+  EXPECT_EQ(g_seen.messages[0], "Orrindale could not start from its data folder " + folder + ":\n\n" + line +
+                                    "\n\nStart it again: when its data does not boot, the setup window opens.");
+}
+
+// The real program, started plainly on a machine without a display: SDL
+// falls back to its "offscreen" driver by itself, whose windows nobody sees.
+// The start says so and ends instead of waiting for ever.
+TEST_F(LauncherGate, APlainStartWithoutADisplaySaysSoAndEnds) {
+  struct Case {
+    const char* name;
+    const char* driver;  // null: SDL chooses, with no display to find
+    bool ready;
+    int exitCode;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"NoDataNoDisplay", nullptr, false, 1, "[launcher] no display to show the setup window on"},
+      {"NoDataOffscreen", "offscreen", false, 1, "[launcher] no display to show the setup window on"},
+      {"ReadyDataOffscreen", "offscreen", true, 0,
+       "[run] NOT PORTED: the window (a run without one ends after this frame)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QvTestDir d;
+    if (c.ready) QvTestWriteFile(d.File("qv_assets.dat"), QvTestStartContainer(QvTestStartData{.stamp = true}));
+    std::vector<std::string> env = {"HOME=" + home.path, "QV_DATA_DIR=" + d.path, "ASAN_OPTIONS=detect_leaks=0"};
+    if (c.driver) env.push_back(std::string("SDL_VIDEODRIVER=") + c.driver);
+    QvTestChild r = QvTestChildRun(QV_ORRINDALE_PATH, {}, env, d.path, 60);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    if (!c.ready) EXPECT_NE(r.err.find("The setup window could not be opened"), std::string::npos) << r.err;
+  }
+}
+
+std::string ProgramFolder() {
+  std::string p = QV_ORRINDALE_PATH;
+  return p.substr(0, p.rfind('/') + 1);
+}
+
+// The build puts the kit where the setup window looks for it beside the
+// program, with the build's digest and data stamp for a run by itself.
+TEST(SetupKitOfTheBuild, StandsBesideTheProgramWithTheBuildsSettings) {
+  QvTestEnv noKit("QV_SETUP_KIT", nullptr);
+  QvSetupPathSet paths;
+  char msg[256];
+  ASSERT_EQ(QvSetupPaths(ProgramFolder().c_str(), &paths, msg, sizeof msg), 1) << msg;
+  const std::string kit = paths.kit;
+  EXPECT_EQ(kit, ProgramFolder() + "setup/kit");
+  EXPECT_EQ(QvTestReadFile(kit + "/tools/setup.py"), QvTestReadFile(KitFolder() + "/tools/setup.py"));
+  std::map<std::string, std::string> settings;
+  std::istringstream lines(Text(kit + "/tools/kit_settings.txt"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find('=') != std::string::npos) settings[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+  EXPECT_EQ(settings["rom_sha1"], QV_BUILD_ROM_SHA1);
+  EXPECT_EQ(std::stoull(settings["data_stamp"], nullptr, 0), QV_BUILD_DATA_STAMP);
+
+  // The build's own kit makes the container from a dump.
+  QvTestDir d;
+  std::vector<uint8_t> dump(static_cast<size_t>(kQvRomDumpSize));
+  for (size_t i = 0; i < dump.size(); i++) dump[i] = uint8_t(i * 5 + (i >> 11));
+  char digest[41];
+  QvSha1Hex(dump.data(), dump.size(), digest);
+  const std::string rom = QvTestWriteFile(d.File("dump.sfc"), dump);
+  const char* path = getenv("PATH");
+  const std::vector<std::string> env = {std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
+  const std::vector<std::string> args = {"python3", kit + "/tools/setup.py", "--rom", rom, "--workdir", d.File("work"),
+                                         "--out", d.path};
+  std::vector<std::string> given = args;
+  given.insert(given.end(), {"--sha1", digest});
+  QvTestChild r = QvTestChildRun("/usr/bin/env", given, env, kit);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("setup: done"), std::string::npos) << r.out;
+  // Without --sha1 it checks against the build's digest; a build without one refuses.
+  if (std::string(QV_BUILD_ROM_SHA1).empty()) {
+    r = QvTestChildRun("/usr/bin/env", args, env, kit);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("setup: this build takes no dump until its digest is set"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

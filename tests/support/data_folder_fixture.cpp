@@ -6,9 +6,10 @@
 #include "support/container_writer.h"
 #include "support/table_pack_writer.h"
 
-static QvTestTablePack Pack(bool ok) {
+static QvTestTablePack Pack(bool ok, bool whole = true) {
   QvTestTablePack p = QvTestTablePackMake();
   if (!ok) p.fingerprint ^= 1;
+  if (!whole) p.pool.push_back('x');
   return p;
 }
 
@@ -16,7 +17,7 @@ std::vector<uint8_t> QvTestDataContainerBytes(const QvTestDataContainer& d) {
   QvTestContainer c;
   if (d.stamp) QvTestContainerAdd(c, kQvAssetDataStamp, 0, QvTestStampBytes(QvAssetDataStamp() ^ (d.stampOk ? 0 : 1)));
   if (d.excerpts) QvTestContainerAdd(c, kQvAssetRomExcerpt, 0x8000, {0x78, 0x18, 0xFB});
-  if (d.pack) QvTestTablePackAddTo(c, Pack(d.packOk));
+  if (d.pack) QvTestTablePackAddTo(c, Pack(d.packOk, d.packWhole));
   return QvTestContainerBytes(c);
 }
 

@@ -12,6 +12,7 @@ struct QvTestDataContainer {
   bool excerpts = true;  // a kind-37 ROM excerpt
   bool pack = true;      // the table pack inside the container
   bool packOk = true;    // false: a fingerprint this build rejects
+  bool packWhole = true; // false: a header of this build over a pack cut short (its string pool unterminated)
   bool stamp = true;     // the data stamp record
   bool stampOk = true;   // false: another build's stamp
 };
