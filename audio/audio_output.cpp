@@ -393,7 +393,14 @@ static void ServiceOne(QvAudioServiceInputs* in) {
   QvAudioHost* host = in->host;
   QvAudioSetCallTrim(&host->call, in->soundInstant);
   QvAudioRunFrame(host);
-  if (!in->device || !in->block || in->blockFrames <= 0) return;
+  if (!in->device || !in->block || in->blockFrames <= 0) {
+    // Nobody plays the frame, but the raw PCM file still gets it.
+    if (QvAudioPcmWanted()) {
+      int16_t frame[2 * kQvAudioSideFrames];
+      QvAudioPcmOut(host, frame, kQvAudioSideFrames);
+    }
+    return;
+  }
   const int32_t n = in->blockFrames;
   const uint32_t queued = QvAudioDeviceQueued(in->device);
   if (long(queued) > st.maxQueue) st.maxQueue = long(queued);

@@ -225,6 +225,8 @@ void QvAudioPcmFrame(const int16_t* frames, int32_t count) {
   fflush(g_pcm);
 }
 
+int QvAudioPcmWanted() { return QvEnvOn(&g_pcmSw); }
+
 static void PcmFrameSlot(void*, const int16_t* frames, int32_t count) { QvAudioPcmFrame(frames, count); }
 
 // ---- Port traces ----

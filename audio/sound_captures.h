@@ -65,6 +65,8 @@ int QvAudioMixerVarint(uint32_t value, uint8_t out[5]);
 // One game frame: 534 stereo frames taken by nearest position from the
 // frame's count side frames; the file is opened at the first frame.
 void QvAudioPcmFrame(const int16_t* frames, int32_t count);
+// 1 when QV_AUDIO_PCM names a file to write.
+int QvAudioPcmWanted();
 
 // ---- Port traces of the reference side ----
 // Wraps the APU processor's bus read and write with the traces.

@@ -19,6 +19,9 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/run/orrindale --assets "$demo/qv_assets.dat"
 fi
 echo "run: no display: running the demo headless for 300 frames"
-build/run/orrindale --assets "$demo/qv_assets.dat" --selftest "$demo/shot.raw" --frames 300
+QV_AUDIO_PCM="$demo/sound.raw" \
+  build/run/orrindale --assets "$demo/qv_assets.dat" --selftest "$demo/shot.raw" --frames 300
 echo "run: the last frame is in $demo/shot.raw (raw RGB: width and height as two" \
      "little-endian 32-bit integers, then 256 x 224 pixels of 3 bytes, top row first)"
+echo "run: its sound is in $demo/sound.raw (raw PCM: signed 16-bit little-endian stereo," \
+     "32000 Hz); listen with: aplay -f S16_LE -r 32000 -c 2 $demo/sound.raw"

@@ -17,6 +17,7 @@
 #include "audio/snes_apu.h"
 #include "audio/snes_dsp.h"
 #include "audio/snes_spc.h"
+#include "audio/sound_captures.h"
 #include "audio/sound_machine.h"
 #include "audio/sound_post.h"
 #include "support/audio_host_rig.h"
@@ -326,6 +327,24 @@ TEST(AudioService, WithoutADeviceTheSideStillRunsAndNothingIsQueued) {
   EXPECT_EQ(r.Stats().serviced, 3);
   // One frame of samples each, nobody draining them.
   EXPECT_GE(r.host->fifoFill, 3u * 533u);
+}
+
+TEST(AudioService, WithoutADeviceTheFramesStillReachThePcmFile) {
+  Rig r;
+  const std::string path = r.dir.File("out.raw");
+  QvTestEnv pcm("QV_AUDIO_PCM", path.c_str());
+  QvAudioOutputHooks hooks{};
+  hooks.user = &r;
+  hooks.post = Rig::Post;  // the file is the capture's own
+  QvAudioOutputHooksSet(&hooks);
+  r.in.device = 0;
+  r.in.block = nullptr;
+  r.in.blockFrames = 0;
+  for (int i = 0; i < 3; i++) r.Frame();
+  EXPECT_TRUE(r.device.blocks.empty());
+  EXPECT_EQ(QvTestReadFile(path).size(), 3u * size_t(kQvPcmFrameOut) * 4u);
+  // The capture takes each frame's samples: the FIFO does not grow.
+  EXPECT_LT(r.host->fifoFill, 600u);
 }
 
 // ---- The display clock ----

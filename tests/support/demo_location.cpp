@@ -1,4 +1,5 @@
 #include "support/demo_location.h"
+#include "support/demo_sound.h"
 
 #include <array>
 #include <string>
@@ -243,6 +244,7 @@ std::vector<uint8_t> QvTestDemoContainer() {
   const QvTestRom rom = QvTestDemoRom(loc, &placed);
   QvTestRomExcerptsAdd(c, rom);
   QvTestLzPacketsAdd(c, rom, placed);
+  QvTestDemoSoundAdd(c);
   QvTestTablePackAddTo(c, QvTestTablePackMake());
   return QvTestContainerBytes(c);
 }
