@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -207,8 +208,8 @@ TEST(SetupKit, RunByItselfItChecksTheDumpAgainstTheBuildsDigest) {
   uint32_t x = 12345;
   for (uint8_t& b : random) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
   const std::vector<uint8_t> dump = Dump();
-  std::vector<uint8_t> headed(512, 0xEE);
-  headed.insert(headed.end(), dump.begin(), dump.end());
+  std::vector<uint8_t> headed(512 + dump.size(), 0xEE);
+  std::copy(dump.begin(), dump.end(), headed.begin() + 512);
   struct Case {
     const char* name;
     const char* settings;  // null: no settings file (the source kit)

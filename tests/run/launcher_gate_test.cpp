@@ -644,7 +644,9 @@ TEST_F(LauncherGate, APlainStartWithoutADisplaySaysSoAndEnds) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-    if (!c.ready) EXPECT_NE(r.err.find("The setup window could not be opened"), std::string::npos) << r.err;
+    if (!c.ready) {
+      EXPECT_NE(r.err.find("The setup window could not be opened"), std::string::npos) << r.err;
+    }
   }
 }
 

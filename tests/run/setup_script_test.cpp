@@ -46,7 +46,9 @@ TEST(SetupScript, WithoutRootItNamesTheInstallCommandEvenWhenSudoRefuses) {
                          "--no-install-recommends build-essential "),
               std::string::npos)
         << r.err;
-    if (c.sudo) EXPECT_NE(r.err.find("sudo: a password is required"), std::string::npos) << r.err;
+    if (c.sudo) {
+      EXPECT_NE(r.err.find("sudo: a password is required"), std::string::npos) << r.err;
+    }
   }
 }
 
