@@ -199,6 +199,16 @@ TEST_F(Demo, TheArrowsWalkTheLeadUntilTheHedgeOrAManStopsIt) {
   }
 }
 
+// Walking turns the lead, so A talks to the man it walked up to: his
+// function opens a box with line 1 of the table.
+TEST_F(Demo, ATalksToTheManTheLeadFaces) {
+  const std::string line = SceneLine(Run(100, "talk.raw", "l:30 a w:60").child.out);
+  EXPECT_NE(line.find(" textbox=1 idx=1 "), std::string::npos) << line;
+  // Facing away from him, A says nothing.
+  const std::string away = SceneLine(Run(100, "away.raw", "l:30 r:1 a w:60").child.out);
+  EXPECT_NE(away.find(" textbox=0 "), std::string::npos) << away;
+}
+
 // The road's east end takes the lead to the meadow, where the camera follows
 // it over a map larger than the screen; the meadow's west end takes it back.
 TEST_F(Demo, TheRoadLeadsToTheMeadowWhoseCameraFollowsTheLeadAndBack) {

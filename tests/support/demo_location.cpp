@@ -161,6 +161,28 @@ void PersonRomPut(QvTestRom& rom) {
   }
 }
 
+// C0/9F6F's arm table at C0/9FF7, by the walk's direction class (its
+// horizontal step in bits 1-3, 4 or 6 east and 8 or 10 west, its vertical
+// step in bits 4-6, $20 or $30 south and $40 or $50 north): one-facing arms
+// (facing 0 north, 1 south, 2 west, 3 east; a diagonal faces along its
+// horizontal step) that go on to C0/A171's walking animation.
+void FacingArmsPut(QvTestRom& rom) {
+  for (uint8_t facing = 0; facing < 4; facing++) {
+    const uint16_t arm = uint16_t(0xA079 + 10 * facing);
+    QvTestRomPut8(rom, arm + 3, facing);
+    QvTestRomPut16(rom, arm + 8, uint16_t(0xA171 - (arm + 10)));
+  }
+  for (int c = 2; c < 0x80; c += 2) {
+    const int h = c & 0x0E, v = c & 0x70;
+    int facing = -1;
+    if (v == 0x20 || v == 0x30) facing = 1;
+    if (v == 0x40 || v == 0x50) facing = 0;
+    if (h == 4 || h == 6) facing = 3;
+    if (h == 8 || h == 10) facing = 2;
+    if (facing >= 0) QvTestRomPut16(rom, 0x9FF7 + c, uint16_t(0xA079 + 10 * facing));
+  }
+}
+
 // Every animation the same: the two frames in turn, slowly.
 std::vector<uint8_t> PersonAnims() {
   const std::vector<QvTestAnimRecord> steps = {{0, 0, 0, 0, 16}, {1, 1, 1, 1, 16}};
@@ -350,6 +372,7 @@ QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* pl
   }
   // No chests: the standard location's two would stand in the yard unseen.
   QvTestChestTablePut(rom, {});
+  FacingArmsPut(rom);
   QvTestDemoFontRomPut(rom);
   return rom;
 }
