@@ -136,7 +136,7 @@ TEST_F(Demo, AHeadlessRunEndsWithItsSummaryAndAShotOfTheLastFrame) {
   // BG2's grass (record 2: colour 17) on a cell where nothing stands, its
   // road (record 7: colour 81) at the road's west end, and the rows below
   // the picture black.
-  EXPECT_EQ(s.At(16 * 6 + 8, 16 * 7 + 8), QvTestStandardColour(17));
+  EXPECT_EQ(s.At(16 * 12 + 8, 16 * 7 + 8), QvTestStandardColour(17));
   EXPECT_EQ(s.At(8, 16 * 9 + 8), QvTestStandardColour(81));
   EXPECT_EQ(s.At(100, 220), (std::array<uint8_t, 3>{0, 0, 0}));
 }
@@ -172,10 +172,10 @@ TEST_F(Demo, TheScriptOpensTheBoxLaterAndTheWalkerMovesAlongTheRoad) {
 
 // ---- the lead ----
 
-// The lead stands where the yard is entered and each arrow walks it two
-// pixels a frame, until the hedge on row 2 or the man standing at (4, 5)
-// stops it.
-TEST_F(Demo, TheArrowsWalkTheLeadUntilTheHedgeOrAManStopsIt) {
+// The lead stands where the yard is entered, below the planter, and each
+// arrow walks it two pixels a frame, until the planter, the hedge on row 2
+// or the man standing at (4, 5) stops it.
+TEST_F(Demo, TheArrowsWalkTheLeadUntilABedTheHedgeOrAManStopsIt) {
   const int32_t x0 = 16 * kQvTestDemoLeadStartX + 8, y0 = 16 * kQvTestDemoLeadStartY + 15;
   const Where still = WhereOf(Run(40, "still.raw").child.out);
   EXPECT_EQ(still.scene, kQvTestDemoLocation);
@@ -185,10 +185,12 @@ TEST_F(Demo, TheArrowsWalkTheLeadUntilTheHedgeOrAManStopsIt) {
     const char* play;
     int32_t x, y;  // -1: any pixel of the tile below
     int32_t tileX, tileY;
-  } cases[] = {{"r:8", x0 + 16, y0, 7, 5},  {"d:8", x0, y0 + 16, 6, 6}, {"u:8", x0, y0 - 16, 6, 4},
-               {"u:60", x0, -1, 6, 3},      {"l:30", -1, y0, 5, 5}};
+  } cases[] = {{"r:8", x0 + 16, y0, 7, 7},        {"d:8", x0, y0 + 16, 6, 8},
+               {"l:8", x0 - 16, y0, 5, 7},        {"u:8", x0, -1, 6, 7},  // the planter
+               {"l:8 u:90", x0 - 16, -1, 5, 3},   // the hedge
+               {"l:8 u:16 l:30", -1, y0 - 32, 5, 5}};  // the man
   for (const Case& c : cases) {
-    const Shot s = Run(70, "walk.raw", c.play);
+    const Shot s = Run(110, "walk.raw", c.play);
     ASSERT_EQ(s.child.exitCode, 0) << c.play << s.child.err;
     const Where w = WhereOf(s.child.out);
     EXPECT_EQ(w.scene, kQvTestDemoLocation) << c.play;
@@ -199,14 +201,21 @@ TEST_F(Demo, TheArrowsWalkTheLeadUntilTheHedgeOrAManStopsIt) {
   }
 }
 
-// Walking turns the lead, so A talks to the man it walked up to: his
-// function opens a box with line 1 of the table.
-TEST_F(Demo, ATalksToTheManTheLeadFaces) {
-  const std::string line = SceneLine(Run(100, "talk.raw", "l:30 a w:60").child.out);
-  EXPECT_NE(line.find(" textbox=1 idx=1 "), std::string::npos) << line;
-  // Facing away from him, A says nothing.
-  const std::string away = SceneLine(Run(100, "away.raw", "l:30 r:1 a w:60").child.out);
-  EXPECT_NE(away.find(" textbox=0 "), std::string::npos) << away;
+// Walking turns the lead, so A talks to the one it walked up to: the man in
+// the yard opens a box with line 1 of the table, the man in the meadow one
+// with line 2; facing away from him, A says nothing.
+TEST_F(Demo, ATalksToThePersonTheLeadFaces) {
+  struct Case {
+    const char* play;
+    int32_t frames;
+    const char* box;
+  } cases[] = {{"l:8 u:16 l:30 a w:60", 150, " textbox=1 idx=1 "},
+               {"l:8 u:16 l:30 r:1 a w:60", 150, " textbox=0 "},
+               {"g:6,10 g:15,10 w:30 g:12,13 u:8 a w:60", 330, " textbox=1 idx=2 "}};
+  for (const Case& c : cases) {
+    const std::string line = SceneLine(Run(c.frames, "talk.raw", c.play).child.out);
+    EXPECT_NE(line.find(c.box), std::string::npos) << c.play << "\n" << line;
+  }
 }
 
 // The road's east end takes the lead to the meadow, where the camera follows

@@ -40,9 +40,10 @@ void CollisionSet(QvTestFieldLocation& loc, int x, int y, bool blocked) {
 
 // The yard: BG2 is grass (record 2) with a road of record 7 along rows 9-11;
 // BG1 holds a wall along the top (record 1), a hedge of stripes (record 3)
-// on row 2, flower beds of triangles (record 5) and two front tiles (the
-// checker and the bordered tile, both high); BG3 a few stripes over the
-// road's edge.
+// on row 2, flower beds of triangles (record 5), a planter of beds round the
+// bordered tile (high) in the middle and the checker (high); BG3 a few
+// stripes over the road's edge. The planter keeps the lead's start, the free
+// cell nearest the middle, below the box at the top.
 uint16_t YardCell(int layer, int x, int y) {
   if (layer == 1) return (y >= 9 && y <= 11) ? 7 : 2;
   if (layer == 2) return (y == 12 && x % 3 == 0) ? 2 : 0;
@@ -51,6 +52,7 @@ uint16_t YardCell(int layer, int x, int y) {
   if ((x == 1 || x == 14) && y >= 4 && y <= 7) return 5;
   if (x == 11 && y == 5) return 4;
   if (x == 7 && y == 6) return 6;
+  if (x >= 6 && x <= 8 && y >= 5 && y <= 6) return 5;
   return 0;
 }
 

@@ -29,16 +29,16 @@ inline constexpr int32_t kQvTestDemoMeadowArrivalX = 1, kQvTestDemoMeadowArrival
 inline constexpr int32_t kQvTestDemoYardArrivalX = 14, kQvTestDemoYardArrivalY = 10;
 // Where a load stands the lead in the yard: the free cell nearest the middle
 // of its bounds.
-inline constexpr int32_t kQvTestDemoLeadStartX = 6, kQvTestDemoLeadStartY = 5;
+inline constexpr int32_t kQvTestDemoLeadStartX = 6, kQvTestDemoLeadStartY = 7;
 // The sprite ids the demo's objects load (sheets and animation blobs of these
 // numbers are in the container).
 inline constexpr uint8_t kQvTestDemoSprites[3] = {9, 10, 11};
 // The demo's lines (strings 0-2 of table 0): the yard's box, what the
-// standing man in the yard and the woman in the meadow say.
+// standing man in the yard and the man in the meadow say.
 inline constexpr const char* kQvTestDemoLines[3] = {
     "Welcome to the demo yard! Walk with the arrow keys.",
     "Hello there! The road east leads to the meadow.",
-    "What a lovely day for a walk, 123 steps or more?",
+    "What a lovely day for a walk! I have seen 7 birds today.",
 };
 inline constexpr const char* kQvTestDemoLine = kQvTestDemoLines[0];
 
