@@ -36,7 +36,7 @@ inline constexpr uint8_t kQvTestDemoSprites[3] = {9, 10, 11};
 // The demo's lines (strings 0-2 of table 0): the yard's box, what the
 // standing man in the yard and the man in the meadow say.
 inline constexpr const char* kQvTestDemoLines[3] = {
-    "Welcome to the demo yard! Walk with the arrow keys.",
+    "Welcome to the demo yard! Press Z to close this box, then walk with the arrow keys.",
     "Hello there! The road east leads to the meadow.",
     "What a lovely day for a walk! I have seen 7 birds today.",
 };
