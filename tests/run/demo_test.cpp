@@ -218,6 +218,23 @@ TEST_F(Demo, ATalksToThePersonTheLeadFaces) {
   }
 }
 
+// The gate across the road opens as the lead walks through it: the door
+// tiles the walk opens in the game's tile map show in the picture.
+TEST_F(Demo, TheGateOpensInThePictureAsTheLeadWalksThrough) {
+  const Shot closed = Run(100, "closed.raw", "g:6,10 d:6 r:20");
+  const Shot open = Run(100, "open.raw", "g:6,10 d:6 g:14,10");
+  ASSERT_EQ(closed.bytes.size(), kShotBytes);
+  ASSERT_EQ(open.bytes.size(), kShotBytes);
+  EXPECT_EQ(WhereOf(open.child.out).x / 16, kQvTestDemoGateX + 1);
+  EXPECT_LT(WhereOf(closed.child.out).x / 16, kQvTestDemoGateX);
+  // The door's foot on row 11, where no one stands.
+  int32_t differ = 0;
+  for (int32_t y = 16 * 11; y < 16 * 12; y++)
+    for (int32_t x = 16 * kQvTestDemoGateX; x < 16 * (kQvTestDemoGateX + 1); x++)
+      differ += closed.At(x, y) != open.At(x, y) ? 1 : 0;
+  EXPECT_GT(differ, 16);
+}
+
 // The road's east end takes the lead to the meadow, where the camera follows
 // it over a map larger than the screen; the meadow's west end takes it back.
 TEST_F(Demo, TheRoadLeadsToTheMeadowWhoseCameraFollowsTheLeadAndBack) {

@@ -38,6 +38,15 @@ void CollisionSet(QvTestFieldLocation& loc, int x, int y, bool blocked) {
   loc.plane_c[i] = 0;
 }
 
+// The gate across the yard's road: the game's door tile 230 on row 11, which
+// opens to 231 and raises the tile above it (the gate's upper half on row
+// 10, 232 to 233), under a hedge post on row 9. Only row 10 goes through;
+// the walk takes the door's trigger on the row below the one it walks, so
+// the gate opens as the lead walks into it.
+constexpr int kGateX = kQvTestDemoGateX;
+constexpr uint16_t kGateDoor = 230, kGateTop = 232;
+constexpr uint8_t kDoorTrigger = 0x20;  // plane B bit 5: the walk's door trigger
+
 // The yard: BG2 is grass (record 2) with a road of record 7 along rows 9-11;
 // BG1 holds a wall along the top (record 1), a hedge of stripes (record 3)
 // on row 2, flower beds of triangles (record 5), a planter of beds round the
@@ -53,6 +62,9 @@ uint16_t YardCell(int layer, int x, int y) {
   if (x == 11 && y == 5) return 4;
   if (x == 7 && y == 6) return 6;
   if (x >= 6 && x <= 8 && y >= 5 && y <= 6) return 5;
+  if (x == kGateX && y == 9) return 3;
+  if (x == kGateX && y == 10) return kGateTop;
+  if (x == kGateX && y == 11) return kGateDoor;
   return 0;
 }
 
@@ -316,7 +328,24 @@ QvTestFieldLocation QvTestDemoLocationMake() {
   // Walls, hedges, beds and the front tiles stop walkers; the road stays
   // clear, and its east end is the way to the meadow.
   for (int y = 0; y < kRows; y++)
-    for (int x = 0; x < kCols; x++) CollisionSet(loc, x, y, YardCell(0, x, y) != 0);
+    for (int x = 0; x < kCols; x++) CollisionSet(loc, x, y, YardCell(0, x, y) != 0 && YardCell(0, x, y) != kGateTop);
+  loc.plane_b[size_t(11 * loc.collision_width + kGateX)] |= kDoorTrigger;
+  // The gate's pictures: brown bars (the stripes in colour 82) closed, a
+  // pale frame (the border in colour 22) open, and their assembly records in
+  // the ROM as the other records' (character 256 + tile, palette base / 16).
+  const QvTestRecord bars = {QvTestQuad{2, 80, 0}, QvTestQuad{2, 80, 0}, QvTestQuad{2, 80, 0}, QvTestQuad{2, 80, 0}};
+  const QvTestRecord frame = {QvTestQuad{5, 16, 0}, QvTestQuad{5, 16, 0}, QvTestQuad{5, 16, 0}, QvTestQuad{5, 16, 0}};
+  for (uint16_t r : {kGateDoor, kGateTop}) {
+    loc.scene.records[r] = bars;
+    loc.scene.records[r + 1] = frame;
+  }
+  for (uint16_t r = kGateDoor; r < kGateDoor + 4; r++)
+    for (size_t q = 0; q < 4; q++) {
+      const QvTestQuad& quad = loc.scene.records[r][q];
+      const uint16_t e = uint16_t((256 + quad.tile) | ((quad.palette / 16) << 10));
+      loc.rom.tile_asm[8 * size_t(r) + 2 * q] = uint8_t(e);
+      loc.rom.tile_asm[8 * size_t(r) + 2 * q + 1] = uint8_t(e >> 8);
+    }
   loc.rom.zones = {{uint8_t(kQvTestDemoYardExitX), 9, 0x82, uint8_t(kQvTestDemoMeadow), 0x02,
                     uint8_t(kQvTestDemoMeadowArrivalX), uint8_t(kQvTestDemoMeadowArrivalY)}};
   return loc;

@@ -2,8 +2,9 @@
 // layers fill the screen, with the lead (party member 0, whom the arrows
 // walk), three people with sprite sheets of their own (one walks up and down
 // by its own event script, one talks) and a text box the script opens with a
-// kind-9 string; the road's east end leads to a meadow larger than the
-// screen, whose west end leads back. Written as a ROM-free asset container
+// kind-9 string; a gate across the road opens as the lead walks through,
+// and the road's east end leads to a meadow larger than the screen, whose
+// west end leads back. Written as a ROM-free asset container
 // with the table pack inside; the text reads in a made-up font
 // (support/demo_font.h). The figures are there twice, drawn alike: as sprite sheets
 // (kind 15, with animation blobs) and as the game's sprite graphics in the
@@ -21,6 +22,9 @@
 
 inline constexpr int32_t kQvTestDemoLocation = 1;  // the start scene of a run without "--scene"
 inline constexpr int32_t kQvTestDemoMeadow = 2;
+// The gate across the yard's road at column 13: it opens as the lead walks
+// through on row 10 (a post stands on row 9, the door's foot on row 11).
+inline constexpr int32_t kQvTestDemoGateX = 13;
 // The yard's exit: column 15 of the road (rows 9-11), to the meadow's tile
 // (1, 14) facing east; the meadow's exit: column 0 of its road (rows
 // 13-15), to the yard's tile (14, 10) facing west.
