@@ -30,6 +30,10 @@ static uint8_t DoorKind(uint8_t tile) { return tile == 230 ? 0 : (tile == 236 ||
 
 // C0/28C0 and the door's opening: listed, then opened in the tile map.
 static void DoorTake(QvRun* run, QvWram* w, uint16_t p) {
+  // The walk left the trigger's cell in its own image; the picture's
+  // re-copy of the opened door's cells reads it from the field's.
+  QvWramWrite8(w, 0x7E015B, p & 0xFF);
+  QvWramWrite8(w, 0x7E015C, p >> 8);
   QvFieldDoorAdd(w, p);
   if (QvEnvOn(&g_listSw)) {
     printf("doorlist: f%d C0/28C0 tile %04X", int(int32_t(run->frame)), unsigned(p));

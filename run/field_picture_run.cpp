@@ -102,7 +102,13 @@ int QvRunTextBoxPageFrom(const QvRunTextBox* tb, const QvFieldState* field, QvTe
     const int32_t start = tb->lineStarts[line];
     if (start < 0 || start >= end) break;
     page->lines.start[k] = start;
-    int32_t chars = LineChars(page->text, start, end);
+    // A line the layout wrapped has no code 10: it ends where the next begins.
+    int32_t lineEnd = end;
+    if (line + 1 < tb->lineCount && line + 1 < kQvRunTextLinesMax) {
+      const int32_t next = tb->lineStarts[line + 1];
+      if (next > start && next < lineEnd) lineEnd = next;
+    }
+    int32_t chars = LineChars(page->text, start, lineEnd);
     if (typed >= 0) {
       if (chars > typed) chars = typed;
       typed -= chars;

@@ -1,20 +1,32 @@
 // The demo that scripts/run.sh shows without arguments, as a user runs it:
 // the real program, headless, on the made-up demo container, with its
-// summary line and its shot of the last frame.
+// summary line and its shot of the last frame; the lead walked by a walk
+// script as the arrows walk it, through both locations; the demo's lines in
+// its font, in the text box and in the variable-width text.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/hash.h"
 #include "base/le.h"
+#include "data/asset_container.h"
+#include "field/vwf_text.h"
+#include "field/wram.h"
+#include "render/text_font.h"
+#include "render/text_layout.h"
 #include "support/child_process.h"
+#include "support/demo_font.h"
 #include "support/demo_location.h"
+#include "support/synthetic_font.h"
 #include "support/synthetic_scene.h"
 #include "support/temp_files.h"
+#include "support/vwf_fixture.h"
 
 namespace {
 
@@ -35,8 +47,9 @@ class Demo : public ::testing::Test {
 
   void SetUp() override { assets = QvTestWriteFile(dir.File("qv_assets.dat"), QvTestDemoContainer()); }
 
-  // What scripts/run.sh runs without a display, for `frames` frames.
-  Shot Run(int32_t frames, const std::string& name) {
+  // What scripts/run.sh runs without a display, for `frames` frames; with
+  // a walk script, the arrows and buttons it presses.
+  Shot Run(int32_t frames, const std::string& name, const std::string& play = "") {
     std::vector<std::string> env = {"HOME=" + dir.path};
     // Under the sanitizers the child keeps the parent's settings; what a run
     // leaves to the process exit is not a leak.
@@ -45,9 +58,9 @@ class Demo : public ::testing::Test {
                   "detect_leaks=0");
     const std::string shot = dir.File(name.c_str());
     Shot s;
-    s.child = QvTestChildRun(QV_ORRINDALE_PATH,
-                             {"--assets", assets, "--selftest", shot, "--frames", std::to_string(frames)}, env,
-                             dir.path);
+    std::vector<std::string> args = {"--assets", assets, "--selftest", shot, "--frames", std::to_string(frames)};
+    if (!play.empty()) args.insert(args.end(), {"--play", play});
+    s.child = QvTestChildRun(QV_ORRINDALE_PATH, args, env, dir.path);
     if (FILE* f = fopen(shot.c_str(), "rb")) {
       fclose(f);
       s.bytes = QvTestReadFile(shot);
@@ -62,6 +75,20 @@ std::string SceneLine(const std::string& out) {
   const size_t at = out.find(head);
   if (at == std::string::npos) return "";
   return out.substr(at, out.find('\n', at) - at);
+}
+
+// The summary's "player (x,y)", "cam(x,y)" and scene number; -1 when absent.
+struct Where {
+  int32_t scene = -1, x = -1, y = -1, camX = -1, camY = -1;
+};
+Where WhereOf(const std::string& out) {
+  Where w;
+  const std::string line = SceneLine(out);
+  if (line.empty()) return w;
+  sscanf(line.c_str(), "selftest: scene %d", &w.scene);
+  const size_t p = line.find(" player (");
+  if (p != std::string::npos) sscanf(line.c_str() + p, " player (%d,%d) cam(%d,%d)", &w.x, &w.y, &w.camX, &w.camY);
+  return w;
 }
 
 std::string Hex8(uint32_t v) {
@@ -85,9 +112,9 @@ TEST_F(Demo, AHeadlessRunEndsWithItsSummaryAndAShotOfTheLastFrame) {
       << s.child.err;
   EXPECT_EQ(s.child.out.rfind("selftest: irqblank rows211-223=black row210=drawn\n", 0), 0u) << s.child.out;
   const std::string line = SceneLine(s.child.out);
-  // Location 1 with its three objects besides object 0, at frame 300, with
-  // the script's box open on string 0 of table 0.
-  EXPECT_EQ(line.rfind("selftest: scene 1 naming=-1 name='', 3 NPCs, ", 0), 0u) << line;
+  // Location 1 with its four objects besides object 0 (the lead among
+  // them), at frame 300, with the script's box open on string 0 of table 0.
+  EXPECT_EQ(line.rfind("selftest: scene 1 naming=-1 name='', 4 NPCs, ", 0), 0u) << line;
   EXPECT_NE(line.find(" f300 "), std::string::npos) << line;
   EXPECT_NE(line.find(" textbox=1 idx=0 "), std::string::npos) << line;
 
@@ -109,7 +136,7 @@ TEST_F(Demo, AHeadlessRunEndsWithItsSummaryAndAShotOfTheLastFrame) {
   // BG2's grass (record 2: colour 17) on a cell where nothing stands, its
   // road (record 7: colour 81) at the road's west end, and the rows below
   // the picture black.
-  EXPECT_EQ(s.At(16 * 6 + 8, 16 * 7 + 8), QvTestStandardColour(17));
+  EXPECT_EQ(s.At(16 * 12 + 8, 16 * 7 + 8), QvTestStandardColour(17));
   EXPECT_EQ(s.At(8, 16 * 9 + 8), QvTestStandardColour(81));
   EXPECT_EQ(s.At(100, 220), (std::array<uint8_t, 3>{0, 0, 0}));
 }
@@ -162,6 +189,252 @@ TEST_F(Demo, AStillBoxAtTheTopStaysThereFromOneFrameToTheNext) {
   for (const Shot* s : {&a, &b}) {
     EXPECT_NE(s->At(128, 48), QvTestStandardColour(17));
     EXPECT_EQ(s->At(200, 136), QvTestStandardColour(17));  // below it, where a low box would be
+  }
+}
+
+// ---- the lead ----
+
+// The lead stands where the yard is entered, below the planter, and each
+// arrow walks it a pixel a frame, until the planter, the hedge on row 2
+// or the man standing at (4, 5) stops it.
+TEST_F(Demo, TheArrowsWalkTheLeadUntilABedTheHedgeOrAManStopsIt) {
+  const int32_t x0 = 16 * kQvTestDemoLeadStartX + 8, y0 = 16 * kQvTestDemoLeadStartY + 15;
+  const Where still = WhereOf(Run(40, "still.raw").child.out);
+  EXPECT_EQ(still.scene, kQvTestDemoLocation);
+  EXPECT_EQ(still.x, x0);
+  EXPECT_EQ(still.y, y0);
+  struct Case {
+    const char* play;
+    int32_t x, y;  // -1: any pixel of the tile below
+    int32_t tileX, tileY;
+  } cases[] = {{"r:16", x0 + 16, y0, 7, 7},        {"d:16", x0, y0 + 16, 6, 8},
+               {"l:16", x0 - 16, y0, 5, 7},        {"u:16", x0, -1, 6, 7},  // the planter
+               {"l:16 u:180", x0 - 16, -1, 5, 3},   // the hedge
+               {"l:16 u:32 l:60", -1, y0 - 32, 5, 5}};  // the man
+  for (const Case& c : cases) {
+    const Shot s = Run(220, "walk.raw", c.play);
+    ASSERT_EQ(s.child.exitCode, 0) << c.play << s.child.err;
+    const Where w = WhereOf(s.child.out);
+    EXPECT_EQ(w.scene, kQvTestDemoLocation) << c.play;
+    if (c.x >= 0) {
+      EXPECT_EQ(w.x, c.x) << c.play;
+    }
+    if (c.y >= 0) {
+      EXPECT_EQ(w.y, c.y) << c.play;
+    }
+    EXPECT_EQ(w.x / 16, c.tileX) << c.play;
+    EXPECT_EQ(w.y / 16, c.tileY) << c.play;
+  }
+}
+
+// Walking turns the lead, so A talks to the one it walked up to: the man in
+// the yard opens a box with line 1 of the table, the man in the meadow one
+// with line 2; facing away from him, A says nothing.
+TEST_F(Demo, ATalksToThePersonTheLeadFaces) {
+  struct Case {
+    const char* play;
+    int32_t frames;
+    const char* box;
+  } cases[] = {{"l:16 u:32 l:60 a w:60", 200, " textbox=1 idx=1 "},
+               {"l:16 u:32 l:60 r:2 a w:30", 150, " textbox=0 "},
+               {"g:6,10 g:15,10 w:30 g:12,13 u:16 a w:60", 500, " textbox=1 idx=2 "}};
+  for (const Case& c : cases) {
+    const std::string line = SceneLine(Run(c.frames, "talk.raw", c.play).child.out);
+    EXPECT_NE(line.find(c.box), std::string::npos) << c.play << "\n" << line;
+  }
+}
+
+// The gate across the road opens as the lead walks through it: the door
+// tiles the walk opens in the game's tile map show in the picture.
+TEST_F(Demo, TheGateOpensInThePictureAsTheLeadWalksThrough) {
+  const Shot closed = Run(200, "closed.raw", "g:6,10 d:12 r:40");
+  const Shot open = Run(200, "open.raw", "g:6,10 d:12 g:14,10");
+  ASSERT_EQ(closed.bytes.size(), kShotBytes);
+  ASSERT_EQ(open.bytes.size(), kShotBytes);
+  EXPECT_EQ(WhereOf(open.child.out).x / 16, kQvTestDemoGateX + 1);
+  EXPECT_LT(WhereOf(closed.child.out).x / 16, kQvTestDemoGateX);
+  // The door's foot on row 11, where no one stands.
+  int32_t differ = 0;
+  for (int32_t y = 16 * 11; y < 16 * 12; y++)
+    for (int32_t x = 16 * kQvTestDemoGateX; x < 16 * (kQvTestDemoGateX + 1); x++)
+      differ += closed.At(x, y) != open.At(x, y) ? 1 : 0;
+  EXPECT_GT(differ, 16);
+}
+
+// The road's east end takes the lead to the meadow, where the camera follows
+// it over a map larger than the screen; the meadow's west end takes it back.
+TEST_F(Demo, TheRoadLeadsToTheMeadowWhoseCameraFollowsTheLeadAndBack) {
+  const std::string toMeadow = "g:6,10 g:15,10";
+  const Where in = WhereOf(Run(400, "in.raw", toMeadow).child.out);
+  EXPECT_EQ(in.scene, kQvTestDemoMeadow);
+  EXPECT_EQ(in.x / 16, kQvTestDemoMeadowArrivalX);
+  EXPECT_EQ(in.y / 16, kQvTestDemoMeadowArrivalY);
+
+  const Shot far = Run(700, "far.raw", toMeadow + " w:30 r:200 d:120");
+  const Where f = WhereOf(far.child.out);
+  EXPECT_EQ(f.scene, kQvTestDemoMeadow);
+  EXPECT_EQ(f.x, 16 * kQvTestDemoMeadowArrivalX + 8 + 200);
+  EXPECT_GT(f.y / 16, kQvTestDemoMeadowArrivalY + 4);
+  // The camera left the map's corner both ways and keeps the lead on screen.
+  EXPECT_GT(f.camX, 0);
+  EXPECT_GT(f.camY, 0);
+  EXPECT_GE(f.x - f.camX, 64);
+  EXPECT_LE(f.x - f.camX, 192);
+  EXPECT_GE(f.y - f.camY, 48);
+  EXPECT_LE(f.y - f.camY, 176);
+
+  const Where back = WhereOf(Run(500, "back.raw", toMeadow + " w:30 l:16").child.out);
+  EXPECT_EQ(back.scene, kQvTestDemoLocation);
+  EXPECT_EQ(back.x / 16, kQvTestDemoYardArrivalX);
+  EXPECT_EQ(back.y / 16, kQvTestDemoYardArrivalY);
+}
+
+// ---- the font ----
+
+// The demo container's text font, as start-up takes it.
+struct DemoFont {
+  QvAssetContainer c{};
+  QvTextFont font{};
+  DemoFont() {
+    const std::vector<uint8_t> bytes = QvTestDemoContainer();
+    uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
+    memcpy(image, bytes.data(), bytes.size());
+    if (QvAssetAdopt(&c, image, int32_t(bytes.size())) != 1) return;
+    uint32_t size = 0;
+    const uint8_t* rec = QvAssetFind(&c, kQvTestKindTextFont, 0, &size);
+    if (rec) QvTextFontFrom(&font, rec, size);
+  }
+  ~DemoFont() { QvAssetClose(&c); }
+  // Glyph g's 12 x 12 pixels as text, a row a line.
+  std::string Picture(int32_t g) const {
+    std::string out;
+    const uint8_t* rows = font.glyphs + 48 * g;
+    for (int32_t r = 0; r < 12; r++) {
+      const uint16_t p0 = QvLe16(rows + 4 * r), p1 = QvLe16(rows + 4 * r + 2);
+      for (int32_t c = 0; c < 12; c++) out += char('0' + (((p0 >> (11 - c)) & 1) | ((p1 >> (11 - c)) & 1) << 1));
+      out += '\n';
+    }
+    return out;
+  }
+};
+
+const char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!?/\":&()'.,=-+%#";
+
+// Every letter, digit and mark has a picture of its own, inside its advance.
+TEST(DemoFont, EveryLetterDigitAndMarkIsAGlyphOfItsOwn) {
+  const DemoFont f;
+  ASSERT_NE(f.font.glyphs, nullptr);
+  std::set<std::string> seen;
+  for (const char* p = kCharacters; *p; p++) {
+    const int32_t g = QvTextGlyphIndex(uint8_t(*p));
+    ASSERT_GE(g, 0) << *p;
+    const std::string picture = f.Picture(g);
+    EXPECT_NE(picture.find_first_not_of("0\n"), std::string::npos) << *p << " draws nothing";
+    EXPECT_TRUE(seen.insert(picture).second) << *p << " looks like another character";
+    const int32_t width = QvTextGlyphWidth(&f.font, g);
+    for (int32_t r = 0; r < 12; r++)
+      for (int32_t c = width - 1; c < 12; c++) EXPECT_EQ(picture[size_t(13 * r + c)], '0') << *p << " spills";
+  }
+  // The demo's lines use no character the font leaves out.
+  for (const char* line : kQvTestDemoLines)
+    for (const char* p = line; *p; p++)
+      if (*p != ' ') {
+        EXPECT_NE(QvTestDemoVwfCode(*p), 0) << *p;
+      }
+}
+
+// The shot's box holds the yard's line as the font draws it: at the box's
+// pen (x 8) on some row, every pixel of the first line's glyphs is lit (the
+// background's colour 9) and every other pixel of their cells is not.
+TEST_F(Demo, TheBoxShowsTheLineInTheFont) {
+  const Shot s = Run(300, "box.raw");
+  ASSERT_EQ(s.bytes.size(), kShotBytes);
+  const DemoFont f;
+  ASSERT_NE(f.font.glyphs, nullptr);
+  const std::string text = kQvTestDemoLines[0];
+  int32_t starts[8], kinds[8];
+  const int32_t lines = QvTextLayout(&f.font, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()),
+                                     starts, kinds, 8);
+  ASSERT_GE(lines, 2);
+  const std::string first = text.substr(0, size_t(starts[1]));
+  const std::array<uint8_t, 3> lit = {255, 255, 255};
+  auto matchesAt = [&](int32_t top) {
+    int32_t x = 8;
+    for (char ch : first) {
+      if (ch == ' ') {
+        x += 4;
+        continue;
+      }
+      const int32_t g = QvTextGlyphIndex(uint8_t(ch));
+      const std::string picture = f.Picture(g);
+      const int32_t width = QvTextGlyphWidth(&f.font, g);
+      for (int32_t r = 0; r < 12; r++)
+        for (int32_t c = 0; c < width; c++)
+          if ((picture[size_t(13 * r + c)] != '0') != (s.At(x + c, top + r) == lit)) return false;
+      x += width;
+    }
+    return true;
+  };
+  int32_t found = -1;
+  for (int32_t top = 0; top + 12 <= kH && found < 0; top++)
+    if (matchesAt(top)) found = top;
+  EXPECT_GE(found, 0) << "the line \"" << first << "\" is not in the shot";
+}
+
+// The variable-width text renderer sets the demo's words in the same glyphs
+// from the demo's ROM image: each glyph's pixels at its pen position in the
+// line's tile buffer, the blank an empty 4 pixels.
+TEST(DemoFont, TheVariableWidthTextSetsTheLinesInTheSameGlyphs) {
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  for (const char* line : kQvTestDemoLines) {
+    // The line's words that fit the 256-pixel buffer.
+    std::string words;
+    int32_t width = 8;
+    for (const char* p = line; *p;) {
+      const char* e = p;
+      while (*e && *e != ' ') e++;
+      int32_t w = 4;
+      for (const char* q = p; q < e; q++) w += QvTestDemoFontAdvance(QvTextGlyphIndex(uint8_t(*q)));
+      if (width + w > 240) break;
+      width += w;
+      words.append(p, e);
+      if (*e) words += ' ';
+      p = *e ? e + 1 : e;
+    }
+    ASSERT_FALSE(words.empty());
+    QvWram* w = QvWramGet();
+    QvWramInit(w);
+    // String 0 of a table at $7F:8000, its bytes at $7F:8010; a line of
+    // 512-byte tile rows at $7E:4000.
+    QvWramWrite16(w, 0x7F8000, 0x8010);
+    uint32_t at = 0x7F8010;
+    for (char ch : words) QvWramWrite8(w, at++, QvTestDemoVwfCode(ch));
+    QvWramWrite8(w, at, 0x00);
+    QvWramWrite8(w, 0x7E020C, 0);
+    QvWramWrite16(w, 0x7E020D, 0x8000);
+    QvWramWrite8(w, 0x7E020F, 0x7F);
+    QvWramWrite16(w, 0x7E0210, 0x4000);
+    QvWramWrite8(w, 0x7E0212, 0x7E);
+    QvWramWrite8(w, 0x7E0214, 0x01);
+    QvTextVwfStart(w, rom.data(), int32_t(rom.size()));
+    QvWramWrite8(w, 0x7E0213, 255);
+    ASSERT_EQ(QvTextVwfStep(w, rom.data(), int32_t(rom.size())), 0) << words;
+    ASSERT_EQ(QvWramRead8(w, 0x7E0215), 0) << words;
+    int32_t pen = 8;
+    for (char ch : words) {
+      const int32_t g = ch == ' ' ? -1 : QvTextGlyphIndex(uint8_t(ch));
+      QvTestDemoGlyph d{};
+      const bool drawn = g >= 0 && QvTestDemoFontGlyph(g, &d);
+      const int32_t advance = g >= 0 ? QvTestDemoFontAdvance(g) : 4;
+      for (int32_t r = 0; r < 12; r++)
+        for (int32_t c = 0; c < advance; c++) {
+          const int32_t line9 = r - kQvTestDemoFontTop;
+          const bool on = drawn && line9 >= 0 && line9 < d.rows && d.lines[line9][c] == '#';
+          EXPECT_EQ(QvTestVwfPixel(w, 0x7E4000, 512, pen + c, 4 + r), on ? 1 : 0)
+              << "'" << ch << "' of \"" << words << "\" row " << r << " column " << c;
+        }
+      pen += advance;
+    }
   }
 }
 

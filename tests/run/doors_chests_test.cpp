@@ -80,6 +80,9 @@ TEST_P(DoorTiles, AFlaggedDoorIsListedOpenedAndSounded) {
   }
   EXPECT_EQ(rig.Ram(0x7E0160), GetParam().kind);
   EXPECT_EQ(rig.Ram(0x7E015F), 0x10);
+  // The trigger's cell, around which the picture takes the opened tiles.
+  EXPECT_EQ(rig.Ram(0x7E015B), 7);
+  EXPECT_EQ(rig.Ram(0x7E015C), 5);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].address, 0x7E01FCu);
   EXPECT_EQ(calls[0].name, "door");

@@ -482,6 +482,45 @@ TEST_F(TextBoxPageFrom, AClosingChoiceBoxIsDrawnWholeWithTheHandOnTheCursorLine)
   EXPECT_EQ(page.cursor, -1);
 }
 
+// A line the layout wrapped (no code 10 at its end) shows only its own
+// characters, and the typing moves on to the next line after them; a line
+// drawn to the page's end would run off the box and repeat the next line.
+TEST_F(TextBoxPageFrom, AWrappedLineEndsWhereTheNextLineBegins) {
+  static const uint8_t kText[] = {'A', 'B', ' ', 'C', 'D', 10, 'E'};
+  QvRunTextBox& tb = run->textBox;
+  tb.text = kText;
+  tb.length = int32_t(sizeof kText);
+  tb.lineStarts[0] = 0;
+  tb.lineStarts[1] = 3;  // "CD" wrapped by the layout
+  tb.lineStarts[2] = 6;
+  tb.lineCount = 3;
+  tb.pageFirst = 0;
+  tb.pageLast = 2;
+  tb.pageStart = 0;
+  tb.pageEnd = tb.length;
+  tb.segmentCount = 1;
+  tb.drawOpen = 1;
+  QvTextBoxPage page{};
+  ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page), 1);
+  EXPECT_EQ(page.lines.visible[0], 3);  // "A", "B" and the blank
+  EXPECT_EQ(page.lines.visible[1], 2);
+  EXPECT_EQ(page.lines.visible[2], 1);
+  // Typing: four characters are the first line and "C".
+  tb.preparedTable = 3;
+  tb.preparedIndex = 9;
+  QvRunFieldFrameState& ff = run->fieldFrame;
+  ff.dialogueOpen = 1;
+  ff.dialogueTable = 3;
+  ff.dialogueIndex = 9;
+  ff.dialoguePageStart = 0;
+  ff.dialogue.typed = 4;
+  QvWramWrite8(w, 0x7E0129, 6);
+  ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page, &ff), 1);
+  EXPECT_EQ(page.lines.visible[0], 3);
+  EXPECT_EQ(page.lines.visible[1], 1);
+  EXPECT_EQ(page.lines.visible[2], 0);
+}
+
 // While the window prints, a plain box shows only what the typing record has
 // typed of its page, line after line; once the window is past printing the
 // whole page shows.

@@ -2,9 +2,14 @@
 #include "support/demo_sound.h"
 
 #include <array>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "data/asset_container.h"
+#include "data/location_tables.h"
+#include "support/chest_rom.h"
+#include "support/demo_font.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
 #include "support/pad_config_rom.h"
@@ -19,12 +24,37 @@
 namespace {
 
 constexpr int kCols = 16, kRows = 14;  // the scene's cells; the map packet has 16 x 16
+// The meadow: 32 x 28 cells (the map packet's first two layers 32 x 32, BG3
+// 16 x 16), larger than the screen both ways.
+constexpr int kMeadowCols = 32, kMeadowRows = 28;
+constexpr int32_t kMeadowData = 0x300000;  // the meadow's packets in the ROM image
+
+// Collision: plane A 1 and plane B 0 stop walkers (plane B's low bits are
+// the walk level of both halves of a cell); a floor cell is plane A 0 with
+// level 1 on both halves.
+constexpr uint8_t kFloorLevel1 = 0x09;
+void CollisionSet(QvTestFieldLocation& loc, int x, int y, bool blocked) {
+  const size_t i = size_t(y * loc.collision_width + x);
+  loc.plane_a[i] = blocked ? 1 : 0;
+  loc.plane_b[i] = blocked ? 0 : kFloorLevel1;
+  loc.plane_c[i] = 0;
+}
+
+// The gate across the yard's road: the game's door tile 230 on row 11, which
+// opens to 231 and raises the tile above it (the gate's upper half on row
+// 10, 232 to 233), under a hedge post on row 9. Only row 10 goes through;
+// the walk takes the door's trigger on the row below the one it walks, so
+// the gate opens as the lead walks into it.
+constexpr int kGateX = kQvTestDemoGateX;
+constexpr uint16_t kGateDoor = 230, kGateTop = 232;
+constexpr uint8_t kDoorTrigger = 0x20;  // plane B bit 5: the walk's door trigger
 
 // The yard: BG2 is grass (record 2) with a road of record 7 along rows 9-11;
 // BG1 holds a wall along the top (record 1), a hedge of stripes (record 3)
-// on row 2, flower beds of triangles (record 5) and two front tiles (the
-// checker and the bordered tile, both high); BG3 a few stripes over the
-// road's edge.
+// on row 2, flower beds of triangles (record 5), a planter of beds round the
+// bordered tile (high) in the middle and the checker (high); BG3 a few
+// stripes over the road's edge. The planter keeps the lead's start, the free
+// cell nearest the middle, below the box at the top.
 uint16_t YardCell(int layer, int x, int y) {
   if (layer == 1) return (y >= 9 && y <= 11) ? 7 : 2;
   if (layer == 2) return (y == 12 && x % 3 == 0) ? 2 : 0;
@@ -33,6 +63,28 @@ uint16_t YardCell(int layer, int x, int y) {
   if ((x == 1 || x == 14) && y >= 4 && y <= 7) return 5;
   if (x == 11 && y == 5) return 4;
   if (x == 7 && y == 6) return 6;
+  if (x >= 6 && x <= 8 && y >= 5 && y <= 6) return 5;
+  if (x == kGateX && y == 9) return 3;
+  if (x == kGateX && y == 10) return kGateTop;
+  if (x == kGateX && y == 11) return kGateDoor;
+  return 0;
+}
+
+// The meadow: BG2 grass with a road (record 7) along rows 13-15 from its
+// west edge to column 24; BG1 a wall along the top two rows (record 1),
+// hedges of stripes (record 3) round the other edges, broken where the road
+// leaves to the west, flower beds (record 5) and checker stones (record 4,
+// high) scattered over the grass; no BG3.
+uint16_t MeadowCell(int layer, int x, int y) {
+  const bool road = y >= 13 && y <= 15 && x <= 24;
+  if (layer == 1) return road ? 7 : 2;
+  if (layer == 2) return 0;
+  if (x >= kMeadowCols || y >= kMeadowRows) return 0;
+  if (y < 2) return 1;
+  if (road) return 0;
+  if (x == 0 || x == kMeadowCols - 1 || y == kMeadowRows - 1) return 3;
+  if ((x % 7 == 3 && y % 6 == 4) || (x == 20 && y >= 18 && y <= 23)) return 5;
+  if (x % 9 == 6 && y % 8 == 7) return 4;
   return 0;
 }
 
@@ -43,9 +95,13 @@ uint16_t YardCell(int layer, int x, int y) {
 using Art = std::array<const char*, 8>;
 using Rgb = std::array<uint8_t, 3>;
 constexpr Rgb kOutline = {24, 20, 28}, kSkin = {240, 200, 160}, kEyes = {255, 255, 255};
-constexpr std::array<Rgb, 3> kHair = {{{120, 60, 20}, {230, 200, 60}, {40, 40, 48}}};
-constexpr std::array<Rgb, 3> kShirt = {{{200, 40, 40}, {40, 120, 220}, {60, 170, 80}}};
-constexpr std::array<Rgb, 3> kTrousers = {{{50, 60, 120}, {90, 60, 40}, {110, 110, 120}}};
+// Persons 0-2 are the yard's; person 3 is the lead.
+constexpr std::array<Rgb, 4> kHair = {{{120, 60, 20}, {230, 200, 60}, {40, 40, 48}, {200, 90, 30}}};
+constexpr std::array<Rgb, 4> kShirt = {{{200, 40, 40}, {40, 120, 220}, {60, 170, 80}, {250, 250, 250}}};
+constexpr std::array<Rgb, 4> kTrousers = {{{50, 60, 120}, {90, 60, 40}, {110, 110, 120}, {30, 30, 40}}};
+// Background colours 9-11 (BGR555), which the text box's letters take: white
+// and two greys.
+constexpr uint16_t kTextColours[3] = {0x7FFF, 0x5294, 0x2108};
 constexpr Art kHeadTop = {"....1111", "..113333", ".1333333", ".1333333",
                           "13333333", "13322222", "13222222", "13221622"};
 constexpr Art kHeadLow = {"13221122", "1.222222", ".1222222", ".1222222",
@@ -121,6 +177,29 @@ void PersonRomPut(QvTestRom& rom) {
   }
 }
 
+// C0/9F6F's arm table at C0/9FF7, by the walk's direction class (its
+// folded horizontal step in bits 1-3, 2 (walking) or 4 (running) east and 6
+// or 8 west, its folded vertical step in bits 4-6, $10 or $20 south and $30
+// or $40 north): one-facing arms
+// (facing 0 north, 1 south, 2 west, 3 east; a diagonal faces along its
+// horizontal step) that go on to C0/A171's walking animation.
+void FacingArmsPut(QvTestRom& rom) {
+  for (uint8_t facing = 0; facing < 4; facing++) {
+    const uint16_t arm = uint16_t(0xA079 + 10 * facing);
+    QvTestRomPut8(rom, arm + 3, facing);
+    QvTestRomPut16(rom, arm + 8, uint16_t(0xA171 - (arm + 10)));
+  }
+  for (int c = 2; c < 0x80; c += 2) {
+    const int h = c & 0x0E, v = c & 0x70;
+    int facing = -1;
+    if (v == 0x10 || v == 0x20) facing = 1;
+    if (v == 0x30 || v == 0x40) facing = 0;
+    if (h == 2 || h == 4) facing = 3;
+    if (h == 6 || h == 8) facing = 2;
+    if (facing >= 0) QvTestRomPut16(rom, 0x9FF7 + c, uint16_t(0xA079 + 10 * facing));
+  }
+}
+
 // Every animation the same: the two frames in turn, slowly.
 std::vector<uint8_t> PersonAnims() {
   const std::vector<QvTestAnimRecord> steps = {{0, 0, 0, 0, 16}, {1, 1, 1, 1, 16}};
@@ -141,21 +220,36 @@ void Person(QvTestScript& sc, int object, uint8_t sprite, uint8_t x, uint8_t y) 
   sc.Ops({0x00});
 }
 
-// Object 0 runs the yard: its init writes the background's 128 colours into
-// the palette copy (op $2E $80), puts BG1-BG3 and the sprites on the main
-// screen ($0BD7, $7F:1520), sets the view that the objects are drawn in
-// ($1D0A-$1D10: the whole yard) and lights the screen at once (op $F0); its
-// run waits 40 frames, stages string table 0 and opens the box with string
-// 0, and halts. Objects 1 and 3 stand; object 2 walks the road from (3, 10)
-// to (12, 10) and back for good.
-std::vector<uint8_t> YardScript() {
-  QvTestScript sc(4);
+// The lead: party member 0 (in party slot 0 from the start) becomes the
+// object, stands where the location is entered and waits at player control.
+void Lead(QvTestScript& sc, int object) {
+  sc.Func(object, 0);
+  sc.Ops({0x57});  // C0/41E4: party member 0
+  sc.Ops({0x00});
+  sc.Ops({0xB0});
+}
+
+// What an object says when the lead talks to it (function 1): string
+// `line` of table 0 in a box at the bottom.
+void TalkLine(QvTestScript& sc, int object, uint8_t line) {
+  sc.Func(object, 1);
+  sc.Ops({0xB8, 0x00, 0x00, 0xC0});  // string table 0
+  sc.Ops({0xC2, line});              // box at the bottom
+  sc.Ops({0x00});
+}
+
+// Object 0's init of both locations: the background's 128 colours into the
+// palette copy (op $2E $80), BG1-BG3 and the sprites on the main screen
+// ($0BD7, $7F:1520), the view the objects are drawn in ($1D0C, $1D10: the
+// screen) and the screen lit at once (op $F0).
+void Director(QvTestScript& sc) {
   sc.Func(0, 0);
   const uint16_t n = 2 + 2 * 128;
   sc.Ops({0x2E, 0x80, 0x00, uint8_t(n & 0xFF), uint8_t(n >> 8)});
   for (int i = 0; i < 128; i++) {
     const std::array<uint8_t, 3> c = QvTestStandardColour5(i);
-    const uint16_t bgr = uint16_t(c[0] | (c[1] << 5) | (c[2] << 10));
+    uint16_t bgr = uint16_t(c[0] | (c[1] << 5) | (c[2] << 10));
+    if (i >= 9 && i <= 11) bgr = kTextColours[i - 9];  // the text box's letters
     sc.Ops({uint8_t(bgr & 0xFF), uint8_t(bgr >> 8)});
   }
   Poke(sc, 0x7E0BD7, 0x17);
@@ -165,6 +259,15 @@ std::vector<uint8_t> YardScript() {
   Poke(sc, 0x7E1D10, 28);
   sc.Ops({0xF0, 0xF0});  // brightness 15 at once
   sc.Ops({0x00});
+}
+
+// The yard's objects: 0 runs it (its run waits 40 frames, stages string
+// table 0, opens the box with string 0 and halts); 1 and 3 stand (1 says
+// line 1 when talked to); 2 walks the road from (3, 10) to (12, 10) and back
+// for good; 4 is the lead.
+std::vector<uint8_t> YardScript() {
+  QvTestScript sc(5);
+  Director(sc);
   sc.Ops({0xAD, 40});                // wait 40 frames
   sc.Ops({0xB8, 0x00, 0x00, 0xC0});  // string table 0
   sc.Ops({0xC1, 0x00});              // box at the top, string 0
@@ -172,6 +275,7 @@ std::vector<uint8_t> YardScript() {
 
   Person(sc, 1, kQvTestDemoSprites[0], 4, 5);
   sc.Ops({0xB2});
+  TalkLine(sc, 1, 1);
   Person(sc, 2, kQvTestDemoSprites[1], 3, 10);
   const int32_t loop = sc.Ops({0x96, 12, 10});  // walk to (12, 10)
   sc.Ops({0x96, 3, 10});                        // and back
@@ -179,7 +283,40 @@ std::vector<uint8_t> YardScript() {
   sc.code[size_t(jump + 1)] = uint8_t(jump + 1 - loop);  // C0/62CB: back to the loop
   Person(sc, 3, kQvTestDemoSprites[2], 9, 6);
   sc.Ops({0xB2});
+  Lead(sc, 4);
   return sc.Bytes();
+}
+
+// The meadow's objects: 0 runs it and halts, 1 stands by the road and says
+// line 2, 2 is the lead.
+std::vector<uint8_t> MeadowScript() {
+  QvTestScript sc(3);
+  Director(sc);
+  sc.Ops({0xB2});
+  Person(sc, 1, kQvTestDemoSprites[2], 12, 11);
+  sc.Ops({0xB2});
+  TalkLine(sc, 1, 2);
+  Lead(sc, 2);
+  return sc.Bytes();
+}
+
+// The layers of a location into both its map packet and its scene records;
+// the scene's layers are `cols` x `rows` cells (BG3 16 x 14).
+template <typename Cell>
+void LayersPut(QvTestFieldLocation& loc, int cols, int rows, Cell cell) {
+  for (int layer = 0; layer < 3; layer++) {
+    const int w = layer == 2 ? 16 : (cols > 16 ? 32 : 16), h = layer == 2 ? 16 : (rows > 16 ? 32 : 16);
+    std::vector<uint8_t>& cells = loc.map.layers[size_t(layer)];
+    cells.assign(size_t(w * h), 0);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) cells[size_t(w * y + x)] = uint8_t(cell(layer, x, y));
+    const int sw = layer == 2 ? 16 : cols, sh = layer == 2 ? 14 : rows;
+    loc.scene.width[layer] = sw;
+    loc.scene.height[layer] = sh;
+    QvTestSceneFill(loc.scene, layer, 0);
+    for (int y = 0; y < sh; y++)
+      for (int x = 0; x < sw; x++) QvTestSceneCell(loc.scene, layer, x, y, cell(layer, x, y));
+  }
 }
 
 }  // namespace
@@ -188,62 +325,145 @@ QvTestFieldLocation QvTestDemoLocationMake() {
   QvTestFieldLocation loc = QvTestFieldFrameLocation();
   loc.location = kQvTestDemoLocation;
   loc.rom.location = uint32_t(kQvTestDemoLocation);
-  for (int layer = 0; layer < 3; layer++) {
-    std::vector<uint8_t>& cells = loc.map.layers[size_t(layer)];
-    for (int y = 0; y < 16; y++)
-      for (int x = 0; x < 16; x++) cells[size_t(16 * y + x)] = uint8_t(YardCell(layer, x, y));
-    for (int y = 0; y < kRows; y++)
-      for (int x = 0; x < kCols; x++) QvTestSceneCell(loc.scene, layer, x, y, YardCell(layer, x, y));
-  }
+  LayersPut(loc, kCols, kRows, YardCell);
   loc.script = YardScript();
   loc.move_tables.clear();
-  // The wall and the hedge stop walkers; the road stays clear.
-  for (int y = 0; y < 3; y++)
-    for (int x = 0; x < kCols; x++) loc.plane_a[size_t(y * loc.collision_width + x)] = 1;
-  for (int y = 9; y <= 11; y++)
-    for (int x = 1; x < kCols - 1; x++) loc.plane_a[size_t(y * loc.collision_width + x)] = 0;
+  // Walls, hedges, beds and the front tiles stop walkers; the road stays
+  // clear, and its east end is the way to the meadow.
+  for (int y = 0; y < kRows; y++)
+    for (int x = 0; x < kCols; x++) CollisionSet(loc, x, y, YardCell(0, x, y) != 0 && YardCell(0, x, y) != kGateTop);
+  loc.plane_b[size_t(11 * loc.collision_width + kGateX)] |= kDoorTrigger;
+  // The gate's pictures: brown bars (the stripes in colour 82) closed, a
+  // pale frame (the border in colour 22) open, and their assembly records in
+  // the ROM as the other records' (character 256 + tile, palette base / 16).
+  const QvTestRecord bars = {QvTestQuad{2, 80, 0}, QvTestQuad{2, 80, 0}, QvTestQuad{2, 80, 0}, QvTestQuad{2, 80, 0}};
+  const QvTestRecord frame = {QvTestQuad{5, 16, 0}, QvTestQuad{5, 16, 0}, QvTestQuad{5, 16, 0}, QvTestQuad{5, 16, 0}};
+  for (uint16_t r : {kGateDoor, kGateTop}) {
+    loc.scene.records[r] = bars;
+    loc.scene.records[r + 1] = frame;
+  }
+  for (uint16_t r = kGateDoor; r < kGateDoor + 4; r++)
+    for (size_t q = 0; q < 4; q++) {
+      const QvTestQuad& quad = loc.scene.records[r][q];
+      const uint16_t e = uint16_t((256 + quad.tile) | ((quad.palette / 16) << 10));
+      loc.rom.tile_asm[8 * size_t(r) + 2 * q] = uint8_t(e);
+      loc.rom.tile_asm[8 * size_t(r) + 2 * q + 1] = uint8_t(e >> 8);
+    }
+  loc.rom.zones = {{uint8_t(kQvTestDemoYardExitX), 9, 0x82, uint8_t(kQvTestDemoMeadow), 0x02,
+                    uint8_t(kQvTestDemoMeadowArrivalX), uint8_t(kQvTestDemoMeadowArrivalY)}};
   return loc;
 }
 
+QvTestFieldLocation QvTestDemoMeadowMake() {
+  QvTestFieldLocation loc = QvTestFieldFrameLocation();
+  loc.location = kQvTestDemoMeadow;
+  loc.rom.location = uint32_t(kQvTestDemoMeadow);
+  loc.script_index = 0x0043;
+  loc.rom.script = 0x0043;
+  loc.rom.tileset = 0x04;
+  loc.rom.bg3_set = 0x32;
+  loc.rom.palette_set = 0x06;
+  loc.rom.map = 0x0108;
+  loc.rom.gfx_numbers = {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67};
+  loc.bounds = {0, 0, uint8_t(kMeadowCols - 1), uint8_t(kMeadowRows - 1)};
+  // Map bytes 0 and 1: BG1 and BG2 32 x 32 cells, BG3 16 x 16.
+  loc.map.settings[0] = 0x55;
+  loc.map.settings[1] = 0x80;
+  // Four runs of 256 cells of BG1 with property bytes 0.
+  loc.map.properties.clear();
+  for (int k = 0; k < 4; k++) loc.map.properties.insert(loc.map.properties.end(), {0x80, 0x00, 0x00, 0x00});
+  loc.scene.priority.assign(size_t(kMeadowCols * kMeadowRows), 0);
+  // Every layer scrolls with the camera.
+  loc.scene.trailer[0] = loc.scene.trailer[1] = loc.scene.trailer[2] = 0;
+  LayersPut(loc, kMeadowCols, kMeadowRows, MeadowCell);
+  loc.script = MeadowScript();
+  loc.move_tables.clear();
+  loc.collision_width = kMeadowCols;
+  loc.collision_height = kMeadowRows;
+  const size_t cells = size_t(kMeadowCols * kMeadowRows);
+  loc.plane_a.assign(cells, 0);
+  loc.plane_b.assign(cells, 0);
+  loc.plane_c.assign(cells, 0);
+  for (int y = 0; y < kMeadowRows; y++)
+    for (int x = 0; x < kMeadowCols; x++) CollisionSet(loc, x, y, MeadowCell(0, x, y) != 0 && MeadowCell(0, x, y) != 4);
+  // The road's west end leads back to the yard, facing west (style 3).
+  loc.rom.zones = {{0, 13, 0x82, uint8_t(kQvTestDemoLocation), 0x06, uint8_t(kQvTestDemoYardArrivalX),
+                    uint8_t(kQvTestDemoYardArrivalY)}};
+  return loc;
+}
 QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed) {
   QvTestRom rom = QvTestFieldLocationRom(loc, placed);
   QvTestObjSpritesPut(rom);
   PersonRomPut(rom);
   QvTestPadConfigPut(rom);  // no pad function held while no button is down
-  // One record a person, each with its own 12 colours at $24:0000 + 24 p.
-  for (uint8_t p = 0; p < 3; p++) {
-    QvTestSpriteRecordPut(rom, kQvTestDemoSprites[p], {0, 0, p, 0, 0});
+  // One record a person, each with its own 12 colours at $24:0000 + 24 p;
+  // the lead's is party member 0's record.
+  for (uint8_t p = 0; p < 4; p++) {
+    QvTestSpriteRecordPut(rom, p < 3 ? kQvTestDemoSprites[p] : 0, {0, 0, p, 0, 0});
     const std::array<uint8_t, 3>* c[6] = {&kOutline, &kSkin, &kHair[p], &kShirt[p], &kTrousers[p], &kEyes};
     for (int k = 0; k < 6; k++)
       QvTestRomPut16(rom, 0x240000 + 24 * p + 2 * k,
                      uint16_t(((*c[k])[0] >> 3) | (((*c[k])[1] >> 3) << 5) | (((*c[k])[2] >> 3) << 10)));
   }
+  // No chests: the standard location's two would stand in the yard unseen.
+  QvTestChestTablePut(rom, {});
+  FacingArmsPut(rom);
+  QvTestDemoFontRomPut(rom);
   return rom;
+}
+
+// The meadow's packets, header and exit into the yard's ROM image: both puts
+// start their zone records at the same place, so the yard's records are laid
+// out there and the meadow's follow them.
+static QvTestLocationPlaced MeadowRomPut(QvTestRom& rom, const QvTestFieldLocation& yard,
+                                         const QvTestFieldLocation& meadow) {
+  QvTestLocation r = meadow.rom;
+  r.location = uint32_t(meadow.location);
+  r.song = meadow.song;
+  r.script = meadow.script_index;
+  r.bounds = meadow.bounds;
+  r.map_packet = QvTestMapBytes(meadow.map);
+  const QvTestLocationPlaced placed = QvTestLocationPut(rom, r, kMeadowData);
+  const uint16_t start = uint16_t(kQvTestZoneRecordsAt);
+  const uint16_t mid = uint16_t(start + kQvZoneRecordSize * yard.rom.zones.size());
+  const uint16_t end = uint16_t(mid + kQvZoneRecordSize * meadow.rom.zones.size());
+  QvTestRomPut16(rom, kQvZoneTable + 2 * yard.location, start);
+  QvTestRomPut16(rom, kQvZoneTable + 2 * meadow.location, mid);
+  for (int32_t l = meadow.location + 1; l < 512; l++) QvTestRomPut16(rom, kQvZoneTable + 2 * l, end);
+  for (size_t k = 0; k < yard.rom.zones.size(); k++)
+    QvTestRomPutBlock(rom, kQvZoneTable + start + kQvZoneRecordSize * int32_t(k), yard.rom.zones[k]);
+  for (size_t k = 0; k < meadow.rom.zones.size(); k++)
+    QvTestRomPutBlock(rom, kQvZoneTable + mid + kQvZoneRecordSize * int32_t(k), meadow.rom.zones[k]);
+  return placed;
 }
 
 std::vector<uint8_t> QvTestDemoContainer() {
   const QvTestFieldLocation loc = QvTestDemoLocationMake();
   QvTestContainer c = QvTestFieldLocationContainer(loc);
+  // The meadow's records beside the yard's (what both share is the yard's).
+  const QvTestFieldLocation meadow = QvTestDemoMeadowMake();
+  std::set<std::pair<uint32_t, uint32_t>> have;
+  for (const QvTestAsset& e : c.assets) have.insert({e.kind, e.index});
+  for (QvTestAsset& e : QvTestFieldLocationContainer(meadow).assets)
+    if (have.insert({e.kind, e.index}).second) c.assets.push_back(std::move(e));
   for (size_t k = 0; k < 3; k++) {
     QvTestContainerAdd(c, kQvAssetSpriteSheet, kQvTestDemoSprites[k],
                        PersonSheet(kHair[k], kShirt[k], kTrousers[k]));
     QvTestContainerAdd(c, kQvAssetSpriteAnim, kQvTestDemoSprites[k], PersonAnims());
   }
-  const std::string line = kQvTestDemoLine;
-  QvTestContainerAdd(c, kQvAssetDialogue, 0, QvTestRecordList({std::vector<uint8_t>(line.begin(), line.end())}));
-  QvTestFontBuilder font(8);
-  for (int32_t g = 0; g < 84; g++) {
-    // A plain made-up glyph for every character: a box with a bar whose
-    // height tells the glyphs apart.
-    font.Row(g, 1, "1111111").Row(g, 10, "1111111");
-    for (int32_t r = 2; r < 10; r++) font.Pixel(g, 0, r, 1).Pixel(g, 6, r, 1);
-    for (int32_t r = 9 - g % 8; r < 10; r++) font.Pixel(g, 3, r, 2);
-  }
-  QvTestContainerAdd(c, kQvTestKindTextFont, 0, font.Bytes());
+  // The lead: party member 0's sheet.
+  QvTestContainerAdd(c, kQvAssetSpriteSheet, 0, PersonSheet(kHair[3], kShirt[3], kTrousers[3]));
+  QvTestContainerAdd(c, kQvAssetSpriteAnim, 0, PersonAnims());
+  std::vector<std::vector<uint8_t>> lines;
+  for (const char* line : kQvTestDemoLines) lines.emplace_back(line, line + std::string(line).size());
+  QvTestContainerAdd(c, kQvAssetDialogue, 0, QvTestRecordList(lines));
+  QvTestContainerAdd(c, kQvTestKindTextFont, 0, QvTestDemoFontRecord());
   QvTestLocationPlaced placed{};
-  const QvTestRom rom = QvTestDemoRom(loc, &placed);
+  QvTestRom rom = QvTestDemoRom(loc, &placed);
+  const QvTestLocationPlaced meadowPlaced = MeadowRomPut(rom, loc, meadow);
   QvTestRomExcerptsAdd(c, rom);
   QvTestLzPacketsAdd(c, rom, placed);
+  QvTestLzPacketsAdd(c, rom, meadowPlaced);
   QvTestDemoSoundAdd(c);
   QvTestTablePackAddTo(c, QvTestTablePackMake());
   return QvTestContainerBytes(c);

@@ -1,8 +1,12 @@
-// The made-up demo the README's run command shows: one location whose three
-// layers draw a small yard, four objects with sprite sheets of their own (one
-// walks up and down by its own event script) and a text box the script opens
-// with a kind-9 string, written as a ROM-free asset container with the table
-// pack inside. The figures are there twice, drawn alike: as sprite sheets
+// The made-up demo the README's run command shows: a small yard whose three
+// layers fill the screen, with the lead (party member 0, whom the arrows
+// walk), three people with sprite sheets of their own (one walks up and down
+// by its own event script, one talks) and a text box the script opens with a
+// kind-9 string; a gate across the road opens as the lead walks through,
+// and the road's east end leads to a meadow larger than the screen, whose
+// west end leads back. Written as a ROM-free asset container
+// with the table pack inside; the text reads in a made-up font
+// (support/demo_font.h). The figures are there twice, drawn alike: as sprite sheets
 // (kind 15, with animation blobs) and as the game's sprite graphics in the
 // ROM excerpts, which the picture draws while the ROM is there. Every tile,
 // colour, sprite and line is made here; nothing in it comes from the game.
@@ -17,17 +21,39 @@
 #include "support/synthetic_location.h"
 
 inline constexpr int32_t kQvTestDemoLocation = 1;  // the start scene of a run without "--scene"
+inline constexpr int32_t kQvTestDemoMeadow = 2;
+// The gate across the yard's road at column 13: it opens as the lead walks
+// through on row 10 (a post stands on row 9, the door's foot on row 11).
+inline constexpr int32_t kQvTestDemoGateX = 13;
+// The yard's exit: column 15 of the road (rows 9-11), to the meadow's tile
+// (1, 14) facing east; the meadow's exit: column 0 of its road (rows
+// 13-15), to the yard's tile (14, 10) facing west.
+inline constexpr int32_t kQvTestDemoYardExitX = 15;
+inline constexpr int32_t kQvTestDemoMeadowArrivalX = 1, kQvTestDemoMeadowArrivalY = 14;
+inline constexpr int32_t kQvTestDemoYardArrivalX = 14, kQvTestDemoYardArrivalY = 10;
+// Where a load stands the lead in the yard: the free cell nearest the middle
+// of its bounds.
+inline constexpr int32_t kQvTestDemoLeadStartX = 6, kQvTestDemoLeadStartY = 7;
 // The sprite ids the demo's objects load (sheets and animation blobs of these
 // numbers are in the container).
 inline constexpr uint8_t kQvTestDemoSprites[3] = {9, 10, 11};
-// The line of the demo's text box (string 0 of table 0).
-inline constexpr const char* kQvTestDemoLine = "Welcome to the demo yard!";
+// The demo's lines (strings 0-2 of table 0): the yard's box, what the
+// standing man in the yard and the man in the meadow say.
+inline constexpr const char* kQvTestDemoLines[3] = {
+    "Welcome to the demo yard! Press Z to close this box, then walk with the arrow keys.",
+    "Hello there! The road east leads to the meadow.",
+    "What a lovely day for a walk! I have seen 7 birds today.",
+};
+inline constexpr const char* kQvTestDemoLine = kQvTestDemoLines[0];
 
-// The demo location: its layers, collision, objects and event script.
+// The demo locations: their layers, collision, objects, event scripts and
+// exits.
 QvTestFieldLocation QvTestDemoLocationMake();
-// Its ROM image (the location's packets and the objects' sprite records).
+QvTestFieldLocation QvTestDemoMeadowMake();
+// The yard's ROM image (the location's packets, the objects' sprite records
+// and the font's variable-width glyphs).
 QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed = nullptr);
-// The whole container: the location's records, the sprite sheets and
-// animation blobs, the string table, a text font, the ROM image's bytes as
-// excerpts and the table pack.
+// The whole container: both locations' records, the sprite sheets and
+// animation blobs, the string table, the text font, the ROM image's bytes
+// (the meadow's packets too) as excerpts and the table pack.
 std::vector<uint8_t> QvTestDemoContainer();

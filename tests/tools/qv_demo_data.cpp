@@ -1,9 +1,11 @@
 // Writes the made-up demo that scripts/run.sh shows when given no arguments:
 //   qv_demo_data <folder>
-// <folder>/qv_assets.dat   a ROM-free container: one location of three
-//                          layers, four objects with sprite sheets (one walks
-//                          by its own event script), a text box and the
-//                          table pack. Nothing in it comes from the game.
+// <folder>/qv_assets.dat   a ROM-free container: a yard of three layers with
+//                          the lead the arrows walk, three people with sprite
+//                          sheets (one walks by its own event script, one
+//                          talks), a text box, an exit to a meadow larger
+//                          than the screen and back, a font of our own and
+//                          the table pack. Nothing in it comes from the game.
 #include <cstdio>
 #include <string>
 #include <vector>
