@@ -108,8 +108,8 @@ int QvFieldPictureBake(QvFieldScene* fs) {
 }
 
 // Step 21's objects: the run record is told where this frame is drawn.
-static void ObjectPass(QvFieldDraw* run, QvFieldPicture* p, QvFieldScene* fs, uint8_t* target, const uint8_t* layer_plane,
-                       const QvSpriteView* view, bool battle, int32_t location) {
+static void ObjectPass(QvFieldDraw* run, QvFieldPicture* p, QvFieldScene* fs, uint8_t* target,
+                       const uint8_t* layer_plane, const QvSpriteView* view, bool battle, int32_t location) {
   run->drawScene = fs;
   run->drawFrame = target;
   run->drawFrameWidth = p->width;
