@@ -4,8 +4,9 @@
 // drawing order, the objects that stand in the side margins of a wide frame,
 // and the list drawn. The game's own OAM is drawn after this by the picture.
 //
-// Everything works on the run record: the picture fills its drawing fields
-// (scene, frame, coverage, camera, motion record, view) before the pass.
+// Everything works on the drawing's record (render/field_draw.h), which the
+// run record embeds: the picture fills its drawing fields (scene, frame,
+// coverage, camera, motion record, view) before the pass.
 #pragma once
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 // sprite with the game's palettes, the host-driven lead, and the stencil
 // pixels that register low-priority objects in the motion record.
 //
-// The list, its counters and the buffers live in the run record; the field
-// picture fills the frame, camera, view and per-object frames before the
-// calls.
+// The list, its counters and the buffers live in the drawing's record
+// (render/field_draw.h), which the run record embeds; the field picture fills
+// the frame, camera, view and per-object frames before the calls.
 #pragma once
 
 #include <cstdint>
