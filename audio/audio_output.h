@@ -97,8 +97,8 @@ struct QvAudioServiceInputs {
   double droppedMs;           // the time the grid re-anchored away
 };
 
-// The families this one reaches, as slots a test may fill with its own. An
-// empty slot calls the family itself.
+// The families this one reaches, as slots a test or a benchmark may fill with
+// its own. An empty slot calls the family itself.
 struct QvAudioOutputHooks {
   void* user;
   // The current mode's mailbox post (empty: the mailbox's QvSoundHookPost).
