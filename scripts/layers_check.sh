@@ -39,7 +39,7 @@ fi
 if [ -f "$build/run/libqv_run.a" ] && command -v nm > /dev/null; then
   runDefs=$(mktemp)
   trap 'rm -f "$runDefs"' EXIT
-  nm --defined-only "$build/run/libqv_run.a" 2> /dev/null | awk 'NF == 3 && $2 ~ /[TWDBRV]/ { print $3 }' | sort -u > "$runDefs"
+  nm --defined-only "$build/run/libqv_run.a" 2> /dev/null | awk 'NF == 3 && $2 ~ /^[TDBR]$/ { print $3 }' | sort -u > "$runDefs"
   for lib in "$build"/libqv_*.a; do
     [ -f "$lib" ] || continue
     needed=$(nm --undefined-only "$lib" 2> /dev/null | awk '{ print $NF }' | sort -u | comm -12 - "$runDefs")
