@@ -97,14 +97,14 @@ struct QvAudioServiceInputs {
   double droppedMs;           // the time the grid re-anchored away
 };
 
-// The families this one reaches that may not be there yet. An empty slot says
-// "[audio] NOT PORTED: ..." once and takes a neutral fallback.
+// The families this one reaches, as slots a test or a benchmark may fill with
+// its own. An empty slot calls the family itself.
 struct QvAudioOutputHooks {
   void* user;
-  // The current mode's mailbox post; the fallback posts with QvAudioPost.
+  // The current mode's mailbox post (empty: the mailbox's QvSoundHookPost).
   int (*post)(void* user, QvAudioHost* host, uint8_t* wram);
-  // The raw PCM file's frame of count (534 or 536) side frames; the fallback
-  // writes nothing.
+  // The raw PCM file's frame of count (534 or 536) side frames (empty: the
+  // captures' QvAudioPcmFrame, which writes it while QV_AUDIO_PCM names a file).
   void (*pcmFrame)(void* user, const int16_t* frames, int32_t count);
 };
 void QvAudioOutputHooksSet(const QvAudioOutputHooks* hooks);

@@ -112,20 +112,22 @@ int QvFieldFlagsSave(const QvFieldState* s, uint8_t* out) {
   return 1;
 }
 
-static QvWram* RunImage(const QvRun* run) { return run->field && run->field->wram ? run->field->wram : QvWramGet(); }
+static QvWram* RunImage(const QvFieldRunWords* run) {
+  return run->field && run->field->wram ? run->field->wram : QvWramGet();
+}
 
 static uint8_t Ram(const QvWram* w, uint32_t addr) { return w ? QvWramRead8(w, addr) : 0; }
 
 // The location the lead left: the return spot the latch saved.
 static int32_t FromLocation(const QvWram* w) { return (Ram(w, 0x7E0106) << 8 | Ram(w, 0x7E0105)) & 0x1FF; }
 
-static void CostSig(QvRun* run, int32_t location) {
+static void CostSig(QvFieldRunWords* run, int32_t location) {
   const QvFieldExitHooks& h = g_exit.hooks;
   if (h.costSigPrint) h.costSigPrint(h.user, "loc", run->frame, location & 0x1FF);
   else QvFieldExitNotPorted(kQvExitSaidCostSig, "[field] cost signature NOT PORTED: no \"loc\" signature line\n");
 }
 
-static void LocationChange(QvRun* run, const QvWram* w, int32_t location, int32_t tileX, int32_t tileY,
+static void LocationChange(QvFieldRunWords* run, const QvWram* w, int32_t location, int32_t tileX, int32_t tileY,
                            int32_t facing, int32_t style) {
   QvRunPendingLoad& p = run->pending;
   p.kind = 1;
@@ -147,7 +149,7 @@ static void LocationChange(QvRun* run, const QvWram* w, int32_t location, int32_
   }
 }
 
-static int WorldEntry(QvRun* run, const QvWram* w, int32_t world, int32_t tileX, int32_t tileY) {
+static int WorldEntry(QvFieldRunWords* run, const QvWram* w, int32_t world, int32_t tileX, int32_t tileY) {
   const QvFieldExitHooks& h = g_exit.hooks;
   if (h.worldDirtyFill) h.worldDirtyFill(h.user);
   else QvFieldExitNotPorted(kQvExitSaidDirtyFill, "[field] world map refill NOT PORTED: nothing is marked\n");
@@ -184,7 +186,8 @@ static int WorldEntry(QvRun* run, const QvWram* w, int32_t world, int32_t tileX,
   return 1;
 }
 
-int QvFieldExitCommit(QvRun* run, int32_t location, int32_t tileX, int32_t tileY, int32_t facing, int32_t style) {
+int QvFieldExitCommit(QvFieldRunWords* run, int32_t location, int32_t tileX, int32_t tileY, int32_t facing,
+                      int32_t style) {
   if (!run) return 0;
   const QvWram* w = RunImage(run);
   CostSig(run, location);

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "field/run_words.h"
 #include "field/vm_requests.h"  // QvFieldNativeJumpRequested
-#include "run/run_record.h"
 
 struct QvFieldState;
 struct QvWram;
@@ -34,7 +34,7 @@ struct QvFieldExitHooks {
   void (*worldDirtyFill)(void* user);
   // Loads world n into the driver's world record; nonzero on success (null:
   // the load fails, nothing is committed and the field goes on).
-  int (*worldInit)(void* user, QvRun* run, int32_t world);
+  int (*worldInit)(void* user, QvFieldRunWords* run, int32_t world);
   // Nonzero when the run was seeded into the overworld (null: it was not).
   int (*worldSeedBoot)(void* user);
   // The cost signature line (label, frame, value) (null: none is printed).
@@ -49,7 +49,7 @@ struct QvFieldExitHooks {
                       const uint8_t* rom, int32_t romLen);
   // Clears the field's op $FF special request when the counted warp ends
   // (null: the run's field state has it cleared).
-  void (*opFFSpecialClear)(void* user, QvRun* run);
+  void (*opFFSpecialClear)(void* user, QvFieldRunWords* run);
 };
 inline constexpr int32_t kQvSeqPicCgram = 0x10000;
 
@@ -99,7 +99,8 @@ int QvFieldFlagsSave(const QvFieldState* s, uint8_t* out);
 // The work RAM read is the run's field state's image, or the engine image
 // without one. 1 when committed; 0 for null or a failed world load (nothing
 // changed).
-int QvFieldExitCommit(QvRun* run, int32_t location, int32_t tileX, int32_t tileY, int32_t facing, int32_t style);
+int QvFieldExitCommit(QvFieldRunWords* run, int32_t location, int32_t tileX, int32_t tileY, int32_t facing,
+                      int32_t style);
 
 // Test-only: forgets the fallbacks said and the cached QV_EXITDBG.
 void QvFieldExitTestReset();

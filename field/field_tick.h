@@ -60,8 +60,7 @@ struct QvFieldTickHooks {
   int (*uploadRun)(void* user, QvWram* w, const uint8_t* rom, int32_t romLen, int line);
   int (*oamBuild)(void* user, QvWram* w, int* errors);
 };
-// Copies the slots (null clears them; the sprite family fills its own) and
-// lets each fallback be said again.
+// Copies the slots (null clears them; the sprite family fills its own).
 void QvFieldTickHooksSet(const QvFieldTickHooks* hooks);
 
 // The tick's engine-wide values beside QvFieldEngine (one set per process;
@@ -111,6 +110,5 @@ int QvFieldWindowTablesInUse();
 // advances it.
 void QvNmiCounterTick(QvWram* w);
 
-// Test-only: reads the switches again, forgets the values above and which
-// fallbacks were said.
+// Test-only: reads the switches again and forgets the values above.
 void QvFieldTickTestReset();

@@ -22,7 +22,9 @@ void QvFieldGateWarpTestReset() {
   g_picture = nullptr;
 }
 
-static QvWram* RunImage(const QvRun* run) { return run->field && run->field->wram ? run->field->wram : QvWramGet(); }
+static QvWram* RunImage(const QvFieldRunWords* run) {
+  return run->field && run->field->wram ? run->field->wram : QvWramGet();
+}
 
 // Where the native program enters bank $FD for each scene.
 static unsigned Entry(int32_t scene) {
@@ -39,7 +41,7 @@ static void FlagsCopy(QvWram* w, uint32_t from, uint32_t to) {
 }
 
 // 1 when the native program took the frames over.
-static int NativeStart(QvRun* run, QvWram* w, const uint8_t* rom, int32_t romLen) {
+static int NativeStart(QvFieldRunWords* run, QvWram* w, const uint8_t* rom, int32_t romLen) {
   const QvFieldExitHooks* h = QvFieldExitHooksGet();
   if (!h->seqPicOpen || !h->gateWarpInit) {
     QvFieldExitNotPorted(kQvExitSaidGateProgram,
@@ -62,7 +64,7 @@ static int NativeStart(QvRun* run, QvWram* w, const uint8_t* rom, int32_t romLen
   return 1;
 }
 
-void QvFieldGateWarp(QvRun* run) {
+void QvFieldGateWarp(QvFieldRunWords* run) {
   if (!run) return;
   QvRunGateWarp& g = run->gate;
   g.handover = 0;

@@ -7,14 +7,14 @@
 // once) keeps the native program out: the warp only counts.
 #pragma once
 
-#include "run/run_record.h"
+#include "field/run_words.h"
 
 // The saved event flags while a counted warp runs ($7F:0000-$7F:01FF).
 inline constexpr uint32_t kQvGateFlagsSave = 0x7F74B3;
 
 // One frame of the warp on the run's gate record. The work RAM is the run's
 // field state's image, or the engine image without one; the ROM the field's.
-void QvFieldGateWarp(QvRun* run);
+void QvFieldGateWarp(QvFieldRunWords* run);
 
 // What the native program runs on, from its take-over until the next set-up
 // (null while no native program took over): the picture state the picture

@@ -21,7 +21,7 @@ inline constexpr int32_t kQvFieldMapLoadMarks = 20480;
 
 // Field routines of other families, called in the load's order. Every slot
 // may be null: the load then takes the family's own routine, or the fallback
-// named here and says so once ("NOT PORTED").
+// named here.
 struct QvFieldLoadHooks {
   void* user;
   // The audio host's call mode, 2 during the load and 0 after it (null: the
@@ -37,7 +37,8 @@ struct QvFieldLoadHooks {
   // the doors' own clears).
   void (*walkRequestsClear)(void* user);
 };
-// Copies the slots (null clears them) and lets each fallback be said again.
+// Copies the slots (null clears them) and lets the load's note of missing
+// scene operations be said again.
 void QvFieldLoadHooksSet(const QvFieldLoadHooks* hooks);
 
 // The whole load of a location into the record (cleared first, so the caller

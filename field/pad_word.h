@@ -4,9 +4,10 @@
 // lead's walk step, which hands the frame's direction to the game's walk
 // routine on a private copy of bank $7E and takes the lead's movement back.
 //
-// The host's pad read and the frozen-lead test belong to other families; they
-// are reached through QvFieldInputHooks. A null pad read is said once
-// ("NOT PORTED").
+// The host's pad read comes through QvFieldInputHooks, which the run driver
+// fills at start-up; without it the word starts with no host buttons and a
+// note says so once. The frozen-lead rule and the walk routine are this
+// family's own unless a slot replaces them.
 #pragma once
 
 #include <cstdint>

@@ -10,19 +10,19 @@
 #include "field/object_access.h"
 #include "field/sprite_host_anim.h"
 #include "field/wram.h"
+#include "render/field_draw.h"
 #include "render/field_sprites.h"
 #include "render/motion_record.h"
 #include "render/render_plot.h"
-#include "run/run_record.h"
 
 static uint8_t Ram(const QvFieldState* s, uint32_t address) { return QvWramRead8(s->wram, address); }
 
-static int32_t Count(const QvRun* run) {
+static int32_t Count(const QvFieldDraw* run) {
   int32_t n = run->drawObjects;
   return n < 0 ? 0 : n > kQvRunDrawObjects ? kQvRunDrawObjects : n;
 }
 
-static const uint8_t* Blob(const QvRun* run, int32_t sprite, uint32_t* len) {
+static const uint8_t* Blob(const QvFieldDraw* run, int32_t sprite, uint32_t* len) {
   *len = 0;
   if (!run->assets || sprite < 0) return nullptr;
   return QvAssetFind(run->assets, kQvAssetSpriteAnim, uint32_t(sprite), len);
@@ -31,7 +31,7 @@ static const uint8_t* Blob(const QvRun* run, int32_t sprite, uint32_t* len) {
 // One host animation step of object n on `rec` with the object's own
 // animation words; a finished counted animation ends when `stop` is given.
 // Without a blob the step's answer is 0 and *hasBlob (when given) is 0.
-static int32_t HostStep(const QvRun* run, QvFieldState* s, int32_t n, QvFieldSpriteAnim* rec, bool stop,
+static int32_t HostStep(const QvFieldDraw* run, QvFieldState* s, int32_t n, QvFieldSpriteAnim* rec, bool stop,
                         int* hasBlob) {
   int visible = 0;
   int32_t sprite = 0, facing = 1;
@@ -69,7 +69,7 @@ static int32_t UploadFrame(const QvFieldState* s, int32_t n) {
   return last != 0xFF ? last : -2;
 }
 
-void QvFieldObjectFramesChoose(QvRun* run) {
+void QvFieldObjectFramesChoose(QvFieldDraw* run) {
   if (!run) return;
   if (!run->drawAnimsReady) {
     for (int32_t n = 0; n < kQvRunDrawObjects; n++) {
@@ -96,7 +96,7 @@ void QvFieldObjectFramesChoose(QvRun* run) {
   }
 }
 
-void QvFieldDrawListLeadAppend(QvRun* run) {
+void QvFieldDrawListLeadAppend(QvFieldDraw* run) {
   if (!run) return;
   if (run->drawCount < 0) run->drawCount = 0;  // a bad count is an empty list, never an index before it
   if (run->drawCount >= kQvRunDrawListMax) return;
@@ -135,7 +135,7 @@ static bool ChainKeys(const QvFieldState* s, int32_t keys[kQvRunDrawObjects], bo
   return true;
 }
 
-void QvFieldDrawListOrder(QvRun* run, int32_t location) {
+void QvFieldDrawListOrder(QvFieldDraw* run, int32_t location) {
   if (!run) return;
   const QvFieldSpritesDebug* dbg = QvFieldSpritesDebugRead();
   QvFieldState* s = QvFieldSpritesState(run);
@@ -182,7 +182,7 @@ void QvFieldDrawListOrder(QvRun* run, int32_t location) {
   }
 }
 
-void QvFieldMarginObjectsDraw(QvRun* run, int32_t width, int32_t margin) {
+void QvFieldMarginObjectsDraw(QvFieldDraw* run, int32_t width, int32_t margin) {
   QvFieldState* s = run ? QvFieldSpritesState(run) : nullptr;
   if (!s || width <= 256) return;
   bool listed[kQvRunDrawObjects] = {};
@@ -230,7 +230,7 @@ void QvFieldMarginObjectsDraw(QvRun* run, int32_t width, int32_t margin) {
   }
 }
 
-void QvFieldObjectPass(QvRun* run, int32_t width, int32_t margin, int battle, int32_t location) {
+void QvFieldObjectPass(QvFieldDraw* run, int32_t width, int32_t margin, int battle, int32_t location) {
   if (!run) return;
   QvFieldObjectFramesChoose(run);
   QvFieldStencilDraw(run);

@@ -14,6 +14,7 @@
 #include "field/wram.h"
 #include "host/options.h"
 #include "host/frame_sink.h"
+#include "render/field_draw.h"
 #include "render/field_object_pass.h"
 #include "render/frame_hooks.h"
 #include "render/layer_window.h"
@@ -33,7 +34,6 @@
 #include "render/wide_compose.h"
 #include "render/wide_margins.h"
 #include "render/wipe_mask.h"
-#include "run/run_record.h"
 
 static QvFieldPictureSteps g_steps{};
 static QvEnvSwitch g_xfer_trace{"QV_XFERTRACE"};
@@ -108,8 +108,8 @@ int QvFieldPictureBake(QvFieldScene* fs) {
 }
 
 // Step 21's objects: the run record is told where this frame is drawn.
-static void ObjectPass(QvRun* run, QvFieldPicture* p, QvFieldScene* fs, uint8_t* target, const uint8_t* layer_plane,
-                       const QvSpriteView* view, bool battle, int32_t location) {
+static void ObjectPass(QvFieldDraw* run, QvFieldPicture* p, QvFieldScene* fs, uint8_t* target,
+                       const uint8_t* layer_plane, const QvSpriteView* view, bool battle, int32_t location) {
   run->drawScene = fs;
   run->drawFrame = target;
   run->drawFrameWidth = p->width;

@@ -27,7 +27,7 @@ struct QvMotionRecord;
 struct QvFrameSink;
 struct QvFieldPicture;
 struct QvTextBoxPage;
-struct QvRun;
+struct QvFieldDraw;
 
 // What the run driver tells the picture about this frame (its run record).
 struct QvFieldPictureFrame {
@@ -51,7 +51,7 @@ struct QvFieldPictureFrame {
   const QvTextBoxPage* dialogue;  // the visible page of the box, or null for the window alone
   int32_t showPriority;     // --showprio: foreground pixels painted red
   const QvFrameSink* sink;  // where the finished frame goes
-  QvRun* run;  // the objects drawn from their sprite sheets; null: the OAM alone
+  QvFieldDraw* run;  // the objects drawn from their sprite sheets; null: the OAM alone
 };
 
 // Steps that belong to other families: each slot may be null, and the picture

@@ -12,13 +12,13 @@
 #include "field/oam_build.h"
 #include "field/sprite_host_anim.h"
 #include "field/wram.h"
+#include "render/field_draw.h"
 #include "render/motion_record.h"
 #include "render/scene.h"
 #include "render/sheet_decoder.h"
 #include "render/sprite_renderer.h"
 #include "render/vram_image.h"
 #include "render/window_bakes.h"
-#include "run/run_record.h"
 
 static QvFieldSpritesDebug g_debug;
 static int g_blocked;
@@ -114,7 +114,7 @@ int32_t QvFieldSpriteDraw(const QvAssetContainer* assets, uint8_t* frame, uint8_
                             y - (kQvSheetOrigin - 1), coverage, occlusion, perPixel, view);
 }
 
-QvFieldState* QvFieldSpritesState(const QvRun* run) {
+QvFieldState* QvFieldSpritesState(const QvFieldDraw* run) {
   if (!run) return nullptr;
   if (run->drawScene && run->drawScene->state) return run->drawScene->state;
   return run->field;
@@ -127,7 +127,7 @@ static int32_t SheetMode(const QvAssetContainer* assets, int32_t sprite) {
   return sheet && size > 0 ? sheet[kQvSheetModeAt] & 3 : -1;
 }
 
-static int32_t ObjectCount(const QvRun* run, const QvFieldState* s) {
+static int32_t ObjectCount(const QvFieldDraw* run, const QvFieldState* s) {
   int32_t n = run->drawObjects;
   if (n > kQvRunDrawObjects) n = kQvRunDrawObjects;
   if (s && n > s->objectCount) n = s->objectCount;
@@ -137,7 +137,7 @@ static int32_t ObjectCount(const QvRun* run, const QvFieldState* s) {
 // The list keeps two places for the lead and the margin, so objects stop at 78.
 static constexpr int32_t kObjectEntriesMax = kQvRunDrawListMax - 2;
 
-void QvFieldStencilDraw(QvRun* run) {
+void QvFieldStencilDraw(QvFieldDraw* run) {
   if (!run) return;
   const QvFieldSpritesDebug* dbg = QvFieldSpritesDebugRead();
   // A new list every frame: last frame's entries must not be drawn again.
@@ -187,13 +187,13 @@ static void Layers(const QvFieldState* s, int32_t n, int32_t* bottom, int32_t* t
   *top = (b >> 4) & 3;
 }
 
-static const uint8_t* Blob(const QvRun* run, int32_t sprite, uint32_t* len) {
+static const uint8_t* Blob(const QvFieldDraw* run, int32_t sprite, uint32_t* len) {
   *len = 0;
   if (!run->assets || sprite < 0) return nullptr;
   return QvAssetFind(run->assets, kQvAssetSpriteAnim, uint32_t(sprite), len);
 }
 
-static void StencilPixels(QvRun* run, const QvFieldState* s, int32_t n) {
+static void StencilPixels(QvFieldDraw* run, const QvFieldState* s, int32_t n) {
   const QvFieldSpritesDebug* dbg = QvFieldSpritesDebugRead();
   int visible = 0;
   int32_t sprite = 0, ox = 0, oy = 0;
@@ -253,7 +253,7 @@ static void StencilPixels(QvRun* run, const QvFieldState* s, int32_t n) {
   }
 }
 
-static void ObjectEntry(QvRun* run, QvFieldState* s, const QvRunDrawEntry& e) {
+static void ObjectEntry(QvFieldDraw* run, QvFieldState* s, const QvRunDrawEntry& e) {
   int32_t n = e.object;
   int visible = 0;
   int32_t sprite = 0, x = 0, y = 0;
@@ -287,7 +287,7 @@ static void ObjectEntry(QvRun* run, QvFieldState* s, const QvRunDrawEntry& e) {
 
 // The lead drawn by the host: its animation from the lead object's state (or
 // from the host's walk without a field state), its layers and position.
-static void LeadEntry(QvRun* run, QvFieldState* s) {
+static void LeadEntry(QvFieldDraw* run, QvFieldState* s) {
   const QvFieldSpritesDebug* dbg = QvFieldSpritesDebugRead();
   int32_t lead = run->leadObject;
   bool haveLead = s && lead >= 0 && lead < s->objectCount && lead < kQvFieldObjectMax;
@@ -372,7 +372,7 @@ static void LeadEntry(QvRun* run, QvFieldState* s) {
   }
 }
 
-void QvFieldSpritesDraw(QvRun* run) {
+void QvFieldSpritesDraw(QvFieldDraw* run) {
   if (!run || run->drawOff) return;
   QvFieldState* s = QvFieldSpritesState(run);
   int32_t count = run->drawCount < 0 ? 0 : run->drawCount > kQvRunDrawListMax ? kQvRunDrawListMax : run->drawCount;

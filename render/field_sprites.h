@@ -3,16 +3,16 @@
 // sprite with the game's palettes, the host-driven lead, and the stencil
 // pixels that register low-priority objects in the motion record.
 //
-// The list, its counters and the buffers live in the run record; the field
-// picture fills the frame, camera, view and per-object frames before the
-// calls.
+// The list, its counters and the buffers live in the drawing's record
+// (render/field_draw.h), which the run record embeds; the field picture fills
+// the frame, camera, view and per-object frames before the calls.
 #pragma once
 
 #include <cstdint>
 
 struct QvAssetContainer;
 struct QvSpriteView;
-struct QvRun;
+struct QvFieldDraw;
 struct QvFieldState;
 
 // The debug switches of the sprite-sheet drawing, read once at start-up.
@@ -58,15 +58,15 @@ int32_t QvFieldSpriteDraw(const QvAssetContainer* assets, uint8_t* frame, uint8_
                           int occlusion, uint8_t* perPixel, const uint16_t* slotPalette, const QvSpriteView* view);
 
 // The field state the drawing reads: the drawn scene's, else the run's.
-QvFieldState* QvFieldSpritesState(const QvRun* run);
+QvFieldState* QvFieldSpritesState(const QvFieldDraw* run);
 
 // Starts the draw list with the field objects: ordinary entries for objects
 // whose priority halves reach $20 (or whose sheet is of mode 3), stencil
 // entries for the rest.
-void QvFieldStencilDraw(QvRun* run);
+void QvFieldStencilDraw(QvFieldDraw* run);
 // Draws the list in order (the field picture appends the lead and sorts it
 // first).
-void QvFieldSpritesDraw(QvRun* run);
+void QvFieldSpritesDraw(QvFieldDraw* run);
 
 // Test-only: the debug record read again, the blocking and the lead's trace
 // memory forgotten.

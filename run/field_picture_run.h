@@ -17,8 +17,8 @@ struct QvFieldState;
 struct QvTextBoxPage;
 struct QvRunFieldFrameState;
 
-// Steps of families not built yet. An empty slot says "[run] NOT PORTED"
-// once and takes the fallback named beside it.
+// Steps of other families. An empty slot takes the routine named beside it;
+// the battle over the field, not built yet, says "[run] NOT PORTED" once.
 struct QvRunFieldPictureHooks {
   void* user;
   // The battle over the field with its HUD and brightness, drawn into the
@@ -29,7 +29,9 @@ struct QvRunFieldPictureHooks {
   // The menu's return to the field once the fade-in is past 14 (fallback:
   // the menu shell's close, QvRunMenuClose).
   void (*menuReturn)(void* user, QvRun* run, QvFrameLoop* loop);
-  // The shot hooks over the finished 256 x 224 frame (fallback: none).
+  // The shot hooks over the finished 256 x 224 frame (fallback: the field
+  // shot and the return probe of the debug tools, either of which may end
+  // the run).
   void (*shots)(void* user, QvRun* run, const uint8_t* frame, int32_t width, int32_t height);
   // QV_DUMPMAP_AT: the location's canvas on the chosen frame (fallback:
   // QvRunMapDumpAt; only asked while the switch is set).

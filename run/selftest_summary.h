@@ -10,8 +10,9 @@
 
 struct QvRun;
 
-// Lines whose sources belong to families not built yet. An empty slot says
-// "[run] NOT PORTED" once and prints nothing (the family-op counts: 0).
+// Lines whose sources belong to other families. An empty slot takes the
+// routine named beside it; without one it says "[run] NOT PORTED" once and
+// prints nothing (the family-op counts: 0).
 struct QvRunSelftestHooks {
   void* user;
   // Under QV_MENUSFX_COUNT: the menus' and the naming screen's sound-count

@@ -65,7 +65,7 @@ struct FakeServices {
     QvFieldExitHooks h{};
     h.user = this;
     h.worldDirtyFill = [](void* u) { static_cast<FakeServices*>(u)->calls.push_back("dirty"); };
-    h.worldInit = [](void* u, QvRun*, int32_t world) {
+    h.worldInit = [](void* u, QvFieldRunWords*, int32_t world) {
       auto* f = static_cast<FakeServices*>(u);
       f->calls.push_back("init");
       f->world = world;

@@ -27,7 +27,7 @@ struct FakeNative {
   int32_t scene = -1;
   const uint8_t* rom = nullptr;
   int32_t romLen = -1;
-  QvRun* clearedRun = nullptr;
+  QvFieldRunWords* clearedRun = nullptr;
   int host = 0;  // its address is the host record
 
   QvFieldExitHooks Hooks() {
@@ -49,7 +49,7 @@ struct FakeNative {
       *host = &f->host;
       return f->result;
     };
-    h.opFFSpecialClear = [](void* u, QvRun* run) {
+    h.opFFSpecialClear = [](void* u, QvFieldRunWords* run) {
       auto* f = static_cast<FakeNative*>(u);
       f->clears++;
       f->clearedRun = run;

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "field/chest_records.h"
 #include "field/field_camera.h"
 #include "field/field_state.h"
+#include "field/host_field.h"
 #include "field/walk_script.h"
 #include "field/wram.h"
+#include "support/chest_rom.h"
 #include "support/scripted_walk.h"
 #include "support/temp_files.h"
 #include "support/vram_sink_recorder.h"
@@ -178,19 +181,33 @@ TEST_F(ScriptedWalk, AnUnknownStepStopsTheScriptBeforeTheLeadMoves) {
   EXPECT_EQ(walk.ViewX(), 0);
 }
 
-// The run driver's chest marking after a load (the chest map $70C0 = $80 but
-// for the location's chests) is not built: a load leaves the map 0, which the
-// walk takes as a chest on every tile, so the lead cannot take a step.
-TEST_F(ScriptedWalk, DISABLED_TheLeadWalksOnALocationJustLoaded) {
+// A load leaves the chest map $70C0 0, which the walk takes as a chest on
+// every tile; the marking after the load ($80 but for the location's chests,
+// from the ROM's chest table) lets the lead walk, up to the one chest on its
+// row.
+TEST_F(ScriptedWalk, TheLeadWalksOnALocationJustLoaded) {
   QvTestScriptedWalk walk(loc, 3, 6, false);
   ASSERT_EQ(walk.world->loaded, 1);
-  walk.script = "r:10";
+  QvWram* w = walk.State()->wram;
+  QvTestChestTablePut(walk.world->rom, {{loc.location, {{0x0606, 0x0012}}}});  // a chest on tile (6, 6)
+  QvFieldChestsMark(w, QvWramBank7F(w), loc.location);
+  walk.script = "r:60";
   const uint16_t x0 = walk.LeadWordX();
   testing::internal::CaptureStdout();
   for (int i = 0; i < 10; i++) walk.Frame();
+  const uint16_t x10 = walk.LeadWordX();
+  for (int i = 10; i < 50; i++) walk.Frame();
+  const uint16_t x50 = walk.LeadWordX();
+  for (int i = 50; i < 60; i++) walk.Frame();
   fflush(stdout);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(walk.LeadWordX(), x0 + 10 * 0x10);
+  EXPECT_EQ(x10, x0 + 10 * 0x10);
+  // Stopped on tile 5, short of the chest, where 60 free frames would reach tile 7.
+  EXPECT_EQ(walk.LeadTileX(), 5);
+  EXPECT_EQ(walk.LeadWordX(), x50);
+  EXPECT_EQ(walk.LeadTileY(), 6);
+  EXPECT_EQ(QvWramRead8(w, 0x7E70C0 + 0x0606), 0);     // the chest's record
+  EXPECT_EQ(QvWramRead8(w, 0x7E70C0 + 0x0605), 0x80);  // no chest
 }
 
 }  // namespace

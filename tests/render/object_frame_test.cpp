@@ -14,6 +14,7 @@
 
 #include "field/field_state.h"
 #include "field/field_tick.h"
+#include "field/host_sprites.h"
 #include "field/oam_build.h"
 #include "field/object_move.h"
 #include "field/wram.h"
@@ -308,14 +309,20 @@ const AnimCase kAnimCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ObjectAnim, testing::ValuesIn(kAnimCases),
                          [](const testing::TestParamInfo<AnimCase>& i) { return std::string(i.param.name); });
 
-// The build leaves OAM entries 0-3 alone; the field's tick keeps them below the picture at Y = 224.
-// DISABLED until the field's sprite reset, which parks them, is built: after a load they stay at Y = 0.
-TEST_F(ObjectSprites, DISABLED_TheFourEntriesBeforeTheBandsAreParked) {
+// A load leaves OAM entries 0-3 at Y = 0; the first frame of the fade-in
+// after it sweeps the palettes and parks them below the picture (Y = 224),
+// and the build, which leaves them alone, keeps them there.
+TEST_F(ObjectSprites, TheFourEntriesBeforeTheBandsAreParked) {
   QvTestObjectScene scene;
   scene.objects = {Runner({}), Still(6, 7)};
   Load(scene);
-  QvFieldTick(s);
-  for (int e = 0; e < 4; e++) EXPECT_EQ(Byte(w, 0x7E0701 + 4 * uint32_t(e)), 224) << "entry " << e;
+  for (int e = 0; e < 4; e++) ASSERT_EQ(Byte(w, 0x7E0701 + 4 * uint32_t(e)), 0) << "entry " << e;
+  QvFieldPalSweep(s);
+  QvFieldOamHide4(s);
+  for (int t = 1; t <= 3; t++) {
+    QvFieldTick(s);
+    for (int e = 0; e < 4; e++) EXPECT_EQ(Byte(w, 0x7E0701 + 4 * uint32_t(e)), 224) << "entry " << e << " tick " << t;
+  }
 }
 
 // Op $81 in the init phase fills the object's sprite bytes from record

@@ -296,13 +296,11 @@ TEST_F(RingFeed, MissingRecordsDoNothing) {
 
 // With its scroll and ring slots empty the picture runs both routines of its
 // own: nothing is said, the scene has the frame's offsets and the streamed
-// cell is drawn. The run-ahead, not built here, gets a slot that does what
-// its fallback does (nothing), so that its note stays out of the way.
+// cell is drawn. Every other slot is empty too: the field's own run-ahead
+// runs before them.
 TEST_F(RingFeed, ThePictureRunsBothRoutinesOfItsOwn) {
   QvTestNotes notes;
-  QvFieldPictureSteps steps{};
-  steps.runAhead = [](void*, QvFieldPicture*, const QvFieldPictureFrame*) {};
-  QvFieldPictureStepsSet(&steps);
+  QvFieldPictureStepsSet(nullptr);
   rig->Set16(0x7E1D8B, 0x0010);  // BG2 16 right of BG1
   rig->Set8(0x7E1D35, 0);
   rig->Set8(0x7E0BC9, 0);

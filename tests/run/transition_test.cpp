@@ -640,6 +640,18 @@ TEST_F(Transition, ALoadPutsTheUnplacedLeadObjectAtTheRequestedSpot) {
   EXPECT_EQ(run->trans.noLeadLocation, -1);
 }
 
+// The load leaves OAM entries 0-3 at Y = 0, where the object bands never
+// reach; the fade-in's first frame sweeps the palettes and parks them below
+// the picture.
+TEST_F(Transition, TheFadeInsFirstFrameParksTheFourEntriesBeforeTheBands) {
+  LoadStandard();
+  ASSERT_EQ(run->transition, 2);
+  for (int e = 0; e < 4; e++) ASSERT_EQ(QvWramRead8(W(), 0x7E0701 + 4 * uint32_t(e)), 0) << "entry " << e;
+  QvTestTransitionFrames(*t, 1);
+  EXPECT_EQ(run->trans.palSweepPending, 0);
+  for (int e = 0; e < 4; e++) EXPECT_EQ(QvWramRead8(W(), 0x7E0701 + 4 * uint32_t(e)), 224) << "entry " << e;
+}
+
 TEST_F(Transition, QvLoadwalkDumpWritesTheWorkRamOfEachLoad) {
   const std::string base = dir.File("walk");
   QvTestEnv dump("QV_LOADWALK_DUMP", base.c_str());

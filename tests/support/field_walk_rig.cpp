@@ -159,9 +159,9 @@ bool Reached(const QvTestFieldWalkRig& rig, const QvTestWalkStep& st) {
   }
 }
 
-// The scripted input family is not built: this slot gives the walk's
-// direction and the A edge of each frame from the rig's script, and the loop
-// turns them into the pad word.
+// The rig's script stands in for the run's scripted input (the walk text and
+// pipe): this slot gives the walk's direction and the A edge of each frame
+// from it, and the loop turns them into the pad word.
 void ScriptedInput(void*, QvRun*, QvFrameLoop* loop) {
   QvTestFieldWalkRig& rig = *g_rig;
   rig.pressedA = 0;
@@ -188,11 +188,12 @@ void ScriptedInput(void*, QvRun*, QvFrameLoop* loop) {
   }
 }
 
-// What the field frame does after the tick is not built (the picture and the
-// rest). This slot keeps only its exit commit, as the field frame would: the
-// exit the tick latched is fetched and committed into the run's load request.
-// Without a picture family, a box the script prints is taken as typed at
-// once (the rig's typeBoxes). Then the frame's record is taken.
+// Stands in for the field picture after the tick. An exit the tick latched
+// that the field frame's exit step left (it waits while the screen is lit in
+// a transition or another request of the script waits) is fetched and
+// committed here into the run's load request. With the rig's typeBoxes, a
+// box the script prints is taken as typed at once. Then the frame's record
+// is taken.
 void AfterTick(void*, QvRun* run, QvFrameLoop*) {
   QvTestFieldWalkRig& rig = *g_rig;
   QvFieldState* s = run->field;
@@ -287,9 +288,9 @@ QvTestFieldWalkRig::QvTestFieldWalkRig() : run(new QvRun{}) {
   QvFieldState* s = r->field;
   if (!loaded || !s) return;
   QvWram* w = s->wram;
-  // The lead's start (its family is not built): object 0 on its tile, level
-  // 1, the pad driving it; the location's chests marked and the door list
-  // emptied as a load through the transition leaves them.
+  // The lead's start, set here as the rig loads the location itself: object
+  // 0 on its tile, level 1, the pad driving it; the location's chests marked
+  // and the door list emptied as a load through the transition leaves them.
   const int lead = 0;
   const uint32_t o = 2 * uint32_t(lead);
   QvWramWrite8(w, 0x7E0197, o);

@@ -105,8 +105,8 @@ struct QvTestFieldWalkRig {
 
   std::vector<QvTestWalkStep> script;
   std::vector<QvTestWalkFrame> frames;
-  // The box typing is the picture's (not built): with this set, a box that
-  // prints ($0129 = 6) is taken as typed at once and waits for a key.
+  // With this set, a box that prints ($0129 = 6) is taken as typed at once
+  // after the field frame's typing step, and waits for a key.
   bool typeBoxes = true;
 
   // Script progress.

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "field/chest_records.h"
 #include "field/field_camera.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
+#include "field/host_field.h"
 #include "field/layer_scroll.h"
 #include "field/pad_word.h"
 #include "field/player_walk.h"
@@ -56,11 +58,6 @@ void QvTestScriptedWalkWall(QvTestFieldLocation& loc, int32_t column, int32_t ro
 
 static uint16_t NoHostButtons(void*) { return 0; }
 
-void QvTestScriptedWalkNoChests(QvWram* w) {
-  for (uint32_t row = 0; row < 64; row++)
-    for (uint32_t col = 0; col < 64; col++) QvWramWrite8(w, 0x7E70C0 + 256 * row + col, 0x80);
-}
-
 QvTestScriptedWalk::QvTestScriptedWalk(const QvTestFieldLocation& loc, int32_t tileX, int32_t tileY, bool chestMap) {
   QvFieldPlayTestReset();
   QvFieldInputTestReset();
@@ -85,7 +82,7 @@ QvTestScriptedWalk::QvTestScriptedWalk(const QvTestFieldLocation& loc, int32_t t
   s->posY[lead] = 16.0 * tileY + 15.9375;
   QvWramWrite16(w, 0x7E1800 + o, uint32_t(s->posX[lead] * 16));
   QvWramWrite16(w, 0x7E1880 + o, uint32_t(s->posY[lead] * 16));
-  if (chestMap) QvTestScriptedWalkNoChests(w);
+  if (chestMap) QvFieldChestsMark(w, QvWramBank7F(w), loc.location);
   QvFieldCameraResetAt(s, tileX, tileY);
   QvFieldScrollSetup(s, 0, 0, 0);
 }

@@ -17,7 +17,6 @@
 #include "support/synthetic_location.h"
 
 struct QvFieldState;
-struct QvWram;
 
 // The walk location: 32 x 14 cells of level-1 floor (scroll limits 0-31 x
 // 0-13), BG1 32 x 16 cells whose cell (x, y) is 1 + (x + 2y) mod 200, BG2 and
@@ -34,15 +33,12 @@ constexpr uint16_t QvTestWalkAsmWord(int32_t off) { return uint16_t((off / 2) | 
 // A level-0 cell in the walk location's collision map, which blocks the lead.
 void QvTestScriptedWalkWall(QvTestFieldLocation& loc, int32_t column, int32_t row);
 
-// The chest map $70C0 as the run driver's chest marking leaves a location
-// without chests: $80 in every cell. (The marking itself is not built yet;
-// a load alone leaves the map 0, a chest on every tile.)
-void QvTestScriptedWalkNoChests(QvWram* w);
-
 struct QvTestScriptedWalk {
   // Loads the location, makes object 0 the lead (placed, level 1, no
-  // followers) standing on tile (tileX, tileY), marks the chest map (unless
-  // chestMap is false) and centres the camera there.
+  // followers) standing on tile (tileX, tileY), marks the location's chests
+  // in the chest map as the run driver does after a load (unless chestMap is
+  // false: a load alone leaves the map 0, a chest on every tile) and centres
+  // the camera there.
   QvTestScriptedWalk(const QvTestFieldLocation& loc, int32_t tileX, int32_t tileY, bool chestMap = true);
   ~QvTestScriptedWalk();
   QvTestScriptedWalk(const QvTestScriptedWalk&) = delete;
