@@ -9,6 +9,8 @@
 
 #include "field/run_words.h"
 
+struct QvWram;
+
 // The saved event flags while a counted warp runs ($7F:0000-$7F:01FF).
 inline constexpr uint32_t kQvGateFlagsSave = 0x7F74B3;
 
