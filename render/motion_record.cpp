@@ -65,12 +65,6 @@ int32_t QvMotionObjectPush(QvMotionRecord* m, int32_t object_id, int32_t x, int3
   return slot + kQvMotionFirstObjectId;
 }
 
-void QvMotionPixelAppend(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id,
-                         uint8_t kind, uint8_t palette) {
-  if (!m || m->pixelCount >= kQvMotionPixelMax || (id & 0x7F) < kQvMotionFirstObjectId) return;
-  m->pixels[m->pixelCount++] = {int16_t(x), int16_t(y), r, g, b, uint8_t(id), kind, palette};
-}
-
 void QvMotionPixelPush(QvMotionRecord* m, int32_t x, int32_t y, int32_t id) {
   QvMotionPixelAppend(m, x, y, 0, 0, 0, id, 1, 255);
 }
