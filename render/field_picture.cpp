@@ -488,12 +488,18 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
       ColumnRuns(n > 0 ? cols[0] : 0, pw, n, [&](int32_t x0, int32_t px0, int32_t k_end) {
         const uint8_t* from = plane + px0;
         uint8_t* to = ids + x0;
-        // BG3 (bit 2) 6, else BG2 (bit 1) 5, else 2: without branches, so a
-        // stretch goes many bytes a step.
-        for (int32_t k = 0; k < k_end; k++) {
-          const uint8_t bg3 = (from[k] >> 2) & 1, bg2 = (from[k] >> 1) & 1 & uint8_t(~bg3);
-          to[k] = uint8_t(2 + 4 * bg3 + 3 * bg2);
+        // BG3 (bit 2) 6, else BG2 (bit 1) 5, else 2, eight bytes a step:
+        // each byte's bits stay inside it.
+        const uint64_t ones = 0x0101010101010101ULL;
+        int32_t k = 0;
+        for (; k + 8 <= k_end; k += 8) {
+          uint64_t v;
+          memcpy(&v, from + k, 8);
+          const uint64_t bg3 = (v >> 2) & ones, bg2 = (v >> 1) & ones & ~bg3;
+          const uint64_t id = 2 * ones + (bg3 << 2) + bg2 + (bg2 << 1);
+          memcpy(to + k, &id, 8);
         }
+        for (; k < k_end; k++) to[k] = from[k] & 4 ? 6 : from[k] & 2 ? 5 : 2;
       });
     }
   }

@@ -125,6 +125,14 @@ void QvTileDecodePlanar(const uint8_t* planar, int32_t bpp, uint8_t out[64]) {
   }
 }
 
+void QvTileRowPlanar(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3, int flip, uint8_t out[8]) {
+  const uint64_t* spread = kSpread.rows;
+  uint64_t row = spread[p0] | spread[p1] << 1 | spread[p2] << 2 | spread[p3] << 3;
+  // The byte swap reverses the pixels in memory whatever the byte order.
+  if (flip) row = __builtin_bswap64(row);
+  memcpy(out, &row, 8);
+}
+
 void QvColourToRgb(uint16_t c, uint8_t out[3]) {
   int r = c & 31, g = (c >> 5) & 31, b = (c >> 10) & 31;
   out[0] = uint8_t(r * 8 + r / 4);

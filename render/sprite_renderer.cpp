@@ -121,14 +121,11 @@ static void SpriteRow(const uint16_t* vram, const uint8_t* oam, int32_t n, int32
   for (int32_t t = 0; t < size / 8; t++) {
     int32_t tcol = ((tile & 15) + t) & 15;
     uint32_t byte = (attr & 1 ? 8192u : 0u) + uint32_t(trow) * 512 + uint32_t(tcol) * 32 + 2 * uint32_t(row & 7);
-    uint32_t w01 = vram[(byte / 2) & (kQvVramWords - 1)], w23 = vram[(byte / 2 + 8) & (kQvVramWords - 1)];
-    for (int32_t c = 0; c < 8; c++) {
-      int32_t bit = 7 - c;
-      uint8_t v = uint8_t(((w01 >> bit) & 1) | (((w01 >> (8 + bit)) & 1) << 1) | (((w23 >> bit) & 1) << 2) |
-                          (((w23 >> (8 + bit)) & 1) << 3));
-      int32_t column = 8 * t + c;
-      out[attr & 0x40 ? size - 1 - column : column] = v;
-    }
+    uint16_t w01 = vram[(byte / 2) & (kQvVramWords - 1)], w23 = vram[(byte / 2 + 8) & (kQvVramWords - 1)];
+    // Flipped, tile t's columns land mirrored at the other end of the row.
+    const bool flip = attr & 0x40;
+    QvTileRowPlanar(uint8_t(w01), uint8_t(w01 >> 8), uint8_t(w23), uint8_t(w23 >> 8), flip ? 1 : 0,
+                    out + (flip ? size - 8 - 8 * t : 8 * t));
   }
 }
 
