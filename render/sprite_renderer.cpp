@@ -219,10 +219,14 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
                            int32_t sy, uint8_t* coverage, int window_clip, uint8_t* second_coverage,
                            const QvSpriteView* view) {
   if (!target || !canvas || !box || !palette) return 0;
-  const QvPlotState& ps = *QvRenderPlotState();
+  // A copy: the stores into the frame's planes cannot alias it, so its
+  // fields stay in registers along the rows.
+  const QvPlotState ps = *QvRenderPlotState();
   QvSpritePlanes* sp = ps.planes && ps.planes->on && ps.planes->width == ps.frameWidth ? ps.planes : nullptr;
   const QvWindowBake* wb = QvWindowBakeGet();
   QvMotionRecord* const motion = ps.motion;
+  const int32_t motion_width = motion ? motion->width : 0;
+  uint8_t* const motion_ids = motion ? motion->ids : nullptr;
   const int32_t frame_width = ps.frameWidth;
   int32_t drawn = 0;
   int32_t x0 = box->x0 < 0 ? 0 : box->x0, y0 = box->y0 < 0 ? 0 : box->y0;
@@ -276,8 +280,8 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
             if (src) memcpy(target + 3 * fi, src, 3);
             if (coverage) coverage[fi] = 0;
             if (motion) {
-              if (x < motion->width) motion->ids[size_t(y) * size_t(motion->width) + size_t(x)] = uint8_t(ps.pixelId);
-              QvMotionPixelPush(motion, x, y, ps.pixelId);
+              if (x < motion_width) motion_ids[size_t(y) * size_t(motion_width) + size_t(x)] = uint8_t(ps.pixelId);
+              QvMotionPixelAppend(motion, x, y, 0, 0, 0, ps.pixelId, 1, 255);  // the colourless push
             }
           }
           continue;
@@ -305,7 +309,7 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
       if (!in_frame) continue;
       if (coverage) coverage[fi] = e == 3 ? 1 : 0;
       if (e == 3 && motion) {
-        if (x < motion->width) motion->ids[size_t(y) * size_t(motion->width) + size_t(x)] |= 0x80;
+        if (x < motion_width) motion_ids[size_t(y) * size_t(motion_width) + size_t(x)] |= 0x80;
         if (motion->pixelCount > 0) {
           QvMotionPixel& last = motion->pixels[motion->pixelCount - 1];
           if (last.x == x && last.y == y) last.id |= 0x80;
