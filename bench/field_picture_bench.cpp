@@ -5,17 +5,20 @@
 // extension picture and the BG3 blend.
 //
 // Each picture frame is timed beside a copy of the frame it presented; the
-// counter "copies" is the picture's time in those copies. Both copies keep the
+// counter "copies" is the picture's time in those copies. Both are timed on
+// the thread's own clock, so that a loaded machine's preemptions count in
+// neither, the copies four at a time against the clock's cost. Both copies
+// keep the
 // destination at the source's offset within a page: with the destination 1
 // to 31 bytes past the source modulo 4,096 the processor's string copy
 // stalls on every line (some 15 times slower here), which is where two
 // heap blocks of 172,032 bytes, one header apart, used to put it.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "data/wide_data.h"
@@ -50,8 +53,11 @@ struct PageBuffer {
   PageBuffer& operator=(const PageBuffer&) = delete;
 };
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
+// The thread's processor time in seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 int32_t Widest(void*, int32_t* width, int32_t* lines) {
@@ -89,23 +95,26 @@ void FieldPicture(benchmark::State& state) {
     return;
   }
   double composing = 0, copying = 0;
+  constexpr int kCopies = 4;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     QvTestFieldFrameCompose(*ff);
     benchmark::DoNotOptimize(ff->headless.last[0]);
-    auto composed = std::chrono::steady_clock::now();
-    // The second of two copies is timed: the copy of warm bytes, not the
-    // cache lines the picture's own buffers pushed out.
+    const double composed = ThreadSeconds();
+    // After a first copy, which is not timed, the copies are of warm bytes,
+    // not of the cache lines the picture's own buffers pushed out.
     memcpy(copy.bytes, frame, bytes);
     benchmark::ClobberMemory();
-    auto warm = std::chrono::steady_clock::now();
-    memcpy(copy.bytes, frame, bytes);
-    benchmark::DoNotOptimize(copy.bytes);
-    benchmark::ClobberMemory();
-    auto copied = std::chrono::steady_clock::now();
-    composing += Seconds(start, composed);
-    copying += Seconds(warm, copied);
-    state.SetIterationTime(Seconds(start, composed));
+    const double warm = ThreadSeconds();
+    for (int k = 0; k < kCopies; k++) {
+      memcpy(copy.bytes, frame, bytes);
+      benchmark::DoNotOptimize(copy.bytes);
+      benchmark::ClobberMemory();
+    }
+    const double copied = ThreadSeconds();
+    composing += composed - start;
+    copying += (copied - warm) / kCopies;
+    state.SetIterationTime(composed - start);
   }
   if (ff->headless.last_width != width) state.SkipWithError("the frame came out at another width");
   state.counters["bakes"] = ff->picture.bakes;

@@ -371,8 +371,10 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   int32_t cols[kQvFrameMaxWidth], rows[kQvFrameLines];
   for (int32_t x = 0; x < width; x++) cols[x] = base ? QvSceneWrap(p->cameraX + x, pw) : 0;
   for (int32_t y = 0; y < kQvFrameLines; y++) rows[y] = base ? QvSceneWrap(p->cameraY + y, ph) : 0;
-  memset(target, 0, size_t(width) * kQvFrameLines * 3);
-  memset(p->coverage, 0, kWidePixels);
+  // The base picture below covers every pixel of the frame; the coverage
+  // is read at the frame's width only.
+  if (!base) memset(target, 0, size_t(width) * kQvFrameLines * 3);
+  memset(p->coverage, 0, size_t(width) * kQvFrameLines);
   memset(p->lineOffsets, 0, sizeof p->lineOffsets);
   memset(p->lineKinds, 0, sizeof p->lineKinds);
   if (battle && battle_hooks->hdmaLines) {
