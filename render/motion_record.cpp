@@ -34,8 +34,9 @@ void QvMotionBegin(QvMotionRecord* m, int32_t width) {
   // reach the frames drawn between.
   m->fitted = 0;
   m->pictureCameraX = m->pictureCameraY = 0;
-  memset(m->ids, 0, sizeof m->ids);
-  memset(m->kinds, 0, sizeof m->kinds);
+  // Rows are of the record's width: what lies past its 224 rows is never read.
+  memset(m->ids, 0, size_t(m->width) * kQvMotionLines);
+  memset(m->kinds, 0, size_t(m->width) * kQvMotionLines);
 }
 
 void QvMotionAttach(QvMotionRecord* m, const QvWram* w, int32_t camera_x, int32_t camera_y) {

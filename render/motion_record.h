@@ -75,7 +75,7 @@ void QvMotionFlip();
 
 // Starts a frame's record: width clamped to 1-544, valid 0, no objects, no
 // pixels, the pointers cleared, the positions 0, no extension limits,
-// brightness 15, both per-pixel planes zeroed.
+// brightness 15, both per-pixel planes zeroed (their width x 224 bytes).
 void QvMotionBegin(QvMotionRecord* m, int32_t width);
 // Records the work RAM and the camera (whole and in sixteenths from $1D3B and
 // $1D3C) unless QV_MOTENGINE is "0" (read once).
