@@ -214,14 +214,25 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
   return drawn;
 }
 
-int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSpriteBox* box, const uint8_t* palette,
-                           const uint8_t* priority_map, int32_t priority, int32_t second_priority, int32_t sx,
-                           int32_t sy, uint8_t* coverage, int window_clip, uint8_t* second_coverage,
-                           const QvSpriteView* view) {
-  if (!target || !canvas || !box || !palette) return 0;
+// The blit; kPlain: no priority map, no second coverage, and a plotting
+// state without sliver mask, recorded priority or priority map (the OAM's
+// sprites on the field), which leaves the compiler fewer values to keep
+// per pixel.
+template <bool kPlain>
+static int32_t Blit(uint8_t* target, const uint8_t* canvas, const QvSpriteBox* box, const uint8_t* palette,
+                    const uint8_t* priority_map, int32_t priority, int32_t second_priority, int32_t sx, int32_t sy,
+                    uint8_t* coverage, int window_clip, uint8_t* second_coverage, const QvSpriteView* view,
+                    const QvPlotState& state) {
   // A copy: the stores into the frame's planes cannot alias it, so its
   // fields stay in registers along the rows.
-  const QvPlotState ps = *QvRenderPlotState();
+  QvPlotState ps = state;
+  if (kPlain) {
+    priority_map = nullptr;
+    second_coverage = nullptr;
+    ps.sliverMask = nullptr;
+    ps.priority = -1;
+    ps.priorityMap = nullptr;
+  }
   QvSpritePlanes* sp = ps.planes && ps.planes->on && ps.planes->width == ps.frameWidth ? ps.planes : nullptr;
   const QvWindowBake* wb = QvWindowBakeGet();
   QvMotionRecord* const motion = ps.motion;
@@ -320,6 +331,19 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
     }
   }
   return drawn;
+}
+
+int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSpriteBox* box, const uint8_t* palette,
+                           const uint8_t* priority_map, int32_t priority, int32_t second_priority, int32_t sx,
+                           int32_t sy, uint8_t* coverage, int window_clip, uint8_t* second_coverage,
+                           const QvSpriteView* view) {
+  if (!target || !canvas || !box || !palette) return 0;
+  const QvPlotState& ps = *QvRenderPlotState();
+  const bool plain = !priority_map && !second_coverage && !ps.sliverMask && ps.priority < 0 && !ps.priorityMap;
+  return plain ? Blit<true>(target, canvas, box, palette, priority_map, priority, second_priority, sx, sy, coverage,
+                            window_clip, second_coverage, view, ps)
+               : Blit<false>(target, canvas, box, palette, priority_map, priority, second_priority, sx, sy, coverage,
+                             window_clip, second_coverage, view, ps);
 }
 
 void QvSpriteRendererTestReset() {
