@@ -161,10 +161,11 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
     // The columns the frame takes: inside the 256 view those of the slivers
     // that passed the line limits, outside it (a wide frame) those inside
     // the frame.
-    bool margin_take[16];
+    uint8_t margin_take[16], view_take[16];
     for (int32_t j = 0; j < size; j++) {
       int32_t col = x + j, frame_col = x_offset + col;
-      margin_take[j] = wide && (col < 0 || col > 255) && frame_col >= 0 && frame_col < frame_width;
+      margin_take[j] = wide && (col < 0 || col > 255) && frame_col >= 0 && frame_col < frame_width ? 1 : 0;
+      view_take[j] = col >= 0 && col <= 255 ? uint8_t(1 << (j / 8)) : 0;  // the sliver bit it needs
     }
     bool any = false;
     for (int32_t i = 0; i < size; i++) {
@@ -177,9 +178,8 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
       const uint8_t slivers = g_slivers[n][i];
       uint8_t seen = 0;
       for (int32_t j = 0; j < size; j++) {
-        int32_t col = x + j;
-        bool take = (col >= 0 && col <= 255 && (slivers & (1 << (j / 8)))) || margin_take[j];
-        out[j] = take ? out[j] : 0;
+        const uint8_t take = uint8_t((view_take[j] & slivers) != 0) | margin_take[j];
+        out[j] = uint8_t(out[j] & -take);
         seen |= out[j];
       }
       any = any || seen;
