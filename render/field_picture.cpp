@@ -448,23 +448,27 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
       for (int32_t y = 0; y < kQvFrameLines; y++) {
         const int32_t* row_cols;
         int32_t py = line_at(y, &row_cols);
-        for (int32_t x = 0; x < width; x++) {
-          size_t at = size_t(y) * size_t(width) + size_t(x);
-          size_t src = size_t(py) * size_t(pw) + size_t(row_cols[x]);
-          sp->blended[at] = 0;
-          if (!(main_plane[src] & layers)) {
-            sp->mainPriority[at] = sp->subPriority[at] = 0;
-            continue;
+        const size_t row = size_t(py) * size_t(pw), line = size_t(y) * size_t(width);
+        memset(sp->blended + line, 0, size_t(width));
+        // Stretches of one picture row: the planes' bytes side by side.
+        ColumnRuns(row_cols[0], pw, width, [&](int32_t x0, int32_t px0, int32_t n) {
+          const size_t at0 = line + size_t(x0), src0 = row + size_t(px0);
+          for (int32_t k = 0; k < n; k++) {
+            const size_t at = at0 + size_t(k), src = src0 + size_t(k);
+            if (!(main_plane[src] & layers)) {
+              sp->mainPriority[at] = sp->subPriority[at] = 0;
+              continue;
+            }
+            if (with_planes) {
+              sp->mainPriority[at] = mainp[src] >= threshold ? mainp[src] : 0;
+              sp->subPriority[at] = subp[src];
+            } else {
+              sp->mainPriority[at] = 4;
+              sp->subPriority[at] = 0;
+            }
+            memcpy(sp->colour + 3 * at, premath + 3 * src, 3);
           }
-          if (with_planes) {
-            sp->mainPriority[at] = mainp[src] >= threshold ? mainp[src] : 0;
-            sp->subPriority[at] = subp[src];
-          } else {
-            sp->mainPriority[at] = 4;
-            sp->subPriority[at] = 0;
-          }
-          memcpy(sp->colour + 3 * at, premath + 3 * src, 3);
-        }
+        });
       }
       sp->on = 1;
       plot->planes = sp;
