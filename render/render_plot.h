@@ -66,8 +66,8 @@ void QvRenderPlot(uint8_t* target, int32_t x, int32_t y, uint8_t r, uint8_t g, u
 
 // The plotting routine over the given state (QvRenderPlot is this over the
 // program's): inline for the sprite blit, which plots every pixel with it.
-[[gnu::always_inline]] inline void QvRenderPlotWith(const QvPlotState& p, uint8_t* target, int32_t x, int32_t y, uint8_t r, uint8_t g,
-                             uint8_t b) {
+[[gnu::always_inline]] inline void QvRenderPlotWith(const QvPlotState& p, uint8_t* target, int32_t x, int32_t y,
+                                                     uint8_t r, uint8_t g, uint8_t b) {
   if (p.sliverMask) {
     int32_t dx = x - p.sliverLeft, dy = y - p.sliverTop;
     if (dx >= 0 && dx < 16 && dy >= 0 && dy < 16 && !(p.sliverMask[dy] & (1 << (dx >> 3)))) return;

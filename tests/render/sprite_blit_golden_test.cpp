@@ -155,9 +155,10 @@ TEST_P(SpriteBlitGolden, RandomSpritesGiveTheRecordedBytes) {
     const int32_t second_priority = r.In(0, 3);
     const bool covered = r.In(0, 5) != 0;
     const bool clip = (c.flags & kWindow) && r.In(0, 1);
-    const int32_t drawn = QvRenderSpriteBlit(frame.data(), canvas.data(), &box, palette, with_map ? map.data() : nullptr,
-                                             priority, second_priority, sx, sy, covered ? coverage.data() : nullptr,
-                                             clip ? 1 : 0, (c.flags & kSecond) ? second.data() : nullptr,
+    const uint8_t* priority_map = with_map ? map.data() : nullptr;
+    const int32_t drawn = QvRenderSpriteBlit(frame.data(), canvas.data(), &box, palette, priority_map, priority,
+                                             second_priority, sx, sy, covered ? coverage.data() : nullptr, clip ? 1 : 0,
+                                             (c.flags & kSecond) ? second.data() : nullptr,
                                              (c.flags & kView) ? &view : nullptr);
     h = Hash32(h, drawn);
   }
