@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
-#include <utility>
 
 #include "base/env_switch.h"
 #include "base/note.h"
@@ -616,9 +614,14 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
         // The stretch's pieces, cut at lo and at hi + 1: in each the pixels
         // are all inside the span or all outside.
         int32_t cuts[4] = {x0, x0 + n, x0 + n, x0 + n}, count = 1;
-        for (int32_t cut : {lo, hi + 1})
-          if (cut > x0 && cut < x0 + n) cuts[count++] = cut;
-        if (count == 3 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
+        const int32_t ends[2] = {lo, hi + 1};
+        for (int32_t e = 0; e < 2; e++)
+          if (ends[e] > x0 && ends[e] < x0 + n) cuts[count++] = ends[e];
+        if (count == 3 && cuts[2] < cuts[1]) {
+          const int32_t t = cuts[1];
+          cuts[1] = cuts[2];
+          cuts[2] = t;
+        }
         cuts[count] = x0 + n;
         for (int32_t c = 0; c < count; c++) {
           const int32_t a = cuts[c], b = cuts[c + 1];
