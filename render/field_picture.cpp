@@ -166,6 +166,44 @@ static uint8_t LayerId(const uint8_t* layer_plane, size_t at, uint8_t plain, uin
   return v & 4 ? bg3 : v & 2 ? bg2 : plain;
 }
 
+// Calls run(x, px, n) for each stretch of a frame line whose picture columns
+// run on without a wrap: frame columns x ... x + n - 1 over picture columns
+// px ... px + n - 1, the first at picture column first.
+template <typename Run>
+static void ColumnRuns(int32_t first, int32_t picture_width, int32_t width, Run run) {
+  for (int32_t x = 0, px = first; x < width; px = 0) {
+    int32_t n = picture_width - px < width - x ? picture_width - px : width - x;
+    run(x, px, n);
+    x += n;
+  }
+}
+
+// The first k in [k, n) with bytes[k] != 0, or n; eight bytes a step over
+// the zeros.
+static int32_t NextNonZero(const uint8_t* bytes, int32_t k, int32_t n) {
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    memcpy(&v, bytes + k, 8);
+    if (v) break;
+  }
+  while (k < n && !bytes[k]) k++;
+  return k;
+}
+
+// The first k in [k, n) with bytes[k] == value, or n.
+static int32_t NextEqual(const uint8_t* bytes, int32_t k, int32_t n, uint8_t value) {
+  const uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  const uint64_t pattern = ones * value;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    memcpy(&v, bytes + k, 8);
+    v ^= pattern;  // a zero byte where the value is
+    if ((v - ones) & ~v & highs) break;
+  }
+  while (k < n && bytes[k] != value) k++;
+  return k;
+}
+
 static void Present(const QvFieldPictureFrame* f, const uint8_t* pixels, int32_t width, int motion_valid) {
   QvFrameSinkPresent(f->sink, pixels, width, motion_valid);
 }
@@ -331,8 +369,10 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   int32_t cols[kQvFrameMaxWidth], rows[kQvFrameLines];
   for (int32_t x = 0; x < width; x++) cols[x] = base ? QvSceneWrap(p->cameraX + x, pw) : 0;
   for (int32_t y = 0; y < kQvFrameLines; y++) rows[y] = base ? QvSceneWrap(p->cameraY + y, ph) : 0;
-  memset(target, 0, size_t(width) * kQvFrameLines * 3);
-  memset(p->coverage, 0, kWidePixels);
+  // The base picture below covers every pixel of the frame; the coverage
+  // is read at the frame's width only.
+  if (!base) memset(target, 0, size_t(width) * kQvFrameLines * 3);
+  memset(p->coverage, 0, size_t(width) * kQvFrameLines);
   memset(p->lineOffsets, 0, sizeof p->lineOffsets);
   memset(p->lineKinds, 0, sizeof p->lineKinds);
   if (battle && battle_hooks->hdmaLines) {
@@ -406,23 +446,27 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
       for (int32_t y = 0; y < kQvFrameLines; y++) {
         const int32_t* row_cols;
         int32_t py = line_at(y, &row_cols);
-        for (int32_t x = 0; x < width; x++) {
-          size_t at = size_t(y) * size_t(width) + size_t(x);
-          size_t src = size_t(py) * size_t(pw) + size_t(row_cols[x]);
-          sp->blended[at] = 0;
-          if (!(main_plane[src] & layers)) {
-            sp->mainPriority[at] = sp->subPriority[at] = 0;
-            continue;
+        const size_t row = size_t(py) * size_t(pw), line = size_t(y) * size_t(width);
+        memset(sp->blended + line, 0, size_t(width));
+        // Stretches of one picture row: the planes' bytes side by side.
+        ColumnRuns(row_cols[0], pw, width, [&](int32_t x0, int32_t px0, int32_t n) {
+          const size_t at0 = line + size_t(x0), src0 = row + size_t(px0);
+          for (int32_t k = 0; k < n; k++) {
+            const size_t at = at0 + size_t(k), src = src0 + size_t(k);
+            if (!(main_plane[src] & layers)) {
+              sp->mainPriority[at] = sp->subPriority[at] = 0;
+              continue;
+            }
+            if (with_planes) {
+              sp->mainPriority[at] = mainp[src] >= threshold ? mainp[src] : 0;
+              sp->subPriority[at] = subp[src];
+            } else {
+              sp->mainPriority[at] = 4;
+              sp->subPriority[at] = 0;
+            }
+            memcpy(sp->colour + 3 * at, premath + 3 * src, 3);
           }
-          if (with_planes) {
-            sp->mainPriority[at] = mainp[src] >= threshold ? mainp[src] : 0;
-            sp->subPriority[at] = subp[src];
-          } else {
-            sp->mainPriority[at] = 4;
-            sp->subPriority[at] = 0;
-          }
-          memcpy(sp->colour + 3 * at, premath + 3 * src, 3);
-        }
+        });
       }
       sp->on = 1;
       plot->planes = sp;
@@ -445,11 +489,22 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
       }
       // The columns run on from cols[0], wrapping at the picture's edge.
       const uint8_t* plane = layer_plane + size_t(py) * size_t(pw);
-      for (int32_t x = 0, px = n > 0 ? cols[0] : 0; x < n; x++) {
-        uint8_t v = plane[px];
-        ids[x] = v & 4 ? 6 : v & 2 ? 5 : 2;
-        if (++px == pw) px = 0;
-      }
+      ColumnRuns(n > 0 ? cols[0] : 0, pw, n, [&](int32_t x0, int32_t px0, int32_t k_end) {
+        const uint8_t* from = plane + px0;
+        uint8_t* to = ids + x0;
+        // BG3 (bit 2) 6, else BG2 (bit 1) 5, else 2, eight bytes a step:
+        // each byte's bits stay inside it.
+        const uint64_t ones = 0x0101010101010101ULL;
+        int32_t k = 0;
+        for (; k + 8 <= k_end; k += 8) {
+          uint64_t v;
+          memcpy(&v, from + k, 8);
+          const uint64_t bg3 = (v >> 2) & ones, bg2 = (v >> 1) & ones & ~bg3;
+          const uint64_t id = 2 * ones + (bg3 << 2) + bg2 + (bg2 << 1);
+          memcpy(to + k, &id, 8);
+        }
+        for (; k < k_end; k++) to[k] = from[k] & 4 ? 6 : from[k] & 2 ? 5 : 2;
+      });
     }
   }
 
@@ -552,27 +607,48 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
         lo = int32_t(wb->bgLeft[y]) + window_margin;
         hi = int32_t(wb->bgRight[y]) + window_margin;
       }
-      for (int32_t x = 0; x < width; x++) {
-        size_t at = size_t(y) * size_t(width) + size_t(x);
-        size_t src = size_t(py) * size_t(pw) + size_t(row_cols[x]);
-        bool inside = lo <= x && x <= hi;
-        bool from_window = wb->bgForeground && inside && window_picture;
-        uint8_t v = from_window ? wb->bgForeground[src] : fg[src];
-        if (!v) continue;
-        // A foreground pixel a priority-3 sprite already covers only counts.
-        if (p->coverage[at]) {
-          p->foregroundSkipped++;
-          continue;
+      const size_t row = size_t(py) * size_t(pw), line = size_t(y) * size_t(width);
+      // Stretches of one picture row, cut where the window's span begins and
+      // ends; only the foreground's set bytes are visited.
+      ColumnRuns(row_cols[0], pw, width, [&](int32_t x0, int32_t px0, int32_t n) {
+        // The stretch's pieces, cut at lo and at hi + 1: in each the pixels
+        // are all inside the span or all outside.
+        int32_t cuts[4] = {x0, x0 + n, x0 + n, x0 + n}, count = 1;
+        const int32_t ends[2] = {lo, hi + 1};
+        for (int32_t e = 0; e < 2; e++)
+          if (ends[e] > x0 && ends[e] < x0 + n) cuts[count++] = ends[e];
+        if (count == 3 && cuts[2] < cuts[1]) {
+          const int32_t t = cuts[1];
+          cuts[1] = cuts[2];
+          cuts[2] = t;
         }
-        if ((planes_on && sp->blended[at]) || (inside && !wb->bgPicture)) continue;
-        p->foregroundPixels++;
-        if (f->showPriority) {
-          target[3 * at] = 255;
-          target[3 * at + 1] = target[3 * at + 2] = 0;
-          continue;
+        cuts[count] = x0 + n;
+        for (int32_t c = 0; c < count; c++) {
+          const int32_t a = cuts[c], b = cuts[c + 1];
+          if (a >= b) continue;
+          const bool inside = lo <= a && a <= hi;
+          const bool from_window = wb->bgForeground && inside && window_picture;
+          const size_t src0 = row + size_t(px0 + (a - x0));
+          const uint8_t* plane = (from_window ? wb->bgForeground : fg) + src0;
+          for (int32_t k = NextNonZero(plane, 0, b - a); k < b - a; k = NextNonZero(plane, k + 1, b - a)) {
+            const int32_t x = a + k;
+            const size_t at = line + size_t(x), src = src0 + size_t(k);
+            // A foreground pixel a priority-3 sprite already covers only counts.
+            if (p->coverage[at]) {
+              p->foregroundSkipped++;
+              continue;
+            }
+            if ((planes_on && sp->blended[at]) || (inside && !wb->bgPicture)) continue;
+            p->foregroundPixels++;
+            if (f->showPriority) {
+              target[3 * at] = 255;
+              target[3 * at + 1] = target[3 * at + 2] = 0;
+              continue;
+            }
+            restore(x, y, at, src, from_window, LayerId(layer_plane, src, 3, 7, 6));
+          }
         }
-        restore(x, y, at, src, from_window, LayerId(layer_plane, src, 3, 7, 6));
-      }
+      });
     }
   }
   {
@@ -582,13 +658,18 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
       for (int32_t y = 0; y < kQvFrameLines; y++) {
         const int32_t* row_cols;
         int32_t py = line_at(y, &row_cols);
-        for (int32_t x = 0; x < width; x++) {
-          size_t at = size_t(y) * size_t(width) + size_t(x);
-          size_t src = size_t(py) * size_t(pw) + size_t(row_cols[x]);
-          if (mainp[src] != 4 || (planes_on && sp->blended[at])) continue;
-          if (wb->bg3On && wb->bg3Mask[at]) continue;
-          restore(x, y, at, src, false, LayerId(layer_plane, src, 2, 5, 6));
-        }
+        const size_t row = size_t(py) * size_t(pw), line = size_t(y) * size_t(width);
+        // Only the BG3 high bytes of each stretch are visited.
+        ColumnRuns(row_cols[0], pw, width, [&](int32_t x0, int32_t px0, int32_t n) {
+          const uint8_t* levels = mainp + row + size_t(px0);
+          for (int32_t k = NextEqual(levels, 0, n, 4); k < n; k = NextEqual(levels, k + 1, n, 4)) {
+            const int32_t x = x0 + k;
+            const size_t at = line + size_t(x), src = row + size_t(px0 + k);
+            if (planes_on && sp->blended[at]) continue;
+            if (wb->bg3On && wb->bg3Mask[at]) continue;
+            restore(x, y, at, src, false, LayerId(layer_plane, src, 2, 5, 6));
+          }
+        });
       }
     }
   }

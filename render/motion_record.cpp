@@ -34,8 +34,9 @@ void QvMotionBegin(QvMotionRecord* m, int32_t width) {
   // reach the frames drawn between.
   m->fitted = 0;
   m->pictureCameraX = m->pictureCameraY = 0;
-  memset(m->ids, 0, sizeof m->ids);
-  memset(m->kinds, 0, sizeof m->kinds);
+  // Rows are of the record's width: what lies past its 224 rows is never read.
+  memset(m->ids, 0, size_t(m->width) * kQvMotionLines);
+  memset(m->kinds, 0, size_t(m->width) * kQvMotionLines);
 }
 
 void QvMotionAttach(QvMotionRecord* m, const QvWram* w, int32_t camera_x, int32_t camera_y) {
@@ -63,12 +64,6 @@ int32_t QvMotionObjectPush(QvMotionRecord* m, int32_t object_id, int32_t x, int3
     m->objectSubX[slot] = m->objectSubY[slot] = 0xFFFFFFFFu;
   }
   return slot + kQvMotionFirstObjectId;
-}
-
-void QvMotionPixelAppend(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id,
-                         uint8_t kind, uint8_t palette) {
-  if (!m || m->pixelCount >= kQvMotionPixelMax || (id & 0x7F) < kQvMotionFirstObjectId) return;
-  m->pixels[m->pixelCount++] = {int16_t(x), int16_t(y), r, g, b, uint8_t(id), kind, palette};
 }
 
 void QvMotionPixelPush(QvMotionRecord* m, int32_t x, int32_t y, int32_t id) {

@@ -75,7 +75,7 @@ void QvMotionFlip();
 
 // Starts a frame's record: width clamped to 1-544, valid 0, no objects, no
 // pixels, the pointers cleared, the positions 0, no extension limits,
-// brightness 15, both per-pixel planes zeroed.
+// brightness 15, both per-pixel planes zeroed (their width x 224 bytes).
 void QvMotionBegin(QvMotionRecord* m, int32_t width);
 // Records the work RAM and the camera (whole and in sixteenths from $1D3B and
 // $1D3C) unless QV_MOTENGINE is "0" (read once).
@@ -86,9 +86,13 @@ int32_t QvMotionObjectPush(QvMotionRecord* m, int32_t object_id, int32_t x, int3
 // unless the list is full or the id's low 7 bits are below 8.
 void QvMotionPixelPush(QvMotionRecord* m, int32_t x, int32_t y, int32_t id);
 void QvMotionPixelPushRgb(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id);
-// The entry in full (the plotting routine's append), under the same rule.
-void QvMotionPixelAppend(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id,
-                         uint8_t kind, uint8_t palette);
+// The entry in full (the plotting routine's append), under the same rule;
+// inline, as the sprite blit appends one a pixel.
+inline void QvMotionPixelAppend(QvMotionRecord* m, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, int32_t id,
+                                uint8_t kind, uint8_t palette) {
+  if (!m || m->pixelCount >= kQvMotionPixelMax || (id & 0x7F) < kQvMotionFirstObjectId) return;
+  m->pixels[m->pixelCount++] = {int16_t(x), int16_t(y), r, g, b, uint8_t(id), kind, palette};
+}
 // Stores the brightness (0-15) and gives id 0 (kind 0) to every pixel whose final
 // colour differs from the earlier copy scaled by it (x b / 15).
 void QvMotionBrightnessCheck(QvMotionRecord* m, const uint8_t* before, const uint8_t* final_frame, int32_t brightness);

@@ -10,6 +10,10 @@ static int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 static int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
 // a reduced into 0 .. n - 1 (n > 0): camera and origin sums may pass the int range.
 static int32_t Wrap64(int64_t a, int32_t n) {
+  // Most sums lie within one period of the range: no division for them.
+  if (a >= 0 && a < n) return int32_t(a);
+  if (a < 0 && a >= -int64_t(n)) return int32_t(a + n);
+  if (a >= n && a < 2 * int64_t(n)) return int32_t(a - n);
   int64_t r = a % n;
   return int32_t(r < 0 ? r + n : r);
 }

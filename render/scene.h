@@ -179,6 +179,7 @@ static_assert(sizeof(QvSceneLayerSet) == 200);
 
 // a reduced into 0 .. n - 1 (n > 0).
 constexpr int32_t QvSceneWrap(int32_t a, int32_t n) {
+  if (a >= 0 && a < n) return a;  // most calls: no division
   int32_t r = a % n;
   return r < 0 ? r + n : r;
 }

@@ -100,20 +100,37 @@ void QvScenePalAnimApply(uint8_t* palette, const uint8_t* records, int32_t len, 
   }
 }
 
-void QvTileDecodePlanar(const uint8_t* planar, int32_t bpp, uint8_t out[64]) {
-  if (!planar || !out) return;
-  for (int y = 0; y < 8; y++) {
-    uint8_t planes[4] = {planar[2 * y], planar[2 * y + 1], 0, 0};
-    if (bpp >= 4) {
-      planes[2] = planar[16 + 2 * y];
-      planes[3] = planar[16 + 2 * y + 1];
-    }
-    for (int x = 0; x < 8; x++) {
-      uint8_t v = 0;
-      for (int p = 0; p < 4; p++) v |= uint8_t(((planes[p] >> (7 - x)) & 1) << p);
-      out[8 * y + x] = v;
+// Each plane byte spread over the eight pixels it holds (bit 7 the first):
+// a pixel row is four lookups instead of 32 bit picks.
+struct PlaneSpread {
+  uint64_t rows[256];
+  PlaneSpread() {
+    for (int v = 0; v < 256; v++) {
+      uint8_t px[8];
+      for (int x = 0; x < 8; x++) px[x] = uint8_t((v >> (7 - x)) & 1);
+      memcpy(&rows[v], px, 8);
     }
   }
+};
+static const PlaneSpread kSpread;
+
+void QvTileDecodePlanar(const uint8_t* planar, int32_t bpp, uint8_t out[64]) {
+  if (!planar || !out) return;
+  const uint64_t* spread = kSpread.rows;
+  for (int y = 0; y < 8; y++) {
+    // Pixel values stay below 16, so the shifts never carry into the next pixel.
+    uint64_t row = spread[planar[2 * y]] | spread[planar[2 * y + 1]] << 1;
+    if (bpp >= 4) row |= spread[planar[16 + 2 * y]] << 2 | spread[planar[16 + 2 * y + 1]] << 3;
+    memcpy(out + 8 * y, &row, 8);
+  }
+}
+
+void QvTileRowPlanar(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3, int flip, uint8_t out[8]) {
+  const uint64_t* spread = kSpread.rows;
+  uint64_t row = spread[p0] | spread[p1] << 1 | spread[p2] << 2 | spread[p3] << 3;
+  // The byte swap reverses the pixels in memory whatever the byte order.
+  if (flip) row = __builtin_bswap64(row);
+  memcpy(out, &row, 8);
 }
 
 void QvColourToRgb(uint16_t c, uint8_t out[3]) {

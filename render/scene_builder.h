@@ -44,6 +44,9 @@ void QvScenePalAnimApply(uint8_t* palette, const uint8_t* records, int32_t len, 
 // The console's planar 8 x 8 tile (bpp 2: 16 bytes; bpp 4: 32 bytes, planes
 // 2 and 3 in the second 16) to 64 one-byte pixels.
 void QvTileDecodePlanar(const uint8_t* planar, int32_t bpp, uint8_t out[64]);
+// One pixel row of a 4-bit tile from its four plane bytes (bit 7 the first
+// pixel) to 8 one-byte pixels; reversed left to right with flip.
+void QvTileRowPlanar(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3, int flip, uint8_t out[8]);
 
 // A console colour (BGR555, red in bits 0-4) to R, G, B: c x 8 + c / 4.
 void QvColourToRgb(uint16_t bgr555, uint8_t out[3]);

@@ -65,18 +65,22 @@ void QvRenderOamLineLimits(const uint8_t* oam) {
     sizes[n] = OamSize(oam, n);
     ys[n] = oam[4 * n + 1];
   }
-  for (int32_t line = 1; line <= kQvFrameLines; line++) {
-    int32_t list[kQvSpriteLinesMax];
-    int32_t count = 0;
-    for (int32_t n = 0; n < 128; n++) {
-      int32_t size = sizes[n];
-      if (((line - ys[n] - 1) & 255) >= size || xs[n] <= -size) continue;
-      if (count == kQvSpriteLinesMax) break;
-      list[count++] = n;
+  // Each line's first 32 sprites in table order, taken sprite by sprite
+  // over the lines each one covers (lines 1-224).
+  uint8_t lists[kQvFrameLines + 1][kQvSpriteLinesMax];
+  uint8_t counts[kQvFrameLines + 1] = {};
+  for (int32_t n = 0; n < 128; n++) {
+    if (xs[n] <= -sizes[n]) continue;
+    for (int32_t row = 0; row < sizes[n]; row++) {
+      int32_t line = (ys[n] + 1 + row) & 255;
+      if (line < 1 || line > kQvFrameLines || counts[line] == kQvSpriteLinesMax) continue;
+      lists[line][counts[line]++] = uint8_t(n);
     }
+  }
+  for (int32_t line = 1; line <= kQvFrameLines; line++) {
     int32_t slivers = 0;
-    for (int32_t i = count - 1; i >= 0 && slivers < kQvSpriteSliversMax; i--) {
-      int32_t n = list[i];
+    for (int32_t i = counts[line] - 1; i >= 0 && slivers < kQvSpriteSliversMax; i--) {
+      int32_t n = lists[line][i];
       int32_t row = (line - ys[n] - 1) & 255;
       for (int32_t k = 0; k < sizes[n] / 8 && slivers < kQvSpriteSliversMax; k++) {
         if (uint32_t(xs[n] + 8 * k + 7) > 262u) continue;
@@ -107,19 +111,22 @@ static void SpriteUploads(const QvWram* w) {
   }
 }
 
-// Colour index of sprite pixel (row, column) (after flips) of an entry.
-static uint8_t SpritePixel(const uint16_t* vram, const uint8_t* oam, int32_t n, int32_t size, int32_t row,
-                           int32_t column) {
+// The colour indices of canvas row i of an entry (size pixels, after the
+// flips): each tile row decoded once from its two words.
+static void SpriteRow(const uint16_t* vram, const uint8_t* oam, int32_t n, int32_t size, int32_t i, uint8_t* out) {
   uint8_t attr = oam[4 * n + 3];
-  if (attr & 0x80) row = size - 1 - row;
-  if (attr & 0x40) column = size - 1 - column;
+  int32_t row = attr & 0x80 ? size - 1 - i : i;
   uint8_t tile = oam[4 * n + 2];
-  int32_t trow = ((tile >> 4) + row / 8) & 15, tcol = ((tile & 15) + column / 8) & 15;
-  uint32_t byte = (attr & 1 ? 8192u : 0u) + uint32_t(trow) * 512 + uint32_t(tcol) * 32 + 2 * uint32_t(row & 7);
-  uint16_t w01 = vram[(byte / 2) & (kQvVramWords - 1)], w23 = vram[(byte / 2 + 8) & (kQvVramWords - 1)];
-  int32_t bit = 7 - (column & 7);
-  return uint8_t(((w01 >> bit) & 1) | (((w01 >> (8 + bit)) & 1) << 1) | (((w23 >> bit) & 1) << 2) |
-                 (((w23 >> (8 + bit)) & 1) << 3));
+  int32_t trow = ((tile >> 4) + row / 8) & 15;
+  for (int32_t t = 0; t < size / 8; t++) {
+    int32_t tcol = ((tile & 15) + t) & 15;
+    uint32_t byte = (attr & 1 ? 8192u : 0u) + uint32_t(trow) * 512 + uint32_t(tcol) * 32 + 2 * uint32_t(row & 7);
+    uint16_t w01 = vram[(byte / 2) & (kQvVramWords - 1)], w23 = vram[(byte / 2 + 8) & (kQvVramWords - 1)];
+    // Flipped, tile t's columns land mirrored at the other end of the row.
+    const bool flip = attr & 0x40;
+    QvTileRowPlanar(uint8_t(w01), uint8_t(w01 >> 8), uint8_t(w23), uint8_t(w23 >> 8), flip ? 1 : 0,
+                    out + (flip ? size - 8 - 8 * t : 8 * t));
+  }
 }
 
 int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverage, int32_t x_offset,
@@ -151,18 +158,31 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
     int32_t size = OamSize(oam, n), x = OamX(oam, n);
     int32_t y = oam[4 * n + 1];
     if (wide && x + size <= -x_offset && x + 512 < frame_width - x_offset) x += 512;
+    // The columns the frame takes: inside the 256 view those of the slivers
+    // that passed the line limits, outside it (a wide frame) those inside
+    // the frame.
+    uint8_t margin_take[16], view_take[16];
+    for (int32_t j = 0; j < size; j++) {
+      int32_t col = x + j, frame_col = x_offset + col;
+      margin_take[j] = wide && (col < 0 || col > 255) && frame_col >= 0 && frame_col < frame_width ? 1 : 0;
+      view_take[j] = col >= 0 && col <= 255 ? uint8_t(1 << (j / 8)) : 0;  // the sliver bit it needs
+    }
     bool any = false;
     for (int32_t i = 0; i < size; i++) {
-      bool line_ok = ((y + i) & 255) < kQvFrameLines;
-      for (int32_t j = 0; j < size; j++) {
-        uint8_t v = 0;
-        int32_t col = x + j, frame_col = x_offset + col;
-        bool take = line_ok && ((col >= 0 && col <= 255 && (g_slivers[n][i] & (1 << (j / 8)))) ||
-                                (wide && (col < 0 || col > 255) && frame_col >= 0 && frame_col < frame_width));
-        if (take) v = SpritePixel(vram, oam, n, size, i, j);
-        canvas[i * kQvSpriteCanvasStride + j] = v;
-        any = any || v;
+      uint8_t* out = canvas + i * kQvSpriteCanvasStride;
+      if (((y + i) & 255) >= kQvFrameLines) {
+        memset(out, 0, size_t(size));
+        continue;
       }
+      SpriteRow(vram, oam, n, size, i, out);
+      const uint8_t slivers = g_slivers[n][i];
+      uint8_t seen = 0;
+      for (int32_t j = 0; j < size; j++) {
+        const uint8_t take = uint8_t((view_take[j] & slivers) != 0) | margin_take[j];
+        out[j] = uint8_t(out[j] & -take);
+        seen |= out[j];
+      }
+      any = any || seen;
     }
     if (!any) continue;
     uint8_t attr = oam[4 * n + 3];
@@ -194,42 +214,66 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
   return drawn;
 }
 
-int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSpriteBox* box, const uint8_t* palette,
-                           const uint8_t* priority_map, int32_t priority, int32_t second_priority, int32_t sx,
-                           int32_t sy, uint8_t* coverage, int window_clip, uint8_t* second_coverage,
-                           const QvSpriteView* view) {
-  if (!target || !canvas || !box || !palette) return 0;
-  QvPlotState* ps = QvRenderPlotState();
-  QvSpritePlanes* sp = ps->planes && ps->planes->on && ps->planes->width == ps->frameWidth ? ps->planes : nullptr;
+// The blit; kPlain: no priority map, no second coverage, and a plotting
+// state without sliver mask, recorded priority or priority map (the OAM's
+// sprites on the field), which leaves the compiler fewer values to keep
+// per pixel.
+template <bool kPlain>
+static int32_t Blit(uint8_t* target, const uint8_t* canvas, const QvSpriteBox* box, const uint8_t* palette,
+                    const uint8_t* priority_map, int32_t priority, int32_t second_priority, int32_t sx, int32_t sy,
+                    uint8_t* coverage, int window_clip, uint8_t* second_coverage, const QvSpriteView* view,
+                    const QvPlotState& state) {
+  // A copy: the stores into the frame's planes cannot alias it, so its
+  // fields stay in registers along the rows.
+  QvPlotState ps = state;
+  if (kPlain) {
+    priority_map = nullptr;
+    second_coverage = nullptr;
+    ps.sliverMask = nullptr;
+    ps.priority = -1;
+    ps.priorityMap = nullptr;
+  }
+  QvSpritePlanes* sp = ps.planes && ps.planes->on && ps.planes->width == ps.frameWidth ? ps.planes : nullptr;
   const QvWindowBake* wb = QvWindowBakeGet();
+  QvMotionRecord* const motion = ps.motion;
+  const int32_t motion_width = motion ? motion->width : 0;
+  uint8_t* const motion_ids = motion ? motion->ids : nullptr;
+  const int32_t frame_width = ps.frameWidth;
   int32_t drawn = 0;
   int32_t x0 = box->x0 < 0 ? 0 : box->x0, y0 = box->y0 < 0 ? 0 : box->y0;
   int32_t x1 = box->x1 >= kQvSpriteCanvasStride ? kQvSpriteCanvasStride - 1 : box->x1;
   // The bare window (no window picture) as a span of each line's columns.
   const bool bare = wb->bgOn && !wb->bgPicture;
-  const int32_t window_margin = ps->margin;
+  const int32_t window_margin = ps.margin;
   // The view's picture row once a line and its column followed along the
   // line: no division per pixel.
   const bool view_picture = view && view->picture && view->pictureWidth > 0 && view->pictureHeight > 0;
   const int32_t pw = view_picture ? view->pictureWidth : 1;
   for (int32_t row = y0; row <= box->y1; row++) {
-    const int32_t line = sy + row;
-    const bool line_bare = bare && line >= 0 && line <= 223;
-    const int32_t lo = line_bare ? int32_t(wb->bgLeft[line]) + window_margin : 1;
-    const int32_t hi = line_bare ? int32_t(wb->bgRight[line]) + window_margin : 0;
-    const int32_t py = view_picture ? QvSceneWrap(line + view->cameraY, view->pictureHeight) : 0;
+    const int32_t y = sy + row;
+    const bool line_bare = bare && y >= 0 && y <= 223;
+    const int32_t lo = line_bare ? int32_t(wb->bgLeft[y]) + window_margin : 1;
+    const int32_t hi = line_bare ? int32_t(wb->bgRight[y]) + window_margin : 0;
+    const int32_t py = view_picture ? QvSceneWrap(y + view->cameraY, view->pictureHeight) : 0;
+    // What holds for the whole line: in the frame's lines, in the view's,
+    // sprites off on it.
+    const bool line_in_frame = y >= 0 && y < kQvFrameLines;
+    const bool line_in_view = view && y >= 0 && y < view->frameLines;
+    const bool line_off = line_in_frame && g_off_lines[y];
+    const size_t line_at = line_in_frame ? size_t(y) * size_t(frame_width) : 0;
+    const uint8_t* const canvas_row = canvas + size_t(row) * kQvSpriteCanvasStride;
+    const uint8_t* const map_row = priority_map ? priority_map + size_t(row) * kQvSpriteCanvasStride : nullptr;
     int32_t px = view_picture ? QvSceneWrap(sx + x0 + view->cameraX, pw) : 0;
     for (int32_t col = x0; col <= x1; col++, px = px + 1 == pw ? 0 : px + 1) {
-      size_t ci = size_t(row) * kQvSpriteCanvasStride + size_t(col);
-      uint8_t index = canvas[ci];
+      uint8_t index = canvas_row[col];
       if (!index) continue;
-      int32_t x = sx + col, y = sy + row;
+      const int32_t x = sx + col;
       int32_t e = priority;
-      if (priority_map) e = priority_map[ci] == 0 ? priority : priority_map[ci] == 1 ? second_priority : 2;
-      bool inside = lo <= x && x <= hi;
-      bool in_frame = x >= 0 && x < ps->frameWidth && y >= 0 && y < kQvFrameLines;
+      if (map_row) e = map_row[col] == 0 ? priority : map_row[col] == 1 ? second_priority : 2;
+      const bool inside = lo <= x && x <= hi;
+      const bool in_frame = line_in_frame && x >= 0 && x < frame_width;
       if (e < 2 && view && !inside) {
-        if (x < 0 || x >= view->frameWidth || y < 0 || y >= view->frameLines) continue;
+        if (!line_in_view || x < 0 || x >= view->frameWidth) continue;
         bool behind = !view->priority;
         size_t at = 0;
         if (view_picture) {
@@ -243,28 +287,28 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
               src = wb->bgPicture + 3 * at;
             else if (view->picture)
               src = view->picture + 3 * at;
-            size_t fi = size_t(y) * size_t(ps->frameWidth) + size_t(x);
+            size_t fi = line_at + size_t(x);
             if (src) memcpy(target + 3 * fi, src, 3);
             if (coverage) coverage[fi] = 0;
-            if (QvMotionRecord* m = ps->motion) {
-              if (x < m->width) m->ids[size_t(y) * size_t(m->width) + size_t(x)] = uint8_t(ps->pixelId);
-              QvMotionPixelPush(m, x, y, ps->pixelId);
+            if (motion) {
+              if (x < motion_width) motion_ids[size_t(y) * size_t(motion_width) + size_t(x)] = uint8_t(ps.pixelId);
+              QvMotionPixelAppend(motion, x, y, 0, 0, 0, ps.pixelId, 1, 255);  // the colourless push
             }
           }
           continue;
         }
       }
       if (window_clip && !inside) continue;
-      if (y >= 0 && y < kQvFrameLines && g_off_lines[y]) continue;
+      if (line_off) continue;
       const uint8_t* c = palette + 3 * index;
       uint8_t r = c[0], g = c[1], b = c[2];
-      size_t fi = in_frame ? size_t(y) * size_t(ps->frameWidth) + size_t(x) : 0;
+      size_t fi = in_frame ? line_at + size_t(x) : 0;
       if (sp && in_frame) {
         sp->blended[fi] = 0;
         if (e >= sp->subPriority[fi] && e < sp->mainPriority[fi]) {
           sp->blended[fi] = 1;
           sp->blendedHit = 1;
-          if (ps->priority < 0) {
+          if (ps.priority < 0) {
             const uint8_t* pc = sp->colour + 3 * fi;
             r = QvColourMaths(pc[0], r, sp->subtract, sp->half);
             g = QvColourMaths(pc[1], g, sp->subtract, sp->half);
@@ -272,16 +316,14 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
           }
         }
       }
-      QvRenderPlot(target, x, y, r, g, b);
+      QvRenderPlotWith(ps, target, x, y, r, g, b);
       if (!in_frame) continue;
       if (coverage) coverage[fi] = e == 3 ? 1 : 0;
-      if (e == 3) {
-        if (QvMotionRecord* m = ps->motion) {
-          if (x < m->width) m->ids[size_t(y) * size_t(m->width) + size_t(x)] |= 0x80;
-          if (m->pixelCount > 0) {
-            QvMotionPixel& last = m->pixels[m->pixelCount - 1];
-            if (last.x == x && last.y == y) last.id |= 0x80;
-          }
+      if (e == 3 && motion) {
+        if (x < motion_width) motion_ids[size_t(y) * size_t(motion_width) + size_t(x)] |= 0x80;
+        if (motion->pixelCount > 0) {
+          QvMotionPixel& last = motion->pixels[motion->pixelCount - 1];
+          if (last.x == x && last.y == y) last.id |= 0x80;
         }
       }
       if (second_coverage) second_coverage[fi] = 1;
@@ -289,6 +331,19 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
     }
   }
   return drawn;
+}
+
+int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSpriteBox* box, const uint8_t* palette,
+                           const uint8_t* priority_map, int32_t priority, int32_t second_priority, int32_t sx,
+                           int32_t sy, uint8_t* coverage, int window_clip, uint8_t* second_coverage,
+                           const QvSpriteView* view) {
+  if (!target || !canvas || !box || !palette) return 0;
+  const QvPlotState& ps = *QvRenderPlotState();
+  const bool plain = !priority_map && !second_coverage && !ps.sliverMask && ps.priority < 0 && !ps.priorityMap;
+  return plain ? Blit<true>(target, canvas, box, palette, priority_map, priority, second_priority, sx, sy, coverage,
+                            window_clip, second_coverage, view, ps)
+               : Blit<false>(target, canvas, box, palette, priority_map, priority, second_priority, sx, sy, coverage,
+                             window_clip, second_coverage, view, ps);
 }
 
 void QvSpriteRendererTestReset() {
