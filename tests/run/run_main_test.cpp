@@ -319,6 +319,39 @@ TEST_F(RunMain, HeadlessRunWithFramesTicksTheLocationThatManyFrames) {
   }
 }
 
+// A start scene that is no location of the game would run black and end as a pass.
+TEST_F(RunMain, StartSceneOutsideTheLocationsEndsWithThree) {
+  for (const char* scene : {"99999", "512", "-1"}) {
+    SCOPED_TRACE(scene);
+    QvTestChild c = Run({"--assets", assets, "--scene", scene, "--selftest", "--frames", "2"});
+    EXPECT_EQ(c.exitCode, 3) << c.out << c.err;
+    EXPECT_EQ(c.out, std::string("FAIL: render scene ") + scene + "\n");
+  }
+  QvTestChild last = Run({"--assets", assets, "--scene", "511", "--selftest"});
+  EXPECT_EQ(last.exitCode, 0) << last.out << last.err;
+}
+
+// A picture that cannot be written is said and fails the run; nothing is left half-written.
+TEST_F(RunMain, SelftestPictureThatCannotBeWrittenSaysSoAndFails) {
+  const std::string missing = dir.File("no-such-folder/shot.raw");
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {{missing, "No such file or directory"}, {"/dev/full", "No space left on device"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.path);
+    QvTestChild c = Run({"--assets", assets, "--scene", "33", "--selftest", k.path, "--frames", "2"});
+    EXPECT_EQ(c.exitCode, 1) << c.out << c.err;
+    EXPECT_NE(c.out.find("selftest: scene 33 "), std::string::npos) << c.out;
+    EXPECT_NE(c.err.find("[run] cannot write the picture to " + k.path + ": " + k.reason + "\n"), std::string::npos)
+        << c.err;
+  }
+  const std::string shot = dir.File("shot.raw");
+  QvTestChild ok = Run({"--assets", assets, "--scene", "33", "--selftest", shot, "--frames", "2"});
+  EXPECT_EQ(ok.exitCode, 0) << ok.out << ok.err;
+  EXPECT_EQ(QvTestReadFile(shot).size(), 8u + 256 * 224 * 3);
+}
+
 TEST(ChildProcess, ChildThatOutlivesItsTimeIsKilled) {
   QvTestChild c = QvTestChildRun("/bin/sleep", {"30"}, {}, "", 1);
   EXPECT_TRUE(c.timedOut);
