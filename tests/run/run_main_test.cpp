@@ -352,6 +352,27 @@ TEST_F(RunMain, SelftestPictureThatCannotBeWrittenSaysSoAndFails) {
   EXPECT_EQ(QvTestReadFile(shot).size(), 8u + 256 * 224 * 3);
 }
 
+// A shot switch that ends the run after its frame ends it as finished, before
+// the frame limit's summary.
+TEST_F(RunMain, ShotSwitchesThatEndTheRunEndItWithZero) {
+  const std::string shots = dir.File("shots");
+  const std::string field = dir.File("field.raw");
+  const struct {
+    std::map<std::string, std::string> env;
+    std::string outHas;
+  } cases[] = {
+      {{{"QV_SHOTS", shots}, {"QV_SHOTS_AT", "10,5"}, {"QV_SHOTS_EXIT", "1"}}, "shots: f10 loc=021 field\n"},
+      {{{"QV_FIELDSHOT", field}, {"QV_FIELDSHOT_AT", "4"}}, "fieldshot: f4 "},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.outHas);
+    QvTestChild c = Run({"--assets", assets, "--scene", "33", "--selftest", "--frames", "40"}, k.env);
+    EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+    EXPECT_NE(c.out.find(k.outHas), std::string::npos) << c.out;
+    EXPECT_EQ(c.out.find("selftest: scene"), std::string::npos) << c.out;
+  }
+}
+
 TEST(ChildProcess, ChildThatOutlivesItsTimeIsKilled) {
   QvTestChild c = QvTestChildRun("/bin/sleep", {"30"}, {}, "", 1);
   EXPECT_TRUE(c.timedOut);
