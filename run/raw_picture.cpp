@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/le.h"
+#include "base/note.h"
 
 int QvRunRawPictureWrite(const char* path, const uint8_t* rgb, int32_t width, int32_t height) {
   if (!path || !*path || width <= 0 || height <= 0) return 0;
@@ -32,6 +33,6 @@ int QvRunSelftestPictureWrite(const char* path, const uint8_t* rgb) {
   errno = 0;
   if (QvRunRawPictureWrite(path, rgb, 256, 224)) return 0;
   const int err = errno;
-  fprintf(stderr, "[run] cannot write the picture to %s: %s\n", path, err ? strerror(err) : "write failed");
+  QvNote("[run] cannot write the picture to %s: %s\n", path, err ? strerror(err) : "write failed");
   return 1;
 }

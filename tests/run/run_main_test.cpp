@@ -331,7 +331,7 @@ TEST_F(RunMain, StartSceneOutsideTheLocationsEndsWithThree) {
   EXPECT_EQ(last.exitCode, 0) << last.out << last.err;
 }
 
-// A picture that cannot be written is said and fails the run; nothing is left half-written.
+// A picture that cannot be made or written in full is said and fails the run.
 TEST_F(RunMain, SelftestPictureThatCannotBeWrittenSaysSoAndFails) {
   const std::string missing = dir.File("no-such-folder/shot.raw");
   const struct {
