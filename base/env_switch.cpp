@@ -27,7 +27,9 @@ long QvEnvLong(QvEnvSwitch* sw, long fallback) {
   const char* v = QvEnvValue(sw);
   if (!v || !*v) return fallback;
   char* end = nullptr;
-  long n = strtol(v, &end, 0);
+  // Decimal, as every number a switch or an option takes ("010" is ten, not
+  // eight); the switches that take hexadecimal read their own text.
+  long n = strtol(v, &end, 10);
   return end == v ? fallback : n;
 }
 

@@ -16,8 +16,9 @@ int QvEnvOn(QvEnvSwitch* sw);
 int QvEnvSet(QvEnvSwitch* sw);
 // The value, or null when unset.
 const char* QvEnvValue(QvEnvSwitch* sw);
-// The value read as a decimal (or 0x-prefixed hex) integer, or fallback when
-// unset, empty or not a number.
+// The value read as a decimal integer (leading blanks and a sign allowed, a
+// leading zero changes nothing: "010" is 10), or fallback when unset, empty or
+// without a leading digit.
 long QvEnvLong(QvEnvSwitch* sw, long fallback);
 // Forgets the cached value, so the next use reads the environment again.
 void QvEnvForget(QvEnvSwitch* sw);

@@ -33,6 +33,11 @@ int QvFileReplace(const char* path, const QvFileChunk* chunks, int count) {
   ok = ok && fsync(fd) == 0;
   if (close(fd) != 0) ok = 0;
   if (ok && rename(temp.c_str(), path) != 0) ok = 0;
-  if (!ok) unlink(temp.c_str());
+  if (!ok) {
+    // The caller may name the failure: the clean-up keeps its cause.
+    const int err = errno;
+    unlink(temp.c_str());
+    errno = err;
+  }
   return ok;
 }

@@ -124,6 +124,13 @@ uint8_t* QvRomCheck(uint8_t* buf, long* len, const char* name) {
     n -= kQvRomCopierHeader;
   }
   const char* want = QvRomExpectedDigest();
+  // Without a digest no dump can match; naming an empty digest tells nothing.
+  if (!want[0]) {
+    QvNote("[rom] %s is refused: this build takes no dump until its digest is set (configure it with "
+           "-DQV_ROM_SHA1=<the supported dump's SHA-1>; see docs/ROM.md).\n",
+           name ? name : "the ROM");
+    return nullptr;
+  }
   char got[41] = "";
   bool hashed = false;
   if (n == kQvRomDumpSize) {

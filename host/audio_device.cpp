@@ -1,8 +1,49 @@
 #include "host/audio_device.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
-int QvHostAudioStart() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : 0; }
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static int Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+void QvHostAudioDriversPresent(char* out, size_t size) {
+  if (!out || size == 0) return;
+  std::string list;
+  auto add = [&](const char* name) { list += (list.empty() ? "" : ",") + std::string(name); };
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  const std::string dir = runtime && *runtime ? runtime : "";
+  const char* server = getenv("PULSE_SERVER");
+  if ((server && *server) || (!dir.empty() && Exists(dir + "/pulse/native")) || Exists("/run/pulse/native"))
+    add("pulseaudio");
+  if (!dir.empty() && Exists(dir + "/pipewire-0")) add("pipewire");
+  if (Exists("/dev/snd")) add("alsa");
+  if (Exists("/dev/dsp")) add("dsp");
+  snprintf(out, size, "%s", list.c_str());
+}
+
+int QvHostAudioStart() {
+  // SDL tries every driver it has: without a sound server a sound client
+  // makes a "pulse-*" folder in /tmp, and without a card the sound library
+  // prints its failures. Only drivers with something to talk to are tried,
+  // unless the player named one.
+  const char* named = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  if (!named || !*named) {
+    char present[64];
+    QvHostAudioDriversPresent(present, sizeof present);
+    if (!present[0]) return 0;
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, present);
+    const int started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return started ? 1 : 0;
+  }
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 ? 1 : 0;
+}
 
 void QvHostAudioStop() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 

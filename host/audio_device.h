@@ -6,10 +6,19 @@
 // user pointer they ignore.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// Starts SDL's audio subsystem; 1 when it started.
+// Starts SDL's audio subsystem; 1 when it started. Unless SDL_AUDIODRIVER
+// names a driver, only the drivers QvHostAudioDriversPresent lists are tried,
+// and none (no sound server, no sound card) starts nothing: 0.
 int QvHostAudioStart();
+// The SDL audio drivers with something to talk to, comma-separated in SDL's
+// order: "pulseaudio" with PULSE_SERVER or a server's socket
+// ($XDG_RUNTIME_DIR/pulse/native, /run/pulse/native), "pipewire" with
+// $XDG_RUNTIME_DIR/pipewire-0, "alsa" with /dev/snd, "dsp" with /dev/dsp;
+// "" when there is none.
+void QvHostAudioDriversPresent(char* out, size_t size);
 void QvHostAudioStop();
 // The device, or 0 when none opened; rate receives the rate it reports
 // (untouched when none opened).

@@ -227,6 +227,11 @@ static int ClosesOverlay(const SDL_Event* e) {
   return e->type == SDL_CONTROLLERBUTTONDOWN && e->cbutton.button == SDL_CONTROLLER_BUTTON_GUIDE;
 }
 
+int QvOverlayPressWaits(const SDL_Event* e, float frameX, float frameY) {
+  if (!e || e->type != SDL_MOUSEBUTTONDOWN) return 0;
+  return float(e->button.x) != frameX || float(e->button.y) != frameY;
+}
+
 int QvOverlayModalRun(QvPresenter* presenter, uint32_t audioDevice) {
   if (!g_overlay.ready) return 0;
   if (audioDevice) QvHostAudioPause(nullptr, audioDevice, 1);
@@ -234,9 +239,28 @@ int QvOverlayModalRun(QvPresenter* presenter, uint32_t audioDevice) {
   QvHostTouchReset();
   SDL_ShowCursor(SDL_ENABLE);
   int closed = 0, quit = 0;
+  SDL_Event waiting{};
+  int hasWaiting = 0;
   while (!closed) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    for (;;) {
+      // A press where the pointer has just arrived waits for one frame: Dear
+      // ImGui reads the pointer's place as a frame begins, and a tab (an
+      // item that allows overlap) takes a press only where the pointer
+      // already was in the frame before. A press that waited is taken.
+      const int waited = hasWaiting;
+      if (hasWaiting) {
+        e = waiting;
+        hasWaiting = 0;
+      } else if (!SDL_PollEvent(&e)) {
+        break;
+      }
+      const ImVec2 seen = ImGui::GetIO().MousePos;
+      if (!waited && QvOverlayPressWaits(&e, seen.x, seen.y)) {
+        waiting = e;
+        hasWaiting = 1;
+        break;
+      }
       if (e.type == SDL_QUIT) {
         closed = quit = 1;
         continue;

@@ -59,6 +59,11 @@ int QvOverlayOpen();
 int QvOverlayModalRun(QvPresenter* presenter, uint32_t audioDevice);
 // One event for the overlay; 1 when the overlay consumed it.
 int QvOverlayEvent(const SDL_Event* e);
+// 1 for a mouse press away from where the last frame saw the pointer
+// (frameX, frameY): the modal loop draws a frame before it passes it on, so
+// that the press lands on what is under the pointer now (a tab takes a press
+// only where the pointer hovered the frame before).
+int QvOverlayPressWaits(const SDL_Event* e, float frameX, float frameY);
 // Builds one frame of the options window; the kQvOverlay* flags (close when
 // not ready).
 int QvOverlayDraw();

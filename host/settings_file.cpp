@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "base/file_replace.h"
+#include "base/note.h"
 #include "host/options.h"
 
 static char g_path[kQvSettingsPathMax + 1];
@@ -314,7 +316,13 @@ int QvOptionsSave() {
   if (!*path) return 0;
   std::string text = SettingsText(QvOptionsGet());
   const QvFileChunk chunk{text.data(), text.size()};
-  return QvFileReplace(path, &chunk, 1);
+  errno = 0;
+  if (QvFileReplace(path, &chunk, 1)) return 1;
+  // The old file stays; the player must learn that the change will not.
+  const int err = errno;
+  QvNote("[options] cannot save the settings to %s (%s): the old file stays, the change lasts until the program ends\n",
+         path, err ? strerror(err) : "write failed");
+  return 0;
 }
 
 void QvOptionsLoadHook(void* user, int interactive) {

@@ -35,7 +35,8 @@ int QvOptionsLoad(int interactive);
 
 // Writes the whole record to the path: 1, or 0 when it could not be written.
 // The text goes to a temporary file beside it that replaces the old file only
-// when every write succeeded, so a failed save keeps the old settings.
+// when every write succeeded, so a failed save keeps the old settings; a
+// failed save says so in one "[options]" line.
 int QvOptionsSave();
 
 // Start-up's optionsLoad step: QvOptionsLoad(interactive).

@@ -1,5 +1,7 @@
 #include "host/video_geometry.h"
 
+#include <SDL.h>
+
 #include "host/options.h"
 
 static int32_t g_view_w = 0, g_view_h = 0;
@@ -28,10 +30,19 @@ static int32_t RoundDiv(int64_t n, int64_t d) { return int32_t(FloorDiv(2 * n + 
 double QvVideoPixelAspect(const QvOptions* o) { return o && o->aspect == 1 ? 7.0 / 6.0 : 1.0; }
 
 void QvHostWindowSizeFor(const QvOptions* o, int32_t frame_width, int32_t* width, int32_t* height) {
+  QvHostWindowSizeFitFor(o, frame_width, 0, 0, width, height);
+}
+
+void QvHostWindowSizeFitFor(const QvOptions* o, int32_t frame_width, int32_t max_width, int32_t max_height,
+                            int32_t* width, int32_t* height) {
   int32_t s = o && o->window_scale > 1 ? o->window_scale : 1;
   const Aspect a = AspectOf(o ? o->aspect : 0);
+  auto w = [&](int32_t k) { return RoundDiv(int64_t(k) * frame_width * a.num, a.den); };
+  // A window larger than the display would hang off its edges: the scale
+  // steps down to the largest that fits (the stored setting stays).
+  while (s > 1 && ((max_width > 0 && w(s) > max_width) || (max_height > 0 && s * kQvVideoLines > max_height))) s--;
   if (height) *height = s * kQvVideoLines;
-  if (width) *width = RoundDiv(int64_t(s) * frame_width * a.num, a.den);
+  if (width) *width = w(s);
 }
 
 int32_t QvHostDisplayFillFor(const QvOptions* o, int interactive, int32_t view_w, int32_t view_h, int32_t* width,
@@ -106,9 +117,13 @@ QvVideoRect QvVideoDestRectFor(const QvVideoGeometryIn* in, int32_t* overscan_bo
   }
 }
 
-void QvHostWindowSize(int32_t* width, int32_t* height) {
-  QvHostWindowSizeFor(QvOptionsGet(), QvHostFrameWidth(), width, height);
+void QvHostWindowSizeOn(int display, int32_t* width, int32_t* height) {
+  SDL_Rect usable{};
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = SDL_Rect{};
+  QvHostWindowSizeFitFor(QvOptionsGet(), QvHostFrameWidth(), usable.w, usable.h, width, height);
 }
+
+void QvHostWindowSize(int32_t* width, int32_t* height) { QvHostWindowSizeOn(0, width, height); }
 
 int32_t QvHostDisplayFill(int32_t* width, int32_t* lines) {
   return QvHostDisplayFillFor(QvOptionsGet(), QvHostInteractive(), g_view_w, g_view_h, width, lines);

@@ -26,6 +26,10 @@ double QvVideoPixelAspect(const QvOptions* o);
 // Window size for a frame width: s x 224 lines and round(s x width x a)
 // columns, s = window_scale (at least 1).
 void QvHostWindowSizeFor(const QvOptions* o, int32_t frame_width, int32_t* width, int32_t* height);
+// The same within max_width x max_height (a bound of 0 or below: none): s
+// steps down to the largest scale whose window fits, never below 1.
+void QvHostWindowSizeFitFor(const QvOptions* o, int32_t frame_width, int32_t max_width, int32_t max_height,
+                            int32_t* width, int32_t* height);
 // The "display" mode for a view of view_w x view_h: only interactive, with
 // widescreen 4 and a view of at least 256 x 224. Returns the whole factor n
 // (0 when off) and the picture's columns (even, at most 544) and lines.
@@ -47,7 +51,10 @@ QvVideoRect QvVideoDestRectFor(const QvVideoGeometryIn* in, int32_t* overscan_bo
 
 // The wrappers over the process's options, the interactive flag and the
 // stored view size.
+// QvHostWindowSize fits the window to the first display's usable area,
+// QvHostWindowSizeOn to the given display's (none known: not bounded).
 void QvHostWindowSize(int32_t* width, int32_t* height);
+void QvHostWindowSizeOn(int display, int32_t* width, int32_t* height);
 int32_t QvHostDisplayFill(int32_t* width, int32_t* lines);
 // The display mode's lines, or 224 when it is off.
 int32_t QvHostDisplayLines();

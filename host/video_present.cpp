@@ -250,7 +250,7 @@ void QvVideoOptionsApply(QvPresenter* p) {
       if (g_apply_done && changed) {
         int32_t want_w = 0, want_h = 0;
         int cur_w = 0, cur_h = 0;
-        QvHostWindowSize(&want_w, &want_h);
+        QvHostWindowSizeOn(SDL_GetWindowDisplayIndex(win), &want_w, &want_h);
         SDL_GetWindowSize(win, &cur_w, &cur_h);
         if (cur_w != want_w || cur_h != want_h) SDL_SetWindowSize(win, want_w, want_h);
       }

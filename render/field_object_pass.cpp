@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "base/env_switch.h"
 #include "base/note.h"
 #include "data/asset_container.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
+#include "field/host_objects.h"
 #include "field/oam_build.h"
 #include "field/object_access.h"
 #include "field/sprite_host_anim.h"
@@ -69,6 +71,22 @@ static int32_t UploadFrame(const QvFieldState* s, int32_t n) {
   return last != 0xFF ? last : -2;
 }
 
+static QvEnvSwitch g_posAll{"QV_POSALL"};
+
+void QvFieldObjectPassTestReset() { QvEnvForget(&g_posAll); }
+
+// QV_POSALL: every object's place, script position and animation each frame.
+static void PositionTrace(const QvFieldState* s, int32_t n, uint32_t frame) {
+  if (!QvEnvSet(&g_posAll)) return;
+  int visible = 0;
+  int32_t x = 0, y = 0, mode = 0, anim = 0, a = 0, b = 0, f = 0;
+  QvFieldObjDrawInfo(s, n, &visible, nullptr, &x, &y, nullptr);
+  QvFieldObjAnimState(s, n, &mode, &anim, &a, &b, &f);
+  QvNote("POS f%d obj%d at(%d,%d) tile(%d,%d) mode=%02X moving=%d ip=%04X anim=%d/%d\n", int(frame), int(n), int(x),
+         int(y), int(x / 16), int(y / 16), unsigned(QvFieldObjMode(s, n) & 0xFF), int(QvFieldObjMoveTask(s, n)),
+         unsigned(QvFieldObjScriptPos(s, n, nullptr)), int(mode), int(anim));
+}
+
 void QvFieldObjectFramesChoose(QvFieldDraw* run) {
   if (!run) return;
   if (!run->drawAnimsReady) {
@@ -87,6 +105,7 @@ void QvFieldObjectFramesChoose(QvFieldDraw* run) {
   run->leadObject = s->leadFound ? s->leadIndex : -1;
   bool legs = QvFieldFrameLegsOn() != 0;
   for (int32_t n = 0; n < run->drawObjects; n++) {
+    PositionTrace(s, n, run->frame);
     int32_t f = legs && n != run->leadObject ? UploadFrame(s, n) : -2;
     if (f == -2) {
       f = HostStep(run, s, n, &run->objAnim[n], true, nullptr);

@@ -18,6 +18,8 @@ struct QvFieldDraw;
 // last upload names the frame; the lead, objects without an upload and runs
 // without frame-legs take the host animation step over the sprite's blob
 // (written back to $0F01+2n without frame-legs).
+// With QV_POSALL set, each object's line "POS f%d obj%d ..." goes to standard
+// error first.
 void QvFieldObjectFramesChoose(QvFieldDraw* run);
 
 // Appends the lead (-1) when the host draws it: without a field state, or
@@ -41,3 +43,6 @@ void QvFieldMarginObjectsDraw(QvFieldDraw* run, int32_t width, int32_t margin);
 // the order, the margins (for `wide` frames outside battles) and the list
 // drawn.
 void QvFieldObjectPass(QvFieldDraw* run, int32_t width, int32_t margin, int battle, int32_t location);
+
+// Test-only: QV_POSALL is read again at the next use.
+void QvFieldObjectPassTestReset();

@@ -34,7 +34,7 @@ static LeadSeen g_leadSeen;
 static int32_t IntOr(const char* v, int32_t fallback) {
   if (!v || !*v) return fallback;
   char* end = nullptr;
-  long n = strtol(v, &end, 0);
+  long n = strtol(v, &end, 10);
   return end && end != v ? int32_t(n) : fallback;
 }
 

@@ -52,7 +52,7 @@ void QvRunDebugShots(const uint8_t* frame, int32_t width, int32_t height, uint32
     g_hooks.debugShots(g_hooks.user, frame, width, height, frameNumber, location, tag, memory);
   } else if (!g_hooks.debugShots && frame &&
              QvDebugShots(frame, width, height, int32_t(frameNumber), location, tag, memory)) {
-    if (QvRun* run = QvRunGet()) run->running = 0;
+    QvFrameLoopEndAfterFrame(QvRunGet(), 0);
   }
 }
 
@@ -293,7 +293,7 @@ void QvRunFieldFinish(QvRun* run, QvFrameLoop* loop) {
   } else if (!g_hooks.debugShots && pic.frame &&
              QvDebugShots(pic.frame, 256, kQvFinishLines, int32_t(run->frame), int32_t(QvWramRead16(w, 0x7E0100)),
                           "field", copy ? copy : w)) {
-    run->running = 0;
+    QvFrameLoopEndAfterFrame(run, 0);
   }
 
   // 4. Their pictures carry no motion of the field.

@@ -245,9 +245,9 @@ static void Shots(void* user, const uint8_t* frame, int32_t width, int32_t heigh
   const int32_t number = int32_t(run->frame);
   if (QvDebugFieldShot(frame, width, height, number, g_picture ? g_picture->cameraX : 0,
                        g_picture ? g_picture->cameraY : 0))
-    run->running = 0;
+    QvFrameLoopEndAfterFrame(run, 0);
   const int32_t returnedAt = run->battle.returned ? run->battle.returnFrame : -1;
-  if (QvDebugReturnProbe(run->scene.state, number, returnedAt, frame, width, height)) run->running = 0;
+  if (QvDebugReturnProbe(run->scene.state, number, returnedAt, frame, width, height)) QvFrameLoopEndAfterFrame(run, 0);
 }
 
 // Reads the frame's context itself: the battle table's user belongs to the

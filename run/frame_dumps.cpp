@@ -1,5 +1,6 @@
 #include "run/frame_dumps.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -106,17 +107,26 @@ static unsigned Bank7E(const QvWram* w, uint32_t offset) {
   return w ? unsigned(QvWramRead8(w, 0x7E0000 + (offset & 0xFFFF))) : 0u;
 }
 
+// A line built piece by piece; a piece that does not fit is cut and ends it.
+struct DumpLine {
+  char text[640] = "";
+  int n = 0;
+};
+__attribute__((format(printf, 2, 3))) static void Put(DumpLine* l, const char* fmt, ...) {
+  if (l->n < 0 || size_t(l->n) >= sizeof l->text) return;
+  va_list args;
+  va_start(args, fmt);
+  l->n += vsnprintf(l->text + l->n, sizeof l->text - size_t(l->n), fmt, args);
+  va_end(args);
+}
+
 void QvDebugObjRowDump(const QvFieldState* s, int32_t object, int32_t frame) {
   const QvWram* w = s ? s->wram : nullptr;
   const uint32_t at = 2u * uint32_t(object);
   auto byte = [&](uint32_t base) { return Bank7E(w, base + at); };
-  char line[640];
-  int n = 0;
-  auto put = [&](const char* fmt, auto... v) {
-    if (n >= 0 && size_t(n) < sizeof line) n += snprintf(line + n, sizeof line - size_t(n), fmt, v...);
-  };
-  if (frame >= 0) put("[objrow@f%d] ", frame);
-  put("[objrow %d]", object);
+  DumpLine out;
+  if (frame >= 0) Put(&out, "[objrow@f%d] ", frame);
+  Put(&out, "[objrow %d]", object);
   // The object tables: the 16-bit ones high byte first.
   struct Table {
     const char* name;
@@ -131,18 +141,18 @@ void QvDebugObjRowDump(const QvFieldState* s, int32_t object, int32_t frame) {
   };
   for (const Table& t : kTables) {
     if (t.wide)
-      put(" %s=%02X%02X", t.name, byte(t.base + 1), byte(t.base));
+      Put(&out, " %s=%02X%02X", t.name, byte(t.base + 1), byte(t.base));
     else
-      put(" %s=%02X", t.name, byte(t.base));
+      Put(&out, " %s=%02X", t.name, byte(t.base));
   }
-  put("\n[alloc] $71=%02X%02X 0920=", Bank7E(w, 0x0072), Bank7E(w, 0x0071));
-  for (uint32_t a = 0x0920; a < 0x0930; a++) put("%02X", Bank7E(w, a));
-  put(" 0930=");
-  for (uint32_t a = 0x0930; a < 0x0940; a++) put("%02X", Bank7E(w, a));
-  put(" 0B80=");
-  for (uint32_t a = 0x0B80; a < 0x0B88; a++) put("%02X", Bank7E(w, a));
-  put("\n");
-  QvNote("%s", line);
+  Put(&out, "\n[alloc] $71=%02X%02X 0920=", Bank7E(w, 0x0072), Bank7E(w, 0x0071));
+  for (uint32_t a = 0x0920; a < 0x0930; a++) Put(&out, "%02X", Bank7E(w, a));
+  Put(&out, " 0930=");
+  for (uint32_t a = 0x0930; a < 0x0940; a++) Put(&out, "%02X", Bank7E(w, a));
+  Put(&out, " 0B80=");
+  for (uint32_t a = 0x0B80; a < 0x0B88; a++) Put(&out, "%02X", Bank7E(w, a));
+  Put(&out, "\n");
+  QvNote("%s", out.text);
 }
 
 void QvRunCanvasWrite(const QvFieldScene* fs, const char* path) {

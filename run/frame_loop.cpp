@@ -69,6 +69,12 @@ void QvFrameLoopHooksSet(const QvFrameLoopHooks* hooks) {
 const QvFrameLoopHooks* QvFrameLoopHooksGet() { return &g_hooks; }
 QvFrameLoop* QvFrameLoopGet() { return &g_loop; }
 
+void QvFrameLoopEndAfterFrame(QvRun* run, int code) {
+  g_loop.shotsDone = 1;
+  if (code) g_loop.exitCode = code;
+  if (run) run->running = 0;
+}
+
 void QvFrameLoopTestReset() {
   g_loop = QvFrameLoop{};
   QvFrameLoopHooksSet(nullptr);
@@ -439,8 +445,9 @@ int QvFrameLoopRun(QvRun* run) {
     if (!FrameOnce(run, loop, h)) break;
   }
   fflush(stdout);
-  // A headless test that ended before its summary ran has not passed.
-  if (run->cl.headless && !loop->summaryRan) return 1;
+  // A headless test that ended before its summary ran has not passed, unless
+  // a switch ended it after the frame it asked for.
+  if (run->cl.headless && !loop->summaryRan && !loop->shotsDone) return 1;
   return loop->exitCode;
 }
 

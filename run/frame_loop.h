@@ -50,7 +50,7 @@ struct QvFrameLoop {
   int32_t leadTileX, leadTileY;
   int32_t playerObject;
   int32_t irqLine;  // the field's screen IRQ line: 211, or -1 none
-  int32_t shotsDone;
+  int32_t shotsDone;    // a shot or test switch ended the run after its frame
   int32_t summaryRan;   // the self-test summary ran for real
   int32_t fieldTicks;   // field ticks taken by this loop
   int32_t exitCode;     // what the loop returns
@@ -130,6 +130,12 @@ QvFrameLoop* QvFrameLoopGet();
 // ended normally, the summary's code for a headless run at its limit, 1 when
 // a headless run's summary did not run.
 int QvFrameLoopRun(QvRun* run);
+
+// A switch that ends the run after this frame (QV_SHOTS_EXIT past its list,
+// QV_FIELDSHOT_AT, QV_BATTLESHOT_FIELD_AT, QV_RETURN_PROBE_AT, a state round
+// trip) ends it as finished: the loop returns code (0, or 1 for a check that
+// failed), headless or not.
+void QvFrameLoopEndAfterFrame(QvRun* run, int code);
 
 // The game's joypad routine takes this frame's pad word (the loop's pad slot,
 // else the joypad block of w); the field, menu and overworld frames all hand

@@ -295,8 +295,8 @@ int QvRunMenuLimit(QvRun* run, QvFrameLoop* loop) {
   QvMenuShellState& m = run->menu;
   if (run->cl.menuTest)
     printf("menutest: FAIL (timeout in menuPhase %d)\n", m.state);
-  else if (run->cl.selftestPath && *run->cl.selftestPath)
-    QvRunRawPictureWrite(run->cl.selftestPath, run->frameRgb, 256, 224);  // a file that cannot be made is skipped
+  else if (QvRunSelftestPictureWrite(run->cl.selftestPath, run->frameRgb) && loop)
+    loop->exitCode = 1;
   if (m.naming && QvMenuSfxCount()) QvMenuSoundCountLines(run, 0);
   if (QvMenuSfxCount()) QvMenuShellTrace(run);
   run->running = 0;

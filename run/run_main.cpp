@@ -10,6 +10,7 @@
 #include "base/le.h"
 #include "base/note.h"
 #include "data/asset_container.h"
+#include "data/location_tables.h"
 #include "data/lz.h"
 #include "data/rom_image.h"
 #include "data/rom_view.h"
@@ -464,7 +465,10 @@ int QvRunMain(int argc, char** argv) {
   QvWramWrite8(w, 0x7E0104, 1);
   QvFieldStartSpotRequest(1);
   QvFieldSceneFree(&run->scene);
-  if (!QvFieldLocationLoad(&run->container, &run->scene, cl->startScene, cl->flagsValid ? run->startFlags : nullptr)) {
+  // A number past the game's locations would load as an empty picture and
+  // run black: it is no start scene.
+  if (cl->startScene < 0 || cl->startScene >= int32_t(kQvLocationCount) ||
+      !QvFieldLocationLoad(&run->container, &run->scene, cl->startScene, cl->flagsValid ? run->startFlags : nullptr)) {
     printf("FAIL: render scene %d\n", cl->startScene);
     return Exit(3);
   }

@@ -200,9 +200,7 @@ int QvRunSelftestSummary(QvRun* run) {
   ObjectDump(run);
   CostSignature(run);
   BagDump(run);
-  if (run->cl.selftestPath && *run->cl.selftestPath) {
-    QvRunRawPictureWrite(run->cl.selftestPath, f, kW, kH);  // a file that cannot be made is skipped
-  }
+  const int pictureFail = QvRunSelftestPictureWrite(run->cl.selftestPath, f);
   if (QvRunDebugEnvGet()->tbTrace) {
     const QvRunTextBox& tb = run->textBox;
     printf("tbtrace-sum: boxes=%d windows=%d reopen=%d\n", int(tb.traceBoxes), int(tb.traceWindows),
@@ -210,5 +208,5 @@ int QvRunSelftestSummary(QvRun* run) {
   }
   fflush(stdout);
   run->running = 0;
-  return 0;
+  return pictureFail;
 }

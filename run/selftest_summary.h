@@ -26,7 +26,8 @@ struct QvRunSelftestHooks {
 };
 void QvRunSelftestHooksSet(const QvRunSelftestHooks* hooks);
 
-// The exit code of the run: 0.
+// The exit code of the run: 0, or 1 when the "--selftest" picture could not
+// be written.
 int QvRunSelftestSummary(QvRun* run);
 
 // Test-only: forgets the hooks, the once-only notes and the cached switches.

@@ -10,6 +10,7 @@
 #include "field/field_state.h"
 #include "field/wram.h"
 #include "run/debug_keys.h"
+#include "run/frame_loop.h"
 #include "run/run_record.h"
 
 static QvEnvSwitch g_swSaveAt{"QV_SAVESTATE_AT"};
@@ -50,7 +51,8 @@ static void RoundTrip(QvRun* run, int32_t frame) {
          loaded.leadY);
   fflush(stdout);
   remove(kQvRoundTripFile);
-  run->running = 0;
+  // The report is the run's result: a state that did not come back fails it.
+  QvFrameLoopEndAfterFrame(run, saved && r && h2 == h0 ? 0 : 1);
 }
 
 void QvRunStateFrames(QvRun* run) {

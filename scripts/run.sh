@@ -7,7 +7,8 @@
 # build/demo/shot.raw.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+# Only what this script runs is built; scripts/test.sh builds the rest.
+QV_BUILD_TARGETS="orrindale qv_demo_data" scripts/setup.sh build
 if [ $# -gt 0 ]; then
   exec build/run/orrindale "$@"
 fi

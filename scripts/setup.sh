@@ -44,4 +44,6 @@ shift || true
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
   cmake -S . -B "$build" -G Ninja "$@"
 fi
-cmake --build "$build" --parallel "$(nproc)"
+# QV_BUILD_TARGETS (space-separated) builds just those targets; unset, all of them.
+read -r -a targets <<< "${QV_BUILD_TARGETS:-}"
+cmake --build "$build" --parallel "$(nproc)" ${targets[@]+--target "${targets[@]}"}

@@ -4,5 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-scripts/setup.sh "$@"
+# Every target: the tests, the benchmarks and the program.
+QV_BUILD_TARGETS= scripts/setup.sh "$@"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

@@ -639,11 +639,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SnesDspFir,
 
 namespace {
 
-// The chip's table as published beside the project (decimal, '#' comment
-// lines); QV_TEST_GAUSS_TABLE names another copy.
+// The chip's table as published beside the checkout, in ../shared/data/
+// (decimal, '#' comment lines); QV_TEST_GAUSS_TABLE names another copy.
 TEST(SnesDspGauss, TheTableEqualsThePublishedOneEntryForEntry) {
   const char* env = getenv("QV_TEST_GAUSS_TABLE");  // a test-only override, read here
-  std::string path = env && *env ? env : "/work/shared/data/sound-gaussian-table.txt";
+  std::string path = env && *env ? env : QV_SOURCE_DIR "/../shared/data/sound-gaussian-table.txt";
   std::ifstream in(path);
   if (!in) GTEST_SKIP() << "no published table at " << path;
   std::vector<int> want;

@@ -45,8 +45,23 @@ TEST(LittleEndian, RoundTripsEveryWidth) {
   EXPECT_EQ(QvLe64(b), 0x0123456789ABCDEFull);
 }
 
+// Numbers are decimal like the options' and the menu switches': a leading
+// zero is no octal prefix, "0x" no hexadecimal one.
+TEST(EnvSwitch, NumbersAreDecimal) {
+  const struct {
+    const char* value;
+    long want;
+  } cases[] = {{"010", 10}, {"08", 8}, {"0x1F", 0}, {"  -12", -12}, {"+7", 7}, {"25abc", 25}, {"abc", -5}, {"", -5}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.value);
+    QvTestEnv env("QV_TEST_SWITCH", k.value);
+    QvEnvSwitch sw{"QV_TEST_SWITCH"};
+    EXPECT_EQ(QvEnvLong(&sw, -5), k.want);
+  }
+}
+
 TEST(EnvSwitch, IsReadOnceUntilForgotten) {
-  QvTestEnv env("QV_TEST_SWITCH", "0x1F");
+  QvTestEnv env("QV_TEST_SWITCH", "31");
   QvEnvSwitch sw{"QV_TEST_SWITCH"};
   EXPECT_EQ(QvEnvOn(&sw), 1);
   EXPECT_EQ(QvEnvLong(&sw, -5), 31);

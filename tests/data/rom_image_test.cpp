@@ -174,13 +174,36 @@ TEST_F(RomImage, CheckOfNoBufferSaysNothing) {
   EXPECT_EQ(notes.text, "");
 }
 
-TEST_F(RomImage, EmptyDigestRefusesEveryDump) {
+const char* const kNoDigest =
+    "[rom] %s is refused: this build takes no dump until its digest is set (configure it with "
+    "-DQV_ROM_SHA1=<the supported dump's SHA-1>; see docs/ROM.md).\n";
+
+std::string NoDigest(const char* name) {
+  char line[512];
+  snprintf(line, sizeof line, kNoDigest, name);
+  return line;
+}
+
+// A build without a digest says why it refuses, never "SHA-1 " and nothing after it.
+TEST_F(RomImage, EmptyDigestRefusesEveryDumpAndSaysTheDigestIsNotSet) {
   QvRomTestDigestSet("");
-  long len = long(rom.size());
-  QvTestNotes notes;
-  EXPECT_EQ(QvRomCheck(rom.data(), &len, "dump.sfc"), nullptr);
-  EXPECT_EQ(notes.text, Mismatch("dump.sfc", "4194304 bytes, SHA-1 " + QvTestRomDigest(rom)));
-  EXPECT_NE(notes.text.find("4194304 bytes, SHA-1 \n"), std::string::npos);
+  const std::vector<uint8_t> small(1000, 0);
+  const struct {
+    const char* name;
+    const uint8_t* bytes;
+    long len;
+    const char* named;
+  } cases[] = {{"dump.sfc", rom.data(), long(rom.size()), "dump.sfc"},
+               {"small.sfc", small.data(), long(small.size()), "small.sfc"},
+               {nullptr, rom.data(), long(rom.size()), "the ROM"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.named);
+    long len = k.len;
+    QvTestNotes notes;
+    EXPECT_EQ(QvRomCheck(const_cast<uint8_t*>(k.bytes), &len, k.name), nullptr);
+    EXPECT_EQ(notes.text, NoDigest(k.named));
+    EXPECT_EQ(notes.text.find("SHA-1 \n"), std::string::npos);
+  }
 }
 
 TEST_F(RomImage, ExpectedDigestIsTheBuildSettingUnlessATestSetsOne) {
@@ -190,7 +213,7 @@ TEST_F(RomImage, ExpectedDigestIsTheBuildSettingUnlessATestSetsOne) {
     long len = long(rom.size());
     QvTestNotes notes;
     EXPECT_EQ(QvRomCheck(rom.data(), &len, "dump.sfc"), nullptr);
-    EXPECT_EQ(notes.text, Mismatch("dump.sfc", "4194304 bytes, SHA-1 " + QvTestRomDigest(rom)));
+    EXPECT_EQ(notes.text, NoDigest("dump.sfc"));
   }
 }
 

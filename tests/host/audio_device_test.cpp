@@ -1,6 +1,9 @@
 #include "host/audio_device.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -44,6 +47,63 @@ TEST(AudioDevice, OpensAtFortyEightKilohertzAndQueuesAWholeBlock) {
   EXPECT_EQ(QvHostAudioQueued(nullptr, device), 6400u);
   QvHostAudioPause(nullptr, device, 1);
   QvHostAudioClose(nullptr, device);
+  QvHostAudioStop();
+}
+
+// Only drivers with a server or a card to talk to are tried: a sound client
+// without a server makes "pulse-*" folders in /tmp, and the sound library
+// prints its failures for a machine without a card.
+TEST(AudioDevice, DriversPresentAreThoseWithAServerOrACard) {
+  QvTestDir dir;
+  mkdir(dir.File("pulse").c_str(), 0700);
+  const std::string card = access("/dev/snd", F_OK) == 0 ? "alsa" : "";
+  auto with = [&](const std::string& first) {
+    std::string all = first;
+    for (const std::string& more : {card, std::string(access("/dev/dsp", F_OK) == 0 ? "dsp" : "")})
+      if (!more.empty()) all += (all.empty() ? "" : ",") + more;
+    return all;
+  };
+  const bool systemServer = access("/run/pulse/native", F_OK) == 0;
+  struct Case {
+    const char* runtime;  // XDG_RUNTIME_DIR, null unset
+    const char* server;   // PULSE_SERVER, null unset
+    const char* socket;   // a file made in the runtime folder, or null
+    std::string want;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, with(systemServer ? "pulseaudio" : "")},
+      {dir.path.c_str(), nullptr, nullptr, with(systemServer ? "pulseaudio" : "")},
+      {dir.path.c_str(), nullptr, "pulse/native", with("pulseaudio")},
+      {dir.path.c_str(), nullptr, "pipewire-0", with(systemServer ? "pulseaudio,pipewire" : "pipewire")},
+      {nullptr, "tcp:localhost", nullptr, with("pulseaudio")},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.runtime ? "runtime " : "") + (k.server ? k.server : "") + (k.socket ? k.socket : ""));
+    if (k.socket) QvTestWriteFile(dir.File(k.socket), std::vector<uint8_t>{});
+    QvTestEnv runtime("XDG_RUNTIME_DIR", k.runtime);
+    QvTestEnv server("PULSE_SERVER", k.server);
+    char list[64] = "?";
+    QvHostAudioDriversPresent(list, sizeof list);
+    EXPECT_EQ(std::string(list), k.want);
+    if (k.socket) unlink(dir.File(k.socket).c_str());
+  }
+}
+
+// With nothing to talk to the subsystem is not started and nothing is left in
+// the temporary folder; a driver the player names is still tried.
+TEST(AudioDevice, NothingToTalkToStartsNothing) {
+  if (access("/dev/snd", F_OK) == 0 || access("/dev/dsp", F_OK) == 0 || access("/run/pulse/native", F_OK) == 0)
+    GTEST_SKIP() << "this machine has a sound card or a system sound server";
+  QvTestDir dir;
+  QvTestEnv tmp("TMPDIR", dir.path.c_str());
+  QvTestEnv runtime("XDG_RUNTIME_DIR", nullptr);
+  QvTestEnv server("PULSE_SERVER", nullptr);
+  QvTestEnv named("SDL_AUDIODRIVER", nullptr);
+  EXPECT_EQ(QvHostAudioStart(), 0);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  QvHostAudioStop();
+  QvTestEnv dummy("SDL_AUDIODRIVER", "dummy");
+  EXPECT_EQ(QvHostAudioStart(), 1);
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
   QvHostAudioStop();
 }
 

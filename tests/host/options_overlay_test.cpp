@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cfloat>
 #include <unistd.h>
 
 #include <cstring>
@@ -239,6 +241,55 @@ TEST(OverlayWindow, ASelectedTabShowsItsPage) {
   // The request is dropped after the tab bar: the Sync page stays.
   QvOverlayDraw();
   EXPECT_TRUE(QvOverlayTestWidget("Free", nullptr, nullptr, nullptr, nullptr));
+}
+
+// Dear ImGui takes a press on a tab only where the pointer hovered the frame
+// before: pressed in the frame the pointer arrives from a checkbox, it is
+// lost; pressed a frame later, it selects the tab. The modal loop therefore
+// holds such a press for one frame.
+TEST(OverlayWindow, ATabTakesAPressOnlyAFrameAfterThePointerArrives) {
+  for (int wait : {0, 1}) {
+    SCOPED_TRACE(wait ? "the press a frame later" : "the press as the pointer arrives");
+    Window win;
+    QvOverlayDraw();  // the tab bar lays its tabs out in its second frame
+    float x, y, w, h, tx, ty, tw, th;
+    ASSERT_TRUE(QvOverlayTestWidget("Fullscreen", &x, &y, &w, &h));
+    ASSERT_TRUE(QvOverlayTestWidget("Audio", &tx, &ty, &tw, &th));
+    QvOverlayTestInput(x + 4, y + h / 2, 0, 0);
+    QvOverlayDraw();
+    QvOverlayTestInput(tx + tw / 2, ty + th / 2, 0, 0);
+    if (wait) QvOverlayDraw();
+    QvOverlayTestInput(tx + tw / 2, ty + th / 2, 1, 0);
+    QvOverlayDraw();
+    QvOverlayTestInput(tx + tw / 2, ty + th / 2, 0, 0);
+    QvOverlayDraw();
+    QvOverlayDraw();
+    EXPECT_EQ(QvOverlayTestWidget("Mute", nullptr, nullptr, nullptr, nullptr), wait == 1);
+  }
+}
+
+TEST(OverlayEvents, APressAwayFromWhereTheLastFrameSawThePointerWaits) {
+  auto press = [](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+  };
+  const struct {
+    SDL_Event e;
+    float frameX, frameY;
+    int waits;
+  } cases[] = {
+      {press(SDL_MOUSEBUTTONDOWN, 212, 87), 100.0f, 110.0f, 1},  // arrived with the press
+      {press(SDL_MOUSEBUTTONDOWN, 212, 87), 212.0f, 87.0f, 0},   // hovered the frame before
+      {press(SDL_MOUSEBUTTONDOWN, 212, 87), -FLT_MAX, -FLT_MAX, 1},
+      {press(SDL_MOUSEBUTTONUP, 212, 87), 100.0f, 110.0f, 0},    // releases never wait
+      {press(SDL_MOUSEMOTION, 212, 87), 100.0f, 110.0f, 0},
+  };
+  for (const auto& k : cases) EXPECT_EQ(QvOverlayPressWaits(&k.e, k.frameX, k.frameY), k.waits);
+  EXPECT_EQ(QvOverlayPressWaits(nullptr, 0, 0), 0);
 }
 
 TEST(OverlayWindow, AClickedCellCapturesTheNextKey) {

@@ -460,6 +460,33 @@ TEST_F(SettingsFile, AMissingFolderFailsTheSave) {
   EXPECT_EQ(Names(dir.path), std::vector<std::string>{});
 }
 
+// A change the disk did not take is said once, naming the file and why.
+TEST_F(SettingsFile, AFailedSaveSaysSoInOneLine) {
+  const std::string missing = dir.File("nosuch/qv_settings.ini");
+  const struct {
+    std::string path;
+    bool folderInTheWay;
+    const char* reason;
+  } cases[] = {{missing, false, "No such file or directory"}, {path, true, "Is a directory"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.path);
+    if (k.folderInTheWay) {
+      ASSERT_EQ(mkdir(k.path.c_str(), 0755), 0);
+    }
+    QvTestEnv e("QV_SETTINGS", k.path.c_str());
+    QvOptionsPathTestReset();
+    QvTestNotes notes;
+    EXPECT_EQ(QvOptionsSave(), 0);
+    EXPECT_EQ(notes.text, "[options] cannot save the settings to " + k.path + " (" + k.reason +
+                              "): the old file stays, the change lasts until the program ends\n");
+  }
+  QvOptionsPathTestReset();
+  QvTestNotes quiet;
+  rmdir(path.c_str());
+  EXPECT_EQ(QvOptionsSave(), 1);
+  EXPECT_EQ(quiet.text, "");
+}
+
 TEST_F(SettingsFile, ASaveReplacesALeftoverTemporary) {
   WriteText(path, kOld);
   WriteText(path + ".tmp", "half a save");

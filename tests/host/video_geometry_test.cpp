@@ -1,5 +1,6 @@
 #include "host/video_geometry.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "host/options.h"
@@ -176,6 +177,49 @@ TEST_F(Geometry, WindowSizeFollowsScaleWidthAndPixels) {
   QvHostWindowSize(&w, &h);
   EXPECT_EQ(w, 796);
   EXPECT_EQ(h, 448);
+}
+
+// A window_scale larger than the display steps down to the largest scale
+// whose window fits; the stored setting is not touched.
+TEST_F(Geometry, WindowSizeFitsTheDisplay) {
+  struct Case {
+    int32_t scale, aspect, frameWidth, maxW, maxH, w, h;
+  };
+  const Case cases[] = {
+      {8, 0, 256, 1280, 800, 768, 672},   // 800 lines hold three times 224
+      {8, 1, 256, 1280, 800, 896, 672},   // 4:3 pixels: 896 columns still fit
+      {5, 1, 398, 1400, 2000, 1393, 672}, // the width bounds it: 4 x 398 x 7/6 is 1857
+      {4, 0, 256, 1024, 896, 1024, 896},  // exactly the display
+      {3, 0, 256, 200, 100, 256, 224},    // never below 1
+      {6, 0, 256, 0, 0, 1536, 1344},      // no display known: as asked
+  };
+  QvOptions o;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << " " << c.maxW << "x" << c.maxH);
+    QvOptionsDefaults(&o);
+    o.window_scale = c.scale;
+    o.aspect = c.aspect;
+    int32_t w = 0, h = 0;
+    QvHostWindowSizeFitFor(&o, c.frameWidth, c.maxW, c.maxH, &w, &h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+    EXPECT_EQ(o.window_scale, c.scale);
+  }
+}
+
+// SDL's dummy display is 1024 x 768: the window a scale of 8 would open
+// (2048 x 1792) is cut to three times the picture.
+TEST_F(Geometry, WindowSizeReadsTheDisplaysUsableArea) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  QvOptionsGet()->window_scale = 8;
+  int32_t w = 0, h = 0;
+  QvHostWindowSize(&w, &h);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  EXPECT_EQ(w, 768);
+  EXPECT_EQ(h, 672);
+  QvHostWindowSizeOn(-1, &w, &h);
+  EXPECT_EQ(w, 2048);
 }
 
 }  // namespace

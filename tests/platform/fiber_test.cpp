@@ -245,7 +245,9 @@ TEST(Fiber, FreeingASuspendedOrFinishedFiberReleasesItsSanitizerFakeStack) {
     for (int i = 0; i < c.entries; i++) QvFiberEnter(p.self);
     EXPECT_EQ(p.self->done, c.done);
     ASSERT_NE(p.fake, nullptr);
-    if (!c.done) EXPECT_TRUE(Mapped(p.fake));
+    if (!c.done) {
+      EXPECT_TRUE(Mapped(p.fake));
+    }
     QvFiberFree(p.self);
     EXPECT_FALSE(Mapped(p.fake));
   }

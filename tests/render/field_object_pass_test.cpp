@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "field/field_state.h"
+#include "field/host_objects.h"
+#include "field/object_access.h"
 #include "field/oam_build.h"
 #include "field/wram.h"
 #include "render/field_sprites.h"
@@ -132,6 +135,40 @@ TEST_F(ObjectPass, WithFrameLegsTheGamesUploadNamesTheFrame) {
     EXPECT_EQ(QvWramRead8(w, 0x7E0F01 + 2 * uint32_t(n)), cases[n].frame) << cases[n].name << ": not written";
   }
   EXPECT_EQ(run->objFrame[count], -1);
+}
+
+// QV_POSALL names every object's place, tile, mode, move task, script
+// position and animation each frame; unset, nothing.
+TEST_F(ObjectPass, PositionTraceNamesEveryObjectEachFrame) {
+  Object(0, kSprite, 50, 60, 0x20, 0x20);
+  Object(1, kSprite, 100, 37, 0x20, 0x20);
+  s->moveTask[1] = 1;
+  s->objectCount = 2;
+  run->frame = 7;
+  {
+    QvTestEnv unset("QV_POSALL", nullptr);
+    QvFieldObjectPassTestReset();
+    QvTestNotes quiet;
+    QvFieldObjectFramesChoose(run.get());
+    EXPECT_EQ(quiet.text, "");
+  }
+  QvTestEnv on("QV_POSALL", "");
+  QvFieldObjectPassTestReset();
+  QvTestNotes notes;
+  QvFieldObjectFramesChoose(run.get());
+  QvFieldObjectPassTestReset();
+  int visible = 0;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  QvFieldObjDrawInfo(s, 0, &visible, nullptr, &x0, &y0, nullptr);
+  QvFieldObjDrawInfo(s, 1, &visible, nullptr, &x1, &y1, nullptr);
+  char want[256];
+  snprintf(want, sizeof want,
+           "POS f7 obj0 at(%d,%d) tile(%d,%d) mode=%02X moving=0 ip=%04X anim=0/0\n"
+           "POS f7 obj1 at(%d,%d) tile(%d,%d) mode=%02X moving=1 ip=%04X anim=0/0\n",
+           x0, y0, x0 / 16, y0 / 16, unsigned(QvFieldObjMode(s, 0) & 0xFF), unsigned(QvFieldObjScriptPos(s, 0, nullptr)),
+           x1, y1, x1 / 16, y1 / 16, unsigned(QvFieldObjMode(s, 1) & 0xFF), unsigned(QvFieldObjScriptPos(s, 1, nullptr)));
+  EXPECT_EQ(notes.text, want);
+  EXPECT_NE(notes.text.find("at(100,37) tile(6,2)"), std::string::npos) << notes.text;
 }
 
 TEST_F(ObjectPass, TheLeadAndRunsWithoutFrameLegsTakeTheHostStep) {

@@ -319,6 +319,60 @@ TEST_F(RunMain, HeadlessRunWithFramesTicksTheLocationThatManyFrames) {
   }
 }
 
+// A start scene that is no location of the game would run black and end as a pass.
+TEST_F(RunMain, StartSceneOutsideTheLocationsEndsWithThree) {
+  for (const char* scene : {"99999", "512", "-1"}) {
+    SCOPED_TRACE(scene);
+    QvTestChild c = Run({"--assets", assets, "--scene", scene, "--selftest", "--frames", "2"});
+    EXPECT_EQ(c.exitCode, 3) << c.out << c.err;
+    EXPECT_EQ(c.out, std::string("FAIL: render scene ") + scene + "\n");
+  }
+  QvTestChild last = Run({"--assets", assets, "--scene", "511", "--selftest"});
+  EXPECT_EQ(last.exitCode, 0) << last.out << last.err;
+}
+
+// A picture that cannot be made or written in full is said and fails the run.
+TEST_F(RunMain, SelftestPictureThatCannotBeWrittenSaysSoAndFails) {
+  const std::string missing = dir.File("no-such-folder/shot.raw");
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {{missing, "No such file or directory"}, {"/dev/full", "No space left on device"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.path);
+    QvTestChild c = Run({"--assets", assets, "--scene", "33", "--selftest", k.path, "--frames", "2"});
+    EXPECT_EQ(c.exitCode, 1) << c.out << c.err;
+    EXPECT_NE(c.out.find("selftest: scene 33 "), std::string::npos) << c.out;
+    EXPECT_NE(c.err.find("[run] cannot write the picture to " + k.path + ": " + k.reason + "\n"), std::string::npos)
+        << c.err;
+  }
+  const std::string shot = dir.File("shot.raw");
+  QvTestChild ok = Run({"--assets", assets, "--scene", "33", "--selftest", shot, "--frames", "2"});
+  EXPECT_EQ(ok.exitCode, 0) << ok.out << ok.err;
+  EXPECT_EQ(QvTestReadFile(shot).size(), 8u + 256 * 224 * 3);
+}
+
+// A shot switch that ends the run after its frame ends it as finished, before
+// the frame limit's summary.
+TEST_F(RunMain, ShotSwitchesThatEndTheRunEndItWithZero) {
+  const std::string shots = dir.File("shots");
+  const std::string field = dir.File("field.raw");
+  const struct {
+    std::map<std::string, std::string> env;
+    std::string outHas;
+  } cases[] = {
+      {{{"QV_SHOTS", shots}, {"QV_SHOTS_AT", "10,5"}, {"QV_SHOTS_EXIT", "1"}}, "shots: f10 loc=021 field\n"},
+      {{{"QV_FIELDSHOT", field}, {"QV_FIELDSHOT_AT", "4"}}, "fieldshot: f4 "},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.outHas);
+    QvTestChild c = Run({"--assets", assets, "--scene", "33", "--selftest", "--frames", "40"}, k.env);
+    EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+    EXPECT_NE(c.out.find(k.outHas), std::string::npos) << c.out;
+    EXPECT_EQ(c.out.find("selftest: scene"), std::string::npos) << c.out;
+  }
+}
+
 TEST(ChildProcess, ChildThatOutlivesItsTimeIsKilled) {
   QvTestChild c = QvTestChildRun("/bin/sleep", {"30"}, {}, "", 1);
   EXPECT_TRUE(c.timedOut);
