@@ -351,7 +351,9 @@ inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
   d->echoInputL = int16_t(m.echoLeft);
   d->echoInputR = int16_t(m.echoRight);
   QvDspEcho(d, ram);
-  d->counter = d->counter == 0 ? 30720 : uint16_t(d->counter - 1);
+  // 0 becomes 30,719: the cycle is 30,720 samples, which every rate period
+  // divides, so each rate fires at an even pace across the wrap.
+  d->counter = d->counter == 0 ? 30719 : uint16_t(d->counter - 1);
   if (QvDspRateDue(d->counter, d->noiseRate)) {
     uint16_t n = uint16_t(d->noise);
     d->noise = int16_t((((n ^ (n >> 1)) & 1) * 0x4000) | ((n >> 1) & 0x3FFF));
