@@ -44,6 +44,13 @@ inline void QvWramWrite8(QvWram* w, uint32_t addr, uint32_t value) {
   if (qvCensusWriteMask.on) QvWramCensusNote(addr);
 }
 
+// For writers that store a run of bytes through QvWramBytes: notes the n
+// bytes from addr as QvWramWrite8 would have.
+inline void QvWramWritten(uint32_t addr, int n) {
+  if (qvCensusWriteMask.on)
+    for (int i = 0; i < n; i++) QvWramCensusNote(addr + uint32_t(i));
+}
+
 inline void QvWramWrite16(QvWram* w, uint32_t addr, uint32_t value) {
   QvWramWrite8(w, addr, value & 0xFF);
   QvWramWrite8(w, addr + 1, (value >> 8) & 0xFF);
