@@ -80,10 +80,11 @@ void BM_ObjectTick64Bare(benchmark::State& state) { Tick(state, kBare); }
 BENCHMARK(BM_ObjectTick64Bare)->Unit(benchmark::kMicrosecond);
 
 // The same ticks by object count. With sprites the walkers' frame uploads
-// (a kilobyte of tiles a frame, read byte by byte from the ROM) run only while
-// the upload queue, two visits a frame, comes round to each walker within its
-// four-frame walk step: 8 and 16 walkers upload two frames a tick, 32 and 64
-// none once settled, so 8 cost more than 32.
+// (a kilobyte of tiles a frame, read byte by byte from the ROM) are what a
+// count changes most: the upload queue takes two visits a frame, and 8 or 16
+// walkers upload two frames a tick, while 32 or 64, whose turns come every 16
+// or 32 frames, find no new frame at their visits and upload none once
+// settled. So 8 cost more than 32.
 void BM_ObjectTickMovingCount(benchmark::State& state) { Tick(state, kMoving, int(state.range(0))); }
 BENCHMARK(BM_ObjectTickMovingCount)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 
