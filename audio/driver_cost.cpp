@@ -11,6 +11,17 @@ static void PathFault(QvSoundMachine* m, uint32_t kind, uint16_t from, uint16_t 
   m->pathTo = to;
 }
 
+// One instruction's cycles, after any yields its budget calls for. Inline in
+// the path walk, which charges every instruction the driver runs.
+static inline __attribute__((always_inline)) void Charge(QvSoundMachine* m, uint16_t address, int taken) {
+  while (m->cycles >= m->budget && m->yieldFn) m->yieldFn(m->yieldCtx);
+  if (address == kQvSndDrvJoinAddress && m->joinFn) m->joinFn(m->joinCtx);
+  if (m->stepHook) m->stepHook(m->stepCtx, address, m->cycles);
+  if (!m->costRecords) return;
+  const QvSndtCost& r = m->costRecords[address];
+  m->cycles += taken ? r.cyclesTaken : r.cycles;
+}
+
 void QvSndDrvCostStep(QvSoundMachine* m, uint16_t a) {
   const QvSndtCost* records = m->costRecords;
   if (!records) {
@@ -33,19 +44,19 @@ void QvSndDrvCostStep(QvSoundMachine* m, uint16_t a) {
     const uint16_t next = uint16_t(p + r.length);
     if (r.kind == kQvSndtBranch) {
       if (r.target == a && r.target != next) {
-        QvSndDrvCharge(m, p, 1);
+        Charge(m, p, 1);
         break;
       }
-      QvSndDrvCharge(m, p, 0);
+      Charge(m, p, 0);
       p = next;
     } else if (r.kind == kQvSndtFollow) {
-      QvSndDrvCharge(m, p, 0);
+      Charge(m, p, 0);
       p = r.target;
     } else if (r.kind == kQvSndtStop) {
-      QvSndDrvCharge(m, p, 0);
+      Charge(m, p, 0);
       break;
     } else {
-      QvSndDrvCharge(m, p, 0);
+      Charge(m, p, 0);
       p = next;
     }
     m->pc = p;
@@ -53,14 +64,7 @@ void QvSndDrvCostStep(QvSoundMachine* m, uint16_t a) {
   m->pc = a;
 }
 
-void QvSndDrvCharge(QvSoundMachine* m, uint16_t address, int taken) {
-  while (m->cycles >= m->budget && m->yieldFn) m->yieldFn(m->yieldCtx);
-  if (address == kQvSndDrvJoinAddress && m->joinFn) m->joinFn(m->joinCtx);
-  if (m->stepHook) m->stepHook(m->stepCtx, address, m->cycles);
-  if (!m->costRecords) return;
-  const QvSndtCost& r = m->costRecords[address];
-  m->cycles += taken ? r.cyclesTaken : r.cycles;
-}
+void QvSndDrvCharge(QvSoundMachine* m, uint16_t address, int taken) { Charge(m, address, taken); }
 
 void QvSndDrvIoInstr(QvSoundMachine* m, uint16_t a) {
   QvSndDrvCostStep(m, a);
@@ -69,7 +73,7 @@ void QvSndDrvIoInstr(QvSoundMachine* m, uint16_t a) {
   if (!m->costRecords) return;
   const QvSndtCost& r = m->costRecords[a];
   if (r.length == 0) return;
-  QvSndDrvCharge(m, a, 0);
+  Charge(m, a, 0);
   m->pc = uint16_t(a + r.length);
 }
 

@@ -37,3 +37,16 @@ const int16_t QvDspGaussTable[512] = {
     1282, 1283, 1284, 1286, 1287, 1288, 1290, 1291, 1292, 1293, 1294, 1295, 1296, 1297, 1297, 1298,
     1299, 1300, 1300, 1301, 1302, 1302, 1303, 1303, 1303, 1304, 1304, 1304, 1304, 1304, 1305, 1305,
 };
+
+static QvDspGaussTaps Taps() {
+  QvDspGaussTaps t{};
+  for (int f = 0; f < 256; f++) {
+    t.row[f][0] = QvDspGaussTable[255 - f];
+    t.row[f][1] = QvDspGaussTable[511 - f];
+    t.row[f][2] = QvDspGaussTable[256 + f];
+    t.row[f][3] = QvDspGaussTable[f];
+  }
+  return t;
+}
+
+const QvDspGaussTaps QvDspGaussByPhase = Taps();

@@ -10,6 +10,12 @@
 #include "audio/snes_dsp.h"
 
 extern const int16_t QvDspGaussTable[512];
+// The same table as the four taps of each phase side by side, in the order
+// the interpolation sums them.
+struct QvDspGaussTaps {
+  alignas(8) int16_t row[256][4];
+};
+extern const QvDspGaussTaps QvDspGaussByPhase;
 
 // Out of range, the sign picks the bound: -1 ^ $7FFF = -32768, 0 ^ $7FFF = 32767.
 inline int32_t QvDspClamp16(int32_t v) { return int16_t(v) == v ? v : (v >> 31) ^ 0x7FFF; }
@@ -123,12 +129,11 @@ inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t hea
 }
 
 inline int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset, uint16_t pitchCounter) {
-  int f = (pitchCounter >> 4) & 0xFF;
-  const int16_t* g = QvDspGaussTable;
+  const int16_t* g = QvDspGaussByPhase.row[(pitchCounter >> 4) & 0xFF];
   const uint8_t* m = &kQvDspMod12.v[ringOffset + (pitchCounter >> 12)];
-  int32_t sum = ((r[m[0]] * g[255 - f]) >> 11) + ((r[m[1]] * g[511 - f]) >> 11) + ((r[m[2]] * g[256 + f]) >> 11);
+  int32_t sum = ((r[m[0]] * g[0]) >> 11) + ((r[m[1]] * g[1]) >> 11) + ((r[m[2]] * g[2]) >> 11);
   sum = int16_t(sum);
-  sum += (r[m[3]] * g[f]) >> 11;
+  sum += (r[m[3]] * g[3]) >> 11;
   return int16_t(QvDspClamp16(sum) & ~1);
 }
 
@@ -351,7 +356,9 @@ inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
   d->echoInputL = int16_t(m.echoLeft);
   d->echoInputR = int16_t(m.echoRight);
   QvDspEcho(d, ram);
-  d->counter = d->counter == 0 ? 30720 : uint16_t(d->counter - 1);
+  // 0 becomes 30,719: the cycle is 30,720 samples, which every rate period
+  // divides, so each rate fires at an even pace across the wrap.
+  d->counter = d->counter == 0 ? 30719 : uint16_t(d->counter - 1);
   if (QvDspRateDue(d->counter, d->noiseRate)) {
     uint16_t n = uint16_t(d->noise);
     d->noise = int16_t((((n ^ (n >> 1)) & 1) * 0x4000) | ((n >> 1) & 0x3FFF));

@@ -52,7 +52,7 @@ struct QvSnesDsp {
   QvSnesApu* apu;  // its RAM holds the samples, the directory and the echo buffer
   uint8_t registers[128];
   QvSnesDspVoice voices[8];
-  uint16_t counter;    // global rate counter, counts down from 30,720
+  uint16_t counter;    // global rate counter, counts down from 30,719 and wraps (30,720 samples)
   uint16_t directory;  // DIR x 256
   uint8_t even;        // key-on and key-off are taken on samples where it is set
   uint8_t mute;        // FLG bit 6

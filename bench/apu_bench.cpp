@@ -5,7 +5,10 @@
 // share is what the S-DSP, the timers and the I/O map add). The module runs
 // with its timers stopped and with timers 0 and 2 running (a timer event
 // every 16 cycles), and, as a reference for the same work done cycle by
-// cycle, with a watch point installed (the path every hook takes).
+// cycle, with a watch point installed (the path every hook takes). Beside
+// them, on the same scale (a sample is 32 cycles): the module's S-DSP alone
+// making the samples of a slice with the same voices, and a copy of as many
+// sample frames.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -127,9 +130,44 @@ void BM_ProcessorAlone(benchmark::State& state) {
   free(bus);
 }
 
+// The module's S-DSP alone: the samples of a slice, with the same voices.
+void BM_DspAlone(benchmark::State& state) {
+  QvSnesApuHooksTestReset();
+  QvSnesApu* apu = QvSnesApuCreate(nullptr);
+  QvSnesApuReset(apu);
+  Voices(apu);
+  double cycles = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kSlice / 32; i++) QvSnesDspStep(apu->dsp);
+    benchmark::DoNotOptimize(apu->dsp->ring[0][0]);
+    cycles += kSlice;
+  }
+  bool heard = false;
+  for (int i = 0; i < 1024 && !heard; i++) heard = apu->dsp->ring[i][0] != 0 || apu->dsp->ring[i][1] != 0;
+  if (!heard) state.SkipWithError("the voices are not heard");
+  Report(state, cycles);
+  QvSnesApuFree(apu);
+}
+
+// A copy of the sample frames of a slice (left and right, 16 bits each).
+void BM_FramesCopy(benchmark::State& state) {
+  static int16_t from[kSlice / 32][2], to[kSlice / 32][2];
+  for (int i = 0; i < kSlice / 32; i++) from[i][0] = from[i][1] = int16_t(i);
+  double cycles = 0;
+  for (auto _ : state) {
+    memcpy(to, from, sizeof to);
+    benchmark::DoNotOptimize(to);
+    benchmark::ClobberMemory();
+    cycles += kSlice;
+  }
+  Report(state, cycles);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_ApuWhole, timers_stopped, kTimersStopped)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ApuWhole, timers_running, kTimersRunning)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ApuWhole, watched, kWatched)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessorAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DspAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramesCopy)->Unit(benchmark::kMicrosecond);

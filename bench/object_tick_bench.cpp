@@ -25,10 +25,10 @@ void Quiet() {
 
 enum Kind { kMoving, kStanding, kBare };
 
-// 64 objects on the tiles (1-14, 1-5).
-QvTestObjectScene Scene(Kind kind) {
+// `count` objects on the tiles (1-14, 1-5).
+QvTestObjectScene Scene(Kind kind, int count) {
   QvTestObjectScene scene;
-  for (int n = 0; n < kQvFieldObjectMax; n++) {
+  for (int n = 0; n < count; n++) {
     QvTestSceneObject o;
     o.sprite = kind != kBare;
     o.x = uint8_t(1 + n % 14);
@@ -42,20 +42,20 @@ QvTestObjectScene Scene(Kind kind) {
 
 // Loads the scene and ticks it for a second, so that every object is on
 // screen, has its slot or none, and the upload queue runs as it will.
-std::unique_ptr<QvTestFieldWorld> Settled(benchmark::State& state, Kind kind) {
-  auto world = QvTestObjWorldLoad(Scene(kind));
+std::unique_ptr<QvTestFieldWorld> Settled(benchmark::State& state, Kind kind, int count) {
+  auto world = QvTestObjWorldLoad(Scene(kind, count));
   QvFieldState* s = world ? world->State() : nullptr;
-  if (!s || s->objectCount != kQvFieldObjectMax) {
-    state.SkipWithError("no state of 64 objects");
+  if (!s || s->objectCount != count) {
+    state.SkipWithError("no state of that many objects");
     return nullptr;
   }
   for (int k = 0; k < 60; k++) QvFieldTick(s);
   return world;
 }
 
-void Tick(benchmark::State& state, Kind kind) {
+void Tick(benchmark::State& state, Kind kind, int count = kQvFieldObjectMax) {
   Quiet();
-  auto world = Settled(state, kind);
+  auto world = Settled(state, kind, count);
   if (!world) return;
   QvFieldState* s = world->State();
   const uint16_t x0 = QvWramRead16(s->wram, 0x7E1800);
@@ -78,6 +78,18 @@ BENCHMARK(BM_ObjectTick64Standing)->Unit(benchmark::kMicrosecond);
 
 void BM_ObjectTick64Bare(benchmark::State& state) { Tick(state, kBare); }
 BENCHMARK(BM_ObjectTick64Bare)->Unit(benchmark::kMicrosecond);
+
+// The same ticks by object count. With sprites the walkers' frame uploads
+// (a kilobyte of tiles a frame, read byte by byte from the ROM) are what a
+// count changes most: the upload queue takes two visits a frame, and 8 or 16
+// walkers upload two frames a tick, while 32 or 64, whose turns come every 16
+// or 32 frames, find no new frame at their visits and upload none once
+// settled. So 8 cost more than 32.
+void BM_ObjectTickMovingCount(benchmark::State& state) { Tick(state, kMoving, int(state.range(0))); }
+BENCHMARK(BM_ObjectTickMovingCount)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_ObjectTickBareCount(benchmark::State& state) { Tick(state, kBare, int(state.range(0))); }
+BENCHMARK(BM_ObjectTickBareCount)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 // The work-RAM image copied once.
 void BM_WramCopy(benchmark::State& state) {

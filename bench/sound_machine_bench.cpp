@@ -2,7 +2,8 @@
 // echo, loaded through the host into the machine whose native driver then
 // plays it for 60 s of sound in frame-sized runs, beside its S-DSP copy
 // alone making as many frames over the same RAM and registers (what the
-// driver and the fiber add reads as the ratio). Memory: the bytes one
+// driver and the fiber add reads as the ratio), and a copy of as many sample
+// frames. Memory: the bytes one
 // machine holds, with its create/free beside a calloc/free of as many bytes.
 // Fiber: one enter and leave beside an indirect call.
 #include <benchmark/benchmark.h>
@@ -231,6 +232,22 @@ void BM_DspCopyAloneMakesTheSameFrames(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * kSeconds, benchmark::Counter::kIsRate);
 }
 
+// A copy of 60 s of sample frames (left and right, 16 bits each), in the
+// machine's runs of 256.
+void BM_CopyOfTheSameFrames(benchmark::State& state) {
+  static int16_t from[256][2], to[256][2];
+  for (int i = 0; i < 256; i++) from[i][0] = from[i][1] = int16_t(i);
+  for (auto _ : state) {
+    for (int64_t left = kFramesPerRun; left > 0; left -= 256) {
+      memcpy(to, from, size_t(left < 256 ? left : 256) * sizeof to[0]);
+      benchmark::DoNotOptimize(to);
+      benchmark::ClobberMemory();
+    }
+  }
+  state.counters["realtime_x"] =
+      benchmark::Counter(double(state.iterations()) * kSeconds, benchmark::Counter::kIsRate);
+}
+
 // What one machine holds: the record, the snapshot buffer, the event log at
 // its first capacity and the fiber's stack.
 constexpr size_t kFirstEventCapacity = 256;
@@ -324,6 +341,7 @@ void BM_IndirectCall(benchmark::State& state) {
 
 BENCHMARK(BM_MachinePlaysEightVoicesWithEcho)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DspCopyAloneMakesTheSameFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyOfTheSameFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MachineCreateAndFree);
 BENCHMARK(BM_CallocAndFreeOfTheSameBytes);
 BENCHMARK(BM_FiberRoundTrip);

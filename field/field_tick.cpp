@@ -222,8 +222,7 @@ static void VmTrace(const QvFieldState* s, const uint8_t* eligible) {
          Ram(w, 0x7F0215));
 }
 
-static void MvTrace(const QvFieldState* s, int n, bool integrated) {
-  const long named = QvEnvLong(&g_mvTraceSw, -1);
+static void MvTrace(const QvFieldState* s, int n, bool integrated, long named) {
   if (named != n) return;
   const QvVmObject& v = s->vm[n];
   printf("mv[%d] %-7s op=%02X @%04X cyc=%d task=%d mspd=%02X mode=%02X b00=%d pos=(%.2f,%.2f) v=(%.3f,%.3f) "
@@ -719,10 +718,12 @@ void QvFieldTick(QvFieldState* s) {
   e->notes.placePending = 0;
 
   OnScreenTest(s);
+  // The traced object, looked up once a tick rather than once an object.
+  const long mvNamed = QvEnvLong(&g_mvTraceSw, -1);
   for (int n = 0; n < s->objectCount; n++) {
     const bool moving = s->moveTask[n] && s->moveCycles[n] > 0 && (s->objects[n].placed || g_values.forcedMove[n]);
     const bool integrated = moving && s->mode[n] != 7 && s->mode[n] != 8;
-    MvTrace(s, n, integrated);
+    MvTrace(s, n, integrated, mvNamed);
     if (integrated) Integrate(s, n);
   }
   for (int n = 0; n < s->objectCount; n++) {

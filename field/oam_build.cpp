@@ -111,33 +111,48 @@ struct LayoutPos {
   uint16_t off;
 };
 
-static LayoutPos LayoutStart(QvWram* w, uint32_t o) {
+// Filled through a pointer: a record of mixed widths returned in registers is
+// stored in pieces and read back whole, a stall on every object.
+static void LayoutStart(QvWram* w, uint32_t o, LayoutPos* p) {
   const uint16_t sx = QvWramRead16(w, 0x7E0A00 + o), sy = QvWramRead16(w, 0x7E0A80 + o);
-  LayoutPos p;
-  p.x = uint8_t(sx);
-  p.xHigh = uint8_t(sx >> 8);
-  p.y = uint8_t(sy);
-  p.yState = sy >= 256 ? 0 : sy >= 128 ? 1 : 2;
-  p.off = QvWramRead16(w, 0x7E1700 + o);
-  QvWramWrite8(w, 0x7E01C3, p.x);
-  QvWramWrite8(w, 0x7E01C4, p.xHigh);
-  QvWramWrite8(w, 0x7E01C5, p.y);
+  p->x = uint8_t(sx);
+  p->xHigh = uint8_t(sx >> 8);
+  p->y = uint8_t(sy);
+  p->yState = sy >= 256 ? 0 : sy >= 128 ? 1 : 2;
+  p->off = QvWramRead16(w, 0x7E1700 + o);
+  QvWramWrite8(w, 0x7E01C3, p->x);
+  QvWramWrite8(w, 0x7E01C4, p->xHigh);
+  QvWramWrite8(w, 0x7E01C5, p->y);
   QvWramWrite8(w, 0x7E01C6, (sy >> 8) & 1);
-  QvWramWrite16(w, 0x7E01D9, p.off);
-  return p;
+  QvWramWrite16(w, 0x7E01D9, p->off);
 }
 
 // OAM X and Y of the pieces, their X bits 8 packed four to a high-table
 // byte with every size bit set.
 static void PiecesPlace(QvWram* w, uint32_t o, const LayoutPos& p, int sizeClass, int pieces, int refresh) {
+  const uint32_t first = (0x4BC0u + p.off) & 0xFFFF;
+  // The pieces straight in bank $7F unless they run past its end; every
+  // write lands where QvWramWrite8 would put it, in the same order.
+  uint8_t* const run = first + 8u * pieces <= 0x10000 ? QvWramBytes(w) + 0x10000 + first : nullptr;
   uint8_t high = 0;
   for (int i = 0; i < pieces; i++) {
-    const uint8_t dx = QvWramRead8(w, Piece(p.off, i, 2)), sign = QvWramRead8(w, Piece(p.off, i, 3));
-    const uint8_t dy = QvWramRead8(w, Piece(p.off, i, 4));
-    const unsigned sum = unsigned(p.x) + dx;
-    const uint8_t carry = sum > 0xFF ? 1 : 0;
-    QvWramWrite8(w, Piece(p.off, i, 0), uint8_t(sum));
-    QvWramWrite8(w, Piece(p.off, i, 1), QvFieldPieceY(sizeClass, p.yState, refresh, dy, p.y));
+    uint8_t dx, sign, dy;
+    if (run) {
+      uint8_t* const b = run + 8 * i;
+      dx = b[2];
+      sign = b[3];
+      dy = b[4];
+      b[0] = uint8_t(unsigned(p.x) + dx);
+      b[1] = QvFieldPieceY(sizeClass, p.yState, refresh, dy, p.y);
+      QvWramWritten(0x7F0000 + first + 8u * i, 2);
+    } else {
+      dx = QvWramRead8(w, Piece(p.off, i, 2));
+      sign = QvWramRead8(w, Piece(p.off, i, 3));
+      dy = QvWramRead8(w, Piece(p.off, i, 4));
+      QvWramWrite8(w, Piece(p.off, i, 0), uint8_t(unsigned(p.x) + dx));
+      QvWramWrite8(w, Piece(p.off, i, 1), QvFieldPieceY(sizeClass, p.yState, refresh, dy, p.y));
+    }
+    const uint8_t carry = unsigned(p.x) + dx > 0xFF ? 1 : 0;
     high |= uint8_t(((p.xHigh + sign + carry) & 1) << (2 * (i & 3)));
     if ((i & 3) == 3) {
       QvWramWrite8(w, 0x7F0000 + kHighBytes[i >> 2] + o, high | 0xAA);
@@ -149,7 +164,8 @@ static void PiecesPlace(QvWram* w, uint32_t o, const LayoutPos& p, int sizeClass
 int QvFieldPieceLayout(QvWram* w, int obj, int sizeClass, int pieces, int refresh) {
   if (!w || !ObjOk(obj) || sizeClass < 0 || sizeClass > 2 || pieces < 4 || pieces > 24 || pieces % 4) return -1;
   const uint32_t o = uint32_t(obj);
-  const LayoutPos p = LayoutStart(w, o);
+  LayoutPos p;
+  LayoutStart(w, o, &p);
   if (refresh) {
     static constexpr int kTaken[5] = {2, 3, 4, 6, 7};
     for (int i = 0; i < pieces; i++)
@@ -168,7 +184,8 @@ int QvFieldPieceLayout(QvWram* w, int obj, int sizeClass, int pieces, int refres
 int QvFieldPieceLayoutWide(QvWram* w, int obj) {
   if (!w || !ObjOk(obj)) return -1;
   const uint32_t o = uint32_t(obj);
-  const LayoutPos p = LayoutStart(w, o);
+  LayoutPos p;
+  LayoutStart(w, o, &p);
   if (p.yState == 0) {
     if (unsigned(p.y) + QvWramRead8(w, Piece(p.off, 23, 4)) > 0xFF) return 1;
   } else {
@@ -238,12 +255,27 @@ int QvFieldOamCopy(QvWram* w, int obj, int sizeClass, int groups, uint32_t oamPt
   if (!w || !ObjOk(obj) || sizeClass < 0 || sizeClass > 3 || groups < 1 || groups > 6) return 0;
   const uint32_t o = uint32_t(obj);
   const int n = obj >> 1;
+  const int pieces = 4 * groups;
   const uint16_t off = QvWramRead16(w, 0x7E1700 + o);
   const uint8_t frame = g_owners.drawnValid[n] ? g_owners.drawnFrame[n] : QvWramRead8(w, 0x7E0F01 + o);
+  // The pieces straight in bank $7F unless they run past its end. The reads
+  // are of bank $7F and the writes of bank $7E, so no write changes a read.
+  const uint32_t first = (0x4BC0u + off) & 0xFFFF;
+  const uint8_t* run = first + 8u * pieces <= 0x10000 ? QvWramBytes(w) + 0x10000 + first : nullptr;
   static constexpr int kCopied[4] = {0, 1, 6, 7};
-  for (int i = 0; i < 4 * groups; i++) {
+  for (int i = 0; i < pieces; i++) {
     const uint32_t at = (oamPtr + 4u * i) & 0xFFFF;
-    for (int k = 0; k < 4; k++) SpriteTablePut(w, at + k, QvWramRead8(w, Piece(off, i, kCopied[k])));
+    if (run && at >= 0x0700 && at + 3 <= 0x091F) {
+      const uint8_t* from = run + 8 * i;
+      uint8_t* to = QvWramBytes(w) + at;
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[6];
+      to[3] = from[7];
+      QvWramWritten(0x7E0000 + at, 4);
+    } else if (at + 3 >= 0x0700 && at <= 0x091F) {
+      for (int k = 0; k < 4; k++) SpriteTablePut(w, at + k, QvWramRead8(w, Piece(off, i, kCopied[k])));
+    }
     if (at >= 0x0700 && at + 3 <= 0x08FF) {
       const int entry = int(at - 0x0700) >> 2;
       g_owners.entryObject[entry] = int16_t(n);

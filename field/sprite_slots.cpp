@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "data/rom_view.h"
 #include "field/c0_shared.h"
 #include "field/oam_build.h"
 #include "field/sprite_anim.h"
@@ -136,6 +137,18 @@ void QvFieldTileRowCopy(QvWram* w, const uint8_t* rom, int32_t romLen, int o, ui
     const uint32_t t = uint32_t(word & 0x7FF) * 32;
     const uint32_t dst = uint32_t(staging) + row->dest + 32u * uint32_t(i);
     const bool mirror = word & 0x4000;
+    const uint32_t from = (gfx + t) & 0xFFFF, to = dst & 0xFFFF;
+    const int64_t at = int64_t(plainBank - 0xC0) * 0x10000 + from;
+    if (!mirror && plainBank >= 0xC0 && from <= 0xFFE0 && to <= 0xFFE0 && rom && at + 32 <= romLen &&
+        QvRomExcerptCount() == 0) {
+      // A tile straight from the image into bank $7F: the bytes and the
+      // census notes the byte readers and writer would give.
+      const uint8_t* src = rom + at;
+      uint8_t* out = QvWramBytes(w) + 0x10000 + to;
+      for (uint32_t k = 0; k < 32; k++) out[k] = src[k];
+      QvWramWritten(0x7F0000 + to, 32);
+      continue;
+    }
     for (uint32_t k = 0; k < 32; k++) {
       const uint32_t src = (gfx + t + k) & 0xFFFF;
       uint8_t b;

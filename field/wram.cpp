@@ -7,7 +7,6 @@
 #include "base/env_switch.h"
 #include "base/le.h"
 #include "field/run_ahead.h"
-#include "oracle/census_mask.h"
 #include "oracle/watch.h"
 #include "platform/page_guard.h"
 
@@ -42,31 +41,13 @@ void QvWramFree(QvWram* w) {
   free(w);
 }
 
-uint8_t QvWramRead8(const QvWram* w, uint32_t addr) {
-  uint32_t off = addr - kQvWramBase;
-  return off < kQvWramSize ? w->bytes[off] : 0;
-}
-
-uint16_t QvWramRead16(const QvWram* w, uint32_t addr) {
-  return uint16_t(QvWramRead8(w, addr + 1) << 8 | QvWramRead8(w, addr));
-}
-
-void QvWramWrite8(QvWram* w, uint32_t addr, uint32_t value) {
-  uint32_t off = addr - kQvWramBase;
-  if (off < kQvWramSize) {
-    w->bytes[off] = uint8_t(value);
-    if (qvCensusWriteMask.on) {
-      int i = QvCensusIndex(addr);
-      if (i >= 0) qvCensusWriteMask.mask[i] = 0xFF;
-    }
+void QvWramCensusNote(uint32_t addr) {
+  if (addr - kQvWramBase >= kQvWramSize) {
+    qvCensusWriteMask.outside++;
     return;
   }
-  if (qvCensusWriteMask.on) qvCensusWriteMask.outside++;
-}
-
-void QvWramWrite16(QvWram* w, uint32_t addr, uint32_t value) {
-  QvWramWrite8(w, addr, value & 0xFF);
-  QvWramWrite8(w, addr + 1, (value >> 8) & 0xFF);
+  const int i = QvCensusIndex(addr);
+  if (i >= 0) qvCensusWriteMask.mask[i] = 0xFF;
 }
 
 // C0/0000: power-on start values. The passes here index the image directly:

@@ -174,10 +174,10 @@ struct Check {
   uint32_t cycles;
 };
 constexpr Check kRecorded[4] = {
-    {0x22a140a260a848efull, 0xc5e3f90062b6b789ull, 48002u},
-    {0xd345478baf731ee2ull, 0x0af22356d4e313edull, 160008u},
-    {0x7d3e40c8fef8b4cdull, 0x6ce3fdea3105b95cull, 320021u},
-    {0x502fb7f63576e87aull, 0xb0c261c8ede2791bull, 480035u},
+    {0x32b694d41e7403cfull, 0x951cc273a0f8b2ebull, 48002u},
+    {0x53dfcb95b335cb35ull, 0x3d52c16fe8c5d9bbull, 160008u},
+    {0x08626b7b9fad58b8ull, 0x58b531deccf5d506ull, 320021u},
+    {0xe9feb2534047443bull, 0xa3853dcd5a2b6b80ull, 480035u},
 };
 
 std::vector<Check> RunChecks(Module& m) {
@@ -237,7 +237,7 @@ TEST(ApuGolden, EveryHookCallComesInItsOrderOnItsCycle) {
   QvSnesApuHooksTestReset();
   g_hooked = nullptr;
   ExpectRecorded(got);  // watching changes nothing
-  EXPECT_EQ(g_hookHash, 0x0c5200c66e329425ull);
+  EXPECT_EQ(g_hookHash, 0xcf4d695cc7790c10ull);
 }
 
 // A module loaded from a state saved mid-run goes on exactly as the one saved.
@@ -333,10 +333,38 @@ TEST(ApuGolden, TheDspAloneMakesTheRecordedSamplesOverTwoCounterTurns) {
   uint64_t stateHash = Fnv(kQvFnvBasis, s->bytes, size_t(s->position));
   QvStateBufFree(s);
   EXPECT_EQ(refHash, copyHash);
-  EXPECT_EQ(refHash, 0xeef8a67df74f60abull);
-  EXPECT_EQ(stateHash, 0x2640890c1bd9e905ull);
+  EXPECT_EQ(refHash, 0x38b1b72de83a7da9ull);
+  EXPECT_EQ(stateHash, 0xdd7fe5b3e72f67a0ull);
   EXPECT_EQ(Fnv(kQvFnvBasis, &rig.copy.voices, sizeof rig.copy.voices),
             Fnv(kQvFnvBasis, &rig.ref->voices, sizeof rig.ref->voices));
+}
+
+// The global rate counter turns once in 30,720 samples in both models, and
+// every rate fires once a period at an even pace, across the wrap too: a
+// cycle one sample longer would make each rate slip a sample every turn.
+TEST(ApuGolden, TheRateCounterTurnsIn30720SamplesAndEveryRateKeepsItsPace) {
+  QvTestDspRig rig;
+  rig.Write(QvTestDspUnmute());
+  std::vector<uint16_t> seen;
+  const int kSamples = 3 * 30720;
+  seen.reserve(kSamples);
+  for (int i = 0; i < kSamples; i++) {
+    rig.Step();
+    ASSERT_EQ(rig.ref->counter, rig.copy.counter) << "sample " << i;
+    ASSERT_LT(rig.ref->counter, 30720) << "sample " << i;
+    seen.push_back(rig.ref->counter);
+  }
+  for (int i = 30720; i < kSamples; i++) ASSERT_EQ(seen[i], seen[i - 30720]) << "sample " << i;
+  for (int rate = 1; rate < 32; rate++) {
+    int last = -1, fired = 0;
+    for (int i = 0; i < kSamples; i++) {
+      if (!QvDspRateDue(seen[i], rate)) continue;
+      if (last >= 0) ASSERT_EQ(i - last, kQvDspRatePeriod[rate]) << "rate " << rate << " at sample " << i;
+      last = i;
+      fired++;
+    }
+    EXPECT_EQ(fired, kSamples / kQvDspRatePeriod[rate]) << "rate " << rate;
+  }
 }
 
 // The rate test without a division agrees with the division for every

@@ -209,7 +209,7 @@ TEST(SndDsp, RenderWithoutOutputStillAdvancesVoicesEchoAndCounter) {
   QvSndDspRender(&quiet.copy, nullptr, 300);
   EXPECT_EQ(memcmp(&plain.copy.registers, &quiet.copy.registers, 712 - 8), 0);
   EXPECT_EQ(memcmp(plain.CopyRam(), quiet.CopyRam(), 65536), 0);
-  EXPECT_EQ(quiet.copy.counter, 30720 - 299);
+  EXPECT_EQ(quiet.copy.counter, 30719 - 299);
   EXPECT_EQ(quiet.copy.echoPosition, (300 * 4) % (3 * 2048));
   int sounding = 0;
   for (const QvSnesDspVoice& v : quiet.copy.voices) sounding += v.envelope != 0;

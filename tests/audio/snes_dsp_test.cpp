@@ -49,9 +49,9 @@ TEST(SnesDsp, ResetHoldsTheChipSilentWithEndFlagsSet) {
   EXPECT_EQ(rig.ref->noise, 0x4000);
   EXPECT_EQ(rig.ref->counter, 0);
   QvSnesDspStep(rig.ref);
-  EXPECT_EQ(rig.ref->counter, 30720);  // 0 reloads, then counts down
+  EXPECT_EQ(rig.ref->counter, 30719);  // 0 reloads, then counts down
   QvSnesDspStep(rig.ref);
-  EXPECT_EQ(rig.ref->counter, 30719);
+  EXPECT_EQ(rig.ref->counter, 30718);
 }
 
 TEST(SnesDsp, KeyOnCountsFiveSamplesOfStartDelayThenAttacksAtRate31) {
@@ -574,17 +574,18 @@ TEST(SnesDspNoise, TheGeneratorShiftsOnceEachTimeItsRateIsDue) {
 }
 
 // Rate 1 fires on counters that are multiples of 2,048; the noise tests the
-// counter after the sample's decrement (30,720 on sample 0, 28,672 on sample
-// 2,048), where an envelope would test it before.
+// counter after the sample's decrement (30,719 on sample 0, 28,672 on sample
+// 2,047), where an envelope would test it before (0 on sample 0, 28,672 on
+// sample 2,048).
 TEST(SnesDspNoise, TheNoiseTestsTheCounterAfterItsDecrement) {
   QvTestDspRig rig;
   rig.Write(0x6C, 0x21);
   QvSnesDspStep(rig.ref);
-  EXPECT_EQ(uint16_t(rig.ref->noise), 0x2000);
-  for (int i = 1; i < 2048; i++) QvSnesDspStep(rig.ref);
-  EXPECT_EQ(uint16_t(rig.ref->noise), 0x2000);
+  EXPECT_EQ(uint16_t(rig.ref->noise), 0x4000);
+  for (int i = 1; i < 2047; i++) QvSnesDspStep(rig.ref);
+  EXPECT_EQ(uint16_t(rig.ref->noise), 0x4000);
   QvSnesDspStep(rig.ref);
-  EXPECT_EQ(uint16_t(rig.ref->noise), 0x1000);
+  EXPECT_EQ(uint16_t(rig.ref->noise), 0x2000);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -614,5 +615,63 @@ TEST_F(OamBuild, WithoutAReleaseHookTheBuildFreesTheRefreshedObjectsStagingEntri
   EXPECT_EQ(At(0x7E0BC3), 2);
   EXPECT_EQ(notes.text, "");
 }
+
+
+// The layout and the copy store runs of bytes straight into the image where
+// they can: the census must still see each byte the byte writer would store,
+// and no other, wherever the buffer and the band lie.
+struct CensusCase {
+  const char* name;
+  uint16_t off;    // the piece buffer: in the bank, at $7F:0000, wrapping its end
+  uint16_t start;  // the band pointer: inside the table, across $091F
+};
+
+class OamCensus : public OamBuild, public testing::WithParamInterface<CensusCase> {};
+
+TEST_P(OamCensus, SeesEveryByteTheLayoutAndTheCopyStore) {
+  const CensusCase& c = GetParam();
+  const int o = 6;
+  Object(o, 0, 0x00, 40, 60, c.off, 0x80);
+  Pieces(c.off, Square(8, 0x21));
+  memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+  qvCensusWriteMask.on = 1;
+  EXPECT_EQ(QvFieldPieceLayout(w, o, 0, 4, 0), 0);
+  EXPECT_EQ(QvFieldOamCopy(w, o, 0, 1, c.start, 0x0901), 4);
+  std::vector<uint8_t> want(kQvCensusEntries, 0);
+  auto mark = [&](uint32_t a) {
+    if (QvCensusIndex(a) >= 0) want[size_t(QvCensusIndex(a))] = 0xFF;
+  };
+  for (uint32_t a : {0x7E01C3u, 0x7E01C4u, 0x7E01C5u, 0x7E01C6u, 0x7E01D9u, 0x7E01DAu}) mark(a);
+  for (int i = 0; i < 4; i++) {
+    mark(Live(c.off, i, 0));
+    mark(Live(c.off, i, 1));
+    for (uint32_t k = 0; k < 4; k++) {
+      const uint32_t at = (c.start + 4u * i + k) & 0xFFFF;
+      if (at >= 0x0700 && at <= 0x091F) mark(0x7E0000 + at);
+    }
+  }
+  mark(0x7E0901);
+  const std::vector<uint8_t> got(qvCensusWriteMask.mask, qvCensusWriteMask.mask + kQvCensusEntries);
+  const uint32_t outside = qvCensusWriteMask.outside;
+  memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+  for (int i = 0; i < kQvCensusEntries; i++)
+    EXPECT_EQ(got[size_t(i)], want[size_t(i)]) << c.name << ": $" << std::hex << (0x7E0000 + i);
+  EXPECT_EQ(outside, 0u);
+  // The bytes themselves are the layout's.
+  EXPECT_EQ(At(0x7E0000 + (c.start & 0xFFFF)), uint8_t(40 + 0));
+  EXPECT_EQ(At(Live(c.off, 3, 0)), uint8_t(40 + 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, OamCensus,
+                         testing::Values(CensusCase{"in the bank", 0x0020, 0x0710},
+                                         CensusCase{"at $7F:0000", 0xB440, 0x0770},
+                                         CensusCase{"wrapping the bank", 0xB430, 0x0770},
+                                         CensusCase{"across $091F", 0xB440, 0x0914}),
+                         [](const testing::TestParamInfo<CensusCase>& i) {
+                           std::string n = i.param.name;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
 
 }  // namespace

@@ -858,6 +858,41 @@ TEST_F(SpriteSlots, TilesComeFromBank7FOrD2ToD4AndFromD5OtherwiseUnlessMirrored)
   }
 }
 
+// A tile whose source runs past its bank's end or whose staging runs past
+// bank $7F's end wraps inside the bank byte by byte; one inside both is copied
+// whole. Either way the census sees each of the 32 bytes stored.
+TEST_F(SpriteSlots, ATileWrapsInsideItsBanksAndTheCensusSeesEveryByte) {
+  struct Case {
+    uint16_t gfx, staging;
+  };
+  const Case cases[] = {{0x1000, 0x0000}, {0xFFE0, 0x0100}, {0xFFF0, 0x0200}, {0x1000, 0xFFF0}, {0xFFF0, 0xFFE8}};
+  for (const Case& c : cases) {
+    SetUp();
+    for (int b = 0; b < 0x10000; b += 7) QvTestRomPut8(rom, (0xD2 - 0xC0) * 0x10000 + b, uint8_t(b ^ (b >> 8)));
+    Obj(1, 0);
+    Set(0x7E1202, 0xD2);
+    Set16(0x7E1282, c.gfx);
+    Set16(0x7E0D82, c.staging);
+    QvTestRomPut16(rom, kAsmFile + kAsmBase, 0);  // tile 0
+    memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+    qvCensusWriteMask.on = 1;
+    const QvFieldTileRow row{0, 0, 1, 0};
+    QvFieldTileRowCopy(w, rom.data(), int32_t(rom.size()), 2, kAsmBase, kAsmBank, &row);
+    std::vector<uint8_t> noted(qvCensusWriteMask.mask, qvCensusWriteMask.mask + kQvCensusEntries);
+    memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+    for (uint32_t k = 0; k < 32; k++) {
+      const uint32_t from = (c.gfx + k) & 0xFFFF, to = (c.staging + k) & 0xFFFF;
+      EXPECT_EQ(Ram(0x7F0000 + to), rom[(0xD2 - 0xC0) * 0x10000 + from]) << c.gfx << " " << c.staging << " " << k;
+      const int i = QvCensusIndex(0x7F0000 + to);
+      if (i >= 0) {
+        EXPECT_EQ(noted[size_t(i)], 0xFF) << c.gfx << " " << c.staging << " " << k;
+        noted[size_t(i)] = 0;
+      }
+    }
+    for (size_t i = 0; i < noted.size(); i++) EXPECT_EQ(noted[i], 0) << c.gfx << " " << c.staging << " $" << i;
+  }
+}
+
 TEST_F(SpriteSlots, ACurrentRowLandsInTheStagingOfTheObjectBeingUploaded) {
   Obj(1, 0);
   Set16(0x7E0D82, 0x3800);

@@ -32,6 +32,8 @@ class WatchDeathTest : public testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
+// The byte writer is inline, so the writer named is the code that stores the
+// byte: here the test itself.
 TEST_F(WatchDeathTest, WriteToTheWatchedByteReportsOldNewWriterAndStack) {
   QvTestEnv watch("QV_WATCH", "1E00");
   EXPECT_EXIT(
@@ -42,8 +44,8 @@ TEST_F(WatchDeathTest, WriteToTheWatchedByteReportsOldNewWriterAndStack) {
       },
       ExitedWithCode(0),
       "^\\[watch\\] armed on 0x[0-9a-f]+e00 \\(offset \\$1E00\\), page 0x[0-9a-f]+000\n"
-      "\\[watch\\] 00 -> 5A by QvWramWrite8[^\n]* \\+0x[0-9a-f]+\n"
-      "\\[watch\\]     #0 QvWramWrite8[^\n]*\n" +
+      "\\[watch\\] 00 -> 5A by [^\n]*WriteToTheWatchedByteReportsOldNewWriterAndStack[^\n]* \\+0x[0-9a-f]+\n"
+      "\\[watch\\]     #0 [^\n]*WriteToTheWatchedByteReportsOldNewWriterAndStack[^\n]*\n" +
           kFrames + "$");
 }
 
