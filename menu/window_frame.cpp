@@ -131,5 +131,13 @@ int QvWindowFrameBuild(QvWindowFrame* f, const QvWram* w, const uint8_t* rom, in
 void QvMenuWindowFrameBake(QvWram* w) {
   int32_t len = 0;
   const uint8_t* rom = QvRomImageGet(&len);
+  // The ROM-free runtime's zeros hold no window style: only the container's
+  // ROM excerpts can give one there, and without them its own window
+  // picture stays.
+  const QvRomImage* image = QvRomImageRecord();
+  if (image && image->blank && image->bytes == rom) {
+    rom = nullptr;
+    len = 0;
+  }
   if (QvWindowFrameBuild(&g_frame, w, rom, len)) QvTextWindowStyleSet(g_frame.picture, g_frame.map);
 }

@@ -34,8 +34,10 @@ void QvWindowFrameTilemap(uint16_t out[kQvWindowFrameMapWords]);
 // 0 when the style is unchanged or the ROM bytes are not there.
 int QvWindowFrameBuild(QvWindowFrame* f, const QvWram* w, const uint8_t* rom, int32_t len);
 
-// The program's frame over the program's ROM image; a build makes it the
-// dialogue box's window picture and map and advances its change counter.
+// The program's frame over the program's ROM image (over the ROM-free
+// runtime's blank image, from the container's ROM excerpts only); a build
+// makes it the dialogue box's window picture and map and advances its change
+// counter.
 void QvMenuWindowFrameBake(QvWram* w);
 const QvWindowFrame* QvMenuWindowFrameGet();
 

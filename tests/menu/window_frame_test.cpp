@@ -170,4 +170,20 @@ TEST(WindowFrameBake, TheBuildBecomesTheDialogueWindowPicture) {
   QvRomTestDigestSet(nullptr);
 }
 
+// The ROM-free runtime's blank image holds no style: the container's window
+// picture stays.
+TEST(WindowFrameBake, TheBlankImageOfTheRomFreeRuntimeBuildsNothing) {
+  QvRomTestReset();
+  QvTextDrawStateTestReset();
+  QvMenuWindowFrameTestReset();
+  ASSERT_EQ(QvRomBlank(), 1);
+  Wram w{QvWramCreate()};
+  const uint32_t before = QvTextDrawStateGet()->windowChanges;
+  QvMenuWindowFrameBake(w.get());
+  EXPECT_EQ(QvMenuWindowFrameGet()->style, -1);
+  EXPECT_EQ(QvTextDrawStateGet()->windowChanges, before);
+  EXPECT_EQ(QvTextDrawStateGet()->windowMapValid, 0);
+  QvRomTestReset();
+}
+
 }  // namespace
