@@ -25,10 +25,12 @@
 #include "field/vm.h"
 #include "field/wram.h"
 #include "host/battery_save.h"
+#include "menu/window_frame.h"
 #include "render/field_picture.h"
 #include "render/host_tilemap.h"
 #include "render/tile_service.h"
 #include "render/vram_image.h"
+#include "render/vram_seed.h"
 #include "run/door_list.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
@@ -38,13 +40,13 @@ static constexpr int32_t kRamBytes = 131072;
 static constexpr int64_t kHeaderBytes = 11;  // tag, ':', six digits, a separator
 
 static QvStartCaptureHooks g_hooks{};
-static uint8_t g_saidBootScan, g_saidRebuild, g_saidWorld;
+static uint8_t g_saidBootScan, g_saidWorld;
 static int g_fresh, g_seeded, g_restored;
 static QvEnvSwitch g_swDumpMap{"QV_DUMPMAP"};
 
 void QvStartCaptureHooksSet(const QvStartCaptureHooks* hooks) {
   g_hooks = hooks ? *hooks : QvStartCaptureHooks{};
-  g_saidBootScan = g_saidRebuild = g_saidWorld = 0;
+  g_saidBootScan = g_saidWorld = 0;
 }
 
 int QvRunFreshStart() { return g_fresh; }
@@ -198,13 +200,6 @@ void QvRunStartFlags(QvRun* run) {
   }
 }
 
-static void Rebuild(QvRun* run, const char* tag) {
-  if (g_hooks.wramRebuild)
-    g_hooks.wramRebuild(g_hooks.user, run, tag);
-  else
-    QvRunNotPorted(&g_saidRebuild, "the window frames and video memory from an adopted work RAM");
-}
-
 // The lead object's words of an adopted work RAM: $0197 / 2, and its
 // position at $1800 / $1880 + 2 x lead, in 1/16 pixels.
 static int32_t LeadObject(const QvWram* w) { return QvWramRead8(w, 0x7E0197) / 2; }
@@ -241,10 +236,14 @@ static void SeedFromCapture(QvRun* run, QvFieldState* s) {
     g_seeded = 1;
   }
   QvNote("[loadwram] seeded VM from %s, lead obj%d at (%.0f,%.0f)\n", path, int(lead), run->leadX, run->leadY);
+  // Everything the load built from its own work RAM is built again from the
+  // capture's: the window frame, the scene, and the staging and video memory
+  // taken as written.
+  QvMenuWindowFrameBake(w);
   QvSceneRebakeFromWram(&run->scene, w, "loadwram");
   memset(QvFieldMapLoadMarks(), 1, size_t(kQvFieldMapLoadMarks));
   QvVramTrackMark(0xC800, 0xE000, 1);
-  Rebuild(run, "loadwram");
+  QvVramSeedFromState("loadwram");
 }
 
 static void SeedFromTestCapture(QvRun* run, QvFieldState* s) {
@@ -256,7 +255,8 @@ static void SeedFromTestCapture(QvRun* run, QvFieldState* s) {
   g_seeded = 1;
   QvNote("[battletest] seeded VM from %s, lead obj%d at (%.0f,%.0f)\n", run->cl.testCapturePath, int(lead),
          run->leadX, run->leadY);
-  Rebuild(run, "battletest");
+  QvVramSeedFromState("battletest");
+  QvMenuWindowFrameBake(w);
   // The capture's animated tiles differ from the load's: the field picture
   // is baked again over them.
   if (QvRenderTileAnimSeedRun(run->scene.scene, w)) QvFieldPictureBake(&run->scene);

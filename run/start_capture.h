@@ -29,9 +29,6 @@ struct QvStartCaptureHooks {
   // RAM: the byte it leaves at $7F:0061 (2 a valid slot, 0 a blank cart).
   // Null: 0.
   int32_t (*bootScan)(void* user, QvRun* run);
-  // The window frames and video memory rebuilt from an adopted work RAM
-  // (tag "loadwram" or "battletest"). Null: nothing.
-  void (*wramRebuild)(void* user, QvRun* run, const char* tag);
   // The location's window colours, opened chests, tile maps into video
   // memory, sprite slots and (without a restore) the palette sweep. Null:
   // the field's own.

@@ -14,16 +14,24 @@
 #include "field/location_load.h"
 #include "field/state_file.h"
 #include "field/wram.h"
+#include "data/rom_image.h"
 #include "host/battery_save.h"
+#include "menu/window_frame.h"
 #include "render/field_scene_ops.h"
 #include "render/scene.h"
+#include "render/sprite_renderer.h"
+#include "render/text_font.h"
 #include "render/tile_service.h"
 #include "render/vram_image.h"
+#include "render/vram_seed.h"
 #include "run/command_line.h"
 #include "run/run_record.h"
 #include "support/state_file_seeds.h"
+#include "support/synthetic_rom.h"
 #include "support/synthetic_scene.h"
 #include "support/temp_files.h"
+#include "support/vram_seed_file.h"
+#include "support/window_style_rom.h"
 #include "support/wram_capture_file.h"
 
 namespace {
@@ -336,7 +344,6 @@ class LeadStart : public ::testing::Test {
     run->scene.startY = 72;
     run->cl.startScene = 0x123;
     QvStartCaptureHooks hooks{};
-    hooks.wramRebuild = [](void*, QvRun*, const char*) {};
     hooks.locationSetup = [](void*, QvRun*, int) {};
     QvStartCaptureHooksSet(&hooks);
   }
@@ -453,6 +460,82 @@ TEST_F(LeadStart, ATestCaptureWithOtherAnimatedTilesBakesThePictureAgain) {
     run->cl.testCapture = nullptr;
   }
   QvRenderTileAnimHooksSet(nullptr);
+}
+
+// A start from a captured work RAM builds again what the load built from its
+// own: the window frame of the capture's style becomes the dialogue window's
+// picture, and the video memory comes from QV_SEED_VRAM; the --loadwram
+// capture also takes every loaded map as loaded.
+TEST_F(LeadStart, ACaptureRebuildsTheWindowFrameAndSeedsTheVideoMemory) {
+  QvTestEnv noPatch("QV_ROM_MEMPATCH", nullptr);
+  QvTestRom rom = QvTestRomMake();
+  QvTestWindowStyleFill(rom, 5, 3, 6, 9);
+  QvTestRomTrust(rom);
+  const std::string romPath = QvTestWriteFile(dir.File("r.sfc"), rom);
+  const std::vector<uint8_t> vram = QvTestVramBytes(65536, 11);
+  const std::string vramPath = QvTestWriteFile(dir.File("vram.bin"), vram);
+  for (const bool testCapture : {false, true}) {
+    SCOPED_TRACE(testCapture ? "test capture" : "--loadwram");
+    TearDown();
+    SetUp();
+    QvRomTestReset();
+    ASSERT_EQ(QvRomLoad(romPath.c_str()), 1);
+    QvTextDrawStateTestReset();
+    QvMenuWindowFrameTestReset();
+    QvVramImageTestReset();
+    QvVramSeedTestReset();
+    QvSpriteRendererTestReset();
+    QvTestEnv seed("QV_SEED_VRAM", vramPath.c_str());
+    std::vector<uint8_t> ram = QvTestCaptureRam(0x123, 3, 0x0500, 0x0300);
+    ram[0x2991] = 0x15;  // window style 5
+    const std::string capPath = dir.File("cap.bin");
+    if (testCapture) {
+      run->cl.testCapture = static_cast<uint8_t*>(calloc(131072, 1));
+      memcpy(run->cl.testCapture, ram.data(), ram.size());
+      run->cl.testCapturePath = "test.cap";
+    } else {
+      QvTestWriteFile(capPath, QvTestCaptureFile({{"RAM", ram}}));
+      run->cl.wramCapturePath = capPath.c_str();
+    }
+    const std::string tag = testCapture ? "battletest" : "loadwram";
+    QvTestNotes notes;
+    QvRunLeadStart(run.get());
+    EXPECT_EQ(QvRunSeeded(), 1);
+
+    const QvTextDrawState* st = QvTextDrawStateGet();
+    const QvWindowFrame* frame = QvMenuWindowFrameGet();
+    EXPECT_EQ(frame->style, 5);
+    EXPECT_EQ(st->windowPicture, frame->picture);
+    EXPECT_EQ(st->windowRows, 80);
+    EXPECT_EQ(st->windowMapValid, 1);
+    // Row 79 takes the colour as it is: (3, 6, 9) widened.
+    const uint8_t* px = frame->picture + 3 * (256 * 79 + 128);
+    EXPECT_EQ(px[0], (3 << 3) | (3 >> 2));
+    EXPECT_EQ(px[1], (6 << 3) | (6 >> 2));
+    EXPECT_EQ(px[2], (9 << 3) | (9 >> 2));
+
+    EXPECT_EQ(memcmp(QvVramImageGet()->words, vram.data(), vram.size()), 0);
+    EXPECT_EQ(QvRenderTileMarks()[0], 1);
+    EXPECT_EQ(notes.Count("[" + tag + "] VRAM seeded from " + vramPath + " (65536 bytes)\n"), 1) << notes.text;
+    if (!testCapture) {
+      const uint8_t* loaded = QvFieldMapLoadMarks();
+      int32_t set = 0;
+      for (int32_t k = 0; k < kQvFieldMapLoadMarks; k++) set += loaded[k] == 1;
+      EXPECT_EQ(set, kQvFieldMapLoadMarks);
+      // The scene is baked again before the video memory is seeded.
+      EXPECT_LT(notes.text.find("[loadwram] BG from the WRAM"), notes.text.find("[loadwram] VRAM seeded"));
+    }
+    free(run->cl.testCapture);
+    run->cl.testCapture = nullptr;
+    run->cl.testCapturePath = nullptr;
+    run->cl.wramCapturePath = nullptr;
+  }
+  QvMenuWindowFrameTestReset();
+  QvTextDrawStateTestReset();
+  QvVramSeedTestReset();
+  QvVramImageTestReset();
+  QvRomTestReset();
+  QvRomTestDigestSet(nullptr);
 }
 
 TEST_F(LeadStart, ARestoreResetsTheCameraAndGivesBackTheMapsScrollSetUp) {
