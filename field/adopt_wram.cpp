@@ -4,6 +4,7 @@
 
 #include "field/field_state.h"
 #include "field/object_move_c0.h"
+#include "field/run_ahead.h"
 #include "field/vm.h"
 #include "field/wram.h"
 
@@ -160,6 +161,7 @@ int QvFieldAdoptWram(QvFieldState* s, const uint8_t* image) {
   if (!s || !image || !s->wram) return 0;
   QvWram* w = s->wram;
   memcpy(w->bytes, image, kQvWramSize);
+  QvFieldRunAheadDrop();  // the prediction was of the image replaced here
   ScriptTake(s, image);
 
   int busyObject = -1;

@@ -23,6 +23,7 @@
 #include "field/map_doors.h"
 #include "field/menu_config.h"
 #include "field/post_load_fill.h"
+#include "field/run_ahead.h"
 #include "field/staging_track.h"
 #include "field/tile_anim.h"
 #include "field/tile_probes.h"
@@ -395,6 +396,9 @@ int QvFieldLocationLoad(const QvAssetContainer* c, QvFieldScene* record, int32_t
   *record = QvFieldScene{};
   record->location = location;
   if (!w) return 0;
+  // The image is reset for the new location: a prediction of the old one's
+  // next tick would answer its first frame's reads.
+  QvFieldRunAheadDrop();
 
   QvScene* scene = ops->build ? ops->build(ops->user, c, location, 0) : nullptr;
   if (!ops->build) Said(kSaidScene, "[field] no scene operations installed: the location has no background model\n");

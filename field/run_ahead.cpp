@@ -80,7 +80,11 @@ const uint8_t* QvFieldAheadPrediction(const QvWram* live) {
   return g_ahead.image->bytes + 0x10000u;
 }
 
-void QvFieldRunAheadDrop() { g_ahead.heldFor = nullptr; }
+// A dropped prediction is no prediction the next frame can miss either.
+void QvFieldRunAheadDrop() {
+  g_ahead.heldFor = nullptr;
+  g_ahead.recorded = 0;
+}
 
 void QvFieldRunAheadTestReset() {
   g_ahead.heldFor = nullptr;

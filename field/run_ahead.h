@@ -27,7 +27,8 @@ void QvFieldRunAhead(QvFieldState* s);
 // The predicted $7F bank (65,536 bytes) when a prediction is held for this
 // image, else null.
 const uint8_t* QvFieldAheadPrediction(const QvWram* live);
-// Drops the held prediction (a host freeing the live image calls it).
+// Drops the held prediction and the trace's record of it (a host freeing the
+// live image calls it, and so does a location load, which resets it).
 void QvFieldRunAheadDrop();
 
 // Test-only: drops the prediction and the recorded trace bytes, zeroes the

@@ -11,6 +11,7 @@
 #include "base/le.h"
 #include "base/note.h"
 #include "field/field_state.h"
+#include "field/run_ahead.h"
 #include "field/vm.h"
 #include "field/wram.h"
 
@@ -185,6 +186,7 @@ int QvFieldStateLoad(QvFieldState* s, const char* path, uint8_t* caller) {
   if (caller) memcpy(caller, bytes + kQvStateFileCallerAt, kQvStateFileCallerSize);
   memcpy(wram->bytes, bytes + kQvStateFileImageAt, kQvWramSize);
   free(bytes);
+  QvFieldRunAheadDrop();  // the prediction was of the frame the file replaced
 
   if (version == 3) {
     // Version 3 images did not keep the sprite priority row; the records did.

@@ -11,6 +11,7 @@
 
 #include "data/vram_sink.h"
 #include "field/ahead_read.h"
+#include "field/adopt_wram.h"
 #include "field/engine_snapshot.h"
 #include "field/field_sound_hooks.h"
 #include "field/field_state.h"
@@ -19,6 +20,7 @@
 #include "field/screen_transitions.h"
 #include "field/scripted_wipe.h"
 #include "field/sound_ops.h"
+#include "field/state_file.h"
 #include "field/tilemap_strips.h"
 #include "field/trace_mute.h"
 #include "field/vm.h"
@@ -317,6 +319,65 @@ TEST_P(RunAheadStops, HoldsNoPredictionAndTheReadsComeFromTheLiveImage) {
 INSTANTIATE_TEST_SUITE_P(Cases, RunAheadStops,
                          testing::Values(Stop::kNoState, Stop::kNoImage, Stop::kExitRequest, Stop::kExitLatched,
                                          Stop::kPhase3));
+
+// A location load resets the process-wide image the prediction was held for:
+// what the old location's next tick would have made is nothing the new
+// location's first tick (or the picture) may read, nor a prediction it missed.
+TEST_F(RunAhead, ALocationLoadDropsThePredictionHeldForTheImageItResets) {
+  QvTestEnv trace("QV_HDMAAHEADTRACE", "1");
+  QvFieldRunAheadTestReset();
+  auto first = QvTestFieldWorldLoad(PokeLocation());
+  ASSERT_EQ(first->loaded, 1);
+  QvFieldRunAhead(first->State());
+  QvWram* image = first->State()->wram;
+  ASSERT_EQ(QvFieldAhead7FRead(image, 0x1523), 0x11);
+  first.reset();
+
+  auto second = QvTestFieldWorldLoad(QvTestFieldLocationStandard());
+  ASSERT_EQ(second->loaded, 1);
+  QvFieldState* s = second->State();
+  ASSERT_EQ(s->wram, image);
+  EXPECT_EQ(QvFieldAheadPrediction(image), nullptr);
+  EXPECT_EQ(QvFieldAhead7FRead(image, 0x1523), Ram(s, 0x7F1523));
+  QvFieldRunAhead(s);
+  EXPECT_EQ(notes.Count("MISS"), 0) << notes.text;
+  // The new location's own prediction is held as before.
+  EXPECT_NE(QvFieldAheadPrediction(image), nullptr);
+}
+
+// A state file loaded over the image, or an emulated console's image taken
+// over: the held prediction was of the bytes replaced, and goes with them.
+enum class Replace { kStateLoad, kAdopt };
+
+class RunAheadReplaced : public RunAhead, public testing::WithParamInterface<Replace> {};
+
+TEST_P(RunAheadReplaced, ReplacingTheImageDropsThePredictionAndItsTrace) {
+  QvTestEnv trace("QV_HDMAAHEADTRACE", "1");
+  QvFieldRunAheadTestReset();
+  auto world = QvTestFieldWorldLoad(PokeLocation());
+  ASSERT_EQ(world->loaded, 1);
+  QvFieldState* s = world->State();
+  QvTestDir dir;
+  const std::string path = dir.File("state.qvfs");
+  const uint8_t caller[32] = {};
+  ASSERT_EQ(QvFieldStateSave(s, path.c_str(), caller), 1);
+  const std::vector<uint8_t> image(s->wram->bytes, s->wram->bytes + sizeof s->wram->bytes);
+  QvFieldRunAhead(s);
+  ASSERT_EQ(QvFieldAhead7FRead(s->wram, 0x1523), 0x11);
+
+  uint8_t back[32];
+  if (GetParam() == Replace::kStateLoad) {
+    ASSERT_EQ(QvFieldStateLoad(s, path.c_str(), back), 2);
+  } else {
+    ASSERT_EQ(QvFieldAdoptWram(s, image.data()), 1);
+  }
+  EXPECT_EQ(QvFieldAheadPrediction(s->wram), nullptr);
+  EXPECT_EQ(QvFieldAhead7FRead(s->wram, 0x1523), 0x00);
+  QvFieldRunAhead(s);
+  EXPECT_EQ(notes.Count("MISS"), 0) << notes.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunAheadReplaced, testing::Values(Replace::kStateLoad, Replace::kAdopt));
 
 TEST_F(RunAhead, ASecondCallDropsThePredictionHeldForAnotherState) {
   auto world = QvTestFieldWorldLoad(PokeLocation());

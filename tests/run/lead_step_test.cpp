@@ -466,4 +466,27 @@ TEST(LeadIdle, TheCounterStopsAt32767AndWalkingOrATransitionResetsIt) {
   }
 }
 
+// What the sprite drawing reads of the lead's walk: walking while the walk
+// had a direction, running only while walking with the run flag.
+TEST(LeadIdle, TheHostWalkingAndRunningFlagsFollowTheWalksDirectionAndRunFlag) {
+  struct {
+    int32_t dx, dy, run;
+    int32_t walking, running;
+  } cases[] = {
+      {0, 0, 0, 0, 0}, {0, 0, 1, 0, 0}, {1, 0, 0, 1, 0}, {0, -1, 1, 1, 1}, {-1, 1, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<QvRun> run(new QvRun{});
+    QvFrameLoop loop{};
+    run->hostWalking = run->hostRunning = 7;  // last frame's values go
+    run->lead.walkDx = c.dx;
+    run->lead.walkDy = c.dy;
+    run->lead.walkRun = c.run;
+    QvRunLeadIdle(run.get(), &loop);
+    EXPECT_EQ(run->hostWalking, c.walking) << c.dx << "," << c.dy << " run " << c.run;
+    EXPECT_EQ(run->hostRunning, c.running) << c.dx << "," << c.dy << " run " << c.run;
+    EXPECT_EQ(run->hostIdle, 0);
+  }
+}
+
 }  // namespace
