@@ -48,9 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* argv[3] = {name, pipe ? walkPipe : walkFile, path};
   FILE* in = nullptr;
   if (pipe) {
-    in = fmemopen(const_cast<uint8_t*>(data + 1), size - 1 ? size - 1 : 1, "r");
+    // An empty stream over a byte of its own: fmemopen takes no empty buffer.
+    static char none[1];
+    in = size > 1 ? fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "r") : fmemopen(none, 1, "r");
     if (!in) abort();
-    if (size == 1) fgetc(in);  // an empty answer stream
+    if (size == 1) fgetc(in);
   } else {
     QvFuzzTempWrite("walk.txt", data + 1, size - 1, path);
   }
