@@ -4,8 +4,8 @@
 // the step form), or the answers another program gives the walk pipe, read
 // one line a frame until they end (pokes into the work RAM, state snapshots
 // to a stand-in writer, the end mark, held masks). Nothing may read or write
-// outside the work RAM or the line, and the walk words stay what the pad
-// word can hold.
+// outside the work RAM or the line, and the walk's direction stays one tile
+// a frame.
 //
 // Input: u8 front end (bit 0: the pipe), then the file's or the pipe's bytes.
 #include <cstddef>
