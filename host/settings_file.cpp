@@ -129,6 +129,8 @@ static int SetVideo(QvOptions* o, const char* key, const char* value) {
   } else if (strcmp(key, "render_driver") == 0) {
     memset(o->render_driver, 0, sizeof o->render_driver);
     strncpy(o->render_driver, value, sizeof o->render_driver - 1);
+    // A cut may end on blanks, which the next read of the saved file trims.
+    QvOptionsTrim(o->render_driver);
   } else if (strcmp(key, "wide_room_wrap") != 0) {
     return 0;
   }

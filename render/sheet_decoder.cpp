@@ -113,7 +113,8 @@ int QvRenderSheetDecodeFull(const uint8_t* sheet, size_t size, int32_t frame, ui
       const uint8_t* src = tile + 8 * (flip_y ? 7 - r : r);
       for (int32_t c = 0; c < 8; c++) {
         const uint8_t pixel = src[flip_x ? 7 - c : c];
-        if (!pixel) continue;
+        // 0 is transparent; above 15 names none of the sheet's 16 colours.
+        if (!pixel || pixel > 15) continue;
         const int32_t x = left + c;
         if (x < 0 || x >= kQvSheetCanvas) continue;
         const size_t at = size_t(y) * kQvSheetCanvas + size_t(x);

@@ -10,7 +10,8 @@
 //   1        frame count
 //   2        tile count t (u16)
 //   4        palette, 48 bytes: 16 colours of R, G, B
-//   52       tiles, 64 bytes each, row-major (0 transparent)
+//   52       tiles, 64 bytes each, row-major (0 transparent, 1-15 a colour;
+//            a byte above 15 is not drawn)
 //   52 + 64 t + 10 g f   frame f: 4 g cell words, then g (x, y) signed byte pairs
 #pragma once
 

@@ -291,6 +291,17 @@ TEST_F(SettingsFile, RenderDriverIsCutTo31Characters) {
   EXPECT_EQ(o->volume, 100);  // the word after it is untouched
 }
 
+// The reader trims the blanks at a value's end, so a cut that ends on blanks
+// would hold a name the saved file no longer gives back.
+TEST_F(SettingsFile, ARenderDriverCutOnBlanksDropsThemAndReadsBackAsSaved) {
+  const QvOptions* o = Read("[video]\nrender_driver=" + std::string(29, 'r') + " \t" + "tail\n");
+  EXPECT_EQ(std::string(o->render_driver), std::string(29, 'r'));
+  ASSERT_EQ(QvOptionsSave(), 1);
+  QvOptionsTestReset();
+  ASSERT_EQ(QvOptionsLoad(0), 1);
+  EXPECT_EQ(std::string(QvOptionsGet()->render_driver), std::string(29, 'r'));
+}
+
 TEST_F(SettingsFile, StoredValuesOutsideTheWordListsWriteTheWordOfZero) {
   struct Case {
     void (*set)(QvOptions*);

@@ -394,6 +394,26 @@ TEST(SheetDecoder, TilesAtOrAboveTheCountAreSkipped) {
   EXPECT_EQ(d.At(136, 128), 2);
 }
 
+// The sheet has 16 colours: a pixel byte above 15 names none, and the field's
+// blit would read its colour past the 48-byte palette.
+TEST(SheetDecoder, PixelBytesAboveFifteenNameNoColourAndAreNotDrawn) {
+  QvTestSheetBuilder b(0);
+  std::array<uint8_t, 64> px{};
+  px[0] = 0x10;
+  px[1] = 0xFF;
+  px[2] = 15;
+  px[9] = 0x8F;
+  px[63] = 0x20;
+  const int32_t t = b.TileBytes(px);
+  const int32_t f = b.Frame();
+  b.Cell(f, 0, t).Group(f, 0, 0, 0);
+  Decoded d = Decode(b.Bytes(), 0);
+  ASSERT_EQ(d.result, 1);
+  EXPECT_EQ(d.Drawn(), 1);
+  EXPECT_EQ(d.At(130, 128), 15);
+  EXPECT_EQ(d.box, Box(130, 128, 130, 128));
+}
+
 TEST(SheetDecoder, FitsTheCropSlot) {
   QvSheetPicturesTestReset();
   QvSheetDecodeHooks h{nullptr, [](void*, const uint8_t* sheet, size_t size, int32_t frame, uint8_t* canvas,

@@ -9,6 +9,7 @@
 
 #include "seeds/file_seeds.h"
 #include "seeds/memory_seeds.h"
+#include "seeds/reader_seeds.h"
 #include "seeds/sndt_seeds.h"
 #include "seeds/sound_state_seeds.h"
 #include "support/fuzz_seeds_rom.h"
@@ -41,6 +42,14 @@ const SeedWriter kWriters[] = {
     {"qv_table_pack_fuzz", QvTestTablePackSeeds},
     {"qv_walk_script_fuzz", QvTestWalkScriptSeeds},
     {"qv_wide_data_fuzz", QvTestWideDataSeeds},
+    {"qv_settings_file_fuzz", QvTestSettingsFileSeeds},
+    {"qv_sound_records_fuzz", QvTestSoundRecordsSeeds},
+    {"qv_naming_assets_fuzz", QvTestNamingAssetsSeeds},
+    {"qv_field_sprites_fuzz", QvTestFieldSpritesSeeds},
+    {"qv_text_assets_fuzz", QvTestTextAssetsSeeds},
+    {"qv_start_capture_fuzz", QvTestStartCaptureSeeds},
+    {"qv_walk_input_fuzz", QvTestWalkInputSeeds},
+    {"qv_debug_tapes_fuzz", QvTestDebugTapesSeeds},
 };
 
 bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }

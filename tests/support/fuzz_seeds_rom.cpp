@@ -40,12 +40,29 @@ std::vector<uint8_t> LocationSeed(uint16_t location, uint8_t cut, const QvTestRo
   return out;
 }
 
-std::vector<uint8_t> RunSeed(const QvTestFieldLocation& loc) {
+// A work-RAM byte written before a tick of the location run.
+struct RunTouch {
+  uint8_t tick;
+  uint32_t address;  // $7E:0000-$7F:FFFF
+  uint8_t value;
+};
+
+std::vector<uint8_t> RunSeed(const QvTestFieldLocation& loc, uint8_t ticks = 4,
+                             const std::vector<RunTouch>& touches = {}) {
   std::vector<uint8_t> out;
   Put16(out, uint16_t(loc.location));
   const std::vector<uint8_t> c = QvTestContainerBytes(QvTestFieldLocationContainer(loc));
   Put32(out, uint32_t(c.size()));
   out.insert(out.end(), c.begin(), c.end());
+  out.push_back(uint8_t(ticks - 1));
+  out.push_back(uint8_t(touches.size()));
+  for (const RunTouch& t : touches) {
+    out.push_back(t.tick);
+    // Area 0 or 1: the whole bank, the offset the address.
+    out.push_back(uint8_t(t.address >> 16) & 1);
+    Put16(out, uint16_t(t.address));
+    out.push_back(t.value);
+  }
   const std::vector<uint8_t> patches = QvTestSeedRomPatches(QvTestFieldLocationRom(loc));
   out.insert(out.end(), patches.begin(), patches.end());
   return out;
@@ -163,4 +180,9 @@ void QvTestSeedsLocationRun(const char* dir) {
   sc.Ops({0xAD, 0x10, 0xB2});
   pokes.script = sc.Bytes();
   Write(dir, "location_run_pokes", RunSeed(pokes));
+  // The same bytes written straight into the work RAM between ticks: the
+  // dialogue window opened at the second, the layers changed at the third.
+  Write(dir, "location_run_touches",
+        RunSeed(QvTestFieldFrameLocation(), 4, {{1, 0x7E0BD7, 0x1F}, {2, 0x7E0130, 0x02}, {2, 0x7E0129, 0x01}}));
+  Write(dir, "location_run_one_tick", RunSeed(QvTestFieldFrameLocation(), 1));
 }

@@ -16,5 +16,6 @@ std::vector<uint8_t> QvTestSeedRomPatches(const QvTestRom& rom);
 void QvTestSeedsRomLocation(const char* dir);
 // rom_view_fuzz: a container of ROM excerpts and pre-decompressed packets.
 void QvTestSeedsRomView(const char* dir);
-// location_run_fuzz: u16 location, u32 container length, container, patch list.
+// location_run_fuzz: u16 location, u32 container length, container, u8 ticks,
+// u8 touch count and the touches, patch list.
 void QvTestSeedsLocationRun(const char* dir);

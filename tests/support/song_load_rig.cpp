@@ -26,18 +26,24 @@ int64_t EchoSide(void* user, int64_t apuCycles) {
 }  // namespace
 
 QvTestSongHost::QvTestSongHost(const QvTestContainer& c) {
-  std::vector<uint8_t> bytes = QvTestContainerBytes(c);
-  auto* image = static_cast<uint8_t*>(malloc(bytes.size()));
-  memcpy(image, bytes.data(), bytes.size());
+  const std::vector<uint8_t> bytes = QvTestContainerBytes(c);
+  Adopt(bytes.data(), bytes.size());
+}
+
+QvTestSongHost::QvTestSongHost(const uint8_t* image, size_t size) { Adopt(image, size); }
+
+void QvTestSongHost::Adopt(const uint8_t* bytes, size_t size) {
+  auto* image = static_cast<uint8_t*>(malloc(size ? size : 1));
+  if (size) memcpy(image, bytes, size);
   container = new QvAssetContainer{};
-  if (!QvAssetAdopt(container, image, int32_t(bytes.size()))) {
+  if (!QvAssetAdopt(container, image, int32_t(size))) {
     delete container;
     container = nullptr;
   }
   Make();
   host->container = container;
-  uint32_t size = 0;
-  while (container && QvAssetFind(container, 30, uint32_t(host->sampleCount + 1), &size)) host->sampleCount++;
+  uint32_t found = 0;
+  while (container && QvAssetFind(container, 30, uint32_t(host->sampleCount + 1), &found)) host->sampleCount++;
 }
 
 QvTestSongHost::QvTestSongHost(std::vector<uint8_t> romImage) : rom(std::move(romImage)) {

@@ -5,6 +5,7 @@
 // the CPU work of each step can be summed exactly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct QvTestSongHost {
 
   // From a test container (sample count: consecutive kind-30 entries from 1).
   explicit QvTestSongHost(const QvTestContainer& c);
+  // From a container file image (copied; one the reader refuses gives a host
+  // without a container).
+  QvTestSongHost(const uint8_t* image, size_t size);
   // From a ROM image.
   explicit QvTestSongHost(std::vector<uint8_t> romImage);
   ~QvTestSongHost();
@@ -49,6 +53,7 @@ struct QvTestSongHost {
   int64_t Cpu() const;
 
  private:
+  void Adopt(const uint8_t* image, size_t size);
   void Make();
 };
 
