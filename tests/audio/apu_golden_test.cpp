@@ -359,7 +359,9 @@ TEST(ApuGolden, TheRateCounterTurnsIn30720SamplesAndEveryRateKeepsItsPace) {
     int last = -1, fired = 0;
     for (int i = 0; i < kSamples; i++) {
       if (!QvDspRateDue(seen[i], rate)) continue;
-      if (last >= 0) ASSERT_EQ(i - last, kQvDspRatePeriod[rate]) << "rate " << rate << " at sample " << i;
+      if (last >= 0) {
+        ASSERT_EQ(i - last, kQvDspRatePeriod[rate]) << "rate " << rate << " at sample " << i;
+      }
       last = i;
       fired++;
     }
