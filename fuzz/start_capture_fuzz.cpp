@@ -57,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run->scene.startX = 40;
     run->scene.startY = 72;
     QvStartCaptureHooks hooks{};
-    hooks.wramRebuild = [](void*, QvRun*, const char*) {};
     hooks.locationSetup = [](void*, QvRun*, int) {};
     QvStartCaptureHooksSet(&hooks);
     QvRunLeadStart(run.get());
