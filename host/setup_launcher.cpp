@@ -148,7 +148,12 @@ int QvRomCopyVerify(const char* folder, const char* romPath, char* msg, size_t m
   if (buf && n < kReadLimit) dump = SupportedDump(buf, &n);
   if (!dump) {
     free(buf);
-    if (msg)
+    // Without a digest no dump can match; naming an empty digest tells nothing.
+    if (msg && !QvRomExpectedDigest()[0])
+      snprintf(msg, msgSize,
+               "This build of Orrindale takes no dump until its digest is set: build it with "
+               "-DQV_ROM_SHA1=<the supported dump's SHA-1> (see docs/ROM.md).");
+    else if (msg)
       snprintf(msg, msgSize,
                "This file is not the supported ROM (%ld bytes). Orrindale runs only on the Velmora Lanthorn (USA) "
                "dump: %ld bytes, SHA-1 %s (a 512-byte copier header is accepted).",

@@ -347,8 +347,11 @@ void DrawForm(QvLauncher* l) {
   } else {
     char info[200];
     long n = kQvRomDumpSize;
-    snprintf(info, sizeof info, "Supported dump: Velmora Lanthorn (USA), %ld,%03ld,%03ld bytes, SHA-1 %.12s...",
-             n / 1000000, n / 1000 % 1000, n % 1000, QvRomExpectedDigest());
+    if (QvRomExpectedDigest()[0])
+      snprintf(info, sizeof info, "Supported dump: Velmora Lanthorn (USA), %ld,%03ld,%03ld bytes, SHA-1 %.12s...",
+               n / 1000000, n / 1000 % 1000, n % 1000, QvRomExpectedDigest());
+    else
+      snprintf(info, sizeof info, "This build takes no dump until its digest is set (-DQV_ROM_SHA1).");
     QvLauncherStatus(kIconInfo, info, u);
   }
   QvLauncherGroupEnd(rom, u);

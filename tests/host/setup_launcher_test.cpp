@@ -190,6 +190,22 @@ struct RefusedRom {
   long size;  // bytes of the file (the dump's bytes, cut or padded)
 };
 
+// A build without a digest takes no dump, the right one included, and says
+// why instead of naming an empty digest.
+TEST(RomCopyVerify, ABuildWithoutADigestSaysItTakesNoDumpUntilItIsSet) {
+  SupportedDump dump;
+  QvRomTestDigestSet("");
+  QvTestNotes notes;
+  QvTestDir src, data;
+  std::string rom = QvTestWriteFile(src.File("dump.sfc"), dump.bytes);
+  char msg[512];
+  EXPECT_EQ(QvRomCopyVerify(data.path.c_str(), rom.c_str(), msg, sizeof msg), 0);
+  EXPECT_EQ(std::string(msg),
+            "This build of Orrindale takes no dump until its digest is set: build it with "
+            "-DQV_ROM_SHA1=<the supported dump's SHA-1> (see docs/ROM.md).");
+  EXPECT_NE(access(data.File(kQvRomDefaultName).c_str(), F_OK), 0);
+}
+
 TEST(RomCopyVerify, WrongFilesGiveTheNotSupportedMessageWithTheBytesRead) {
   SupportedDump dump;
   QvTestNotes notes;  // the window tells the player; nothing goes to standard error
