@@ -289,6 +289,19 @@ TEST_F(Demo, TheRoadLeadsToTheMeadowWhoseCameraFollowsTheLeadAndBack) {
   EXPECT_EQ(back.y / 16, kQvTestDemoYardArrivalY);
 }
 
+// The yard's first box greets the lead once: coming back from the meadow,
+// long after the box's wait, the yard shows no box.
+TEST_F(Demo, TheYardsBoxShowsOnlyOnTheFirstEntry) {
+  const Shot back = Run(800, "back.raw", "g:6,10 g:15,10 w:30 l:16 w:60");
+  const Where w = WhereOf(back.child.out);
+  EXPECT_EQ(w.scene, kQvTestDemoLocation);
+  EXPECT_EQ(w.x / 16, kQvTestDemoYardArrivalX);
+  const std::string line = SceneLine(back.child.out);
+  EXPECT_NE(line.find(" textbox=0 "), std::string::npos) << line;
+  ASSERT_EQ(back.bytes.size(), kShotBytes);
+  EXPECT_EQ(back.At(128, 48), QvTestStandardColour(17));  // the grass where the box would be
+}
+
 // ---- the font ----
 
 // The demo container's text font, as start-up takes it.

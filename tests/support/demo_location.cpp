@@ -326,17 +326,22 @@ void Director(QvTestScript& sc) {
   sc.Ops({0x00});
 }
 
-// The yard's objects: 0 runs it (its run waits 40 frames, stages string
-// table 0, opens the box with string 0 and halts); 1 and 3 stand (1 says
-// line 1 when talked to); 2 walks the road from (3, 10) to (12, 10) and back
-// for good; 4 is the lead.
+// The yard's objects: 0 runs it (its run waits 40 frames and, the first
+// time the yard is entered, marks the story byte $7F:0000 that the box was
+// shown, stages string table 0 and opens the box with string 0; then it
+// halts); 1
+// and 3 stand (1 says line 1 when talked to); 2 walks the road from (3, 10)
+// to (12, 10) and back for good; 4 is the lead.
 std::vector<uint8_t> YardScript() {
   QvTestScript sc(5);
   Director(sc);
-  sc.Ops({0xAD, 40});                // wait 40 frames
-  sc.Ops({0xB8, 0x00, 0x00, 0xC0});  // string table 0
-  sc.Ops({0xC1, 0x00});              // box at the top, string 0
-  sc.Ops({0xB2});
+  sc.Ops({0xAD, 40});                        // wait 40 frames
+  const int32_t test = sc.Ops({0x18, 0x01, 0x00});  // C0/6442: on while the story byte is below 1
+  Poke(sc, 0x7F0000, 0x01);
+  sc.Ops({0xB8, 0x00, 0x00, 0xC0});          // string table 0
+  sc.Ops({0xC1, 0x00});                      // box at the top, string 0
+  const int32_t halt = sc.Ops({0xB2});
+  sc.code[size_t(test + 2)] = uint8_t(halt - (test + 2));  // else on to the halt
 
   Person(sc, 1, kQvTestDemoSprites[0], 4, 5);
   sc.Ops({0xB2});
