@@ -289,6 +289,19 @@ TEST_F(Demo, TheRoadLeadsToTheMeadowWhoseCameraFollowsTheLeadAndBack) {
   EXPECT_EQ(back.y / 16, kQvTestDemoYardArrivalY);
 }
 
+// The yard's first box greets the lead once: coming back from the meadow,
+// long after the box's wait, the yard shows no box.
+TEST_F(Demo, TheYardsBoxShowsOnlyOnTheFirstEntry) {
+  const Shot back = Run(800, "back.raw", "g:6,10 g:15,10 w:30 l:16 w:60");
+  const Where w = WhereOf(back.child.out);
+  EXPECT_EQ(w.scene, kQvTestDemoLocation);
+  EXPECT_EQ(w.x / 16, kQvTestDemoYardArrivalX);
+  const std::string line = SceneLine(back.child.out);
+  EXPECT_NE(line.find(" textbox=0 "), std::string::npos) << line;
+  ASSERT_EQ(back.bytes.size(), kShotBytes);
+  EXPECT_EQ(back.At(128, 48), QvTestStandardColour(17));  // the grass where the box would be
+}
+
 // ---- the font ----
 
 // The demo container's text font, as start-up takes it.
@@ -336,27 +349,23 @@ TEST(DemoFont, EveryLetterDigitAndMarkIsAGlyphOfItsOwn) {
       for (int32_t c = width - 1; c < 12; c++) EXPECT_EQ(picture[size_t(13 * r + c)], '0') << *p << " spills";
   }
   // The demo's lines use no character the font leaves out.
-  for (const char* line : kQvTestDemoLines)
+  for (const char* line : {kQvTestDemoLines[0], kQvTestDemoLines[1], kQvTestDemoLines[2], kQvTestDemoChestFound,
+                           kQvTestDemoChestEmpty})
     for (const char* p = line; *p; p++)
       if (*p != ' ') {
         EXPECT_NE(QvTestDemoVwfCode(*p), 0) << *p;
       }
 }
 
-// The shot's box holds the yard's line as the font draws it: at the box's
-// pen (x 8) on some row, every pixel of the first line's glyphs is lit (the
-// background's colour 9) and every other pixel of their cells is not.
-TEST_F(Demo, TheBoxShowsTheLineInTheFont) {
-  const Shot s = Run(300, "box.raw");
-  ASSERT_EQ(s.bytes.size(), kShotBytes);
-  const DemoFont f;
-  ASSERT_NE(f.font.glyphs, nullptr);
-  const std::string text = kQvTestDemoLines[0];
+// Whether the shot's box holds the first line of `text` as the font draws
+// it: at the box's pen (x 8) on some row, every pixel of the line's glyphs
+// is lit (the background's colour 9) and every other pixel of their cells is
+// not.
+bool LineInShot(const Shot& s, const DemoFont& f, const std::string& text) {
   int32_t starts[8], kinds[8];
   const int32_t lines = QvTextLayout(&f.font, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()),
                                      starts, kinds, 8);
-  ASSERT_GE(lines, 2);
-  const std::string first = text.substr(0, size_t(starts[1]));
+  const std::string first = lines >= 2 ? text.substr(0, size_t(starts[1])) : text;
   const std::array<uint8_t, 3> lit = {255, 255, 255};
   auto matchesAt = [&](int32_t top) {
     int32_t x = 8;
@@ -375,10 +384,83 @@ TEST_F(Demo, TheBoxShowsTheLineInTheFont) {
     }
     return true;
   };
-  int32_t found = -1;
-  for (int32_t top = 0; top + 12 <= kH && found < 0; top++)
-    if (matchesAt(top)) found = top;
-  EXPECT_GE(found, 0) << "the line \"" << first << "\" is not in the shot";
+  for (int32_t top = 0; top + 12 <= kH; top++)
+    if (matchesAt(top)) return true;
+  return false;
+}
+
+TEST_F(Demo, TheBoxShowsTheLineInTheFont) {
+  const Shot s = Run(300, "box.raw");
+  ASSERT_EQ(s.bytes.size(), kShotBytes);
+  const DemoFont f;
+  ASSERT_NE(f.font.glyphs, nullptr);
+  // The line takes more than one line of the box; its first is in the shot.
+  const std::string text = kQvTestDemoLines[0];
+  int32_t starts[8], kinds[8];
+  ASSERT_GE(QvTextLayout(&f.font, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), starts, kinds, 8),
+            2);
+  EXPECT_TRUE(LineInShot(s, f, text)) << "the line \"" << text.substr(0, size_t(starts[1])) << "\" is not in the shot";
+}
+
+// ---- the chest ----
+
+// The chest's cell in a shot (the yard's camera stands at the map's corner).
+std::vector<std::array<uint8_t, 3>> ChestCell(const Shot& s) {
+  std::vector<std::array<uint8_t, 3>> cell;
+  for (int32_t y = 16 * kQvTestDemoChestY; y < 16 * (kQvTestDemoChestY + 1); y++)
+    for (int32_t x = 16 * kQvTestDemoChestX; x < 16 * (kQvTestDemoChestX + 1); x++) cell.push_back(s.At(x, y));
+  return cell;
+}
+
+// The lead walks down a tile and right until the chest stops it; A, facing
+// it, opens it: its message in the box, in the font, and the chest's
+// picture turned open.
+TEST_F(Demo, ZOpensTheChestTheLeadFacesOnItsMessageAndItShowsOpen) {
+  const Shot closed = Run(200, "closed.raw", "d:16 r:80");
+  const Shot open = Run(200, "open.raw", "d:16 r:80 a w:60");
+  ASSERT_EQ(closed.bytes.size(), kShotBytes);
+  ASSERT_EQ(open.bytes.size(), kShotBytes);
+  for (const Shot* s : {&closed, &open}) {
+    const Where w = WhereOf(s->child.out);
+    EXPECT_EQ(w.x / 16, kQvTestDemoChestX - 1);
+    EXPECT_EQ(w.y / 16, kQvTestDemoChestY);
+  }
+  EXPECT_NE(SceneLine(open.child.out).find(" textbox=1 "), std::string::npos) << open.child.out;
+  const DemoFont f;
+  ASSERT_NE(f.font.glyphs, nullptr);
+  EXPECT_TRUE(LineInShot(open, f, kQvTestDemoChestFound));
+  EXPECT_FALSE(LineInShot(closed, f, kQvTestDemoChestFound));
+  // The closed chest stands on the grass, and opening it changes its picture.
+  const auto a = ChestCell(closed), b = ChestCell(open);
+  int32_t notGrass = 0, changed = 0;
+  for (size_t i = 0; i < a.size(); i++) {
+    notGrass += a[i] != QvTestStandardColour(17) ? 1 : 0;
+    changed += a[i] != b[i] ? 1 : 0;
+  }
+  EXPECT_GT(notGrass, 128);
+  EXPECT_GT(changed, 32);
+}
+
+// A again at the opened chest says it is empty; and the chest stays open
+// when the lead comes back from the meadow (the yard's load turns it).
+TEST_F(Demo, AnOpenedChestIsEmptyAndStaysOpenAfterTheMeadow) {
+  const DemoFont f;
+  ASSERT_NE(f.font.glyphs, nullptr);
+  // The first box closed (it waits for Z once typed), the chest opened, its
+  // box closed and A again.
+  const Shot again = Run(760, "again.raw", "w:400 a w:20 d:16 r:80 a w:100 a w:20 a w:80");
+  ASSERT_EQ(again.bytes.size(), kShotBytes);
+  EXPECT_TRUE(LineInShot(again, f, kQvTestDemoChestEmpty));
+  EXPECT_FALSE(LineInShot(again, f, kQvTestDemoChestFound));
+
+  const Shot open = Run(200, "open.raw", "d:16 r:80 a w:60");
+  const Shot back = Run(600, "back.raw", "d:16 r:80 a w:150 a w:20 g:6,10 g:15,10 w:30 l:16 w:60");
+  ASSERT_EQ(open.bytes.size(), kShotBytes);
+  ASSERT_EQ(back.bytes.size(), kShotBytes);
+  const Where w = WhereOf(back.child.out);
+  EXPECT_EQ(w.scene, kQvTestDemoLocation);
+  EXPECT_EQ(w.x / 16, kQvTestDemoYardArrivalX);
+  EXPECT_TRUE(ChestCell(back) == ChestCell(open));
 }
 
 // The variable-width text renderer sets the demo's words in the same glyphs

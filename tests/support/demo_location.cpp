@@ -49,6 +49,12 @@ constexpr int kGateX = kQvTestDemoGateX;
 constexpr uint16_t kGateDoor = 230, kGateTop = 232;
 constexpr uint8_t kDoorTrigger = 0x20;  // plane B bit 5: the walk's door trigger
 
+// The chest: BG1 tile 254 of the upper tile set (record 510) closed, 255
+// (record 511) open; the game's chest tiles, which the opening turns from
+// one to the other and a load turns for a chest opened before.
+constexpr int kChestX = kQvTestDemoChestX, kChestY = kQvTestDemoChestY;
+constexpr uint16_t kChestClosed = 256 + 254;
+
 // The yard: BG2 is grass (record 2) with a road of record 7 along rows 9-11;
 // BG1 holds a wall along the top (record 1), a hedge of stripes (record 3)
 // on row 2, flower beds of triangles (record 5), a planter of beds round the
@@ -67,6 +73,7 @@ uint16_t YardCell(int layer, int x, int y) {
   if (x == kGateX && y == 9) return 3;
   if (x == kGateX && y == 10) return kGateTop;
   if (x == kGateX && y == 11) return kGateDoor;
+  if (x == kChestX && y == kChestY) return kChestClosed;
   return 0;
 }
 
@@ -86,6 +93,60 @@ uint16_t MeadowCell(int layer, int x, int y) {
   if ((x % 7 == 3 && y % 6 == 4) || (x == 20 && y >= 18 && y <= 23)) return 5;
   if (x % 9 == 6 && y % 8 == 7) return 4;
   return 0;
+}
+
+// The chest's colours, background colours 97-102 (palette 6, which no other
+// record takes): outline, wood, the wood's light edge, the gold bands, the
+// open chest's inside and the keyhole.
+constexpr uint8_t kChestPalette = 96;
+constexpr std::array<std::array<uint8_t, 3>, 6> kChestColours5 = {
+    {{5, 3, 2}, {19, 10, 4}, {26, 16, 7}, {31, 25, 6}, {3, 2, 2}, {1, 1, 1}}};
+
+// The chest's left halves, 8 x 8 tiles (the right halves are their mirror):
+// closed, the lid over the body with its lock; open, the lid raised behind
+// the dark inside.
+constexpr std::array<const char*, 8> kChestClosedTop = {"........", "........", "...11111", "..133333",
+                                                        ".1322222", ".1222222", ".1222222", ".1111114"};
+constexpr std::array<const char*, 8> kChestClosedLow = {".1444446", ".1222224", ".1222224", ".1222222",
+                                                        ".1222222", ".1444444", ".1111111", "........"};
+constexpr std::array<const char*, 8> kChestOpenTop = {"..111111", ".1333333", ".1222222", ".1222222",
+                                                      ".1111111", ".1555555", ".1554555", ".1111111"};
+constexpr std::array<const char*, 8> kChestOpenLow = {".1444444", ".1222222", ".1222222", ".1222222",
+                                                      ".1222222", ".1444444", ".1111111", "........"};
+
+// The chest's tiles (16-19 of the tile set) and its two records, put in the
+// scene and, as the other records are, in the ROM's assembly records; the
+// map packet's byte is the tile, its cell property the set.
+void ChestPut(QvTestFieldLocation& loc) {
+  const std::array<const char*, 8>* art[4] = {&kChestClosedTop, &kChestClosedLow, &kChestOpenTop, &kChestOpenLow};
+  for (int k = 0; k < 4; k++) {
+    QvTestTile t{};
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++) {
+        const char ch = (*art[k])[size_t(y)][x];
+        t[size_t(8 * y + x)] = ch >= '1' && ch <= '9' ? uint8_t(ch - '0') : 0;
+      }
+    loc.scene.tiles[16 + k] = t;
+  }
+  for (uint16_t open = 0; open < 2; open++) {
+    const uint16_t top = uint16_t(16 + 2 * open), low = uint16_t(top + 1);
+    const QvTestRecord r = {QvTestQuad{top, kChestPalette, 0}, QvTestQuad{top, kChestPalette, kQvTestHFlip},
+                            QvTestQuad{low, kChestPalette, 0}, QvTestQuad{low, kChestPalette, kQvTestHFlip}};
+    loc.scene.records[kChestClosed + open] = r;
+    for (size_t q = 0; q < 4; q++) {
+      uint16_t e = uint16_t((256 + r[q].tile) | ((r[q].palette / 16) << 10));
+      if (r[q].flags & kQvTestHFlip) e |= 0x4000;
+      loc.rom.tile_asm[8 * size_t(kChestClosed + open) + 2 * q] = uint8_t(e);
+      loc.rom.tile_asm[8 * size_t(kChestClosed + open) + 2 * q + 1] = uint8_t(e >> 8);
+    }
+  }
+  for (size_t k = 0; k < kChestColours5.size(); k++)
+    for (size_t c = 0; c < 3; c++)
+      loc.scene.palette[3 * (kChestPalette + 1 + k) + c] = QvTestWiden(kChestColours5[k][c]);
+  // Layer 1's cell properties: property 1 bit 0 (the upper tile set) on the
+  // chest's cell alone, so a load shows an opened chest open.
+  const int at = 16 * kChestY + kChestX;
+  loc.map.properties = {0x80, 0x00, 0x00, uint8_t(at), 0x01, 0x00, 0x00, 0x80, 0x00, 0x00, uint8_t(255 - at)};
 }
 
 // A person 16 x 32 from the foot, as 8 x 8 tiles of its left half (the
@@ -250,6 +311,10 @@ void Director(QvTestScript& sc) {
     const std::array<uint8_t, 3> c = QvTestStandardColour5(i);
     uint16_t bgr = uint16_t(c[0] | (c[1] << 5) | (c[2] << 10));
     if (i >= 9 && i <= 11) bgr = kTextColours[i - 9];  // the text box's letters
+    if (i > kChestPalette && i <= kChestPalette + int(kChestColours5.size())) {
+      const std::array<uint8_t, 3>& k = kChestColours5[size_t(i - kChestPalette - 1)];
+      bgr = uint16_t(k[0] | (k[1] << 5) | (k[2] << 10));
+    }
     sc.Ops({uint8_t(bgr & 0xFF), uint8_t(bgr >> 8)});
   }
   Poke(sc, 0x7E0BD7, 0x17);
@@ -261,17 +326,22 @@ void Director(QvTestScript& sc) {
   sc.Ops({0x00});
 }
 
-// The yard's objects: 0 runs it (its run waits 40 frames, stages string
-// table 0, opens the box with string 0 and halts); 1 and 3 stand (1 says
-// line 1 when talked to); 2 walks the road from (3, 10) to (12, 10) and back
-// for good; 4 is the lead.
+// The yard's objects: 0 runs it (its run waits 40 frames and, the first
+// time the yard is entered, marks the story byte $7F:0000 that the box was
+// shown, stages string table 0 and opens the box with string 0; then it
+// halts); 1
+// and 3 stand (1 says line 1 when talked to); 2 walks the road from (3, 10)
+// to (12, 10) and back for good; 4 is the lead.
 std::vector<uint8_t> YardScript() {
   QvTestScript sc(5);
   Director(sc);
-  sc.Ops({0xAD, 40});                // wait 40 frames
-  sc.Ops({0xB8, 0x00, 0x00, 0xC0});  // string table 0
-  sc.Ops({0xC1, 0x00});              // box at the top, string 0
-  sc.Ops({0xB2});
+  sc.Ops({0xAD, 40});                        // wait 40 frames
+  const int32_t test = sc.Ops({0x18, 0x01, 0x00});  // C0/6442: on while the story byte is below 1
+  Poke(sc, 0x7F0000, 0x01);
+  sc.Ops({0xB8, 0x00, 0x00, 0xC0});          // string table 0
+  sc.Ops({0xC1, 0x00});                      // box at the top, string 0
+  const int32_t halt = sc.Ops({0xB2});
+  sc.code[size_t(test + 2)] = uint8_t(halt - (test + 2));  // else on to the halt
 
   Person(sc, 1, kQvTestDemoSprites[0], 4, 5);
   sc.Ops({0xB2});
@@ -349,6 +419,7 @@ QvTestFieldLocation QvTestDemoLocationMake() {
       loc.rom.tile_asm[8 * size_t(r) + 2 * q] = uint8_t(e);
       loc.rom.tile_asm[8 * size_t(r) + 2 * q + 1] = uint8_t(e >> 8);
     }
+  ChestPut(loc);
   loc.rom.zones = {{uint8_t(kQvTestDemoYardExitX), 9, 0x82, uint8_t(kQvTestDemoMeadow), 0x02,
                     uint8_t(kQvTestDemoMeadowArrivalX), uint8_t(kQvTestDemoMeadowArrivalY)}};
   return loc;
@@ -405,8 +476,14 @@ QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* pl
       QvTestRomPut16(rom, 0x240000 + 24 * p + 2 * k,
                      uint16_t(((*c[k])[0] >> 3) | (((*c[k])[1] >> 3) << 5) | (((*c[k])[2] >> 3) << 10)));
   }
-  // No chests: the standard location's two would stand in the yard unseen.
-  QvTestChestTablePut(rom, {});
+  // The yard's one chest (the standard location's two would stand in it
+  // unseen) with its gold, and the messages of the three kinds in the text
+  // codes (the item's names none, as no chest gives an item).
+  QvTestChestTablePut(rom, {{kQvTestDemoLocation, {{uint16_t(kChestY << 8 | kChestX),
+                                                     uint16_t(0x8000 | kQvTestDemoChestGold / 2)}}}});
+  QvTestChestMessagePut(rom, 0, 0x1000, QvTestChestText("Found @!"));
+  QvTestChestMessagePut(rom, 1, 0x1100, QvTestChestText("Found # gold coins in the chest!"));
+  QvTestChestMessagePut(rom, 2, 0x1200, QvTestChestText(kQvTestDemoChestEmpty));
   FacingArmsPut(rom);
   QvTestDemoFontRomPut(rom);
   return rom;

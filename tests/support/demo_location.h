@@ -2,9 +2,9 @@
 // layers fill the screen, with the lead (party member 0, whom the arrows
 // walk), three people with sprite sheets of their own (one walks up and down
 // by its own event script, one talks) and a text box the script opens with a
-// kind-9 string; a gate across the road opens as the lead walks through,
-// and the road's east end leads to a meadow larger than the screen, whose
-// west end leads back. Written as a ROM-free asset container
+// kind-9 string; a chest that A opens, a gate across the road that opens as
+// the lead walks through, and the road's east end leads to a meadow larger
+// than the screen, whose west end leads back. Written as a ROM-free asset container
 // with the table pack inside; the text reads in a made-up font
 // (support/demo_font.h). The figures are there twice, drawn alike: as sprite sheets
 // (kind 15, with animation blobs) and as the game's sprite graphics in the
@@ -31,6 +31,13 @@ inline constexpr int32_t kQvTestDemoGateX = 13;
 inline constexpr int32_t kQvTestDemoYardExitX = 15;
 inline constexpr int32_t kQvTestDemoMeadowArrivalX = 1, kQvTestDemoMeadowArrivalY = 14;
 inline constexpr int32_t kQvTestDemoYardArrivalX = 14, kQvTestDemoYardArrivalY = 10;
+// The yard's chest on tile (11, 8), above the road: A, facing it, opens it
+// on its message and the chest's effect; the gold goes to the party, and A
+// at it again says it is empty. The messages as the box shows them.
+inline constexpr int32_t kQvTestDemoChestX = 11, kQvTestDemoChestY = 8;
+inline constexpr int32_t kQvTestDemoChestGold = 50;
+inline constexpr const char* kQvTestDemoChestFound = "Found 50 gold coins in the chest!";
+inline constexpr const char* kQvTestDemoChestEmpty = "The chest is empty.";
 // Where a load stands the lead in the yard: the free cell nearest the middle
 // of its bounds.
 inline constexpr int32_t kQvTestDemoLeadStartX = 6, kQvTestDemoLeadStartY = 7;

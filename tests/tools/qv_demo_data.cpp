@@ -3,9 +3,10 @@
 // <folder>/qv_assets.dat   a ROM-free container: a yard of three layers with
 //                          the lead the arrows walk, three people with sprite
 //                          sheets (one walks by its own event script, one
-//                          talks), a text box, an exit to a meadow larger
-//                          than the screen and back, a font of our own and
-//                          the table pack. Nothing in it comes from the game.
+//                          talks), a text box, a chest, a gate, an exit to
+//                          a meadow larger than the screen and back, a font
+//                          of our own, the sound and the table pack. Nothing
+//                          in it comes from the game.
 #include <cstdio>
 #include <string>
 #include <vector>
