@@ -194,9 +194,14 @@ TEST_P(FieldPictureGolden, RandomSpriteTablesGiveTheRecordedBytes) {
   uint8_t* oam = QvTestOamOf(w);
   Lcg r{c.seed};
   RandomTiles(r);
-  for (int p = 0; p < 8; p++)
-    for (int k = 1; k < 16; k++)
-      QvTestSpriteColour(w, p, k, QvTestBgr(r.In(0, 31), r.In(0, 31), r.In(0, 31)));
+  for (int p = 0; p < 8; p++) {
+    for (int k = 1; k < 16; k++) {
+      // Drawn one at a time: the order of a call's arguments is the
+      // compiler's, and the recorded frames take blue, green, then red.
+      const int blue = r.In(0, 31), green = r.In(0, 31), red = r.In(0, 31);
+      QvTestSpriteColour(w, p, k, QvTestBgr(red, green, blue));
+    }
+  }
   if (c.flags & kFixedMaths) {
     QvWramWrite8(w, 0x7E0128, 0x00);
     QvWramWrite8(w, 0x7E0BDE, 0x00);
