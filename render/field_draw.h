@@ -67,5 +67,18 @@ struct QvFieldDraw : QvFieldRunWords {
   QvFieldSpriteAnim objAnim[kQvRunDrawObjects];   // each object's host animation
   QvFieldSpriteAnim sideAnim[kQvRunDrawObjects];  // the same for its margin sprite
   uint8_t sideDrawn[kQvRunDrawObjects];           // drawn in a side margin last frame
+  uint8_t sideLatch[kQvRunDrawObjects];           // sideDrawn as the margin pass read it this frame
   int32_t drawAnimsReady;  // the two animation tables have been reset once
+  int32_t drawBrightness;  // the transition brightness (0-15) of this frame, for QV_WIDEPOP
+  // QV_WIDEPOP's memory of the last wide frame: each object drawn (by the
+  // game or in a margin), drawn in a margin, and its place; and the frame,
+  // location and brightness it was taken at.
+  uint8_t popDrawn[kQvRunDrawObjects];
+  uint8_t popSide[kQvRunDrawObjects];
+  int32_t popX[kQvRunDrawObjects], popY[kQvRunDrawObjects];  // location pixels
+  int32_t popSx[kQvRunDrawObjects];                          // frame column
+  int32_t popHeld;  // the fields below hold a frame
+  uint32_t popFrame;
+  int32_t popLocation;
+  int32_t popBrightness;
 };

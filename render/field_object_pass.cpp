@@ -1,5 +1,6 @@
 #include "render/field_object_pass.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/env_switch.h"
@@ -11,6 +12,7 @@
 #include "field/oam_build.h"
 #include "field/object_access.h"
 #include "field/sprite_host_anim.h"
+#include "field/vm_requests.h"
 #include "field/wram.h"
 #include "render/field_draw.h"
 #include "render/field_sprites.h"
@@ -72,8 +74,12 @@ static int32_t UploadFrame(const QvFieldState* s, int32_t n) {
 }
 
 static QvEnvSwitch g_posAll{"QV_POSALL"};
+static QvEnvSwitch g_widePop{"QV_WIDEPOP"};
 
-void QvFieldObjectPassTestReset() { QvEnvForget(&g_posAll); }
+void QvFieldObjectPassTestReset() {
+  QvEnvForget(&g_posAll);
+  QvEnvForget(&g_widePop);
+}
 
 // QV_POSALL: every object's place, script position and animation each frame.
 static void PositionTrace(const QvFieldState* s, int32_t n, uint32_t frame) {
@@ -216,6 +222,7 @@ void QvFieldMarginObjectsDraw(QvFieldDraw* run, int32_t width, int32_t margin) {
     QvFieldObjDrawInfo(s, n, &visible, &sprite, &x, &y, nullptr);
     int32_t sx = x - run->drawCameraX, sy = y - run->drawCameraY;
     bool side = run->sideDrawn[n] != 0;
+    run->sideLatch[n] = run->sideDrawn[n];
     run->sideDrawn[n] = 0;
     bool leftView = sx < margin || sx > margin + 255;
     if (visible && !(side && !listed[n] && leftView)) {
@@ -249,12 +256,80 @@ void QvFieldMarginObjectsDraw(QvFieldDraw* run, int32_t width, int32_t margin) {
   }
 }
 
+// QV_WIDEPOP: objects that pop in or out more than 12 columns beside the
+// 256-column view of a wide frame. Events only count on a steady picture
+// (full brightness now and last frame, the same location, no frame skipped),
+// where a pop is the margins' fault and not a fade or a load.
+void QvFieldWidePopTrace(QvFieldDraw* run, int32_t width, int32_t margin, int32_t location) {
+  QvFieldState* s = run ? QvFieldSpritesState(run) : nullptr;
+  if (!s || width <= 256) return;
+  long level = QvEnvLong(&g_widePop, 0);
+  if (level == 0) return;
+  int32_t script = QvFieldVmBrightness(s);
+  int32_t bright = script < run->drawBrightness ? script : run->drawBrightness;
+  bool live = run->popHeld && bright > 14 && run->popBrightness > 14 && run->popLocation == location &&
+              run->frame == run->popFrame + 1;
+  bool sideOnly = level == 2 && run->frame % 60 == 0;
+  int32_t count = Count(run);
+  for (int32_t n = 0; n < kQvRunDrawObjects; n++) {
+    if (n >= count) {
+      run->popDrawn[n] = run->popSide[n] = 0;
+      continue;
+    }
+    int visible = 0;
+    int32_t sprite = 0, x = 0, y = 0;
+    QvFieldObjDrawInfo(s, n, &visible, &sprite, &x, &y, nullptr);
+    int32_t sx = x - run->drawCameraX, sy = y - run->drawCameraY;
+    bool side = run->sideDrawn[n] != 0;
+    bool drawn = visible || side;
+    bool wasDrawn = run->popDrawn[n] != 0, wasSide = run->popSide[n] != 0;
+    int32_t fromX = run->popX[n], fromY = run->popY[n];
+    // Not drawn now (a vanish): the side it left by.
+    char letter = (drawn ? sx : run->popSx[n]) < margin ? 'L' : 'R';
+    const char* event = nullptr;
+    if (live) {
+      bool onScreen = sx >= -3 && sx < width + 4 && sy >= 5 && sy <= 247;
+      bool beside = sx < margin - 12 || sx > margin + 255 + 12;
+      int32_t dx = x - fromX, dy = y - fromY;
+      int32_t moved = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+      if (drawn && onScreen && beside && !wasDrawn) event = "appear";
+      else if (drawn && onScreen && beside && moved > 16 && (side || wasSide)) event = "jump";
+      else if (!drawn && wasSide) event = "vanish";
+    }
+    if (event) {
+      uint32_t k = 2 * uint32_t(n);
+      bool view = sx >= margin && sx <= margin + 255;
+      printf("widepop: f%d loc=%03X obj%d %s %c at (%d,%d) from (%d,%d) spr=%02X ip=%04X | scr (%d,%d) view %d rom %d "
+             "side %d latch %02X $1A81 %02X $1100 %02X\n",
+             int(run->frame), unsigned(location), int(n), event, letter, int(x), int(y), int(fromX), int(fromY),
+             unsigned(sprite), unsigned(QvFieldObjScriptPos(s, n, nullptr)), int(sx), int(sy), view ? 1 : 0,
+             visible && !side ? 1 : 0, side ? 1 : 0, unsigned(run->sideLatch[n]), Ram(s, 0x7E1A81 + k),
+             Ram(s, 0x7E1100 + k));
+    }
+    if (sideOnly && side)
+      printf("widepop: f%d loc=%03X obj%d side-only %c at (%d,%d) live=%d\n", int(run->frame), unsigned(location),
+             int(n), letter, int(x), int(y), live ? 1 : 0);
+    run->popDrawn[n] = drawn ? 1 : 0;
+    run->popSide[n] = side ? 1 : 0;
+    run->popX[n] = x;
+    run->popY[n] = y;
+    run->popSx[n] = sx;
+  }
+  run->popHeld = 1;
+  run->popFrame = run->frame;
+  run->popLocation = location;
+  run->popBrightness = bright;
+}
+
 void QvFieldObjectPass(QvFieldDraw* run, int32_t width, int32_t margin, int battle, int32_t location) {
   if (!run) return;
   QvFieldObjectFramesChoose(run);
   QvFieldStencilDraw(run);
   QvFieldDrawListLeadAppend(run);
   QvFieldDrawListOrder(run, location);
-  if (width > 256 && !battle) QvFieldMarginObjectsDraw(run, width, margin);
+  if (width > 256 && !battle) {
+    QvFieldMarginObjectsDraw(run, width, margin);
+    QvFieldWidePopTrace(run, width, margin, location);
+  }
   QvFieldSpritesDraw(run);
 }

@@ -39,10 +39,18 @@ void QvFieldDrawListOrder(QvFieldDraw* run, int32_t location);
 // `margin`. Nothing at 256 columns or without a field state.
 void QvFieldMarginObjectsDraw(QvFieldDraw* run, int32_t width, int32_t margin);
 
+// QV_WIDEPOP ("1", or "2" adding every 60th frame's "side-only" lines; 0 or
+// unset is off), after the margins of a wide frame with a field state: on
+// standard output, each object that appears, jumps or vanishes more than 12
+// columns beside the view, while the picture is steady (full brightness,
+// the smaller of the script's and the run's `drawBrightness`, now and last
+// frame; the same `location`; the frame after the last one traced).
+void QvFieldWidePopTrace(QvFieldDraw* run, int32_t width, int32_t margin, int32_t location);
+
 // The whole pass in the picture's order: frames, stencil listing, the lead,
-// the order, the margins (for `wide` frames outside battles) and the list
-// drawn.
+// the order, the margins and their QV_WIDEPOP trace (for wide frames outside
+// battles) and the list drawn.
 void QvFieldObjectPass(QvFieldDraw* run, int32_t width, int32_t margin, int battle, int32_t location);
 
-// Test-only: QV_POSALL is read again at the next use.
+// Test-only: QV_POSALL and QV_WIDEPOP are read again at the next use.
 void QvFieldObjectPassTestReset();

@@ -576,6 +576,7 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   if (g_steps.objectsDraw) {
     if (st) g_steps.objectsDraw(g_steps.user, p, f, target);
   } else if (f->run) {
+    f->run->drawBrightness = f->transitionBrightness;
     ObjectPass(f->run, p, fs, target, layer_plane, &view, battle, Word(w, 0x0100));
   }
   if (QvRenderOamEnabled() && st && !battle && !staging && QvFieldFrameLegsOn()) {

@@ -664,4 +664,146 @@ TEST_F(ObjectMargins, NoMarginsAtTheGamesWidthOrInABattle) {
   EXPECT_EQ(WideAt(32, 85), FrameColour(2));
 }
 
+// ---- The pop trace ----
+
+class WidePop : public ObjectMargins {
+ protected:
+  static constexpr int32_t kLocation = 0x12;
+  enum Kind { kNone, kMarginObj, kGameObj };
+  void SetUp() override {
+    ObjectMargins::SetUp();
+    s->objectCount = 1;
+    s->brightness = 15;
+    run->drawBrightness = 15;
+    QvFieldObjectPassTestReset();
+  }
+  void TearDown() override {
+    QvFieldObjectPassTestReset();
+    ObjectMargins::TearDown();
+  }
+  // Object 0 at frame column sx, line 100: drawn by nothing (left out of the
+  // view and $1A81 = 0), in the margin (left out of the view), or by the game.
+  void Place(Kind k, int32_t sx) {
+    Outside(0, sx);
+    if (k == kNone) QvWramWrite8(w, 0x7E1A81, 0);
+    if (k == kGameObj) QvWramWrite8(w, 0x7E0F00, 1);
+  }
+  // One field frame's object pass; what it printed on standard output.
+  std::string Pass(int battle = 0, int32_t width = kWidth, int32_t location = kLocation) {
+    testing::internal::CaptureStdout();
+    QvMotionBegin(motion, kWidth);
+    QvFieldObjectPass(run.get(), width, width > 256 ? kMargin : 0, battle, location);
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string Line(const char* event, char side, int32_t x, int32_t fromX, int view, int rom, int onSide, int latch,
+                   int draw) {
+    char want[320];
+    snprintf(want, sizeof want,
+             "widepop: f%d loc=%03X obj0 %s %c at (%d,100) from (%d,100) spr=%02X ip=%04X | scr (%d,100) view %d rom "
+             "%d side %d latch %02X $1A81 %02X $1100 04\n",
+             int(run->frame), unsigned(kLocation), event, side, x, fromX, unsigned(kSprite),
+             unsigned(QvFieldObjScriptPos(s, 0, nullptr)), x, view, rom, onSide, latch, draw);
+    return want;
+  }
+};
+
+// Between two steady wide frames an object that starts, stops or moves far
+// being drawn beside the view is named, with the side it is on; the picture
+// not being steady (sprites hidden, dimmed now or last frame, a new
+// location, a skipped frame) or a frame of the game's width names nothing.
+TEST_F(WidePop, ObjectsThatPopBesideTheViewAreNamedOnASteadyPicture) {
+  enum Tweak { kPlain, kHidden, kScriptDim, kRunDim, kDimBefore, kNewLocation, kSkip, kNarrow, kSwitchZero };
+  struct Case {
+    const char* name;
+    Kind before;
+    int32_t beforeSx;
+    Kind after;
+    int32_t afterSx;
+    Tweak tweak;
+    const char* event;  // null: nothing printed
+    char side;
+    int view, rom, onSide, latch, draw;
+  } cases[] = {
+      {"appears in the left margin", kNone, 60, kMarginObj, 40, kPlain, "appear", 'L', 0, 0, 1, 0, 1},
+      {"the game draws it far right", kNone, 60, kGameObj, kMargin + 268, kPlain, "appear", 'R', 0, 1, 0, 0, 1},
+      {"12 px right of the view: no pop", kNone, 60, kGameObj, kMargin + 267, kPlain, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"12 px left of the view: no pop", kNone, 60, kGameObj, kMargin - 12, kPlain, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"at the frame's left edge - 3", kNone, 60, kMarginObj, -3, kPlain, "appear", 'L', 0, 0, 1, 0, 1},
+      {"past the frame's left edge", kNone, 60, kMarginObj, -4, kPlain, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"jumps 20 px in the margin", kMarginObj, 40, kMarginObj, 20, kPlain, "jump", 'L', 0, 0, 1, 1, 1},
+      {"moves 16 px: no jump", kMarginObj, 40, kMarginObj, 24, kPlain, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"vanishes from the left margin", kMarginObj, 40, kNone, 40, kPlain, "vanish", 'L', 0, 0, 0, 1, 0},
+      {"vanishes from the right margin", kMarginObj, kMargin + 300, kNone, kMargin + 300, kPlain, "vanish", 'R', 0,
+       0, 0, 1, 0},
+      {"stays in the margin", kMarginObj, 40, kMarginObj, 40, kPlain, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"sprites hidden", kNone, 60, kMarginObj, 40, kHidden, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"script brightness 14", kNone, 60, kMarginObj, 40, kScriptDim, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"transition brightness 14", kNone, 60, kMarginObj, 40, kRunDim, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"brightness 14 last frame", kNone, 60, kMarginObj, 40, kDimBefore, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"another location", kNone, 60, kMarginObj, 40, kNewLocation, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"a frame skipped", kNone, 60, kMarginObj, 40, kSkip, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"width 256", kNone, 60, kMarginObj, 40, kNarrow, nullptr, ' ', 0, 0, 0, 0, 0},
+      {"switch 0", kNone, 60, kMarginObj, 40, kSwitchZero, nullptr, ' ', 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    QvTestEnv on("QV_WIDEPOP", c.tweak == kSwitchZero ? "0" : "1");
+    QvFieldObjectPassTestReset();
+    memset(run->sideDrawn, 0, sizeof run->sideDrawn);
+    s->brightness = c.tweak == kDimBefore ? 14 : 15;
+    run->drawBrightness = 15;
+    run->frame = 1000;
+    Place(c.before, c.beforeSx);
+    Pass();
+    Pass();  // the first frame traced is never live
+    Place(c.after, c.afterSx);
+    s->brightness = c.tweak == kScriptDim ? 14 : 15;
+    run->drawBrightness = c.tweak == kRunDim ? 14 : 15;
+    run->frame += c.tweak == kSkip ? 2 : 1;
+    std::string out = Pass(c.tweak == kHidden, c.tweak == kNarrow ? 256 : kWidth,
+                           c.tweak == kNewLocation ? kLocation + 1 : kLocation);
+    std::string want = c.event ? Line(c.event, c.side, c.afterSx, c.beforeSx, c.view, c.rom, c.onSide, c.latch,
+                                      c.draw)
+                               : std::string();
+    EXPECT_EQ(out, want) << c.name;
+  }
+}
+
+// A hidden frame in between leaves the next one not live: the frame traced
+// last is no longer the one before.
+TEST_F(WidePop, AfterHiddenSpritesThePictureIsNotSteady) {
+  QvTestEnv on("QV_WIDEPOP", "1");
+  QvFieldObjectPassTestReset();
+  run->frame = 10;
+  Place(kNone, 60);
+  Pass();
+  run->frame++;
+  Pass(1);
+  run->frame++;
+  Place(kMarginObj, 40);
+  EXPECT_EQ(Pass(), "");
+  run->frame++;
+  Place(kNone, 40);
+  EXPECT_EQ(Pass(), Line("vanish", 'L', 40, 40, 0, 0, 0, 1, 0));
+}
+
+// With "2", every 60th frame names each object in a margin, live or not;
+// with "1", never.
+TEST_F(WidePop, ValueTwoNamesTheSideObjectsEverySixtiethFrame) {
+  for (const char* value : {"1", "2"}) {
+    QvTestEnv on("QV_WIDEPOP", value);
+    QvFieldObjectPassTestReset();
+    Place(kMarginObj, 40);
+    std::string out;
+    for (uint32_t f = 58; f <= 121; f++) {
+      if (f == 119) continue;  // frame 120 does not follow the last one traced
+      run->frame = f;
+      out += Pass();
+    }
+    std::string want = value[0] == '2' ? "widepop: f60 loc=012 obj0 side-only L at (40,100) live=1\n"
+                                         "widepop: f120 loc=012 obj0 side-only L at (40,100) live=0\n"
+                                       : "";
+    EXPECT_EQ(out, want) << value;
+  }
+}
+
 }  // namespace
