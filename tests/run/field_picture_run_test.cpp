@@ -97,6 +97,13 @@ class FieldPictureRun : public ::testing::Test {
     QvHostInteractiveSet(0);
     QvVideoGeometryTestReset();
   }
+  // The bottom lines' settings: a run in a window or headless, the fill
+  // option, and bit 7 of $010F (the game keeps its bottom lines).
+  void BottomLines(int interactive, int fill, int keep010F = 0) {
+    QvHostInteractiveSet(interactive);
+    QvOptionsGet()->fill_bottom_lines = fill;
+    if (keep010F) QvWramWrite8(w, 0x7E010F, 0x80);
+  }
   int Compose() {
     int r = QvRunFieldPicture(run.get(), &loop);
     run->frame++;
@@ -225,9 +232,7 @@ class FieldPictureRunBottom : public FieldPictureRun, public ::testing::WithPara
 
 TEST_P(FieldPictureRunBottom, Lines211To223AreBlackUnlessFilledOrKept) {
   const BottomCase& c = GetParam();
-  QvHostInteractiveSet(c.interactive);
-  QvOptionsGet()->fill_bottom_lines = c.fill;
-  if (c.keep010F) QvWramWrite8(w, 0x7E010F, 0x80);
+  BottomLines(c.interactive, c.fill, c.keep010F);
   ASSERT_EQ(Compose(), 1);
   EXPECT_EQ(QvRunFieldPictureGet()->blankBottom, c.black ? 1 : 0);
   // With bit 7 of $010F the game keeps the bottom lines; the bit also stops
@@ -267,8 +272,7 @@ TEST_F(FieldPictureRun, TheShotHooksSeeTheBottomLinesBeforeTheyAreBlanked) {
     if (width == 256 && height == 224) memcpy(s->bottom, frame + 3 * (217 * 256 + 5), 3);
   };
   QvRunFieldPictureHooksSet(&hooks);
-  QvHostInteractiveSet(1);
-  QvOptionsGet()->fill_bottom_lines = 0;
+  BottomLines(1, 0);
   ASSERT_EQ(Compose(), 1);
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ((Rgb{seen.bottom[0], seen.bottom[1], seen.bottom[2]}), Standard(17));
@@ -658,9 +662,7 @@ class FieldPictureRunFill : public FieldPictureRun, public ::testing::WithParamI
 
 TEST_P(FieldPictureRunFill, TheFlagFollowsTheRunTheOptionAndTheGame) {
   const FillCase& c = GetParam();
-  QvHostInteractiveSet(c.interactive);
-  QvOptionsGet()->fill_bottom_lines = c.option;
-  if (c.keep010F) QvWramWrite8(w, 0x7E010F, 0x80);
+  BottomLines(c.interactive, c.option, c.keep010F);
   QvTextDrawStateGet()->fillBottom = 1 - c.fill;  // what an earlier frame left
   QvFieldPictureFrame f{};
   QvRunFieldPictureInputs(run.get(), &loop, &f);
@@ -678,8 +680,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldPictureRunFill,
 
 // Each field frame sets the flag anew and takes the presenter's crop.
 TEST_F(FieldPictureRun, EachFrameSetsTheFillAndTheCropForTheBandShift) {
-  QvHostInteractiveSet(1);
-  QvOptionsGet()->fill_bottom_lines = 1;
+  BottomLines(1, 1);
   QvVideoOverscanBottomTestSet(8);
   ASSERT_EQ(Compose(), 1);
   EXPECT_EQ(QvTextDrawStateGet()->fillBottom, 1);
@@ -765,8 +766,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldPictureRunBoxFill,
 // message strip, where $CA22 bit 0 puts them; a field frame marks none.
 TEST_F(FieldPictureRun, ABattleFrameMarksTheHudBandLinesTheFillMoves) {
   QvTestNotes notes;  // the battle over the field is not ported here
-  QvHostInteractiveSet(1);
-  QvOptionsGet()->fill_bottom_lines = 1;
+  BottomLines(1, 1);
   auto marked = [] {
     std::vector<int32_t> lines;
     const QvFieldPicture* p = QvRunFieldPictureGet();
