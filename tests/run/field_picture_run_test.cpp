@@ -418,20 +418,24 @@ TEST_F(FieldPictureRun, CamInfoPrintsTheCameraAndItsScrollWordsEachFrame) {
 
 class TextBoxPageFrom : public FieldPictureRun {
  protected:
-  void Text() {
-    static const uint8_t kText[] = {'A', 'B', 10, 'C', 2, 'D', 10, 'E', 'F', 'G'};
+  // One page of three lines, starting at 0, second and third of the text.
+  void Text(const uint8_t* text, int32_t length, int32_t second, int32_t third) {
     QvRunTextBox& tb = run->textBox;
-    tb.text = kText;
-    tb.length = int32_t(sizeof kText);
+    tb.text = text;
+    tb.length = length;
     tb.lineStarts[0] = 0;
-    tb.lineStarts[1] = 3;
-    tb.lineStarts[2] = 7;
+    tb.lineStarts[1] = second;
+    tb.lineStarts[2] = third;
     tb.lineCount = 3;
     tb.pageFirst = 0;
     tb.pageLast = 2;
     tb.pageStart = 0;
     tb.pageEnd = tb.length;
     tb.segmentCount = 1;
+  }
+  void Text() {
+    static const uint8_t kText[] = {'A', 'B', 10, 'C', 2, 'D', 10, 'E', 'F', 'G'};
+    Text(kText, int32_t(sizeof kText), 3, 7);
   }
 };
 
@@ -491,18 +495,8 @@ TEST_F(TextBoxPageFrom, AClosingChoiceBoxIsDrawnWholeWithTheHandOnTheCursorLine)
 // drawn to the page's end would run off the box and repeat the next line.
 TEST_F(TextBoxPageFrom, AWrappedLineEndsWhereTheNextLineBegins) {
   static const uint8_t kText[] = {'A', 'B', ' ', 'C', 'D', 10, 'E'};
+  Text(kText, int32_t(sizeof kText), 3, 6);  // "CD" wrapped by the layout
   QvRunTextBox& tb = run->textBox;
-  tb.text = kText;
-  tb.length = int32_t(sizeof kText);
-  tb.lineStarts[0] = 0;
-  tb.lineStarts[1] = 3;  // "CD" wrapped by the layout
-  tb.lineStarts[2] = 6;
-  tb.lineCount = 3;
-  tb.pageFirst = 0;
-  tb.pageLast = 2;
-  tb.pageStart = 0;
-  tb.pageEnd = tb.length;
-  tb.segmentCount = 1;
   tb.drawOpen = 1;
   QvTextBoxPage page{};
   ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page), 1);
