@@ -437,6 +437,20 @@ class TextBoxPageFrom : public FieldPictureRun {
     static const uint8_t kText[] = {'A', 'B', 10, 'C', 2, 'D', 10, 'E', 'F', 'G'};
     Text(kText, int32_t(sizeof kText), 3, 7);
   }
+  // The box's text prepared as text 3/9 and the dialogue window printing
+  // it ($0129 = 6) from the page's start: the frame state a typing record of
+  // that text goes in.
+  QvRunFieldFrameState& Printing() {
+    run->textBox.preparedTable = 3;
+    run->textBox.preparedIndex = 9;
+    QvRunFieldFrameState& ff = run->fieldFrame;
+    ff.dialogueOpen = 1;
+    ff.dialogueTable = 3;
+    ff.dialogueIndex = 9;
+    ff.dialoguePageStart = 0;
+    QvWramWrite8(w, 0x7E0129, 6);
+    return ff;
+  }
 };
 
 TEST_F(TextBoxPageFrom, NoBoxWithoutAnOpenOrClosingDialogue) {
@@ -504,15 +518,8 @@ TEST_F(TextBoxPageFrom, AWrappedLineEndsWhereTheNextLineBegins) {
   EXPECT_EQ(page.lines.visible[1], 2);
   EXPECT_EQ(page.lines.visible[2], 1);
   // Typing: four characters are the first line and "C".
-  tb.preparedTable = 3;
-  tb.preparedIndex = 9;
-  QvRunFieldFrameState& ff = run->fieldFrame;
-  ff.dialogueOpen = 1;
-  ff.dialogueTable = 3;
-  ff.dialogueIndex = 9;
-  ff.dialoguePageStart = 0;
+  QvRunFieldFrameState& ff = Printing();
   ff.dialogue.typed = 4;
-  QvWramWrite8(w, 0x7E0129, 6);
   ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page, &ff), 1);
   EXPECT_EQ(page.lines.visible[0], 3);
   EXPECT_EQ(page.lines.visible[1], 1);
@@ -526,14 +533,7 @@ TEST_F(TextBoxPageFrom, APrintingWindowShowsOnlyWhatWasTypedOfItsPage) {
   Text();
   QvRunTextBox& tb = run->textBox;
   tb.drawOpen = 1;
-  tb.preparedTable = 3;
-  tb.preparedIndex = 9;
-  QvRunFieldFrameState& ff = run->fieldFrame;
-  ff.dialogueOpen = 1;
-  ff.dialogueTable = 3;
-  ff.dialogueIndex = 9;
-  ff.dialoguePageStart = 0;
-  QvWramWrite8(w, 0x7E0129, 6);
+  QvRunFieldFrameState& ff = Printing();
   struct Case {
     int32_t typed;
     int32_t visible[3];
