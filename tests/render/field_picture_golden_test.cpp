@@ -26,19 +26,10 @@
 #include "render/scene.h"
 #include "render/sprite_renderer.h"
 #include "support/field_frame.h"
+#include "support/golden_cases.h"
 #include "support/oam_fixture.h"
 
 namespace {
-
-// A small generator of our own, the same on every machine.
-struct Lcg {
-  uint32_t s;
-  uint32_t Next() {
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-  }
-  int32_t In(int32_t lo, int32_t hi) { return lo + int32_t(Next() % uint32_t(hi - lo + 1)); }
-};
 
 enum : uint32_t {
   kWindow = 1,         // the BG window over BG1 and BG2
@@ -52,14 +43,6 @@ enum : uint32_t {
   kPoked = 256,        // after the bake, random foreground, layer ids and BG3 high pixels
 };
 
-struct Case {
-  const char* name;
-  uint32_t seed;
-  int32_t width;
-  uint32_t flags;
-  uint64_t hash;
-};
-
 int32_t g_width = 256;
 int32_t FillWidth(void*, int32_t* width, int32_t* lines) {
   *width = g_width;
@@ -67,7 +50,7 @@ int32_t FillWidth(void*, int32_t* width, int32_t* lines) {
   return 1;
 }
 
-void RandomTiles(Lcg& r) {
+void RandomTiles(QvTestLcg& r) {
   uint8_t px[64];
   for (int table = 0; table < 2; table++)
     for (int tile = table ? 0x00 : 0x20; tile < (table ? 0x40 : 0x60); tile++) {
@@ -76,7 +59,7 @@ void RandomTiles(Lcg& r) {
     }
 }
 
-void RandomTable(Lcg& r, uint8_t* oam, bool crowded) {
+void RandomTable(QvTestLcg& r, uint8_t* oam, bool crowded) {
   QvTestOamClear(oam);
   const int32_t top = r.In(0, 200);
   for (int n = 0; n < 128; n++) {
@@ -98,7 +81,7 @@ void RandomTable(Lcg& r, uint8_t* oam, bool crowded) {
 
 // The window of BG1 and BG2 (mode 1 keeps its picture, mode 3 none) or of
 // BG3.
-void Window(QvWram* w, Lcg& r, uint8_t tmw) {
+void Window(QvWram* w, QvTestLcg& r, uint8_t tmw) {
   QvWramWrite8(w, 0x7E0128, uint8_t(QvWramRead8(w, 0x7E0128) | 0x20));
   QvWramWrite8(w, 0x7E0BD9, tmw & 3 ? 0x22 : 0x00);
   QvWramWrite8(w, 0x7E0BDA, tmw & 4 ? 0x02 : 0x00);
@@ -117,7 +100,7 @@ void Window(QvWram* w, Lcg& r, uint8_t tmw) {
   }
 }
 
-void Uploads(QvWram* w, Lcg& r) {
+void Uploads(QvWram* w, QvTestLcg& r) {
   // One transfer of 256 bytes from $7F:4000 to the words of table 0's tile $30.
   QvWramWrite8(w, 0x7E09A0, 1);
   QvWramWrite16(w, 0x7E0940, 0x4000);
@@ -132,7 +115,7 @@ void Uploads(QvWram* w, Lcg& r) {
 // Random bytes into the baked planes the still frame reads: the foreground,
 // the layer plane, BG3 high pixels in the main priority plane and the sub
 // priority plane.
-void Poke(QvFieldScene* fs, Lcg& r) {
+void Poke(QvFieldScene* fs, QvTestLcg& r) {
   QvScene* s = fs->scene;
   const size_t n = size_t(fs->pictureWidth) * size_t(fs->pictureHeight);
   for (size_t i = 0; i < n; i++) {
@@ -143,40 +126,34 @@ void Poke(QvFieldScene* fs, Lcg& r) {
   }
 }
 
-uint64_t Hash32(uint64_t h, int32_t v) {
-  uint8_t b[4];
-  memcpy(b, &v, 4);
-  return QvFnv1a64(h, b, 4);
-}
-
 uint64_t FrameHash(const QvTestFieldFrame& ff, int32_t width) {
   const QvMotionRecord* m = QvMotionCurrent();
   const size_t n = size_t(width) * 224;
   uint64_t h = QvFnv1a64(kQvFnvBasis, ff.headless.last, 3 * n);
   h = QvFnv1a64(h, m->ids, n);
   h = QvFnv1a64(h, m->kinds, n);
-  h = Hash32(h, m->pixelCount);
+  h = QvTestHash32(h, m->pixelCount);
   h = QvFnv1a64(h, reinterpret_cast<const uint8_t*>(m->pixels), sizeof(QvMotionPixel) * size_t(m->pixelCount));
-  h = Hash32(h, m->objectCount);
+  h = QvTestHash32(h, m->objectCount);
   for (int32_t i = 0; i < m->objectCount; i++) {
-    h = Hash32(h, m->objectIds[i]);
-    h = Hash32(h, m->objectX[i]);
-    h = Hash32(h, m->objectY[i]);
+    h = QvTestHash32(h, m->objectIds[i]);
+    h = QvTestHash32(h, m->objectX[i]);
+    h = QvTestHash32(h, m->objectY[i]);
   }
   h = QvFnv1a64(h, ff.picture.coverage, n);
   h = QvFnv1a64(h, ff.picture.mathMask, n);
   const QvSpritePlanes* sp = QvRenderSpritePlanes();
-  h = Hash32(h, sp->on);
+  h = QvTestHash32(h, sp->on);
   if (sp->on) {
-    h = Hash32(h, sp->blendedHit);
+    h = QvTestHash32(h, sp->blendedHit);
     h = QvFnv1a64(h, sp->blended, n);
   }
-  h = Hash32(h, ff.picture.foregroundPixels);
-  h = Hash32(h, ff.picture.foregroundSkipped);
+  h = QvTestHash32(h, ff.picture.foregroundPixels);
+  h = QvTestHash32(h, ff.picture.foregroundSkipped);
   return h;
 }
 
-class FieldPictureGolden : public ::testing::TestWithParam<Case> {
+class FieldPictureGolden : public ::testing::TestWithParam<QvTestGoldenCase> {
  protected:
   void TearDown() override {
     QvHostDisplayFillSet(nullptr, nullptr);
@@ -185,14 +162,14 @@ class FieldPictureGolden : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(FieldPictureGolden, RandomSpriteTablesGiveTheRecordedBytes) {
-  const Case& c = GetParam();
+  const QvTestGoldenCase& c = GetParam();
   auto ff = QvTestFieldFrameOpen(QvTestFieldFrameLocation());
   ASSERT_TRUE(ff && ff->world->loaded);
   g_width = c.width;
   if (c.width > 256) QvHostDisplayFillSet(FillWidth, nullptr);
   QvWram* w = ff->Wram();
   uint8_t* oam = QvTestOamOf(w);
-  Lcg r{c.seed};
+  QvTestLcg r{c.seed};
   RandomTiles(r);
   for (int p = 0; p < 8; p++) {
     for (int k = 1; k < 16; k++) {
@@ -234,12 +211,12 @@ TEST_P(FieldPictureGolden, RandomSpriteTablesGiveTheRecordedBytes) {
     QvTestFieldFrameCompose(*ff);
     ASSERT_EQ(ff->headless.last_width, c.width);
     const uint64_t frame = FrameHash(*ff, c.width);
-    h = Hash32(Hash32(h, int32_t(frame >> 32)), int32_t(frame));
+    h = QvTestHash32(QvTestHash32(h, int32_t(frame >> 32)), int32_t(frame));
   }
   EXPECT_EQ(h, c.hash) << std::hex << " 0x" << h;
 }
 
-const Case kCases[] = {
+const QvTestGoldenCase kCases[] = {
     {"Plain256", 1, 256, 0, 0x60c618d767a26034ULL},
     {"Plain544", 2, 544, 0, 0x888218c33531959ULL},
     {"Plain288", 3, 288, kCamera, 0x750b92afae669a2aULL},
@@ -266,7 +243,6 @@ const Case kCases[] = {
     {"PokedMaths544", 24, 544, kPoked | kFixedMaths | kWindow, 0x356149e012112906ULL},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FieldPictureGolden, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FieldPictureGolden, ::testing::ValuesIn(kCases), QvTestGoldenCaseName);
 
 }  // namespace

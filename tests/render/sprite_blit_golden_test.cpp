@@ -18,17 +18,9 @@
 #include "render/render_plot.h"
 #include "render/sprite_renderer.h"
 #include "render/window_bakes.h"
+#include "support/golden_cases.h"
 
 namespace {
-
-struct Lcg {
-  uint32_t s;
-  uint32_t Next() {
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-  }
-  int32_t In(int32_t lo, int32_t hi) { return lo + int32_t(Next() % uint32_t(hi - lo + 1)); }
-};
 
 enum : uint32_t {
   kMap = 1,         // a priority map and a second priority
@@ -41,21 +33,7 @@ enum : uint32_t {
   kView = 128,      // a view with a picture and a priority plane
 };
 
-struct Case {
-  const char* name;
-  uint32_t seed;
-  int32_t width;
-  uint32_t flags;
-  uint64_t hash;
-};
-
-uint64_t Hash32(uint64_t h, int32_t v) {
-  uint8_t b[4];
-  memcpy(b, &v, 4);
-  return QvFnv1a64(h, b, 4);
-}
-
-class SpriteBlitGolden : public ::testing::TestWithParam<Case> {
+class SpriteBlitGolden : public ::testing::TestWithParam<QvTestGoldenCase> {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
@@ -70,8 +48,8 @@ class SpriteBlitGolden : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(SpriteBlitGolden, RandomSpritesGiveTheRecordedBytes) {
-  const Case& c = GetParam();
-  Lcg r{c.seed};
+  const QvTestGoldenCase& c = GetParam();
+  QvTestLcg r{c.seed};
   const int32_t width = c.width;
   const size_t n = size_t(width) * 224;
   std::vector<uint8_t> frame(3 * n), coverage(n), second(n), maths(n, 255), priorities(n, 9);
@@ -160,7 +138,7 @@ TEST_P(SpriteBlitGolden, RandomSpritesGiveTheRecordedBytes) {
                                              second_priority, sx, sy, covered ? coverage.data() : nullptr, clip ? 1 : 0,
                                              (c.flags & kSecond) ? second.data() : nullptr,
                                              (c.flags & kView) ? &view : nullptr);
-    h = Hash32(h, drawn);
+    h = QvTestHash32(h, drawn);
   }
   h = QvFnv1a64(h, frame.data(), frame.size());
   h = QvFnv1a64(h, coverage.data(), n);
@@ -169,15 +147,15 @@ TEST_P(SpriteBlitGolden, RandomSpritesGiveTheRecordedBytes) {
   h = QvFnv1a64(h, priorities.data(), n);
   if (c.flags & kPlanes) {
     h = QvFnv1a64(h, sp->blended, n);
-    h = Hash32(h, sp->blendedHit);
+    h = QvTestHash32(h, sp->blendedHit);
   }
   h = QvFnv1a64(h, m->ids, n);
-  h = Hash32(h, m->pixelCount);
+  h = QvTestHash32(h, m->pixelCount);
   h = QvFnv1a64(h, reinterpret_cast<const uint8_t*>(m->pixels), sizeof(QvMotionPixel) * size_t(m->pixelCount));
   EXPECT_EQ(h, c.hash) << std::hex << " 0x" << h;
 }
 
-const Case kCases[] = {
+const QvTestGoldenCase kCases[] = {
     {"Plain256", 1, 256, kView, 0x2bad47a5e55985baULL},
     {"Plain544", 2, 544, kView | kWindow, 0x35147a148ed6331bULL},
     {"NoView256", 3, 256, kOffLines, 0x4acc8e9d6eb6d7c8ULL},
@@ -192,7 +170,6 @@ const Case kCases[] = {
     {"Everything544", 12, 544, 0xFF, 0x55f694d68b9be8b7ULL},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpriteBlitGolden, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SpriteBlitGolden, ::testing::ValuesIn(kCases), QvTestGoldenCaseName);
 
 }  // namespace

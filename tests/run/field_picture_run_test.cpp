@@ -97,6 +97,13 @@ class FieldPictureRun : public ::testing::Test {
     QvHostInteractiveSet(0);
     QvVideoGeometryTestReset();
   }
+  // The bottom lines' settings: a run in a window or headless, the fill
+  // option, and bit 7 of $010F (the game keeps its bottom lines).
+  void BottomLines(int interactive, int fill, int keep010F = 0) {
+    QvHostInteractiveSet(interactive);
+    QvOptionsGet()->fill_bottom_lines = fill;
+    if (keep010F) QvWramWrite8(w, 0x7E010F, 0x80);
+  }
   int Compose() {
     int r = QvRunFieldPicture(run.get(), &loop);
     run->frame++;
@@ -225,9 +232,7 @@ class FieldPictureRunBottom : public FieldPictureRun, public ::testing::WithPara
 
 TEST_P(FieldPictureRunBottom, Lines211To223AreBlackUnlessFilledOrKept) {
   const BottomCase& c = GetParam();
-  QvHostInteractiveSet(c.interactive);
-  QvOptionsGet()->fill_bottom_lines = c.fill;
-  if (c.keep010F) QvWramWrite8(w, 0x7E010F, 0x80);
+  BottomLines(c.interactive, c.fill, c.keep010F);
   ASSERT_EQ(Compose(), 1);
   EXPECT_EQ(QvRunFieldPictureGet()->blankBottom, c.black ? 1 : 0);
   // With bit 7 of $010F the game keeps the bottom lines; the bit also stops
@@ -267,8 +272,7 @@ TEST_F(FieldPictureRun, TheShotHooksSeeTheBottomLinesBeforeTheyAreBlanked) {
     if (width == 256 && height == 224) memcpy(s->bottom, frame + 3 * (217 * 256 + 5), 3);
   };
   QvRunFieldPictureHooksSet(&hooks);
-  QvHostInteractiveSet(1);
-  QvOptionsGet()->fill_bottom_lines = 0;
+  BottomLines(1, 0);
   ASSERT_EQ(Compose(), 1);
   EXPECT_EQ(seen.calls, 1);
   EXPECT_EQ((Rgb{seen.bottom[0], seen.bottom[1], seen.bottom[2]}), Standard(17));
@@ -414,20 +418,38 @@ TEST_F(FieldPictureRun, CamInfoPrintsTheCameraAndItsScrollWordsEachFrame) {
 
 class TextBoxPageFrom : public FieldPictureRun {
  protected:
-  void Text() {
-    static const uint8_t kText[] = {'A', 'B', 10, 'C', 2, 'D', 10, 'E', 'F', 'G'};
+  // One page of three lines, starting at 0, second and third of the text.
+  void Text(const uint8_t* text, int32_t length, int32_t second, int32_t third) {
     QvRunTextBox& tb = run->textBox;
-    tb.text = kText;
-    tb.length = int32_t(sizeof kText);
+    tb.text = text;
+    tb.length = length;
     tb.lineStarts[0] = 0;
-    tb.lineStarts[1] = 3;
-    tb.lineStarts[2] = 7;
+    tb.lineStarts[1] = second;
+    tb.lineStarts[2] = third;
     tb.lineCount = 3;
     tb.pageFirst = 0;
     tb.pageLast = 2;
     tb.pageStart = 0;
     tb.pageEnd = tb.length;
     tb.segmentCount = 1;
+  }
+  void Text() {
+    static const uint8_t kText[] = {'A', 'B', 10, 'C', 2, 'D', 10, 'E', 'F', 'G'};
+    Text(kText, int32_t(sizeof kText), 3, 7);
+  }
+  // The box's text prepared as text 3/9 and the dialogue window printing
+  // it ($0129 = 6) from the page's start: the frame state a typing record of
+  // that text goes in.
+  QvRunFieldFrameState& Printing() {
+    run->textBox.preparedTable = 3;
+    run->textBox.preparedIndex = 9;
+    QvRunFieldFrameState& ff = run->fieldFrame;
+    ff.dialogueOpen = 1;
+    ff.dialogueTable = 3;
+    ff.dialogueIndex = 9;
+    ff.dialoguePageStart = 0;
+    QvWramWrite8(w, 0x7E0129, 6);
+    return ff;
   }
 };
 
@@ -487,18 +509,8 @@ TEST_F(TextBoxPageFrom, AClosingChoiceBoxIsDrawnWholeWithTheHandOnTheCursorLine)
 // drawn to the page's end would run off the box and repeat the next line.
 TEST_F(TextBoxPageFrom, AWrappedLineEndsWhereTheNextLineBegins) {
   static const uint8_t kText[] = {'A', 'B', ' ', 'C', 'D', 10, 'E'};
+  Text(kText, int32_t(sizeof kText), 3, 6);  // "CD" wrapped by the layout
   QvRunTextBox& tb = run->textBox;
-  tb.text = kText;
-  tb.length = int32_t(sizeof kText);
-  tb.lineStarts[0] = 0;
-  tb.lineStarts[1] = 3;  // "CD" wrapped by the layout
-  tb.lineStarts[2] = 6;
-  tb.lineCount = 3;
-  tb.pageFirst = 0;
-  tb.pageLast = 2;
-  tb.pageStart = 0;
-  tb.pageEnd = tb.length;
-  tb.segmentCount = 1;
   tb.drawOpen = 1;
   QvTextBoxPage page{};
   ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page), 1);
@@ -506,15 +518,8 @@ TEST_F(TextBoxPageFrom, AWrappedLineEndsWhereTheNextLineBegins) {
   EXPECT_EQ(page.lines.visible[1], 2);
   EXPECT_EQ(page.lines.visible[2], 1);
   // Typing: four characters are the first line and "C".
-  tb.preparedTable = 3;
-  tb.preparedIndex = 9;
-  QvRunFieldFrameState& ff = run->fieldFrame;
-  ff.dialogueOpen = 1;
-  ff.dialogueTable = 3;
-  ff.dialogueIndex = 9;
-  ff.dialoguePageStart = 0;
+  QvRunFieldFrameState& ff = Printing();
   ff.dialogue.typed = 4;
-  QvWramWrite8(w, 0x7E0129, 6);
   ASSERT_EQ(QvRunTextBoxPageFrom(&tb, run->field, &page, &ff), 1);
   EXPECT_EQ(page.lines.visible[0], 3);
   EXPECT_EQ(page.lines.visible[1], 1);
@@ -528,14 +533,7 @@ TEST_F(TextBoxPageFrom, APrintingWindowShowsOnlyWhatWasTypedOfItsPage) {
   Text();
   QvRunTextBox& tb = run->textBox;
   tb.drawOpen = 1;
-  tb.preparedTable = 3;
-  tb.preparedIndex = 9;
-  QvRunFieldFrameState& ff = run->fieldFrame;
-  ff.dialogueOpen = 1;
-  ff.dialogueTable = 3;
-  ff.dialogueIndex = 9;
-  ff.dialoguePageStart = 0;
-  QvWramWrite8(w, 0x7E0129, 6);
+  QvRunFieldFrameState& ff = Printing();
   struct Case {
     int32_t typed;
     int32_t visible[3];
@@ -658,9 +656,7 @@ class FieldPictureRunFill : public FieldPictureRun, public ::testing::WithParamI
 
 TEST_P(FieldPictureRunFill, TheFlagFollowsTheRunTheOptionAndTheGame) {
   const FillCase& c = GetParam();
-  QvHostInteractiveSet(c.interactive);
-  QvOptionsGet()->fill_bottom_lines = c.option;
-  if (c.keep010F) QvWramWrite8(w, 0x7E010F, 0x80);
+  BottomLines(c.interactive, c.option, c.keep010F);
   QvTextDrawStateGet()->fillBottom = 1 - c.fill;  // what an earlier frame left
   QvFieldPictureFrame f{};
   QvRunFieldPictureInputs(run.get(), &loop, &f);
@@ -678,8 +674,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldPictureRunFill,
 
 // Each field frame sets the flag anew and takes the presenter's crop.
 TEST_F(FieldPictureRun, EachFrameSetsTheFillAndTheCropForTheBandShift) {
-  QvHostInteractiveSet(1);
-  QvOptionsGet()->fill_bottom_lines = 1;
+  BottomLines(1, 1);
   QvVideoOverscanBottomTestSet(8);
   ASSERT_EQ(Compose(), 1);
   EXPECT_EQ(QvTextDrawStateGet()->fillBottom, 1);
@@ -765,8 +760,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldPictureRunBoxFill,
 // message strip, where $CA22 bit 0 puts them; a field frame marks none.
 TEST_F(FieldPictureRun, ABattleFrameMarksTheHudBandLinesTheFillMoves) {
   QvTestNotes notes;  // the battle over the field is not ported here
-  QvHostInteractiveSet(1);
-  QvOptionsGet()->fill_bottom_lines = 1;
+  BottomLines(1, 1);
   auto marked = [] {
     std::vector<int32_t> lines;
     const QvFieldPicture* p = QvRunFieldPictureGet();

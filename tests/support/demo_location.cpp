@@ -427,15 +427,7 @@ QvTestFieldLocation QvTestDemoLocationMake() {
 
 QvTestFieldLocation QvTestDemoMeadowMake() {
   QvTestFieldLocation loc = QvTestFieldFrameLocation();
-  loc.location = kQvTestDemoMeadow;
-  loc.rom.location = uint32_t(kQvTestDemoMeadow);
-  loc.script_index = 0x0043;
-  loc.rom.script = 0x0043;
-  loc.rom.tileset = 0x04;
-  loc.rom.bg3_set = 0x32;
-  loc.rom.palette_set = 0x06;
-  loc.rom.map = 0x0108;
-  loc.rom.gfx_numbers = {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67};
+  QvTestFieldLocationSecondRecords(loc, kQvTestDemoMeadow);
   loc.bounds = {0, 0, uint8_t(kMeadowCols - 1), uint8_t(kMeadowRows - 1)};
   // Map bytes 0 and 1: BG1 and BG2 32 x 32 cells, BG3 16 x 16.
   loc.map.settings[0] = 0x55;
@@ -494,13 +486,7 @@ QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* pl
 // out there and the meadow's follow them.
 static QvTestLocationPlaced MeadowRomPut(QvTestRom& rom, const QvTestFieldLocation& yard,
                                          const QvTestFieldLocation& meadow) {
-  QvTestLocation r = meadow.rom;
-  r.location = uint32_t(meadow.location);
-  r.song = meadow.song;
-  r.script = meadow.script_index;
-  r.bounds = meadow.bounds;
-  r.map_packet = QvTestMapBytes(meadow.map);
-  const QvTestLocationPlaced placed = QvTestLocationPut(rom, r, kMeadowData);
+  const QvTestLocationPlaced placed = QvTestLocationPut(rom, QvTestFieldLocationRecord(meadow), kMeadowData);
   const uint16_t start = uint16_t(kQvTestZoneRecordsAt);
   const uint16_t mid = uint16_t(start + kQvZoneRecordSize * yard.rom.zones.size());
   const uint16_t end = uint16_t(mid + kQvZoneRecordSize * meadow.rom.zones.size());

@@ -315,20 +315,7 @@ void QvTestDemoSoundAdd(QvTestContainer& c) {
   // register, the DSP data).
   std::vector<QvSndtCost> costs(65536, QvSndtCost{});
   auto fill = [&costs](uint32_t first, uint32_t end) {
-    for (uint32_t a = first; a < end; a++) {
-      QvSndtCost& r = costs[a];
-      r.kind = kQvSndtStop;
-      r.length = 1;
-      r.cycles = r.cyclesTaken = 2;
-      static constexpr uint8_t kRegs[4] = {0xFD, 0xFE, 0xF1, 0xF3};
-      static constexpr uint8_t kWrite[4] = {0, 0, 1, 1};
-      r.ioCount = 4;
-      for (int k = 0; k < 4; k++) {
-        r.ioCycle[k] = 1;
-        r.ioReg[k] = kRegs[k];
-        r.ioWrite[k] = kWrite[k];
-      }
-    }
+    for (uint32_t a = first; a < end; a++) costs[a] = QvTestSndtTimedStop();
   };
   fill(kEntry, 0x2000);
   fill(kQvSndtBootRom, 0x10000);

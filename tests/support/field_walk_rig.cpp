@@ -91,15 +91,7 @@ QvTestFieldLocation FirstLocation() {
 // The same floor under other record numbers, with the lead alone.
 QvTestFieldLocation SecondLocation() {
   QvTestFieldLocation loc = QvTestScriptedWalkLocation();
-  loc.location = kQvTestWalkTo;
-  loc.rom.location = uint32_t(kQvTestWalkTo);
-  loc.script_index = 0x0043;
-  loc.rom.script = 0x0043;
-  loc.rom.tileset = 0x04;
-  loc.rom.bg3_set = 0x32;
-  loc.rom.palette_set = 0x06;
-  loc.rom.map = 0x0108;
-  loc.rom.gfx_numbers = {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67};
+  QvTestFieldLocationSecondRecords(loc, kQvTestWalkTo);
   loc.rom.zones.clear();
   return loc;
 }

@@ -50,6 +50,23 @@ QvTestSoundAssets::QvTestSoundAssets(const QvTestSoundAssetsPlan& plan) {
 
 QvTestSoundAssets::~QvTestSoundAssets() { QvAssetClose(&container); }
 
+QvSndtCost QvTestSndtTimedStop() {
+  QvSndtCost r{};
+  r.kind = kQvSndtStop;
+  r.length = 1;
+  r.cycles = 2;
+  r.cyclesTaken = 2;
+  static constexpr uint8_t kRegs[4] = {0xFD, 0xFE, 0xF1, 0xF3};
+  static constexpr uint8_t kWrite[4] = {0, 0, 1, 1};
+  r.ioCount = 4;
+  for (int k = 0; k < 4; k++) {
+    r.ioCycle[k] = 1;
+    r.ioReg[k] = kRegs[k];
+    r.ioWrite[k] = kWrite[k];
+  }
+  return r;
+}
+
 std::vector<uint8_t> QvTestSndtImage(const std::vector<QvSndtCost>& records, uint16_t base, uint16_t length) {
   const size_t m = QvSndtBitmapSize(length);
   std::vector<uint8_t> out(kQvSndtBitmapAt + m + 4, 0);

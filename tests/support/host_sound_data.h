@@ -41,6 +41,10 @@ struct QvTestSoundAssets {
 // An SNDT image holding every record with a non-zero length, over a code
 // bitmap of base .. base + length - 1 with nothing marked.
 std::vector<uint8_t> QvTestSndtImage(const std::vector<QvSndtCost>& records, uint16_t base, uint16_t length);
+// One instruction of 2 cycles that stops the walk and times the accesses
+// whose moment the driver waits on: the two timer reads, the control writes
+// and the DSP data writes.
+QvSndtCost QvTestSndtTimedStop();
 
 // SPC700 code at `at` that keys on voice 0 as full-volume noise through the
 // S-DSP registers and then loops on itself; gives the loop's address.

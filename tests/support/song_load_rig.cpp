@@ -119,28 +119,13 @@ QvTestContainer QvTestSongContainer(const std::vector<std::vector<uint8_t>>& son
 #include "audio/sndt.h"
 #include "audio/sound_machine.h"
 #include "audio/driver_upload.h"
+#include "support/host_sound_data.h"
 
 QvTestSongMachine::QvTestSongMachine(const QvTestContainer& c) {
   QvAudioTimelineTestReset();
   QvAudioSongLoadTestReset();
   QvSoundMachineTestReset();
-  costs.assign(65536, QvSndtCost{});
-  for (QvSndtCost& r : costs) {
-    r.kind = kQvSndtStop;
-    r.length = 1;
-    r.cycles = 2;
-    r.cyclesTaken = 2;
-    // The accesses whose moment matters to the driver's waits: the two
-    // timer reads, the control writes and the DSP data writes.
-    static constexpr uint8_t kRegs[4] = {0xFD, 0xFE, 0xF1, 0xF3};
-    static constexpr uint8_t kWrite[4] = {0, 0, 1, 1};
-    r.ioCount = 4;
-    for (int k = 0; k < 4; k++) {
-      r.ioCycle[k] = 1;
-      r.ioReg[k] = kRegs[k];
-      r.ioWrite[k] = kWrite[k];
-    }
-  }
+  costs.assign(65536, QvTestSndtTimedStop());
   // The driver's six blocks (kind 28: u16 destination, the bytes), one
   // byte each; block 0's destination is the entry.
   static constexpr uint16_t kDestinations[6] = {0x0200, 0x1544, 0x1700, 0x1D6D, 0x1DB3, 0x1DC1};

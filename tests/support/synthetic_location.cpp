@@ -205,15 +205,31 @@ QvTestContainer QvTestFieldLocationContainer(const QvTestFieldLocation& loc) {
   return c;
 }
 
-QvTestRom QvTestFieldLocationRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed) {
-  QvTestRom rom = QvTestRomMake();
+QvTestLocation QvTestFieldLocationRecord(const QvTestFieldLocation& loc) {
   QvTestLocation r = loc.rom;
   r.location = uint32_t(loc.location);
   r.song = loc.song;
   r.script = loc.script_index;
   r.bounds = loc.bounds;
   r.map_packet = QvTestMapBytes(loc.map);
-  const QvTestLocationPlaced at = QvTestLocationPut(rom, r);
+  return r;
+}
+
+void QvTestFieldLocationSecondRecords(QvTestFieldLocation& loc, int32_t location) {
+  loc.location = location;
+  loc.rom.location = uint32_t(location);
+  loc.script_index = 0x0043;
+  loc.rom.script = 0x0043;
+  loc.rom.tileset = 0x04;
+  loc.rom.bg3_set = 0x32;
+  loc.rom.palette_set = 0x06;
+  loc.rom.map = 0x0108;
+  loc.rom.gfx_numbers = {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67};
+}
+
+QvTestRom QvTestFieldLocationRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed) {
+  QvTestRom rom = QvTestRomMake();
+  const QvTestLocationPlaced at = QvTestLocationPut(rom, QvTestFieldLocationRecord(loc));
   if (placed) *placed = at;
   ChestsPut(rom, loc.location);
   return rom;

@@ -85,6 +85,13 @@ void QvTestFieldObjectsAllMoving(QvFieldState* s);
 QvTestContainer QvTestFieldLocationContainer(const QvTestFieldLocation& loc);
 // placed (may be null) gets where its packets went.
 QvTestRom QvTestFieldLocationRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed = nullptr);
+// The location's header and packet record as QvTestLocationPut takes it:
+// loc.rom with the location's number, song, script, bounds and map packet.
+QvTestLocation QvTestFieldLocationRecord(const QvTestFieldLocation& loc);
+// Gives a location a second location's number and records beside the
+// standard one in the same ROM image: script $0043, tileset 4, BG3 set $32,
+// palette set 6, map $0108, graphics sets $60-$67.
+void QvTestFieldLocationSecondRecords(QvTestFieldLocation& loc, int32_t location);
 // The packets' decompressed bytes as the container's kind-36 entries, as the
 // setup step writes them: a run without the dump takes every packet from
 // these (its ROM image holds only the excerpts the readers serve).
