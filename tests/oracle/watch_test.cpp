@@ -44,8 +44,11 @@ TEST_F(WatchDeathTest, WriteToTheWatchedByteReportsOldNewWriterAndStack) {
       },
       ExitedWithCode(0),
       "^\\[watch\\] armed on 0x[0-9a-f]+e00 \\(offset \\$1E00\\), page 0x[0-9a-f]+000\n"
-      "\\[watch\\] 00 -> 5A by [^\n]*WriteToTheWatchedByteReportsOldNewWriterAndStack[^\n]* \\+0x[0-9a-f]+\n"
-      "\\[watch\\]     #0 [^\n]*WriteToTheWatchedByteReportsOldNewWriterAndStack[^\n]*\n" +
+      // The byte writer is inline: an optimised build stores from the caller,
+      // an unoptimised one from the writer's own copy.
+      "\\[watch\\] 00 -> 5A by [^\n]*(QvWramWrite8|WriteToTheWatchedByteReportsOldNewWriterAndStack)[^\n]* "
+      "\\+0x[0-9a-f]+\n"
+      "\\[watch\\]     #0 [^\n]*(QvWramWrite8|WriteToTheWatchedByteReportsOldNewWriterAndStack)[^\n]*\n" +
           kFrames + "$");
 }
 
