@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "data/asset_container.h"
+#include "fuzz/container_input.h"
 #include "field/sprite_host_anim.h"
 #include "render/field_sprites.h"
 #include "render/render_plot.h"
@@ -34,13 +35,8 @@ static int Named(const uint8_t* blob, size_t len, int32_t frame) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4 || size > (1u << 20)) return 0;
-  const size_t n = size - 4;
-  uint8_t* image = static_cast<uint8_t*>(malloc(n ? n : 1));
-  if (!image) return 0;
-  if (n) memcpy(image, data + 4, n);
-  QvAssetContainer c{};
-  if (!QvAssetAdopt(&c, image, int32_t(n))) return 0;
+  QvAssetContainer c;
+  if (!QvFuzzContainerAdopt(&c, data, size, 4)) return 0;
 
   static const size_t kFrame = 3 * 256 * size_t(kQvFrameLines);
   uint8_t* frame = static_cast<uint8_t*>(malloc(kFrame));

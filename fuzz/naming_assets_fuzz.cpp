@@ -16,17 +16,13 @@
 #include <cstring>
 
 #include "data/asset_container.h"
+#include "fuzz/container_input.h"
 #include "render/naming_screen.h"
 #include "render/text_font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3 || size > (1u << 20)) return 0;
-  const size_t n = size - 3;
-  uint8_t* image = static_cast<uint8_t*>(malloc(n ? n : 1));
-  if (!image) return 0;
-  if (n) memcpy(image, data + 3, n);
-  QvAssetContainer c{};
-  if (!QvAssetAdopt(&c, image, int32_t(n))) return 0;
+  QvAssetContainer c;
+  if (!QvFuzzContainerAdopt(&c, data, size, 3)) return 0;
 
   QvTextNamingTestReset();
   QvTextAssetsLoad(&c);

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "data/asset_container.h"
+#include "fuzz/container_input.h"
 #include "field/text_expand.h"
 #include "render/naming_screen.h"
 #include "render/render_plot.h"
@@ -55,13 +56,8 @@ static void Prepare(uint8_t* frame, const QvTextFont* font, const uint8_t* raw, 
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > (1u << 20)) return 0;
-  const size_t n = size - 1;
-  uint8_t* image = static_cast<uint8_t*>(malloc(n ? n : 1));
-  if (!image) return 0;
-  if (n) memcpy(image, data + 1, n);
-  QvAssetContainer c{};
-  if (!QvAssetAdopt(&c, image, int32_t(n))) return 0;
+  QvAssetContainer c;
+  if (!QvFuzzContainerAdopt(&c, data, size, 1)) return 0;
 
   const uint8_t plan = data[0];
   QvRenderPlotReset();
