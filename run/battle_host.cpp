@@ -14,8 +14,6 @@
 #include "run/run_record.h"
 
 static QvBattleHostHooks g_hooks{};
-static QvBattleHostOps g_ops{};
-static int g_opsInstalled;
 static uint8_t g_said;
 static uint8_t g_staged[kQvBattleStagedBytes];
 static int g_stagedTaken;
@@ -28,21 +26,14 @@ void QvRunBattleReady(QvRunBattle* b) {
   b->musicFrame = -1;
 }
 
-void QvBattleHostOpsSet(const QvBattleHostOps* ops) {
-  g_opsInstalled = ops && ops->post ? 1 : 0;
-  g_ops = g_opsInstalled ? *ops : QvBattleHostOps{};
-}
-
-const QvBattleHostOps* QvBattleHostOpsGet() { return g_opsInstalled ? &g_ops : nullptr; }
-
 QvBattleHostOps QvBattleHostOpsFromSound(const QvSoundBattleHooks& sound) {
   QvBattleHostOps ops{};
   ops.cookie = sound.context;
-  ops.post = sound.post;
-  ops.voices = sound.voices;
-  ops.postAt = sound.postAt;
-  ops.runFrame = sound.runFrame;
-  ops.readPort = sound.readPort;
+  ops.postBlock = sound.post;
+  ops.voiceCount = sound.voices;
+  ops.postAtLine = sound.postAt;
+  ops.frameRun = sound.runFrame;
+  ops.portRead = sound.readPort;
   return ops;
 }
 
@@ -73,7 +64,7 @@ static void StandInFrame(QvWram* w, QvBattleContext* ctx) {
   const QvBattleHostOps* ops = QvBattleHostOpsGet();
   if (ctx->frame == 1 && ops) {
     QvWramWrite8(w, 0x7E1E00, 0);
-    ops->post(ops->cookie, QvWramBytes(w));
+    ops->postBlock(ops->cookie, QvWramBytes(w));
   }
   if (ctx->frame >= kQvBattleStandInFrames) ctx->result = kQvBattleVictory;
 }

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "battle/host_ops.h"
+
 struct QvRun;
 struct QvFrameLoop;
 struct QvFieldState;
@@ -73,21 +75,8 @@ struct QvRunBattle {
 void QvRunBattleReady(QvRunBattle* b);
 
 // ---- The battle engine's host callback table ----
-// The cookie (the audio host) and its six operations; the last three only
-// while frame timing is on.
-struct QvBattleHostOps {
-  void* cookie;
-  int (*post)(void* cookie, uint8_t* wram);
-  int (*voices)(void* cookie);
-  int32_t (*postAt)(void* cookie, uint8_t* wram, int32_t line, int vblank);
-  void (*runFrame)(void* cookie);
-  int32_t (*readPort)(void* cookie, int32_t port);
-};
-// Installs a copy; a null table or one without its post uninstalls it.
-void QvBattleHostOpsSet(const QvBattleHostOps* ops);
-// The installed table, or null.
-const QvBattleHostOps* QvBattleHostOpsGet();
-// The table over the sound side's battle operations.
+// The table over the sound side's battle operations (the cookie is the audio
+// host; the last three only while frame timing is on).
 QvBattleHostOps QvBattleHostOpsFromSound(const QvSoundBattleHooks& sound);
 
 // ---- The glue's slots ----

@@ -11,7 +11,7 @@
 #include "field/pad_word.h"
 #include "field/wram.h"
 #include "run/debug_switches.h"
-#include "run/door_list.h"
+#include "field/door_list.h"
 #include "run/field_sound_slots.h"
 #include "run/frame_loop.h"
 #include "run/run_record.h"

@@ -26,7 +26,7 @@
 #include "run/run_flags.h"
 #include "run/run_record.h"
 #include "run/soft_reset.h"
-#include "run/stage_list.h"
+#include "field/stage_list.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "render/tile_service.h"
 #include "render/vram_image.h"
 #include "render/vram_seed.h"
-#include "run/door_list.h"
+#include "field/door_list.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
 #include "run/transition_hooks.h"

@@ -21,7 +21,7 @@
 #include "field/vm_requests.h"
 #include "field/wram.h"
 #include "render/vram_image.h"
-#include "run/door_list.h"
+#include "field/door_list.h"
 #include "run/frame_loop.h"
 #include "run/lead_step.h"
 #include "run/run_flags.h"

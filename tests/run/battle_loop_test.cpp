@@ -80,7 +80,7 @@ class BattleLoop : public ::testing::Test, public QvTestFieldRun {
   void InstallOps() {
     QvBattleHostOps ops{};
     ops.cookie = this;
-    ops.post = [](void*, uint8_t* wram) {
+    ops.postBlock = [](void*, uint8_t* wram) {
       g_posts->count++;
       g_posts->atBattleFrame = g_ctx->frame;
       g_posts->wram = wram;
@@ -160,7 +160,7 @@ TEST_F(BattleLoop, AHostTableWithoutItsPostIsUninstalled) {
   InstallOps();
   ASSERT_NE(QvBattleHostOpsGet(), nullptr);
   QvBattleHostOps none{};
-  none.voices = [](void*) { return 3; };
+  none.voiceCount = [](void*) { return 3; };
   QvBattleHostOpsSet(&none);
   EXPECT_EQ(QvBattleHostOpsGet(), nullptr);
   run->cl.headless = 1;
@@ -174,15 +174,15 @@ TEST_F(BattleLoop, TheHostTableTakesTheSoundSidesTimedSlotsOnlyWithFrameTiming) 
   QvAudioHost* host = reinterpret_cast<QvAudioHost*>(&cookie);
   const QvBattleHostOps off = QvBattleHostOpsFromSound(QvSoundBattleHooksMake(host, 0));
   EXPECT_EQ(off.cookie, host);
-  EXPECT_EQ(off.post, &QvSoundHookPost);
-  EXPECT_EQ(off.voices, &QvSoundHookVoices);
-  EXPECT_EQ(off.postAt, nullptr);
-  EXPECT_EQ(off.runFrame, nullptr);
-  EXPECT_EQ(off.readPort, nullptr);
+  EXPECT_EQ(off.postBlock, &QvSoundHookPost);
+  EXPECT_EQ(off.voiceCount, &QvSoundHookVoices);
+  EXPECT_EQ(off.postAtLine, nullptr);
+  EXPECT_EQ(off.frameRun, nullptr);
+  EXPECT_EQ(off.portRead, nullptr);
   const QvBattleHostOps on = QvBattleHostOpsFromSound(QvSoundBattleHooksMake(host, 1));
-  EXPECT_EQ(on.postAt, &QvSoundHookPostAt);
-  EXPECT_EQ(on.runFrame, &QvSoundHookRunFrame);
-  EXPECT_EQ(on.readPort, &QvSoundHookReadPort);
+  EXPECT_EQ(on.postAtLine, &QvSoundHookPostAt);
+  EXPECT_EQ(on.frameRun, &QvSoundHookRunFrame);
+  EXPECT_EQ(on.portRead, &QvSoundHookReadPort);
 }
 
 int32_t g_stepPerFrame;

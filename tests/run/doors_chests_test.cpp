@@ -11,7 +11,7 @@
 #include "field/map_doors.h"
 #include "field/pad_word.h"
 #include "field/wram.h"
-#include "run/door_list.h"
+#include "field/door_list.h"
 #include "run/field_sound_slots.h"
 #include "support/temp_files.h"
 #include "support/text_box_rig.h"

@@ -33,7 +33,7 @@
 #include "run/run_record.h"
 #include "run/sound_startup.h"
 #include "run/start_capture.h"
-#include "run/stage_list.h"
+#include "field/stage_list.h"
 #include "run/transition_hooks.h"
 #include "support/host_sound_data.h"
 #include "support/lz_writer.h"

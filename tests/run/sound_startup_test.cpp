@@ -305,7 +305,7 @@ TEST_F(SoundStartup, WithoutStandInsTheFieldPostsToTheHostOverASeededMailbox) {
   const QvBattleHostOps* battle = QvBattleHostOpsGet();
   ASSERT_NE(battle, nullptr);
   EXPECT_EQ(battle->cookie, Host());
-  EXPECT_NE(battle->post, nullptr);
+  EXPECT_NE(battle->postBlock, nullptr);
   QvRunAudioShutdown(run.get());
   EXPECT_EQ(QvFieldSoundHooksGet()->context, nullptr);  // nothing points at the freed host
   EXPECT_EQ(QvBattleHostOpsGet(), nullptr);

@@ -18,7 +18,7 @@
 #include "field/map_doors.h"
 #include "field/vm.h"
 #include "field/wram.h"
-#include "run/door_list.h"
+#include "field/door_list.h"
 #include "run/input_gates.h"
 #include "run/lead_step.h"
 #include "run/run_tapes.h"

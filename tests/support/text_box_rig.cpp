@@ -10,7 +10,7 @@
 #include "field/pad_word.h"
 #include "field/wram.h"
 #include "run/debug_switches.h"
-#include "run/door_list.h"
+#include "field/door_list.h"
 #include "run/doors_chests.h"
 #include "run/field_sound_slots.h"
 #include "run/text_box_host.h"

@@ -1,4 +1,4 @@
-#include "run/door_list.h"
+#include "field/door_list.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "run/stage_list.h"
+#include "field/stage_list.h"
 
 #include "base/env_switch.h"
 #include "base/note.h"

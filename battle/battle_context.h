@@ -1,0 +1,109 @@
+// The state of one battle beside the work-RAM image. All of the game's own
+// battle state lives in the image at the game's addresses; the context holds
+// only what the native engine adds: frame counting, the end machinery, the
+// video latch the renderer reads, and each routine family's own fields.
+//
+// A plain record, a member of the run driver's record; nothing in it is
+// allocated or freed. The staging clears everything after the four header
+// pointers, so every field below starts at 0 and each family's start-up sets
+// its "none" values (-1) itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct QvWram;
+
+inline constexpr int32_t kQvBattleContextSize = 22312;
+// The staging clears the context from here on.
+inline constexpr size_t kQvBattleContextHeader = 32;
+// The bytes in use before the spare tail.
+inline constexpr int32_t kQvBattleContextUsed = 7982;
+
+// The battle HUD's picture of the window area: 15 rows of 32 tile words.
+// Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
+// rows 7-8 blank), rows 9-14 the window frame layer ($0B40-$0CBF).
+struct QvBattleHudSnap {
+  uint16_t words[480];
+};
+static_assert(sizeof(QvBattleHudSnap) == 960);
+
+// One effect object as the frame machine latches it for the renderer.
+struct QvBattleFxObjLatch {
+  uint8_t shown;    // $A1D8+j and $A1B0+j both non-zero
+  uint8_t tile;     // $A2C0+j AND $3F
+  uint8_t attr;     // $AB5F+j
+  uint8_t pad;
+  int16_t x, y;     // $A240+2j + $A260+2j, $A250+2j + $A270+2j
+  int16_t offX, offY;  // $A260+2j, $A270+2j
+};
+static_assert(sizeof(QvBattleFxObjLatch) == 12);
+
+// The per-frame copies the renderer reads through the snapshot, refreshed
+// once a frame while $A028 is 0.
+struct QvBattleVideoLatch {
+  uint8_t cmbA[11];      // $993C-$9946
+  uint8_t palSelect;     // $A5E3 OR $9F46
+  uint8_t cmbB[11];      // $A5CD-$A5D7
+  uint8_t present[11];   // $96F5-$96FF
+  QvBattleFxObjLatch fxObj[8];
+  uint8_t fxBlock[88];   // $A3DF-$A436
+  uint8_t lineMode;      // bit 0, bit 1: see the frame machine
+  uint8_t pad[3];
+};
+
+struct QvBattleContext {
+  // ---- Header (fixed order; the staging writes it) ----
+  QvWram* wram;      // the 128 KB image: bank $7E at 0, bank $7F at 0x10000
+  uint8_t* wram7f;   // the same image's bank-$7F half; the result byte is wram7f[$01EC]
+  int32_t (*inputFn)(void* arg);  // the one-call run's per-frame end request, or null
+  void* inputArg;
+  int32_t debugEndFrame;  // an unresolved battle ends here (-1 never)
+  int32_t frameCap;       // hard cap, 0 or negative none
+  int32_t frame;          // 0 after staging, first frame 1
+
+  // ---- The interface and the frame machine ----
+  int32_t liveTick;       // idle frames of the wait loop
+  int32_t frameAdvanced;  // a waiting frame advanced the game's loop
+  int32_t endKind;        // 1 victory, 2 defeat, 3 flight, 4 demo end, 0 unresolved
+  char eventName[16];
+  int32_t eventCount, eventFrame;
+  char shotAnchorName[16];
+  int32_t shotAnchorHits, shotAnchorFrame;
+  int32_t victoryFrames;
+  int32_t tornDown;
+  int32_t moduleTailRan;
+  int32_t fleeTriggered;
+  uint16_t padMirror;     // $00F8, every frame
+  uint16_t battlePad;     // the console-layout pad word the host stores before each frame
+  int32_t stallFrames;
+  int32_t ladderArmed;
+  int32_t prevEntryHold;  // $CA1F of the previous frame
+  int32_t enemyTurnReady;
+  uint8_t snapHeld;       // $A028 before the video latch
+  uint8_t liveLatch;
+  uint8_t pad0[2];
+  QvBattleVideoLatch latch;
+
+  // ---- Buffers the renderer and the dumps read ----
+  uint8_t palette[512];        // the colour copy ($2200 at the leave)
+  uint8_t fxLayerMap[2048];    // the effect layer's tile map
+  uint8_t fxLayerTiles[4096];  // the effect layer's tile data
+  QvBattleHudSnap hudSnap;
+
+  // ---- The routine families' own fields ----
+  // Each family adds its fields here as it is built and moves
+  // kQvBattleContextUsed on; the spare tail keeps the record at its size, so
+  // a dump of it keeps its length.
+  uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
+};
+
+static_assert(offsetof(QvBattleContext, wram) == 0);
+static_assert(offsetof(QvBattleContext, wram7f) == 8);
+static_assert(offsetof(QvBattleContext, inputFn) == 16);
+static_assert(offsetof(QvBattleContext, inputArg) == 24);
+static_assert(offsetof(QvBattleContext, debugEndFrame) == kQvBattleContextHeader);
+static_assert(offsetof(QvBattleContext, frameCap) == 36);
+static_assert(offsetof(QvBattleContext, frame) == 40);
+static_assert(offsetof(QvBattleContext, spare) == kQvBattleContextUsed);
+static_assert(sizeof(QvBattleContext) == kQvBattleContextSize);
