@@ -5,6 +5,7 @@
 
 #include "base/env_switch.h"
 #include "field/location_load.h"
+#include "field/tilemap_strips.h"
 #include "field/wram.h"
 
 static QvVramImage g_image{};
@@ -93,6 +94,20 @@ static void SinkWrite(void*, uint32_t word_addr, const uint8_t* bytes, int32_t c
 }
 
 QvVramSink QvRenderVramSinkRecord() { return {SinkWrite, nullptr}; }
+
+// The field's transfer kinds are the sink's write kinds.
+static_assert(kQvStripKindNone == kQvVramWriteDma && kQvStripKindPlain == kQvVramWriteMapChanged &&
+              kQvStripKindMarked == kQvVramWriteMapUnchanged);
+static void StripKindSet(void*, int32_t kind) { QvRenderVramWriteKindSet(kind); }
+
+void QvRenderVramSinkInstall() {
+  const QvVramSink sink = QvRenderVramSinkRecord();
+  QvVramSinkInstall(&sink);
+  // Without the kind a map stream into the BG3 map would read as a caption
+  // the game wrote, and hide the location's own BG3 until something clears it.
+  const QvFieldStripKindHook kind{nullptr, StripKindSet};
+  QvFieldStripKindHookSet(&kind);
+}
 
 int32_t QvRenderTileMark(uint32_t first, int32_t count, uint8_t value) {
   int32_t marked = 0;

@@ -67,6 +67,10 @@ void QvRenderCaptionFlagClear();
 void QvRenderVramSink(uint32_t word_addr, const uint8_t* bytes, int32_t count);
 // The same as a sink record (user unused), for QvVramSinkInstall.
 QvVramSink QvRenderVramSinkRecord();
+// Installs the sink record as the write hook of the field's and the loaders'
+// transfers, and makes the field's map streams hand their transfer kind to
+// the write kind, so that a stream is never taken for an ordinary write.
+void QvRenderVramSinkInstall();
 
 // Tile marks: for i below count, word (first + i) AND $7FFF gets the value
 // when it lies in $1000-$1FFF. The number of marks stored.

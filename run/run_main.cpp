@@ -244,8 +244,7 @@ static void RomStart(QvRun* run, const QvStartHooks* hooks) {
       QvLzImageRegister(QvRomGet(&romLen));
     }
   }
-  QvVramSink sink = QvRenderVramSinkRecord();
-  QvVramSinkInstall(&sink);
+  QvRenderVramSinkInstall();
   // The renderer's operations, unless a table is in place already.
   const QvFieldSceneOps* ops = QvFieldSceneOpsGet();
   if (!ops->build && !ops->pictureBuild) QvRenderFieldSceneOpsInstall();

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "data/vram_sink.h"
+#include "field/tilemap_edges.h"
+#include "field/tilemap_strips.h"
+#include "field/vram_transfer.h"
 #include "field/wram.h"
 #include "support/temp_files.h"
 
@@ -120,6 +123,45 @@ TEST_F(VramImage, InstalledAsTheLoadersSinkTheirWritesReachTheImage) {
   const uint8_t bytes[2] = {0x34, 0x12};
   QvVramSinkWrite(QvVramSinkCurrent(), 0x2000, bytes, 2);
   EXPECT_EQ(Word(0x2000), 0x1234);
+}
+
+// The field's map streams reach the renderer's sink with their own write kind:
+// the location load's layer sends and the camera's strips rewrite the BG3 map
+// without raising the caption flag, and their marked words (cells the map
+// load left alone) clear their map marks. An ordinary write still raises it.
+TEST_F(VramImage, InstalledForTheFieldItsMapStreamsRaiseNoCaptionFlag) {
+  WramPtr w(QvWramCreate());
+  QvFieldStripTestReset();
+  QvRenderVramSinkInstall();
+  // The whole-layer send of a load: three words from $C800 to the BG3 map.
+  QvFieldStripBegin(0xC800);
+  for (uint8_t mark : {0, 1, 0}) {
+    QvFieldStripMarkSet(mark);
+    QvFieldStripWord(w.get(), 0x4000);
+  }
+  QvFieldTilemapSend(w.get(), 0x7000, 6);
+  // BG3's right column strip (at $C880 + $1000), two words down from $7400.
+  QvFieldStripBegin(0xD880);
+  for (uint8_t mark : {1, 0}) {
+    QvFieldStripMarkSet(mark);
+    QvFieldStripWord(w.get(), 0x4000);
+  }
+  QvWramWrite16(w.get(), 0x7E1DF5, 4);
+  QvWramWrite16(w.get(), 0x7E1DF7, 0);
+  QvWramWrite16(w.get(), 0x7E1DD7, 0x7400);
+  QvWramWrite8(w.get(), 0x7E1D7A, 0x04);
+  QvFieldEdgeUpload(w.get());
+  EXPECT_EQ(QvRenderCaptionFlag(), 0);
+  EXPECT_EQ(MapMark(0x7000), 1);
+  EXPECT_EQ(MapMark(0x7001), 0);
+  EXPECT_EQ(MapMark(0x7002), 1);
+  EXPECT_EQ(MapMark(0x7400), 0);
+  EXPECT_EQ(MapMark(0x7420), 1);
+  EXPECT_EQ(QvRenderVramWriteKind(), kQvVramWriteDma);
+  const uint8_t bytes[2] = {1, 0};
+  QvFieldVramUpload(0x7010, bytes, 2);  // a caption line's ordinary transfer
+  EXPECT_EQ(QvRenderCaptionFlag(), 1);
+  QvFieldStripTestReset();
 }
 
 TEST_F(VramImage, SinkTraceNamesWritesThatOverlapItsRange) {

@@ -290,7 +290,9 @@ TEST_F(Demo, TheRoadLeadsToTheMeadowWhoseCameraFollowsTheLeadAndBack) {
 }
 
 // The yard's first box greets the lead once: coming back from the meadow,
-// long after the box's wait, the yard shows no box.
+// long after the box's wait, the yard shows no box. The load of the return
+// builds all three of the yard's layers again, the meadow's scrolling BG3
+// strips notwithstanding.
 TEST_F(Demo, TheYardsBoxShowsOnlyOnTheFirstEntry) {
   const Shot back = Run(800, "back.raw", "g:6,10 g:15,10 w:30 l:16 w:60");
   const Where w = WhereOf(back.child.out);
@@ -300,6 +302,13 @@ TEST_F(Demo, TheYardsBoxShowsOnlyOnTheFirstEntry) {
   EXPECT_NE(line.find(" textbox=0 "), std::string::npos) << line;
   ASSERT_EQ(back.bytes.size(), kShotBytes);
   EXPECT_EQ(back.At(128, 48), QvTestStandardColour(17));  // the grass where the box would be
+  // BG3's stripes over the road's edge (row 12, every third of its 16 cells)
+  // as on the first entry: BG3 scrolls, but the screen shows one whole turn
+  // of it, so a line through the row holds six stripes of eight columns in
+  // their grey, background colour 10 ($5294).
+  int32_t grey = 0;
+  for (int32_t x = 0; x < kW; x++) grey += back.At(x, 16 * 12 + 6) == std::array<uint8_t, 3>{165, 165, 165} ? 1 : 0;
+  EXPECT_EQ(grey, 6 * 8);
 }
 
 // ---- the font ----
