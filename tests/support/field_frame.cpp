@@ -7,6 +7,7 @@
 #include "base/le.h"
 #include "data/vram_sink.h"
 #include "field/run_ahead.h"
+#include "field/tilemap_strips.h"
 #include "field/wram.h"
 #include "host/options.h"
 #include "render/frame_hooks.h"
@@ -59,6 +60,7 @@ QvTestFieldFrame::~QvTestFieldFrame() {
   QvFieldPictureFree(&picture);
   QvPresenterHeadlessFree(&headless);
   QvVramSinkInstall(nullptr);
+  QvFieldStripKindHookSet(nullptr);
   QvRenderVramWramSet(nullptr);
 }
 
@@ -119,8 +121,7 @@ std::unique_ptr<QvTestFieldFrame> QvTestFieldFrameOpen(const QvTestFieldLocation
   ff->sink = QvPresenterHeadlessSink(&ff->headless);
   ff->world = QvTestFieldWorldOpen(loc);
   QvTestRenderReset();
-  QvVramSink sink = QvRenderVramSinkRecord();
-  QvVramSinkInstall(&sink);
+  QvRenderVramSinkInstall();
   QvRenderVramWramSet(QvWramGet());
   QvTestFieldWorldReload(*ff->world, loc.location);
   QvWram* w = QvWramGet();

@@ -152,8 +152,7 @@ std::unique_ptr<QvTestFieldFrame> QvTestObjFrameOpen(const QvTestObjectScene& sc
   ff->world = QvTestFieldWorldOpen(loc);
   QvTestObjSpritesPut(ff->world->rom);
   QvTestRenderReset();
-  const QvVramSink sink = QvRenderVramSinkRecord();
-  QvVramSinkInstall(&sink);
+  QvRenderVramSinkInstall();
   QvRenderVramWramSet(QvWramGet());
   QvTestFieldWorldReload(*ff->world, loc.location);
   QvWram* w = QvWramGet();
