@@ -64,7 +64,8 @@ struct BattleRomEnemy : ::testing::Test {
                       {0xA6, 0xC8, 0xBB, 0xC5, 0xC2, 0xC7, 0xFF, 0xFF, 0xEF, 0xFF, 0xFF});
     QvTestRomPutBlock(rom, kQvBattleEnemyNames + 11 * 7,
                       {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA});
-    QvTestRomPutBlock(rom, kQvBattleEnemyNames + 11 * 8, {0xD4, 0xEF, 0x00, 0xDD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    QvTestRomPutBlock(rom, kQvBattleEnemyNames + 11 * 8,
+                      {0xD4, 0xEF, 0x00, 0xDD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   }
 
   // Row 0 of the cell layouts: runs of 2 at 0 and $200 from the origin $100
@@ -299,8 +300,10 @@ TEST_F(BattleRomEnemy, AShortImageOrNoneMakesEveryReaderFail) {
       {"palette", 0x250000, [] { uint16_t p[16]; return QvBattleRomEnemyPalette(5, p) == 1; }},
       {"frame", 0x250000, [] { return QvBattleRomEnemyFrame(5, 1, 0) >= 0; }},
       {"animation", 0x250000, [] { uint8_t f[8], d[8]; return QvBattleRomEnemyAnim(5, 2, 1, f, d) == 1; }},
-      {"frame cells", kFrames + 40, [] { uint16_t w[96]; uint8_t b[48]; return QvBattleRomEnemyFrameCells(5, 1, 0, w, b) == 2; }},
-      {"cell map", kFrames + 40, [] { QvBattleEnemyCellRec r[4]; return QvBattleRomEnemyCellMap(0, 5, 1, 0, r, 4) == 2; }},
+      {"frame cells", kFrames + 40,
+       [] { uint16_t w[96]; uint8_t b[48]; return QvBattleRomEnemyFrameCells(5, 1, 0, w, b) == 2; }},
+      {"cell map", kFrames + 40,
+       [] { QvBattleEnemyCellRec r[4]; return QvBattleRomEnemyCellMap(0, 5, 1, 0, r, 4) == 2; }},
       {"cell map pairs", kFrames + 40,
        [] { uint8_t t[8]; uint16_t w[8]; return QvBattleRomEnemyCellMapAlt(0, 5, 1, 0, t, w, 8) == 4; }},
       {"name", kQvBattleEnemyNames + 11 * 6, [] { char b[16]; return QvBattleRomEnemyName(5, b, 16) == 6; }},
