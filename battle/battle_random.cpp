@@ -20,13 +20,13 @@ static uint8_t TableByte(const uint8_t* rom, int32_t romLen, uint8_t index) {
 
 int32_t QvBattleRandRange(QvWram* w, const uint8_t* rom, int32_t romLen, int32_t max, uint8_t base) {
   if (!w || !rom || max < -1) return 0;
-  const int32_t count = max + 1;
   const uint8_t i = Byte(w, 0x26);
   const uint8_t raw = TableByte(rom, romLen, i);
-  if (count >= 256) {
+  if (max >= 255) {
     ByteSet(w, 0x26, uint8_t(i + 1));
-    return raw % count;
+    return int32_t(raw % (int64_t(max) + 1));
   }
+  const int32_t count = max + 1;
   const uint8_t keep2c = Byte(w, 0x2C), keep2d = Byte(w, 0x2D);
   ByteSet(w, 0x25, base);
   int32_t result;
@@ -71,7 +71,7 @@ int32_t QvBattleRandMod(QvWram* w, const uint8_t* rom, int32_t romLen, int32_t m
   const uint8_t i = Byte(w, 0xB3E6);
   const uint8_t raw = TableByte(rom, romLen, i);
   ByteSet(w, 0xB3E6, uint8_t(i + 1));
-  return raw % (max + 1);
+  return int32_t(raw % (int64_t(max) + 1));
 }
 
 void QvBattleRandTestReset() { QvEnvForget(&rngTrace); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -41,12 +42,13 @@ TEST_F(BattleRand, CountsOf256OrMoreTakeThePlainModuloAndAlwaysAdvance) {
     uint8_t index;
     int32_t max;
     uint8_t base;
-  } cases[] = {{0x05, 255, 0}, {0x05, 255, 0xFF}, {0xFF, 255, 3}, {0x40, 299, 0}, {0x80, 1000, 7}};
+  } cases[] = {{0x05, 255, 0}, {0x05, 255, 0xFF}, {0xFF, 255, 3}, {0x40, 299, 0}, {0x80, 1000, 7},
+               {0x90, INT32_MAX, 0}};
   for (const Case& c : cases) {
     SetUp();
     Set8(0x26, c.index);
     SCOPED_TRACE(testing::Message() << "index " << int(c.index) << " max " << c.max << " base " << int(c.base));
-    EXPECT_EQ(Range(c.max, c.base), TableAt(c.index) % (c.max + 1));
+    EXPECT_EQ(Range(c.max, c.base), TableAt(c.index) % (int64_t(c.max) + 1));
     EXPECT_EQ(Get8(0x26), uint8_t(c.index + 1));
     EXPECT_EQ(Get8(0x25), 0x77);  // the plain path writes no base, no count
     EXPECT_EQ(Get8(0xB31E), 0x77);
@@ -171,9 +173,11 @@ TEST_F(BattleRand, TheSecondGeneratorIsTheModuloOfItsOwnIndex) {
   EXPECT_EQ(Get8(0xB3E6), 0x00);
   EXPECT_EQ(QvBattleRandMod(w.get(), rom.data(), len, 1), TableAt(0x00) % 2);
   EXPECT_EQ(Get8(0xB3E6), 0x01);
+  EXPECT_EQ(QvBattleRandMod(w.get(), rom.data(), len, INT32_MAX), TableAt(0x01));
+  EXPECT_EQ(Get8(0xB3E6), 0x02);
   // Below 1 there is no draw.
   EXPECT_EQ(QvBattleRandMod(w.get(), rom.data(), len, 0), 0);
-  EXPECT_EQ(Get8(0xB3E6), 0x01);
+  EXPECT_EQ(Get8(0xB3E6), 0x02);
   EXPECT_EQ(Get8(0x26), 0x10);
   EXPECT_EQ(Get16(0x2C), 0xBEEF);
 }
