@@ -301,8 +301,9 @@ int32_t QvBattleRomEnemyName(int32_t id, char* buf, int32_t size) {
   if (!buf || size <= 0) return 0;
   buf[0] = '\0';
   QvBattleRomView v;
+  if (id < 0 || id > 255 || !QvBattleRomViewGet(&v)) return 0;
   const int32_t at = kQvBattleEnemyNames + kQvBattleEnemyNameLen * id;
-  if (id < 0 || id > 255 || !QvBattleRomViewGet(&v) || !QvBattleRomHolds(v, at, kQvBattleEnemyNameLen)) return 0;
+  if (!QvBattleRomHolds(v, at, kQvBattleEnemyNameLen)) return 0;
   int32_t n = std::min(kQvBattleEnemyNameLen, size - 1);
   for (int32_t k = 0; k < n; k++) buf[k] = QvBattleTextToAscii(QvBattleRomAt8(v, at + k));
   while (n > 0 && buf[n - 1] == ' ') n--;

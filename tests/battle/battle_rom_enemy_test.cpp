@@ -264,7 +264,7 @@ TEST_F(BattleRomEnemy, NamesComeAsAsciiWithTrailingBlanksCut) {
     const char* name;
   } cases[] = {
       {5, 32, "Goblin"}, {7, 32, "ABCDEFGHIJK"}, {7, 12, "ABCDEFGHIJK"}, {7, 5, "ABCD"},
-      {8, 32, "0 ?9"},   {5, 1, ""},             {300, 32, ""},
+      {8, 32, "0 ?9"},   {5, 1, ""},             {300, 32, ""},       {INT32_MAX, 32, ""},
   };
   for (const Case& c : cases) {
     char buf[32];
