@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "data/rom_image.h"
 #include "support/battle_rom_fixture.h"
 #include "support/lz_writer.h"
 
@@ -320,7 +319,6 @@ TEST_F(BattleRomEnemy, AShortImageOrNoneMakesEveryReaderFail) {
       EXPECT_FALSE(c.ok());
     }
     QvTestBattleRomInstall none(rom, 0);
-    QvRomTestImageSet(nullptr, 0);
     EXPECT_FALSE(c.ok());
   }
   uint8_t out[64];

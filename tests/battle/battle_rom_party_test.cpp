@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "data/rom_image.h"
 #include "field/wram.h"
 #include "support/battle_rom_fixture.h"
 
@@ -57,7 +56,7 @@ TEST_F(BattleRomParty, TheTablesGivePointersOffsetsAndStride) {
 
 TEST_F(BattleRomParty, SheetTilesAndPoseRecords) {
   QvTestBattleRomInstall image(rom);
-  EXPECT_EQ(QvBattleRomPcTile(2, 3), rom.data() + kSheet + 96);
+  EXPECT_EQ(QvBattleRomPcTile(2, 3), image.Bytes() + kSheet + 96);
   EXPECT_EQ(QvBattleRomPcTile(2, 0), nullptr);
   EXPECT_EQ(QvBattleRomPcTile(7, 3), nullptr);
   uint16_t words[16];
@@ -105,7 +104,7 @@ TEST_F(BattleRomParty, SlotTilesOnlyFromAPointerInBankC0Up) {
   EXPECT_EQ(QvBattleRomGfxPtrValid(w.get(), 5), 0);
   EXPECT_EQ(QvBattleRomGfxPtrValid(w.get(), 11), 0);
   EXPECT_EQ(QvBattleRomGfxPtrValid(nullptr, 4), 0);
-  EXPECT_EQ(QvBattleRomGfxTile(w.get(), 4, 2), rom.data() + kSlotGfx + 64);
+  EXPECT_EQ(QvBattleRomGfxTile(w.get(), 4, 2), image.Bytes() + kSlotGfx + 64);
   EXPECT_EQ(QvBattleRomGfxTile(w.get(), 4, 0), nullptr);
   EXPECT_EQ(QvBattleRomGfxTile(w.get(), 5, 2), nullptr);
 }
@@ -136,7 +135,6 @@ TEST_F(BattleRomParty, AShortImageOrNoneMakesEveryReaderFail) {
       EXPECT_FALSE(c.ok());
     }
     QvTestBattleRomInstall none(rom, 0);
-    QvRomTestImageSet(nullptr, 0);
     EXPECT_FALSE(c.ok());
   }
 }

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "data/rom_image.h"
 #include "field/wram.h"
 #include "support/battle_rom_fixture.h"
 
@@ -54,8 +53,8 @@ TEST_F(BattleRomSprites, TheShadowsPaletteAndTiles) {
   EXPECT_EQ(pal[13], 0x7C01);
   EXPECT_EQ(pal[14], 0x03E0);
   EXPECT_EQ(pal[15], 0x001F);
-  EXPECT_EQ(QvBattleRomShadowTile(0), rom.data() + 0x115E82);
-  EXPECT_EQ(QvBattleRomShadowTile(1), rom.data() + 0x115EA2);
+  EXPECT_EQ(QvBattleRomShadowTile(0), image.Bytes() + 0x115E82);
+  EXPECT_EQ(QvBattleRomShadowTile(1), image.Bytes() + 0x115EA2);
   for (int t : {2, 3}) {
     const uint8_t* blank = QvBattleRomShadowTile(t);
     ASSERT_NE(blank, nullptr);
@@ -68,7 +67,7 @@ TEST_F(BattleRomSprites, TheShadowsPaletteAndTiles) {
 TEST_F(BattleRomSprites, EffectTilesOnlyAbove415) {
   QvTestBattleRomInstall image(rom);
   EXPECT_EQ(QvBattleRomFxTile(415), nullptr);
-  EXPECT_EQ(QvBattleRomFxTile(416), rom.data() + 0x110500 + 32 * 416);
+  EXPECT_EQ(QvBattleRomFxTile(416), image.Bytes() + 0x110500 + 32 * 416);
   EXPECT_EQ(QvBattleRomFxTile(-5), nullptr);
 }
 
@@ -81,7 +80,7 @@ TEST_F(BattleRomSprites, FixedObjTilesAddThirtyTwoTimesTheNumberToTheirBase) {
       {17, 0x3F9D50}, {18, 0x115F02}, {19, 0x115F22}, {22, 0x115F02}, {23, 0x115F22}, {4, -1},       {5, -1},
       {8, -1},        {15, -1},       {20, -1},       {24, -1},       {-1, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(QvBattleRomObjTile(c.tile), c.off < 0 ? nullptr : rom.data() + c.off) << c.tile;
+  for (const Case& c : cases) EXPECT_EQ(QvBattleRomObjTile(c.tile), c.off < 0 ? nullptr : image.Bytes() + c.off) << c.tile;
 }
 
 TEST_F(BattleRomSprites, TheStatusIconWhileShownInStates0To3) {
@@ -196,7 +195,6 @@ TEST_F(BattleRomSprites, AShortImageOrNoneMakesEveryReaderFail) {
       EXPECT_FALSE(c.ok());
     }
     QvTestBattleRomInstall none(rom, 0);
-    QvRomTestImageSet(nullptr, 0);
     EXPECT_FALSE(c.ok());
   }
 }

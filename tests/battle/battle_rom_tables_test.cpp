@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "data/rom_image.h"
 #include "support/battle_rom_fixture.h"
 
 namespace {
@@ -25,7 +24,6 @@ TEST(BattleRomValue, WordsAndLongsAreLittleEndianAndZeroPastTheImage) {
     EXPECT_EQ(QvBattleRomLong(0x123456), 0x002211);
   }
   QvTestBattleRomInstall none(rom, 0);
-  QvRomTestImageSet(nullptr, 0);
   EXPECT_EQ(QvBattleRomWord(0x123456), 0);
   EXPECT_EQ(QvBattleRomLong(0x123456), 0);
 }

@@ -30,8 +30,10 @@ void QvTestBattleRomPc(QvTestRom& rom, int32_t c, const QvTestBattlePc& p) {
 }
 
 QvTestBattleRomInstall::QvTestBattleRomInstall(const QvTestRom& rom, int32_t len) {
+  const size_t n = len < 0 ? rom.size() : std::min(rom.size(), size_t(len));
+  bytes_.assign(rom.begin(), rom.begin() + ptrdiff_t(n));
   QvRomTestReset();
-  QvRomTestImageSet(rom.data(), len < 0 ? int32_t(rom.size()) : len);
+  QvRomTestImageSet(n ? bytes_.data() : nullptr, int32_t(n));
 }
 
 QvTestBattleRomInstall::~QvTestBattleRomInstall() { QvRomTestReset(); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "support/synthetic_rom.h"
 
@@ -30,8 +31,10 @@ struct QvTestBattlePc {
 };
 void QvTestBattleRomPc(QvTestRom& rom, int32_t c, const QvTestBattlePc& p);
 
-// The first len bytes of rom (all of them for len < 0) as the program-wide
-// image while the guard lives; the bytes stay the caller's. The image is
+// A copy of the first len bytes of rom (all of them for len < 0) as the
+// program-wide image while the guard lives; the copy is exactly that long, so
+// a reader that reads past a short image's end reads outside the buffer (the
+// sanitizers catch it); a length of 0 installs no image. The image is
 // forgotten on both ends.
 class QvTestBattleRomInstall {
  public:
@@ -39,4 +42,9 @@ class QvTestBattleRomInstall {
   ~QvTestBattleRomInstall();
   QvTestBattleRomInstall(const QvTestBattleRomInstall&) = delete;
   QvTestBattleRomInstall& operator=(const QvTestBattleRomInstall&) = delete;
+  // The installed copy: where the readers' pointers point.
+  const uint8_t* Bytes() const { return bytes_.data(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
 };
