@@ -16,7 +16,8 @@ inline constexpr int32_t kQvBattleRandTable = 0x3DBA61;
 // that the byte is divided by count - base with the scratch words' leftovers
 // ($2E-$2F take part, $2C-$2D are kept), a base of $FF gives max + 1 and the
 // demo battle ($2989 bit 5) gives base, neither advancing. 0 without rom or
-// for max below -1. rom is read by file offset through the guarded reader.
+// for max below -1. The table is read through the guarded reader with the
+// image's own length, so a table byte past a short image's end reads 0.
 int32_t QvBattleRandRange(QvWram* w, const uint8_t* rom, int32_t romLen, int32_t max, uint8_t base);
 // 0 to max: the draw with base 0.
 int32_t QvBattleRand(QvWram* w, const uint8_t* rom, int32_t romLen, int32_t max);
