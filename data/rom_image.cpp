@@ -113,6 +113,12 @@ void QvRomTestReset() {
   g_path[0] = '\0';
 }
 
+void QvRomTestImageSet(const uint8_t* bytes, int32_t len) {
+  Keep(g_image.bytes);
+  // The readers only read through the image; it stays the caller's.
+  g_image = {const_cast<uint8_t*>(bytes), bytes ? len : 0, 0};
+}
+
 uint8_t* QvRomCheck(uint8_t* buf, long* len, const char* name) {
   if (!buf || !len) return nullptr;
   uint8_t* p = buf;

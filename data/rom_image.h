@@ -44,3 +44,6 @@ const char* QvRomExpectedDigest();
 // remembered path (leaks what they held, as the process would).
 void QvRomTestDigestSet(const char* hex40);
 void QvRomTestReset();
+// Test-only: bytes (kept by the caller, any length, null for none) as the
+// program-wide image, unchecked; for the readers' tests of short images.
+void QvRomTestImageSet(const uint8_t* bytes, int32_t len);
