@@ -53,6 +53,10 @@ int32_t QvBattleExitPoll(QvBattleContext* ctx);
 // The per-frame video upkeep of the return to the field.
 void QvBattleLeavePrep(QvBattleContext* ctx, int32_t keepPalette);
 
+// The field's video settings the staging left at $2C56-$2C6F become the
+// battle's video variables.
+void QvBattleFieldVideoCopy(QvWram* w);
+
 // ---- Queries ----
 int32_t QvBattleIsActive(const QvBattleContext* ctx);      // frame past 2
 int32_t QvBattleIsFinished(const QvBattleContext* ctx);    // entry over, $CE0F and $CD02 clear
@@ -68,3 +72,5 @@ void QvBattleHudSnapFromWram(const QvWram* w, QvBattleHudSnap* out);
 int32_t QvBattleSnapRead(const QvBattleContext* ctx, QvBattleContext* copy, const uint8_t** wramOut);
 // The combatant's (0-10) pose upload counter; 0 for other values.
 uint32_t QvBattleSheetGen(int32_t combatant);
+// Raised by each new pose upload of the combatant (and the test seeding).
+void QvBattleSheetGenRaise(int32_t combatant);
