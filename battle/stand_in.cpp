@@ -37,3 +37,7 @@ int32_t QvBattleIsStandIn(const char* name) {
     if (strcmp(s->name, name) == 0) return 1;
   return 0;
 }
+
+void QvBattleStandInTestReset() {
+  for (QvBattleStandIn* s = g_first; s; s = s->next) s->said = 0;
+}

@@ -24,3 +24,5 @@ int32_t QvBattleStandInCount();
 const char* QvBattleStandInName(int32_t i);
 // 1 when the named routine is a stand-in.
 int32_t QvBattleIsStandIn(const char* name);
+// Tests only: every stand-in says its note again.
+void QvBattleStandInTestReset();
