@@ -2,7 +2,8 @@
 // fills its header, installs the sound table once (battle/host_ops.h), then
 // runs the whole battle in one call or steps it once a game frame; the
 // renderer reads the published snapshot. Every entry tolerates a null
-// context (it does nothing and answers 0 or null).
+// context (it does nothing and answers 0 or null; a step answers that the
+// battle is over).
 //
 // The calling order: QvBattleHostOpsSet once; the staging clears the context
 // after its header and writes the header; then QvBattleRun, or QvBattleInit
@@ -43,7 +44,8 @@ inline constexpr int32_t kQvBattleOneCallEnd = 4000;
 
 // Sets up a new battle from the staged work RAM; nothing without wram and wram7f.
 void QvBattleInit(QvBattleContext* ctx);
-// One battle frame and the publishing around it; non-zero once the battle is over.
+// One battle frame and the publishing around it; non-zero once the battle is
+// over (at once for a null context or one without its work RAM).
 int32_t QvBattleStep(QvBattleContext* ctx, int32_t endRequest, uint32_t input);
 // The whole battle: QvBattleInit, then frames until the end; the result byte
 // $7F:01EC (0 without wram or wram7f).
