@@ -9,9 +9,10 @@
 #include "base/note.h"
 #include "battle/battle_wram.h"
 
+static QvEnvSwitch g_posSwitch{"QV_BATTLE_POSTRACE"};
+
 void QvBattlePosTrace(const QvBattleContext* ctx) {
-  static QvEnvSwitch sw{"QV_BATTLE_POSTRACE"};
-  if (!ctx || !ctx->wram || !ctx->cmbPlaced || !QvEnvOn(&sw)) return;
+  if (!ctx || !ctx->wram || !ctx->cmbPlaced || !QvEnvOn(&g_posSwitch)) return;
   const QvWram* w = ctx->wram;
   char line[256];
   int n = snprintf(line, sizeof line, "bpos f%d", ctx->frame);
@@ -171,5 +172,6 @@ void QvBattleDumpsTestReset() {
   g_fx = FxDumpPlan{};
   memset(&g_mm, 0, sizeof g_mm);
   QvEnvForget(&g_fxSwitch);
+  QvEnvForget(&g_posSwitch);
   QvEnvForget(&g_mmSwitch);
 }

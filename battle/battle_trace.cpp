@@ -6,10 +6,11 @@
 #include "base/env_switch.h"
 #include "field/wram.h"
 
-int QvBattleTraceOn() {
-  static QvEnvSwitch sw{"QV_BATTLE_TRACE"};
-  return QvEnvOn(&sw);
-}
+static QvEnvSwitch g_trace{"QV_BATTLE_TRACE"};
+
+int QvBattleTraceOn() { return QvEnvOn(&g_trace); }
+
+void QvBattleTraceTestReset() { QvEnvForget(&g_trace); }
 
 static void Record(QvBattleContext* ctx, const char* name) {
   snprintf(ctx->eventName, sizeof ctx->eventName, "%s", name);

@@ -12,3 +12,5 @@ int QvBattleTraceOn();
 void QvBattleTrace(QvBattleContext* ctx, const char* name);
 // The same recording, with the flee hold's own "flee" line.
 void QvBattleEventMark(QvBattleContext* ctx, const char* name);
+// Tests only: QV_BATTLE_TRACE is read again.
+void QvBattleTraceTestReset();

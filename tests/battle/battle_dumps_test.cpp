@@ -130,3 +130,25 @@ TEST(PosTrace, SilentUntilTheCombatantsArePlaced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PosTrace, PlacedCombatantsPrintTheirPositionsAndPublishedPoses) {
+  QvTestEnv env("QV_BATTLE_POSTRACE", "1");
+  QvBattleFrameRig rig;
+  rig.ctx->cmbPlaced = 1;
+  rig.ctx->frame = 77;
+  for (uint32_t i = 0; i < 11; i++) {
+    rig.Set(0x1D0C + i, uint8_t(0x10 + i));
+    rig.Set(0x1D23 + i, uint8_t(0x80 + i));
+  }
+  for (int32_t c = 0; c < 11; c++) rig.ctx->ascPoseShown[c] = -1;
+  rig.Set(0x9907 + 3, 0x21);
+  rig.ctx->ascArmed = 1;
+  rig.ctx->ascPoseShown[4] = 0x05;
+  EXPECT_EQ(Captured(QvBattlePosTrace, rig.ctx.get()),
+            "bpos f77 1080 1181 1282 1383 1484 1585 1686 1787 1888 1989 1A8A pose 21/FF 00/05 00/FF 00/FF 00/FF "
+            "00/FF 00/FF 00/FF\n");
+}
+
+}  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "battle/battle_module.h"
+#include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "battle/death_effects.h"
 #include "data/rom_image.h"
@@ -365,6 +367,56 @@ TEST(FrameLatch, VideoLatchCopiesTheEffectObjectsWithTheirOffsets) {
   EXPECT_EQ(l.fxObj[2].offX, -16);
   EXPECT_EQ(l.palSelect, 0x06);
   EXPECT_EQ(l.lineMode, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameTrace, StartSoundAndExitPollLinesUnderTheTraceSwitch) {
+  QvTestEnv env("QV_BATTLE_TRACE", "1");
+  QvBattleOpsRecorder rec(1);
+  rec.ports[1] = 0x3C;
+  QvBattleFrameRig rig;
+  rig.Init();
+  rig.StepTo(56);
+  testing::internal::CaptureStderr();
+  rig.Step();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("battlesfx f57 battle-start id=08 pan=80 (CD/04FD)\n"), std::string::npos) << err;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(QvBattleExitPoll(rig.ctx.get()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "exitpoll f57 $2141=3C\n");
+}
+
+TEST(FrameTrace, EventLineNamesTheEventAndTheFlowState) {
+  QvTestEnv env("QV_BATTLE_TRACE", "1");
+  QvBattleFrameRig rig;
+  rig.ctx->frame = 12;
+  rig.Set(0x95D5, 0xFF);
+  rig.Set(0x2981, 0x80);  // seat 1 absent
+  QvBattleWr16(rig.w, 0x5E30, 321);
+  testing::internal::CaptureStderr();
+  QvBattleTrace(rig.ctx.get(), "victory");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("battletrace f12 victory       cur=-1 A013=0 ", 0), 0u) << err;
+  EXPECT_NE(err.find(" tavinHP=321 ysoltHP=-1 bruxHP=0 "), std::string::npos) << err;
+  EXPECT_EQ(err.back(), '\n');
+}
+
+TEST(FrameTrace, EventsAreCutTo15AndTheAnchorCountsOnlyWholeNames) {
+  QvBattleFrameRig rig;
+  snprintf(rig.ctx->shotAnchorName, sizeof rig.ctx->shotAnchorName, "%s", "enemy-message-e");
+  rig.ctx->shotAnchorFrame = -1;
+  rig.ctx->frame = 40;
+  QvBattleTrace(rig.ctx.get(), "enemy-message-end");
+  EXPECT_STREQ(rig.ctx->eventName, "enemy-message-e");
+  EXPECT_EQ(rig.ctx->shotAnchorHits, 0);
+  QvBattleTrace(rig.ctx.get(), "enemy-message-e");
+  EXPECT_EQ(rig.ctx->shotAnchorHits, 1);
+  EXPECT_EQ(rig.ctx->shotAnchorFrame, 40);
+  EXPECT_EQ(rig.ctx->eventCount, 2);
+  EXPECT_EQ(rig.ctx->eventFrame, 40);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include "battle/battle_frame.h"
 #include "battle/battle_module.h"
 #include "battle/battle_sound.h"
+#include "battle/battle_trace.h"
 #include "oracle/timing_rules.h"
 
 QvBattleFrameRig::QvBattleFrameRig(int seats, int enemies) : ctx(new QvBattleContext{}) {
   QvTimingRulesTestReset();
   QvBattleSoundTestReset();
   QvBattleDumpsTestReset();
+  QvBattleTraceTestReset();
   w = QvWramCreate();
   for (uint32_t i = 0; i < kQvWramSize; i++) w->bytes[i] = 0;
   for (int s = 0; s < 3; s++) w->bytes[0x2980 + s] = s < seats ? uint8_t(s) : 0x80;
