@@ -16,5 +16,7 @@ void QvBattleSnapTake(QvBattleContext* ctx);
 void QvBattleSnapOverlay(QvBattleContext* ctx);
 // The once-a-frame take of the battle step.
 void QvBattleSnapPublish(QvBattleContext* ctx);
-// 1 and the renderer pair when ctx owns a committed snapshot.
+// 1 and the renderer pair when ctx owns a committed snapshot. The work RAM
+// handed out spans a whole image (kQvWramSize bytes, bank $7E copied), so a
+// copy whose wram points at it may be read at any image address.
 int32_t QvBattleSnapRendererPair(const QvBattleContext* ctx, const QvBattleContext** copy, const uint8_t** wram);

@@ -420,3 +420,113 @@ TEST(FrameTrace, EventsAreCutTo15AndTheAnchorCountsOnlyWholeNames) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BusyCase {
+  const char* name;
+  void (*make)(QvBattleContext*);
+};
+
+class Busy : public testing::TestWithParam<BusyCase> {};
+
+TEST_P(Busy, EachPendingStepKeepsTheBattleBusy) {
+  QvBattleFrameRig rig;
+  rig.Init();
+  ASSERT_EQ(QvBattleBusy(rig.ctx.get()), 0);
+  GetParam().make(rig.ctx.get());
+  EXPECT_EQ(QvBattleBusy(rig.ctx.get()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Busy,
+    testing::Values(BusyCase{"dispatch", [](QvBattleContext* c) { c->dispatchWait = 1; }},
+                    BusyCase{"approach", [](QvBattleContext* c) { c->enemyApproach[7] = 2; }},
+                    BusyCase{"message", [](QvBattleContext* c) { c->enemyMsgTimer[0] = 1; }},
+                    BusyCase{"status", [](QvBattleContext* c) { c->statusOpenFrame = 0; }},
+                    BusyCase{"lifeline", [](QvBattleContext* c) { c->lifelineSeat = 2; }},
+                    BusyCase{"cmdMsg", [](QvBattleContext* c) { c->cmdMsgStep = 0; }},
+                    BusyCase{"counter", [](QvBattleContext* c) { c->counterSlot = 0; }}),
+    [](const testing::TestParamInfo<BusyCase>& i) { return std::string(i.param.name); });
+
+TEST(Countdowns, DispatchWaitClearsTheCounterAtTwoAndSchedulesAtOne) {
+  QvBattleFrameRig rig;
+  rig.Init();
+  rig.ctx->dispatchWait = 2;
+  rig.ctx->schedDelay = 9;
+  rig.Set(0x00E5, 5);
+  QvBattleTurnCountdowns(rig.ctx.get());
+  EXPECT_EQ(rig.ctx->dispatchWait, 1);
+  EXPECT_EQ(rig.Get(0x00E5), 0);
+  EXPECT_EQ(rig.ctx->schedDelay, 9);
+  rig.ctx->scanResume = 1;
+  QvBattleTurnCountdowns(rig.ctx.get());
+  EXPECT_EQ(rig.ctx->dispatchWait, 0);
+  EXPECT_EQ(rig.ctx->schedDelay, 0);
+  EXPECT_EQ(rig.ctx->scanResume, 0);
+}
+
+TEST(Countdowns, DispatchWaitHoldsWhileAnActionOrACounterRuns) {
+  QvBattleFrameRig rig;
+  rig.Init();
+  rig.ctx->dispatchWait = 3;
+  rig.ctx->actionLive = 1;
+  QvBattleTurnCountdowns(rig.ctx.get());
+  rig.ctx->actionLive = 0;
+  rig.ctx->counterSlot = 2;
+  QvBattleTurnCountdowns(rig.ctx.get());
+  EXPECT_EQ(rig.ctx->dispatchWait, 3);
+}
+
+TEST(Countdowns, GivenUpEnemyTurnResetsItsSlot) {
+  QvBattleFrameRig rig;
+  rig.Init();
+  rig.ctx->enemyMsgTimer[2] = 1;
+  rig.ctx->enemyMsgThen[2] = 1;
+  rig.ctx->scanDeferred = 3 + 2 + 1;
+  rig.Set(0xAD8E, 0x44);
+  QvBattleTurnCountdowns(rig.ctx.get());
+  EXPECT_EQ(rig.ctx->enemyMsgThen[2], 0);
+  EXPECT_EQ(rig.ctx->scanDeferred, 0);
+  EXPECT_EQ(rig.Get(0xAECC), 0x44);
+  EXPECT_EQ(rig.Get(0x5E0A + 5), 4);
+  EXPECT_EQ(rig.Get(0xB242 + 2), 0xFF);
+}
+
+TEST(Countdowns, ApproachCountsDownAndArrives) {
+  QvBattleFrameRig rig;
+  rig.Init();
+  rig.ctx->enemyApproach[0] = 3;
+  rig.ctx->enemyPendingHeader = 1;
+  rig.ctx->enemyPendingActor = 3;
+  QvBattleTurnCountdowns(rig.ctx.get());
+  EXPECT_EQ(rig.ctx->enemyApproach[0], 2);
+  EXPECT_EQ(rig.ctx->enemyPendingBegun, 1);
+  rig.Set(0x00E5, 7);
+  QvBattleTurnCountdowns(rig.ctx.get());
+  EXPECT_EQ(rig.Get(0x00E5), 0);
+  QvBattleTurnCountdowns(rig.ctx.get());
+  EXPECT_EQ(rig.ctx->enemyApproach[0], 0);
+  QvBattleTurnCountdowns(rig.ctx.get());
+  EXPECT_EQ(rig.ctx->enemyApproach[0], 0);
+}
+
+TEST(Teardown, SeatsLeaveTheReadyStateThenTheTeardownRunsOnce) {
+  QvBattleFrameRig rig;
+  rig.Init();
+  const int32_t events = rig.ctx->eventCount;
+  for (int32_t v = 2; v <= 3; v++) {
+    rig.ctx->victoryFrames = v;
+    QvBattleEndTeardown(rig.ctx.get());
+    EXPECT_EQ(rig.Get(0x00A1), v - 1);
+    EXPECT_EQ(rig.ctx->tornDown, 0);
+  }
+  rig.ctx->victoryFrames = 4;
+  QvBattleEndTeardown(rig.ctx.get());
+  EXPECT_EQ(rig.ctx->tornDown, 1);
+  EXPECT_EQ(rig.Get(0x95D5), 0xFF);
+  EXPECT_EQ(rig.ctx->eventCount, events + 1);
+  EXPECT_STREQ(rig.ctx->eventName, "end-teardown");
+}
+
+}  // namespace
