@@ -397,7 +397,7 @@ static void FrozenPassLive(QvBattleContext* ctx) {
   ctx->liveLatch = 1;
 }
 
-// Steps 42-54: a frame of the battle proper without a command message.
+// A live frame: one of the battle proper while no command message is up.
 static int32_t LiveFrame(QvBattleContext* ctx, int32_t teardown) {
   QvWram* w = ctx->wram;
   const int32_t frame = ctx->frame;
