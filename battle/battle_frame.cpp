@@ -84,6 +84,13 @@ static int PartyStanding(const QvWram* w) {
   return 0;
 }
 
+// The battle's result byte $7F:01EC, through the context's bank-$7F view;
+// the census mask still sees the write.
+static void ResultSet(QvBattleContext* ctx, uint8_t v) {
+  ctx->wram7f[0x01EC] = v;
+  QvWramWritten(0x7F01EC, 1);
+}
+
 // The movement think deferred to the end of the frame (move is -1 when none).
 static void ThinkPending(QvBattleContext* ctx, int32_t move) {
   if (move >= 0) QvBattleMoveThink(ctx, move);
@@ -264,7 +271,7 @@ int32_t QvBattleUnresolvedExit(QvBattleContext* ctx) {
     QvBattleWr16(w, QvBattleCmbOffset(c) + 0x03, 0);
     QvBattleWr8(w, QvBattleCmbOffset(c) + 0x1D, 0x80);
   }
-  ctx->wram7f[0x01EC] = 0;
+  ResultSet(ctx, 0);
   ctx->endKind = kQvBattleEndUnresolved;
   QvBattleTrace(ctx, "end-debug");
   QvBattleExitWriteBack(ctx, 2);
@@ -282,7 +289,7 @@ static void FleeTrigger(QvBattleContext* ctx) {
   QvWram* w = ctx->wram;
   ctx->fleeTriggered = 1;
   QvBattleEventMark(ctx, "flee-trigger");
-  ctx->wram7f[0x01EC] = 0;
+  ResultSet(ctx, 0);
   for (int32_t c = 3; c <= 10; c++) QvBattleWr8(w, QvBattleCmbOffset(c) + 0x1D, 0x80);
   // The game's message pointer CE:EF11.
   QvBattleWr8(w, 0x020D, 0x11);
@@ -316,7 +323,7 @@ int32_t QvBattleOutcome(QvBattleContext* ctx) {
   if (!party) {
     // The party test comes first: a defeat wins over a victory of the same frame.
     QvBattleSeatClear(ctx);
-    ctx->wram7f[0x01EC] = 1;
+    ResultSet(ctx, 1);
     ctx->endKind = kQvBattleEndDefeat;
     QvBattleEndReadyClear(ctx);
     QvBattleWr8(w, 0xA10E, 1);
@@ -325,7 +332,7 @@ int32_t QvBattleOutcome(QvBattleContext* ctx) {
     return 0;
   }
   if (!enemies) {
-    ctx->wram7f[0x01EC] = 0;
+    ResultSet(ctx, 0);
     ctx->endKind = kQvBattleEndVictory;
     QvBattleWr8(w, 0xA5A9, 0xFF);
     QvBattleSeatClear(ctx);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "battle/battle_frame.h"
 #include "battle/battle_sound.h"
 #include "battle/host_ops.h"
+#include "oracle/census_mask.h"
 #include "oracle/timing_rules.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_ops_recorder.h"
@@ -355,6 +357,43 @@ TEST(BattleModule, SheetCountersMoveOnlyForTheirCombatant) {
   QvBattleSheetGenRaise(11);
   EXPECT_EQ(QvBattleSheetGen(4), before + 1);
   EXPECT_EQ(QvBattleSheetGen(5), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleModule, TheCensusMaskSeesTheBattlesWrites) {
+  QvBattleFrameRig rig;
+  rig.Init();
+  rig.StepTo(9);
+  memset(qvCensusWriteMask.mask, 0, sizeof qvCensusWriteMask.mask);
+  qvCensusWriteMask.on = 1;
+  rig.Step(1);  // the exit: the enemies' records and the result byte
+  QvBattleFieldVideoCopy(rig.w);
+  qvCensusWriteMask.on = 0;
+  EXPECT_EQ(qvCensusWriteMask.mask[0xBC87], 0xFF);
+  EXPECT_EQ(qvCensusWriteMask.mask[0x5E2D + 3 * 128 + 0x1D], 0xFF);
+  EXPECT_EQ(qvCensusWriteMask.mask[0x101EC], 0xFF);
+  EXPECT_EQ(qvCensusWriteMask.mask[0x2980], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleModule, HudSnapshotTakesTheFrameTilesOnlyAfterTheEntry) {
+  QvBattleFrameRig rig;
+  rig.Init();
+  rig.Set(0x0B40, 0xCD);
+  rig.Set(0x0B41, 0xAB);
+  rig.Set(0x99E2, 1);
+  rig.StepTo(10);
+  EXPECT_EQ(rig.ctx->hudSnap.words[288], 0);
+  EXPECT_EQ(rig.Get(0x99E2), 1);
+  rig.StepTo(58);
+  EXPECT_EQ(rig.ctx->hudSnap.words[288], 0xABCD);
+  EXPECT_EQ(rig.Get(0x99E2), 0);
 }
 
 }  // namespace
