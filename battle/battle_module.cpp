@@ -97,7 +97,8 @@ void QvBattleInit(QvBattleContext* ctx) {
 
 // The HUD snapshot's rule of the battle step: the tilemap words being
 // uploaded and the window frame tiles, each when its upload flag is set.
-static void HudSnapRefresh(QvBattleContext* ctx) {
+void QvBattleHudSnapRefresh(QvBattleContext* ctx) {
+  if (!ctx || !ctx->wram) return;
   g_lastRan = ctx;
   QvWram* w = ctx->wram;
   if (ctx->frame < QvBattleIntroFrames(ctx) || QvBattleRd8(w, 0xCE0F) || QvBattleRd8(w, 0xCD02)) return;
@@ -133,7 +134,7 @@ int32_t QvBattleStep(QvBattleContext* ctx, int32_t endRequest, uint32_t input) {
   QvBfxShakeTrace(ctx);
   QvBfxObjTrace(ctx);
   QvBattleCopy(w, 0x99DD, 0xAFAB, 3);
-  HudSnapRefresh(ctx);
+  QvBattleHudSnapRefresh(ctx);
   QvBattleFxDump(ctx);
   QvBattleMemMon(ctx);
   return result;

@@ -69,6 +69,10 @@ QvBattleHudSnap* QvBattleHudSnapGet(QvBattleContext* ctx);
 // The HUD snapshot of the context that last ran a frame; null before any.
 const QvBattleHudSnap* QvBattleHudSnapLive();
 void QvBattleHudSnapFromWram(const QvWram* w, QvBattleHudSnap* out);
+// The step's refresh: the context becomes the one that last ran a frame and,
+// after the entry while $CE0F and $CD02 are 0, takes the tilemap words being
+// uploaded ($00A0) and the window frame tiles ($99E2).
+void QvBattleHudSnapRefresh(QvBattleContext* ctx);
 // The renderer's read of the published snapshot into copy; its work RAM
 // through *wramOut. 0 when ctx is not the registered one or nothing is published.
 int32_t QvBattleSnapRead(const QvBattleContext* ctx, QvBattleContext* copy, const uint8_t** wramOut);

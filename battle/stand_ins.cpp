@@ -607,6 +607,11 @@ void QvBattleAiThinkRelease(QvBattleContext* /*ctx*/, int32_t /*slot*/) {
 }
 
 // ---- idle poses ----
+QV_BATTLE_STAND_IN(QvBattlePoseUpload);
+void QvBattlePoseUpload(QvWram* /*w*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePoseUpload);
+}
+
 QV_BATTLE_STAND_IN(QvBattleIdleSchedule);
 void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
