@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 7982;
+inline constexpr int32_t kQvBattleContextUsed = 8484;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -94,7 +94,94 @@ struct QvBattleContext {
   // ---- The routine families' own fields ----
   // Each family adds its fields here as it is built and moves
   // kQvBattleContextUsed on; the spare tail keeps the record at its size, so
-  // a dump of it keeps its length.
+  // a dump of it keeps its length. A field naming a combatant, slot, seat,
+  // frame or index holds -1 for "none" once the start-up has run.
+
+  // The action runner's live action.
+  int32_t actionLive;         // an action is running
+  int32_t actor, target;      // acting combatant and primary target
+  int32_t targetCount;
+  int32_t targets[8];
+  int32_t targetDamage[8];
+  int32_t actionStart;        // opening frame
+  int32_t actionSpan;         // closing rel, 0x7FFF while the script runs
+  int32_t strikeDone, damageShown;
+  int32_t actionIsTech, criticalAnim;
+  int32_t weaponSfxState;     // weapon sound progress 0, 1, 2
+  int32_t actionHasScript;    // an animation script is armed for this kind
+  int32_t enemyPreHit;        // an enemy action is before its hurt end
+  int32_t scriptFlashMask, flashTarget, flashColour, flashTimer;
+  int32_t hurtTarget;
+  int32_t actionBare;         // no staging and no script (run-off, empty area)
+  int32_t scriptEndRel, scriptArmed, endWait;
+  int32_t statusAction;
+  int32_t pcActions, enemyActions;  // closed actions of each side
+  // The damage formula's critical flag.
+  int32_t criticalHit;
+  // The action walk.
+  int32_t walkSet, walkArriveFrame, walkHomeFrame;
+
+  // The command scheduler.
+  int32_t cmdQueueCount;      // entries queued, 0-3
+  int32_t schedDelay;
+  int32_t demoBattle;
+  int32_t schedWipeFrame, schedDueFrame;
+  int32_t pcActPending;
+  int32_t actionTechId, actionItemId;
+
+  // The active-time gauges.
+  int32_t scanDeferred;       // 1 + the combatant the last scan held, 0 none
+  int32_t scanResume;
+  int32_t dispatchWait;       // frames the next party dispatch waits
+
+  // Counterattacks and command messages.
+  int32_t counterSlot;
+  int32_t cmdMsgStep;         // -1 idle
+
+  // The end paths.
+  int32_t defeatFrames;
+  int32_t exitState;          // 0 none, 1 run-off, 2 exit, 3 last form, 4 module exit
+  int32_t exitFrame, exitStep, exitWait;
+
+  // The enemy turn.
+  int32_t enemyPendingActor;
+  int32_t enemyPendingHeader, enemyPendingBegun;
+  int32_t enemyApproach[8];
+  int32_t enemyMsgTimer[8];
+  int32_t enemyMsgThen[8];
+  int32_t enemyMsgEndFrame;
+
+  // Status effects over time.
+  int32_t statusOpenFrame;
+  int32_t statusSweepNext;
+  int32_t cantActPending;
+  int32_t lifelineSeat;
+  int32_t msgDwellCount;      // -1 idle
+
+  // Results and rewards.
+  int32_t hpFloorState;
+
+  // Combatant movement.
+  int32_t cmbPlaced;          // the combatants stand at their battle positions
+
+  // The animation scripts.
+  int32_t ascArmed;
+  int32_t ascPoseShown[11];
+
+  // The party pose ladders: the latch window, 64 after a set-up and counted
+  // down every frame; while positive the frame latches the snapshot early.
+  int32_t ladderLatch;
+
+  // The screen bits: cursor bracket, hands, L+R hold, line tables.
+  uint8_t bracketShown;
+  uint8_t bracketOam[16];     // four sprite entries x, y, tile, attributes
+  uint8_t handMask;
+  uint8_t hands[4][4];        // x, y, combatant, attribute
+  uint8_t handFirst;
+  uint8_t pad1[1];
+  int32_t holdState, holdInject, holdInjectPrev, holdDone;
+  int32_t bgLinesHeld;        // the line tables wait for a reload
+
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };
 

@@ -2,7 +2,8 @@
 // fills its header, installs the sound table once (battle/host_ops.h), then
 // runs the whole battle in one call or steps it once a game frame; the
 // renderer reads the published snapshot. Every entry tolerates a null
-// context (it does nothing and answers 0 or null).
+// context (it does nothing and answers 0 or null; a step answers that the
+// battle is over).
 //
 // The calling order: QvBattleHostOpsSet once; the staging clears the context
 // after its header and writes the header; then QvBattleRun, or QvBattleInit
@@ -43,7 +44,8 @@ inline constexpr int32_t kQvBattleOneCallEnd = 4000;
 
 // Sets up a new battle from the staged work RAM; nothing without wram and wram7f.
 void QvBattleInit(QvBattleContext* ctx);
-// One battle frame and the publishing around it; non-zero once the battle is over.
+// One battle frame and the publishing around it; non-zero once the battle is
+// over (at once for a null context or one without its work RAM).
 int32_t QvBattleStep(QvBattleContext* ctx, int32_t endRequest, uint32_t input);
 // The whole battle: QvBattleInit, then frames until the end; the result byte
 // $7F:01EC (0 without wram or wram7f).
@@ -52,6 +54,10 @@ int32_t QvBattleRun(QvBattleContext* ctx);
 int32_t QvBattleExitPoll(QvBattleContext* ctx);
 // The per-frame video upkeep of the return to the field.
 void QvBattleLeavePrep(QvBattleContext* ctx, int32_t keepPalette);
+
+// The field's video settings the staging left at $2C56-$2C6F become the
+// battle's video variables.
+void QvBattleFieldVideoCopy(QvWram* w);
 
 // ---- Queries ----
 int32_t QvBattleIsActive(const QvBattleContext* ctx);      // frame past 2
@@ -63,8 +69,14 @@ QvBattleHudSnap* QvBattleHudSnapGet(QvBattleContext* ctx);
 // The HUD snapshot of the context that last ran a frame; null before any.
 const QvBattleHudSnap* QvBattleHudSnapLive();
 void QvBattleHudSnapFromWram(const QvWram* w, QvBattleHudSnap* out);
+// The step's refresh: the context becomes the one that last ran a frame and,
+// after the entry while $CE0F and $CD02 are 0, takes the tilemap words being
+// uploaded ($00A0) and the window frame tiles ($99E2).
+void QvBattleHudSnapRefresh(QvBattleContext* ctx);
 // The renderer's read of the published snapshot into copy; its work RAM
 // through *wramOut. 0 when ctx is not the registered one or nothing is published.
 int32_t QvBattleSnapRead(const QvBattleContext* ctx, QvBattleContext* copy, const uint8_t** wramOut);
 // The combatant's (0-10) pose upload counter; 0 for other values.
 uint32_t QvBattleSheetGen(int32_t combatant);
+// Raised by each new pose upload of the combatant (and the test seeding).
+void QvBattleSheetGenRaise(int32_t combatant);

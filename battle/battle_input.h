@@ -1,0 +1,17 @@
+// Battle input and the command menus.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+// The raw pad word of this frame, console layout.
+uint16_t QvBattlePadCompose(QvBattleContext* ctx, int32_t scriptOn, int32_t scriptAbs);
+// The edge and repeat rule into $EE/$EF.
+void QvBattlePadRepeat(QvBattleContext* ctx, uint16_t word);
+// One input pass.
+void QvBattleInputFrame(QvBattleContext* ctx, int32_t mash, const char* pass);
+// Copies the AI's action header.
+void QvBattleActionHeadCopy(QvBattleContext* ctx);
+// 1 for a party area (low 7 bits).
+int32_t QvBattleAreaIsAlly(int32_t area);

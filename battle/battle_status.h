@@ -1,0 +1,29 @@
+// Status effects over time, the revive message and the can't-act attack.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+// Battle-start set-up.
+void QvBattleStatusInit(QvBattleContext* ctx);
+// Battle-start set-up.
+void QvBattleStatusStartFlags(QvBattleContext* ctx);
+// Battle-start set-up.
+void QvBattleStatusStartHp(QvBattleContext* ctx);
+// The per-frame timers.
+void QvBattleStatusTick(QvBattleContext* ctx);
+// The pending mask.
+void QvBattleStatusPending(QvBattleContext* ctx);
+// The expiry sweep from array from.
+void QvBattleStatusSweep(QvBattleContext* ctx, int32_t from);
+// Resumes the expiry sweep.
+void QvBattleStatusSweepResume(QvBattleContext* ctx);
+// The status mirror of every combatant.
+void QvBattleStatusMirrorAll(QvBattleContext* ctx);
+// 2 when the revive message is over.
+int32_t QvBattleLifelineTick(QvBattleContext* ctx, int32_t aHeld);
+// Opens the staged can't-act attack.
+void QvBattleCantActOpen(QvBattleContext* ctx);
+// Drops the commands of seats that cannot act.
+void QvBattleCommandCancelCheck(QvBattleContext* ctx);

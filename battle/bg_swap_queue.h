@@ -1,0 +1,9 @@
+// The background swap queue.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+// Once a frame.
+void QvBfxBgSwapQueue(QvBattleContext* ctx);

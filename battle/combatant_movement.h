@@ -1,0 +1,21 @@
+// Combatant movement and the enemies' approach.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+// The movement bases from the live positions.
+void QvBattleMoveBasesSync(QvBattleContext* ctx);
+// The movement think.
+void QvBattleMoveThink(QvBattleContext* ctx, int32_t run);
+// The per-frame segment step.
+void QvBattleMoveTick(QvBattleContext* ctx);
+// The attached-object placement.
+void QvBattleAttachedPlace(QvBattleContext* ctx);
+// The enemy's approach arrived.
+void QvBattleEnemyArrive(QvBattleContext* ctx, int32_t c);
+// Begins the enemy's pending action.
+void QvBattleEnemyActionBegin(QvBattleContext* ctx, int32_t c);
+// Releases the enemy slot's think.
+void QvBattleAiThinkRelease(QvBattleContext* ctx, int32_t slot);

@@ -1,0 +1,23 @@
+// The command scheduler, the party actions and the ready queue.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+struct QvWram;
+
+// One scheduling attempt.
+void QvBattleCmdSchedule(QvBattleContext* ctx);
+// Opens the pending party action, if any.
+void QvBattlePcActionStart(QvBattleContext* ctx);
+// The frozen input release, then the pending message-box step.
+void QvBattleActionPrep(QvBattleContext* ctx);
+// The actor code ($AE91) of an area, status or run-off action.
+int32_t QvBattleAreaHeaderLoad(QvBattleContext* ctx);
+// The seat leaves the ready state.
+void QvBattleReadyLeave(QvBattleContext* ctx, int32_t seat);
+// The seat of the open ready entry, -1 none.
+int32_t QvBattleReadyOpenSeat(const QvWram* w);
+// Takes the seats that cannot act off the ready list.
+void QvBattleReadyPrune(QvWram* w);

@@ -1,0 +1,23 @@
+#include "battle/context_none.h"
+
+void QvBattleNoneValues(QvBattleContext* ctx) {
+  if (!ctx) return;
+  ctx->actor = ctx->target = -1;
+  ctx->targetCount = 1;
+  for (int32_t& t : ctx->targets) t = -1;
+  for (int32_t& d : ctx->targetDamage) d = 0;
+  ctx->flashTarget = ctx->flashColour = -1;
+  ctx->hurtTarget = -1;
+  ctx->walkArriveFrame = ctx->walkHomeFrame = -1;
+  ctx->schedWipeFrame = ctx->schedDueFrame = -1;
+  ctx->counterSlot = -1;
+  ctx->cmdMsgStep = -1;
+  ctx->enemyPendingActor = -1;
+  ctx->enemyMsgEndFrame = -1;
+  ctx->statusOpenFrame = -1;
+  ctx->statusSweepNext = -1;
+  ctx->lifelineSeat = -1;
+  ctx->msgDwellCount = -1;
+  for (int32_t& p : ctx->ascPoseShown) p = -1;
+  ctx->handFirst = 0xFF;
+}

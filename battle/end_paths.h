@@ -1,0 +1,22 @@
+// The battle end paths: defeat, demo end, the hand-off to the exit, the exit
+// machine, the down sweep and the game loop's step.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+// Every frame once defeatFrames is set; non-zero at the end.
+int32_t QvBattleDefeatRun(QvBattleContext* ctx);
+// The demo battle's end.
+void QvBattleDemoEnd(QvBattleContext* ctx);
+// -1 nothing, else the exit machine's result.
+int32_t QvBattleHandoffCheck(QvBattleContext* ctx);
+// Every frame while exitState is set; 1 once, at the module exit.
+int32_t QvBattleExitRun(QvBattleContext* ctx);
+// Once a battle: every seat leaves the ready state.
+void QvBattleEndReadyClear(QvBattleContext* ctx);
+// 1 when a revival was staged.
+int32_t QvBattleDownSweep(QvBattleContext* ctx, int32_t from, int32_t kind);
+// The game's battle loop advances one step ($0027).
+void QvBattleLoopStep(QvBattleContext* ctx);

@@ -1,0 +1,13 @@
+// The HUD windows.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+// $9931 counts frames, $993A every fourth.
+void QvBattleHudFrameCount(QvBattleContext* ctx);
+// The cursor blink and colour cycle.
+void QvBattleHudCursorCycle(QvBattleContext* ctx);
+// The per-frame HUD update.
+void QvBattleHudTick(QvBattleContext* ctx);

@@ -1,0 +1,15 @@
+// The start placement, the loader pointers and the exit write-back.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+struct QvWram;
+
+// The live positions from the battle layout record.
+void QvBattlePlacementInit(QvBattleContext* ctx);
+// The loader pointers.
+void QvBattleLoaderPtrs(QvWram* w);
+// Once a battle: the battle's tail (path 0 victory, 1 defeat or demo, 2 unresolved, 3 run-off).
+void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t path);

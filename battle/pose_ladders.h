@@ -1,0 +1,13 @@
+// The party pose ladders and the lead's attack pose.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+// Sets the ladders up for a latch window.
+void QvBattlePcLadderSet(QvBattleContext* ctx, int32_t window, int32_t force);
+// Once a frame.
+void QvBattlePcLadderStep(QvBattleContext* ctx);
+// The wipe before an action's effects.
+void QvBattlePcLadderWipe(QvBattleContext* ctx);

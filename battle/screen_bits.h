@@ -1,0 +1,23 @@
+// Battle screen bits: the L+R hold, the line tables, the HUD icons.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+// Once a frame.
+void QvBattleBgLinesTick(QvBattleContext* ctx);
+// Once a frame from the battle step.
+void QvBattleBgReload(QvBattleContext* ctx);
+// The hold countdown.
+void QvBattleHoldCountdown(QvBattleContext* ctx, int32_t counting);
+// Flee by holding L and R.
+void QvBattleFleeHold(QvBattleContext* ctx, uint32_t input, int32_t counting);
+// The palette rotation.
+void QvBattleHudPalRotate(QvBattleContext* ctx);
+// The HUD icons, once a frame.
+void QvBattleHudIconTick(QvBattleContext* ctx);
+// Clears the combatant's HUD icon.
+void QvBattleHudIconClear(QvBattleContext* ctx, int32_t c);
+// Resets the action marks.
+void QvBattleActionMarkReset(QvBattleContext* ctx);

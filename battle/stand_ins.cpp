@@ -1,0 +1,741 @@
+// The routines of the battle families not ported yet. Each does what its
+// callers may rely on without a ROM image (mostly nothing, or the neutral
+// answer), registers itself in the stand-in list and says "[battle] NOT PORTED"
+// once when first called. A family that is built takes its routines out of
+// this file, and the list test sees them go.
+#include "battle/stand_in.h"
+
+#include "battle/battle_startup.h"
+#include "battle/combatant_records.h"
+#include "battle/pose_ladders.h"
+#include "battle/message_boxes.h"
+#include "battle/action_runner.h"
+#include "battle/atb_gauges.h"
+#include "battle/command_scheduler.h"
+#include "battle/counterattacks.h"
+#include "battle/end_paths.h"
+#include "battle/battle_vblank.h"
+#include "battle/render_snapshot.h"
+#include "battle/placement_write_back.h"
+#include "battle/enemy_turn.h"
+#include "battle/enemy_deaths.h"
+#include "battle/battle_status.h"
+#include "battle/battle_results.h"
+#include "battle/effect_programs.h"
+#include "battle/effect_palettes.h"
+#include "battle/bg_swap_queue.h"
+#include "battle/scroll_lines.h"
+#include "battle/effect_sprites.h"
+#include "battle/effect_layers.h"
+#include "battle/combatant_movement.h"
+#include "battle/idle_poses.h"
+#include "battle/battle_input.h"
+#include "battle/death_effects.h"
+#include "battle/screen_bits.h"
+#include "battle/hud_windows.h"
+#include "battle/hud_messages.h"
+#include "battle/self_checks.h"
+#include "battle/battle_module.h"
+#include "battle/battle_trace.h"
+#include "battle/context_none.h"
+#include "field/wram.h"
+
+// ---- battle startup ----
+QV_BATTLE_STAND_IN(QvBattleVideoInit);
+void QvBattleVideoInit(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleVideoInit);
+}
+
+QV_BATTLE_STAND_IN(QvBattleWipeAudit);
+void QvBattleWipeAudit(QvBattleContext* ctx) {
+  QvBattleStandInSay(&qvStandIn_QvBattleWipeAudit);
+  if (!ctx || !ctx->wram) return;
+  for (uint32_t a = 0x2D01; a <= 0xACEC; a++) QvWramWrite8(ctx->wram, 0x7E0000 + a, 0);
+}
+
+QV_BATTLE_STAND_IN(QvBattlePartyExclusions);
+void QvBattlePartyExclusions(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePartyExclusions);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTestOverrides);
+void QvBattleTestOverrides(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTestOverrides);
+}
+
+QV_BATTLE_STAND_IN(QvBattleContextReset);
+void QvBattleContextReset(QvBattleContext* ctx) {
+  QvBattleStandInSay(&qvStandIn_QvBattleContextReset);
+  if (ctx) QvBattleNoneValues(ctx);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSeatFlagsInit);
+void QvBattleSeatFlagsInit(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSeatFlagsInit);
+}
+
+QV_BATTLE_STAND_IN(QvBattleEnemyTurnReset);
+void QvBattleEnemyTurnReset(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleEnemyTurnReset);
+}
+
+QV_BATTLE_STAND_IN(QvBattleActionFieldsReset);
+void QvBattleActionFieldsReset(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleActionFieldsReset);
+}
+
+QV_BATTLE_STAND_IN(QvBattleScriptColoursInit);
+void QvBattleScriptColoursInit(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleScriptColoursInit);
+}
+
+QV_BATTLE_STAND_IN(QvBattleFieldsReset);
+void QvBattleFieldsReset(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleFieldsReset);
+}
+
+QV_BATTLE_STAND_IN(QvBattleModeInit);
+void QvBattleModeInit(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleModeInit);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStagePoses);
+void QvBattleStagePoses(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStagePoses);
+}
+
+// ---- combatant records ----
+QV_BATTLE_STAND_IN(QvBattleCmb);
+void QvBattleCmb(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCmb);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSeatSetup);
+void QvBattleSeatSetup(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSeatSetup);
+}
+
+// ---- pose ladders ----
+QV_BATTLE_STAND_IN(QvBattlePcLadderSet);
+void QvBattlePcLadderSet(QvBattleContext* /*ctx*/, int32_t /*window*/, int32_t /*force*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderSet);
+}
+
+QV_BATTLE_STAND_IN(QvBattlePcLadderStep);
+void QvBattlePcLadderStep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderStep);
+}
+
+QV_BATTLE_STAND_IN(QvBattlePcLadderWipe);
+void QvBattlePcLadderWipe(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderWipe);
+}
+
+// ---- message boxes ----
+QV_BATTLE_STAND_IN(QvBattleMsgBoxFrame);
+void QvBattleMsgBoxFrame(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMsgBoxFrame);
+}
+
+QV_BATTLE_STAND_IN(QvBattleMsgTypePending);
+void QvBattleMsgTypePending(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMsgTypePending);
+}
+
+QV_BATTLE_STAND_IN(QvBattleMsgTypeStep);
+void QvBattleMsgTypeStep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMsgTypeStep);
+}
+
+// ---- action runner ----
+QV_BATTLE_STAND_IN(QvBattleActionRun);
+void QvBattleActionRun(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleActionRun);
+}
+
+// ---- atb gauges ----
+QV_BATTLE_STAND_IN(QvBattleAtbInit);
+void QvBattleAtbInit(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAtbInit);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAtbStart);
+void QvBattleAtbStart(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAtbStart);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAtbLoad);
+void QvBattleAtbLoad(QvWram* /*w*/, int32_t /*i*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAtbLoad);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAtbRearm);
+void QvBattleAtbRearm(QvWram* /*w*/, int32_t /*i*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAtbRearm);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTurnSettle);
+int32_t QvBattleTurnSettle(QvBattleContext* /*ctx*/, int32_t /*kind*/, int32_t /*arg*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTurnSettle);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleLadderWipeMark);
+void QvBattleLadderWipeMark(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleLadderWipeMark);
+}
+
+// ---- command scheduler ----
+QV_BATTLE_STAND_IN(QvBattleCmdSchedule);
+void QvBattleCmdSchedule(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCmdSchedule);
+}
+
+QV_BATTLE_STAND_IN(QvBattlePcActionStart);
+void QvBattlePcActionStart(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePcActionStart);
+}
+
+QV_BATTLE_STAND_IN(QvBattleActionPrep);
+void QvBattleActionPrep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleActionPrep);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAreaHeaderLoad);
+int32_t QvBattleAreaHeaderLoad(QvBattleContext* ctx) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAreaHeaderLoad);
+  return ctx && ctx->wram ? QvWramRead8(ctx->wram, 0x7EAE91) : 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleReadyLeave);
+void QvBattleReadyLeave(QvBattleContext* /*ctx*/, int32_t /*seat*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleReadyLeave);
+}
+
+QV_BATTLE_STAND_IN(QvBattleReadyOpenSeat);
+int32_t QvBattleReadyOpenSeat(const QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleReadyOpenSeat);
+  return -1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleReadyPrune);
+void QvBattleReadyPrune(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleReadyPrune);
+}
+
+// ---- counterattacks ----
+QV_BATTLE_STAND_IN(QvBattleCounterStep);
+void QvBattleCounterStep(QvBattleContext* /*ctx*/, int32_t /*early*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCounterStep);
+}
+
+QV_BATTLE_STAND_IN(QvBattleCmdMsgDone);
+int32_t QvBattleCmdMsgDone(QvBattleContext* /*ctx*/, int32_t /*fast*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCmdMsgDone);
+  return 1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleMsgBoxStepActive);
+int32_t QvBattleMsgBoxStepActive(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMsgBoxStepActive);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleMsgBoxStep);
+void QvBattleMsgBoxStep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMsgBoxStep);
+}
+
+// ---- end paths ----
+QV_BATTLE_STAND_IN(QvBattleDefeatRun);
+int32_t QvBattleDefeatRun(QvBattleContext* ctx) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDefeatRun);
+  if (ctx) ctx->defeatFrames++;
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDemoEnd);
+void QvBattleDemoEnd(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDemoEnd);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHandoffCheck);
+int32_t QvBattleHandoffCheck(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHandoffCheck);
+  return -1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleExitRun);
+int32_t QvBattleExitRun(QvBattleContext* ctx) {
+  QvBattleStandInSay(&qvStandIn_QvBattleExitRun);
+  // The module exit at once: the run-off, the exit sound and the HUD close
+  // are not built.
+  if (!ctx) return 0;
+  ctx->exitState = 0;
+  if (ctx->endKind != kQvBattleEndVictory && ctx->endKind != kQvBattleEndDefeat) ctx->endKind = kQvBattleEndFlight;
+  QvBattleTrace(ctx, "module-exit");
+  return 1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleEndReadyClear);
+void QvBattleEndReadyClear(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleEndReadyClear);
+}
+
+QV_BATTLE_STAND_IN(QvBattleDownSweep);
+int32_t QvBattleDownSweep(QvBattleContext* /*ctx*/, int32_t /*from*/, int32_t /*kind*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDownSweep);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleLoopStep);
+void QvBattleLoopStep(QvBattleContext* ctx) {
+  QvBattleStandInSay(&qvStandIn_QvBattleLoopStep);
+  if (ctx && ctx->wram) QvWramWrite8(ctx->wram, 0x7E0027, QvWramRead8(ctx->wram, 0x7E0027) + 1);
+}
+
+// ---- battle vblank ----
+QV_BATTLE_STAND_IN(QvBattleVblank);
+void QvBattleVblank(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleVblank);
+}
+
+QV_BATTLE_STAND_IN(QvBattleFxTeardownVblank);
+int32_t QvBattleFxTeardownVblank(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleFxTeardownVblank);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleFxTeardownEnd);
+void QvBattleFxTeardownEnd(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleFxTeardownEnd);
+}
+
+QV_BATTLE_STAND_IN(QvBattleFrameClocks);
+void QvBattleFrameClocks(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleFrameClocks);
+}
+
+QV_BATTLE_STAND_IN(QvBattleScrollDrift);
+void QvBattleScrollDrift(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleScrollDrift);
+}
+
+QV_BATTLE_STAND_IN(QvBattlePalAnimRun);
+void QvBattlePalAnimRun(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePalAnimRun);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHdmaHold);
+void QvBattleHdmaHold(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHdmaHold);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSchedWrap);
+void QvBattleSchedWrap(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSchedWrap);
+}
+
+QV_BATTLE_STAND_IN(QvBattleRevealUpload);
+void QvBattleRevealUpload(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleRevealUpload);
+}
+
+// ---- render snapshot ----
+QV_BATTLE_STAND_IN(QvBattleSnapLatchEarly);
+void QvBattleSnapLatchEarly(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSnapLatchEarly);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSnapLatch);
+void QvBattleSnapLatch(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSnapLatch);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSnapTake);
+void QvBattleSnapTake(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSnapTake);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSnapOverlay);
+void QvBattleSnapOverlay(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSnapOverlay);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSnapPublish);
+void QvBattleSnapPublish(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSnapPublish);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSnapRendererPair);
+int32_t QvBattleSnapRendererPair(const QvBattleContext* /*ctx*/, const QvBattleContext** /*copy*/, const uint8_t** /*wram*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSnapRendererPair);
+  return 0;
+}
+
+// ---- placement write back ----
+QV_BATTLE_STAND_IN(QvBattlePlacementInit);
+void QvBattlePlacementInit(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePlacementInit);
+}
+
+QV_BATTLE_STAND_IN(QvBattleLoaderPtrs);
+void QvBattleLoaderPtrs(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleLoaderPtrs);
+}
+
+QV_BATTLE_STAND_IN(QvBattleExitWriteBack);
+void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t /*path*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleExitWriteBack);
+  if (ctx) ctx->moduleTailRan = 1;
+}
+
+// ---- enemy turn ----
+QV_BATTLE_STAND_IN(QvBattleIdleCheck);
+int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleIdleCheck);
+  return 0;
+}
+
+// ---- enemy deaths ----
+QV_BATTLE_STAND_IN(QvBattleDeathSfxFlush);
+void QvBattleDeathSfxFlush(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDeathSfxFlush);
+}
+
+QV_BATTLE_STAND_IN(QvBattleDissolveHold);
+int32_t QvBattleDissolveHold(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDissolveHold);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleFelledApply);
+void QvBattleFelledApply(QvBattleContext* /*ctx*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleFelledApply);
+}
+
+// ---- battle status ----
+QV_BATTLE_STAND_IN(QvBattleStatusInit);
+void QvBattleStatusInit(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusInit);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusStartFlags);
+void QvBattleStatusStartFlags(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusStartFlags);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusStartHp);
+void QvBattleStatusStartHp(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusStartHp);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusTick);
+void QvBattleStatusTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusTick);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusPending);
+void QvBattleStatusPending(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusPending);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusSweep);
+void QvBattleStatusSweep(QvBattleContext* /*ctx*/, int32_t /*from*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusSweep);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusSweepResume);
+void QvBattleStatusSweepResume(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusSweepResume);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusMirrorAll);
+void QvBattleStatusMirrorAll(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusMirrorAll);
+}
+
+QV_BATTLE_STAND_IN(QvBattleLifelineTick);
+int32_t QvBattleLifelineTick(QvBattleContext* /*ctx*/, int32_t /*aHeld*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleLifelineTick);
+  return 2;
+}
+
+QV_BATTLE_STAND_IN(QvBattleCantActOpen);
+void QvBattleCantActOpen(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCantActOpen);
+}
+
+QV_BATTLE_STAND_IN(QvBattleCommandCancelCheck);
+void QvBattleCommandCancelCheck(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCommandCancelCheck);
+}
+
+// ---- battle results ----
+QV_BATTLE_STAND_IN(QvBattleResultsBuild);
+void QvBattleResultsBuild(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleResultsBuild);
+}
+
+QV_BATTLE_STAND_IN(QvBattleResultsStep);
+void QvBattleResultsStep(QvBattleContext* /*ctx*/, int32_t /*aHeld*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleResultsStep);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHpFloorStep);
+int32_t QvBattleHpFloorStep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHpFloorStep);
+  return 0;
+}
+
+// ---- effect programs ----
+QV_BATTLE_STAND_IN(QvBfxProgTick);
+void QvBfxProgTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxProgTick);
+}
+
+// ---- effect palettes ----
+QV_BATTLE_STAND_IN(QvBfxPalCommit);
+void QvBfxPalCommit(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxPalCommit);
+}
+
+QV_BATTLE_STAND_IN(QvBfxHpPalStep);
+void QvBfxHpPalStep(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxHpPalStep);
+}
+
+// ---- bg swap queue ----
+QV_BATTLE_STAND_IN(QvBfxBgSwapQueue);
+void QvBfxBgSwapQueue(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxBgSwapQueue);
+}
+
+// ---- scroll lines ----
+QV_BATTLE_STAND_IN(QvBfxScrollBuild);
+void QvBfxScrollBuild(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxScrollBuild);
+}
+
+QV_BATTLE_STAND_IN(QvBfxShakeClamp);
+void QvBfxShakeClamp(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxShakeClamp);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLineCutReset);
+void QvBfxLineCutReset() {
+  QvBattleStandInSay(&qvStandIn_QvBfxLineCutReset);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLineCutEnableSet);
+void QvBfxLineCutEnableSet(int32_t /*enable*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLineCutEnableSet);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLineCut);
+void QvBfxLineCut(QvBattleContext* /*ctx*/, int32_t /*line*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLineCut);
+}
+
+QV_BATTLE_STAND_IN(QvBfxParityToggle);
+void QvBfxParityToggle(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxParityToggle);
+}
+
+QV_BATTLE_STAND_IN(QvBfxShakeTrace);
+void QvBfxShakeTrace(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxShakeTrace);
+}
+
+QV_BATTLE_STAND_IN(QvBfxScrollBaseKeep);
+void QvBfxScrollBaseKeep(const QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxScrollBaseKeep);
+}
+
+// ---- effect sprites ----
+QV_BATTLE_STAND_IN(QvBfxObjTrace);
+void QvBfxObjTrace(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxObjTrace);
+}
+
+// ---- effect layers ----
+QV_BATTLE_STAND_IN(QvBfxLineStateSwap);
+void QvBfxLineStateSwap(QvBattleContext* /*ctx*/, int32_t /*swapIn*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLineStateSwap);
+}
+
+QV_BATTLE_STAND_IN(QvBfxScrollBase);
+const uint8_t* QvBfxScrollBase(const QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxScrollBase);
+  return nullptr;
+}
+
+// ---- combatant movement ----
+QV_BATTLE_STAND_IN(QvBattleMoveBasesSync);
+void QvBattleMoveBasesSync(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMoveBasesSync);
+}
+
+QV_BATTLE_STAND_IN(QvBattleMoveThink);
+void QvBattleMoveThink(QvBattleContext* /*ctx*/, int32_t /*run*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMoveThink);
+}
+
+QV_BATTLE_STAND_IN(QvBattleMoveTick);
+void QvBattleMoveTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMoveTick);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAttachedPlace);
+void QvBattleAttachedPlace(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAttachedPlace);
+}
+
+QV_BATTLE_STAND_IN(QvBattleEnemyArrive);
+void QvBattleEnemyArrive(QvBattleContext* /*ctx*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleEnemyArrive);
+}
+
+QV_BATTLE_STAND_IN(QvBattleEnemyActionBegin);
+void QvBattleEnemyActionBegin(QvBattleContext* /*ctx*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleEnemyActionBegin);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiThinkRelease);
+void QvBattleAiThinkRelease(QvBattleContext* /*ctx*/, int32_t /*slot*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiThinkRelease);
+}
+
+// ---- idle poses ----
+QV_BATTLE_STAND_IN(QvBattlePoseUpload);
+void QvBattlePoseUpload(QvWram* /*w*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePoseUpload);
+}
+
+QV_BATTLE_STAND_IN(QvBattleIdleSchedule);
+void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
+}
+
+// ---- battle input ----
+QV_BATTLE_STAND_IN(QvBattlePadCompose);
+uint16_t QvBattlePadCompose(QvBattleContext* ctx, int32_t /*scriptOn*/, int32_t /*scriptAbs*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePadCompose);
+  return ctx ? ctx->battlePad : 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattlePadRepeat);
+void QvBattlePadRepeat(QvBattleContext* /*ctx*/, uint16_t /*word*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePadRepeat);
+}
+
+QV_BATTLE_STAND_IN(QvBattleInputFrame);
+void QvBattleInputFrame(QvBattleContext* /*ctx*/, int32_t /*mash*/, const char* /*pass*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleInputFrame);
+}
+
+QV_BATTLE_STAND_IN(QvBattleActionHeadCopy);
+void QvBattleActionHeadCopy(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleActionHeadCopy);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAreaIsAlly);
+int32_t QvBattleAreaIsAlly(int32_t /*area*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAreaIsAlly);
+  return 0;
+}
+
+// ---- death effects ----
+uint8_t qvBattleFelled[11];
+
+QV_BATTLE_STAND_IN(QvBattleDeathFxStep);
+void QvBattleDeathFxStep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDeathFxStep);
+}
+
+QV_BATTLE_STAND_IN(QvBattleReactBusy);
+int32_t QvBattleReactBusy(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleReactBusy);
+  return 0;
+}
+
+// ---- screen bits ----
+QV_BATTLE_STAND_IN(QvBattleBgLinesTick);
+void QvBattleBgLinesTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleBgLinesTick);
+}
+
+QV_BATTLE_STAND_IN(QvBattleBgReload);
+void QvBattleBgReload(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleBgReload);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHoldCountdown);
+void QvBattleHoldCountdown(QvBattleContext* /*ctx*/, int32_t /*counting*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHoldCountdown);
+}
+
+QV_BATTLE_STAND_IN(QvBattleFleeHold);
+void QvBattleFleeHold(QvBattleContext* /*ctx*/, uint32_t /*input*/, int32_t /*counting*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleFleeHold);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHudPalRotate);
+void QvBattleHudPalRotate(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudPalRotate);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHudIconTick);
+void QvBattleHudIconTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudIconTick);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHudIconClear);
+void QvBattleHudIconClear(QvBattleContext* /*ctx*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudIconClear);
+}
+
+QV_BATTLE_STAND_IN(QvBattleActionMarkReset);
+void QvBattleActionMarkReset(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleActionMarkReset);
+}
+
+// ---- hud windows ----
+QV_BATTLE_STAND_IN(QvBattleHudFrameCount);
+void QvBattleHudFrameCount(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudFrameCount);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHudCursorCycle);
+void QvBattleHudCursorCycle(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudCursorCycle);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHudTick);
+void QvBattleHudTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudTick);
+}
+
+// ---- hud messages ----
+QV_BATTLE_STAND_IN(QvBattleHudMsgRender);
+void QvBattleHudMsgRender(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgRender);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHudMsgPost);
+void QvBattleHudMsgPost(QvBattleContext* /*ctx*/, int32_t /*value*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgPost);
+}
+
+// ---- self checks ----
+QV_BATTLE_STAND_IN(QvBattleAnimengCheck);
+int32_t QvBattleAnimengCheck() {
+  QvBattleStandInSay(&qvStandIn_QvBattleAnimengCheck);
+  return 1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleEnemyStageCheck);
+int32_t QvBattleEnemyStageCheck() {
+  QvBattleStandInSay(&qvStandIn_QvBattleEnemyStageCheck);
+  return 1;
+}

@@ -1,0 +1,43 @@
+#include "support/battle_frame_rig.h"
+
+#include "battle/battle_dumps.h"
+#include "battle/battle_frame.h"
+#include "battle/battle_module.h"
+#include "battle/battle_sound.h"
+#include "battle/battle_trace.h"
+#include "oracle/timing_rules.h"
+
+QvBattleFrameRig::QvBattleFrameRig(int seats, int enemies) : ctx(new QvBattleContext{}) {
+  QvTimingRulesTestReset();
+  QvBattleSoundTestReset();
+  QvBattleDumpsTestReset();
+  QvBattleTraceTestReset();
+  w = QvWramCreate();
+  for (uint32_t i = 0; i < kQvWramSize; i++) w->bytes[i] = 0;
+  for (int s = 0; s < 3; s++) w->bytes[0x2980 + s] = s < seats ? uint8_t(s) : 0x80;
+  for (int k = 0; k < 8; k++) {
+    w->bytes[0x29C5 + 12 * k] = k < enemies ? uint8_t(0x10 + k) : 0x80;
+    w->bytes[0xAF02 + k] = k < enemies ? uint8_t(0x10 + k) : 0xFF;
+  }
+  ctx->wram = w;
+  ctx->wram7f = w->bytes + 0x10000;
+  ctx->debugEndFrame = -1;
+}
+
+QvBattleFrameRig::~QvBattleFrameRig() { QvWramFree(w); }
+
+void QvBattleFrameRig::Init() { QvBattleInit(ctx.get()); }
+
+int32_t QvBattleFrameRig::Step(int32_t request, uint32_t input) { return QvBattleStep(ctx.get(), request, input); }
+
+int32_t QvBattleFrameRig::StepTo(int32_t frame, int32_t request, uint32_t input) {
+  int32_t r = 0;
+  while (ctx->frame < frame && !r) r = Step(request, input);
+  return r;
+}
+
+int32_t QvBattleFrameRig::AfterSettle() const { return QvBattleSettleFrame(ctx.get()) + 1; }
+
+uint8_t QvBattleFrameRig::Get(uint32_t off) const { return w->bytes[off]; }
+void QvBattleFrameRig::Set(uint32_t off, uint8_t v) { w->bytes[off] = v; }
+uint8_t QvBattleFrameRig::Result() const { return w->bytes[0x101EC]; }
