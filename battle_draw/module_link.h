@@ -1,0 +1,14 @@
+// The battle module's entries that the staging and the run driver's step
+// call. They are referred to weakly until the module's definitions are
+// linked into every program (the CMake file names them to the linker, so a
+// library that defines them is always pulled in); without them the battle
+// ends at once and the glue says so.
+#pragma once
+
+#include "battle/battle_module.h"
+
+void QvBattleInit(QvBattleContext* ctx) __attribute__((weak));
+int32_t QvBattleStep(QvBattleContext* ctx, int32_t endRequest, uint32_t input) __attribute__((weak));
+int32_t QvBattleRun(QvBattleContext* ctx) __attribute__((weak));
+
+inline int QvBattleModuleLinked() { return &QvBattleInit && &QvBattleStep && &QvBattleRun ? 1 : 0; }
