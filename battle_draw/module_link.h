@@ -1,8 +1,8 @@
 // The battle module's entries that the staging and the run driver's step
-// call. They are referred to weakly until the module's definitions are
-// linked into every program (the CMake file names them to the linker, so a
-// library that defines them is always pulled in); without them the battle
-// ends at once and the glue says so.
+// call, referred to weakly: a program may be linked without the module's
+// definitions (the CMake file names them to the linker once a battle source
+// defines them, so that they are pulled in); without them the battle ends at
+// once and the glue says so.
 #pragma once
 
 #include "battle/battle_module.h"
