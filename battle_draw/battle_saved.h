@@ -30,7 +30,7 @@ struct QvBattleHostSaved {
   int32_t positionsRestored;  // the teardown put the final positions back
   int32_t fieldSaved;       // $0920-$1DFF are at $7F:2000
   int32_t stagedValid;      // staged holds a staging's bytes
-  int32_t mapMarksClear;    // clear the tile-map change marks at the next location fill
+  int32_t mapMarksClear;    // clear the tile-map change marks at the next location fill (the run driver takes it)
   uint8_t finalPositions[34];  // $1D0C-$1D2D at the teardown
   uint8_t pad[2];
 };

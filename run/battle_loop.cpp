@@ -112,6 +112,12 @@ void QvRunBattleStep(QvRun* run, QvFrameLoop* loop) {
   QvBattleHostStageHooksInstall();
   QvBattleHostStage(run->field, run->cl.headless ? 0 : 1, &b.context, &ranWhole, &run->fieldFrame.gameOver,
                     &staged);
+  // The staging asks the next location fill to clear the map marks first.
+  QvBattleHostSaved* saved = QvBattleHostSavedGet();
+  if (saved->mapMarksClear) {
+    run->trans.mapMarksClearOnFill = 1;
+    saved->mapMarksClear = 0;
+  }
   if (staged == 1) Staged(run, loop);
   if (ranWhole == 1 && b.testFrame == 0) b.testFrame = FrameOf(run) != 0 ? FrameOf(run) : 1;
 }

@@ -478,6 +478,31 @@ TEST_F(BattleStage, TheShotSwitchesWithoutAPathDoNothing) {
   EXPECT_STREQ(ctx->shotAnchorName, "");
 }
 
+// The families the staging reaches that are not built: each says its note
+// once, however many battles are staged.
+TEST_F(BattleStage, TheStandInsLeftSayTheirNotesOnce) {
+  QvTestEnv end("QV_BATTLE_DEBUGEND", "2");
+  QvTestEnv anchor("QV_BATTLE_ANCHORDBG", "1");
+  QvTestEnv path("QV_BATTLESHOT", "/tmp/never.png");
+  QvTestEnv at("QV_BATTLESHOT_AT", "9");
+  QvTestNotes notes;
+  testing::internal::CaptureStderr();
+  for (int k = 0; k < 3; k++) {
+    f.Request();
+    Stage(0);
+  }
+  testing::internal::GetCapturedStderr();
+  const char* const left[] = {
+      "[stage] NOT PORTED: the battle's object video-memory sheets (none set up)\n",
+      "[stage] NOT PORTED: the battle shot (no picture is taken)\n",
+      "[stage] NOT PORTED: the effect system's combatant anchors (taken as -1)\n",
+      "[stage] NOT PORTED: the battle teardown (the field's request is only answered)\n",
+      "[stage] NOT PORTED: the return to the field (nothing is reloaded)\n",
+  };
+  for (const char* line : left) EXPECT_EQ(notes.Count(line), 1) << line;
+  EXPECT_EQ(notes.Count("NOT PORTED"), 5);
+}
+
 // ---- End to end ----
 
 // A field script's $D8 posts the battle; once the field's transfer phase has

@@ -138,6 +138,9 @@ TEST_F(BattleLoop, TheMusicIsPostedAtTheStagingFrameWithTheNmiHoldRuleOff) {
   EXPECT_EQ(saved[0], 0x7FFF);
   EXPECT_EQ(saved[255], 0x1234);
   EXPECT_EQ(b.testFrame, 0);  // an interactive battle is not the test's
+  // The next location fill clears the map marks; the request was handed on.
+  EXPECT_EQ(run->trans.mapMarksClearOnFill, 1);
+  EXPECT_EQ(QvBattleHostSavedGet()->mapMarksClear, 0);
   QvCgramCopy()[0] = QvCgramCopy()[255] = 0;
 }
 
