@@ -68,19 +68,6 @@ int32_t QvBattleDebugEndRead(int32_t fallback) {
   return n > long(INT32_MAX) ? INT32_MAX : int32_t(n);
 }
 
-// ---- The host-side saved state ----
-
-static QvBattleHostSaved g_saved;
-
-QvBattleHostSaved* QvBattleHostSavedGet() { return &g_saved; }
-
-uint8_t QvBattleHostStagedByte(int32_t i) {
-  if (i < 0 || i >= kQvBattleStagedBytes || !g_saved.stagedValid) return 0;
-  return g_saved.staged[i];
-}
-
-void QvBattleHostSavedTestReset() { memset(&g_saved, 0, sizeof g_saved); }
-
 // ---- The staging ----
 
 static uint8_t R8(const QvWram* w, uint32_t a) { return QvWramRead8(w, 0x7E0000 + (a & 0xFFFFu)); }
@@ -257,7 +244,7 @@ static void CollisionWindow(QvWram* w, Origin o) {
 
 // The field the battle picture is composed over, saved for the teardown.
 static void SaveField(QvFieldState* s, QvWram* w) {
-  QvBattleHostSaved& sv = g_saved;
+  QvBattleHostSaved& sv = *QvBattleHostSavedGet();
   uint8_t* bytes = QvWramBytes(w);
   memcpy(bytes + 0x10000 + kQvBattleFieldSaveAt, bytes + kQvBattleFieldSaveFirst, size_t(kQvBattleFieldSaveBytes));
   sv.fieldSaved = 1;
@@ -348,7 +335,7 @@ static void RunInOneCall(QvFieldState* s, QvBattleContext* ctx, int32_t* ranInOn
     ctx->inputFn = g_hooks.shotInput ? g_hooks.shotInput : ShotFallback;
     ctx->inputArg = &g_shot;
   }
-  if (QvBattleModuleLinked()) QvBattleRun(ctx);
+  if (const QvBattleModuleOps* m = QvBattleModuleGet()) m->run(ctx);
   else ModuleMissing();
   if (shot) ShotReport(ctx);
   ctx->inputFn = nullptr;
@@ -410,7 +397,7 @@ void QvBattleHostStage(QvFieldState* s, int32_t stepped, QvBattleContext* ctx, i
   SaveField(s, w);
   Header(s, ctx, stepped);
   if (stepped) {
-    if (QvBattleModuleLinked()) QvBattleInit(ctx);
+    if (const QvBattleModuleOps* m = QvBattleModuleGet()) m->init(ctx);
     else ModuleMissing();
     if (started) *started = 1;
     return;

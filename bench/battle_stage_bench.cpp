@@ -13,6 +13,7 @@
 #include "base/note.h"
 #include "battle_draw/battle_saved.h"
 #include "battle_draw/battle_stage.h"
+#include "battle_draw/module_link.h"
 #include "support/battle_module_standin.h"
 #include "support/synthetic_battle.h"
 
@@ -36,7 +37,7 @@ double CopyNs() {
 
 void BM_BattleStaging(benchmark::State& state) {
   QvNoteSinkSet([](void*, const char*) {}, nullptr);
-  QvTestBattleModuleLogReset();
+  QvTestBattleModuleInstall();
   QvTestBattleField f;
   if (!f.Make(12)) {
     state.SkipWithError("no field state");
@@ -63,6 +64,7 @@ void BM_BattleStaging(benchmark::State& state) {
   const double copyAfter = CopyNs();
   state.counters["copy_ns"] = (copy + copyAfter) / 2;
   state.counters["ratio_to_copy"] = n ? staged / double(n) / ((copy + copyAfter) / 2) : 0;
+  QvBattleModuleSet(nullptr);
   QvNoteSinkSet(nullptr, nullptr);
 }
 BENCHMARK(BM_BattleStaging)->Unit(benchmark::kMicrosecond);

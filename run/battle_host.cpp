@@ -112,7 +112,7 @@ static void Step(QvRun* run, QvFrameLoop* loop) {
   QvRunBattleReady(&b);
   const uint32_t input = QvBattleHostInputBits(&b, loop->pad);
   int32_t done = 1;
-  if (QvBattleModuleLinked()) done = QvBattleStep(&b.context, loop->edges.f8 ? 1 : 0, input);
+  if (const QvBattleModuleOps* m = QvBattleModuleGet()) done = m->step(&b.context, loop->edges.f8 ? 1 : 0, input);
   else QvRunNotPorted(&g_said[kSiModule], "the battle engine (the battle ends at once)");
   if (!done) return;
   loop->battle = 0;

@@ -14,6 +14,7 @@
 
 #include "battle/battle_module.h"
 #include "battle_draw/battle_saved.h"
+#include "battle_draw/module_link.h"
 #include "field/field_state.h"
 #include "field/stage_list.h"
 #include "field/vm.h"
@@ -38,7 +39,7 @@ class BattleStage : public ::testing::Test {
     QvBattleHostSavedTestReset();
     QvVramImageTestReset();
     QvStageListTestReset();
-    QvTestBattleModuleLogReset();
+    QvTestBattleModuleInstall();
     ASSERT_TRUE(f.Make(6));
     f.Camera(4, 3);
     f.Set(0x1D87, 0x0B);  // fine scroll 3
@@ -56,6 +57,7 @@ class BattleStage : public ::testing::Test {
     f.Put(4, stays);
   }
   void TearDown() override {
+    QvBattleModuleSet(nullptr);
     QvBattleStageTestReset();
     QvBattleHostSavedTestReset();
     QvVramImageTestReset();
@@ -507,9 +509,12 @@ TEST_F(BattleStage, TheStandInsLeftSayTheirNotesOnce) {
 
 // A field script's $D8 posts the battle; once the field's transfer phase has
 // taken $0117 bit 5 the staging sets the battle up, the host steps it and its
-// end request at frame 10 ends it unresolved; the script then goes on.
+// end request at frame 10 ends it unresolved.
 TEST_F(BattleStage, DISABLED_AScriptsBattleIsStagedSteppedAndEndedByTheRequest) {
-  // Waits for the battle frame machine.
+  // Waits for the battle frame machine: the battle module's own QvBattleInit
+  // and QvBattleStep, not the scripted one.
+  QvBattleModuleSet(nullptr);
+  ASSERT_NE(QvBattleModuleGet(), nullptr);
   ASSERT_TRUE(f.Make(6, {0xD8, 0x02, 0x00}));
   f.Camera(4, 3);
   f.Put(0, QvTestBattlePc(0, 8, 9));
@@ -531,6 +536,9 @@ TEST_F(BattleStage, DISABLED_AScriptsBattleIsStagedSteppedAndEndedByTheRequest) 
   EXPECT_EQ(ctx->endKind, kQvBattleEndUnresolved);
   EXPECT_EQ(f.Ram(0x7F01EC), 0);
   QvBattleHostOpsSet(nullptr);
+  // The script waits on its $D8 until the battle's end answers the request.
+  QvVmStep(f.s, 0);
+  EXPECT_EQ(f.s->vm[0].ip, f.mainAt);
 }
 
 }  // namespace

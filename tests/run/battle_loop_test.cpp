@@ -29,6 +29,7 @@
 #include "run/run_record.h"
 #include "battle/battle_module.h"
 #include "battle_draw/battle_saved.h"
+#include "battle_draw/module_link.h"
 #include "support/battle_module_standin.h"
 #include "support/field_run_rig.h"
 #include "support/synthetic_battle.h"
@@ -68,7 +69,7 @@ class BattleLoop : public ::testing::Test, public QvTestFieldRun {
     QvRunFieldFrameTestReset();
     QvBattleHostTestReset();
     QvRunBattleLoopTestReset();
-    QvTestBattleModuleLogReset();
+    QvTestBattleModuleInstall();
     ASSERT_TRUE(Make(9));
     QvTestBattleCamera(w, 0, 0);
     QvWramWrite8(w, 0x7E0197, 0x00);
@@ -87,6 +88,7 @@ class BattleLoop : public ::testing::Test, public QvTestFieldRun {
   }
   void TearDown() override {
     Free();
+    QvBattleModuleSet(nullptr);
     QvBattleHostTestReset();
     QvRunBattleLoopTestReset();
     QvRunFieldFrameTestReset();
@@ -226,12 +228,12 @@ TEST_F(BattleLoop, TheHostTableTakesTheSoundSidesTimedSlotsOnlyWithFrameTiming) 
 
 TEST_F(BattleLoop, AnInteractiveBattleIsSteppedAndAHeadlessOneRunsInOneCall) {
   for (const int headless : {0, 1}) {
-    QvTestBattleModuleLogReset();
+    QvTestBattleModuleInstall();
     loop.battle = 0;
     run->cl.headless = headless;
     Request();
     QvRunBattleStep(run.get(), &loop);
-    EXPECT_EQ(QvTestBattleModuleLogGet()->inits, headless ? 1 : 1) << headless;  // QvBattleRun sets it up too
+    EXPECT_EQ(QvTestBattleModuleLogGet()->inits, headless ? 0 : 1) << headless;
     EXPECT_EQ(QvTestBattleModuleLogGet()->runs, headless ? 1 : 0) << headless;
     EXPECT_EQ(loop.battle, headless ? 0 : 1) << headless;
     EXPECT_EQ(run->battle.context.debugEndFrame, headless ? kQvBattleOneCallEnd : -1) << headless;

@@ -1,9 +1,10 @@
-// Temporary: the battle module's QvBattleInit, QvBattleStep and QvBattleRun
-// for the glue's tests until the module defines them (delete this pair then;
-// the linker's duplicate-symbol error says when). A test program links them
-// by calling the log below (the glue refers to them only weakly). The battle
-// ends, unresolved with result byte 0, on the end request, at debugEndFrame
-// (0 or more) or at frameCap (above 0), and counts what it was asked.
+// A scripted battle module for the glue's tests, installed in place of the
+// battle engine through QvBattleModuleSet: its battle ends, unresolved with
+// result byte 0, on the end request, at debugEndFrame (0 or more) or at
+// frameCap (above 0), and it counts what it was asked.
+//
+//   QvTestBattleModuleInstall();   // in SetUp
+//   QvBattleModuleSet(nullptr);    // in TearDown
 #pragma once
 
 #include <cstdint>
@@ -16,4 +17,5 @@ struct QvTestBattleModuleLog {
   int32_t lastEndRequest;
 };
 QvTestBattleModuleLog* QvTestBattleModuleLogGet();
-void QvTestBattleModuleLogReset();
+// Clears the log and installs the scripted module.
+void QvTestBattleModuleInstall();
