@@ -519,8 +519,7 @@ TEST_F(BattleStage, DISABLED_AScriptsBattleIsStagedSteppedAndEndedByTheRequest) 
   f.Camera(4, 3);
   f.Put(0, QvTestBattlePc(0, 8, 9));
   f.Put(3, QvTestBattleEnemy(2, 0x92, 10, 7));
-  QvTestBattleOpsRecorder ops;
-  ops.Install();
+  QvBattleOpsRecorder ops(0);
   f.s->vm[0].ip = f.mainAt;
   QvVmStep(f.s, 0);
   ASSERT_EQ(f.Ram(0x0117), 0x21);
@@ -535,7 +534,6 @@ TEST_F(BattleStage, DISABLED_AScriptsBattleIsStagedSteppedAndEndedByTheRequest) 
   EXPECT_EQ(ctx->frame, 10);
   EXPECT_EQ(ctx->endKind, kQvBattleEndUnresolved);
   EXPECT_EQ(f.Ram(0x7F01EC), 0);
-  QvBattleHostOpsSet(nullptr);
   // The script waits on its $D8 until the battle's end answers the request.
   QvVmStep(f.s, 0);
   EXPECT_EQ(f.s->vm[0].ip, f.mainAt);

@@ -1,6 +1,8 @@
-// A recording QvBattleHostOps for tests: each call is counted and the
-// mailbox bytes $1E00-$1E03 of every post are kept in order; the voice count
-// and the sound ports answer the values set here.
+// A recording battle sound table for tests: each post keeps the command
+// block $1E00-$1E03 it was handed (and the scan line of a timed post); the
+// voice count, the sound ports and the vertical blanks a timed post crosses
+// are answers the test sets. Installed while the recorder lives; the battle
+// is silent again after it.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +10,29 @@
 
 #include "battle/host_ops.h"
 
-struct QvTestBattleOpsRecorder {
-  struct Post {
-    uint8_t block[4];  // $1E00-$1E03
-    int32_t line;      // -1 for postBlock
-  };
-  std::vector<Post> posts;
-  int32_t voices = 0;
-  int32_t ports[4] = {};
-  int32_t frames = 0;  // frameRun calls
-  int32_t voiceCalls = 0;
-  int32_t portCalls = 0;
+struct QvBattleRecordedPost {
+  uint8_t block[4];   // $1E00 command, $1E01 id, $1E02 pan, $1E03
+  int32_t line;       // the scan line of a timed post, -1 for postBlock
+  int32_t pastIntro;  // the timed post's flag, -1 for postBlock
+};
 
-  // The table over this recorder; with timed, the last three slots as well.
-  QvBattleHostOps Ops(int timed = 0);
-  // QvBattleHostOpsSet(Ops(timed)).
-  void Install(int timed = 0);
+struct QvBattleOpsRecorder {
+  std::vector<QvBattleRecordedPost> posts;
+  int32_t voices = 0;
+  int32_t ports[4] = {0, 0, 0, 0};
+  int32_t vblanksPerPost = 0;  // the answer of each timed post
+  int32_t framesRun = 0;
+  int32_t portReads = 0;
+
+  // timed: the sound-call timing rule's slots (postAtLine, frameRun,
+  // portRead) are filled too, as the host fills them while the rule is on.
+  explicit QvBattleOpsRecorder(int timed = 1);
+  ~QvBattleOpsRecorder();
+  QvBattleOpsRecorder(const QvBattleOpsRecorder&) = delete;
+  QvBattleOpsRecorder& operator=(const QvBattleOpsRecorder&) = delete;
+
+  // The table as installed (cookie = this); the test may change and re-install it.
+  QvBattleHostOps Table(int timed) const;
+  // Posts whose command and id are these.
+  int Count(uint8_t command, uint8_t id) const;
 };
