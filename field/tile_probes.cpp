@@ -8,6 +8,8 @@ static const QvFieldScene* g_map = nullptr;
 static const QvWram* g_wram = nullptr;
 
 void QvFieldTileProbeMapSet(const QvFieldScene* record) { g_map = record; }
+
+const QvFieldScene* QvFieldTileProbeMapGet() { return g_map; }
 // The probe's work RAM goes too when it is an image that the record's state
 // owns, since that is freed with the state; the shared image stays known.
 void QvFieldTileProbeMapForget(const QvFieldScene* record) {

@@ -15,6 +15,8 @@ struct QvWram;
 
 // The map the probe reads (the location load installs its record; null: none).
 void QvFieldTileProbeMapSet(const QvFieldScene* record);
+// The record the probe reads, or null.
+const QvFieldScene* QvFieldTileProbeMapGet();
 // Drops the probe's map when it is this record (the record is being freed),
 // and its work RAM when the record's state owns that image.
 void QvFieldTileProbeMapForget(const QvFieldScene* record);

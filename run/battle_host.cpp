@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "audio/sound_mailbox.h"
-#include "base/env_switch.h"
+#include "battle_draw/battle_saved.h"
+#include "battle_draw/battle_stage.h"
+#include "battle_draw/module_link.h"
 #include "field/field_state.h"
 #include "field/pad_word.h"
 #include "field/wram.h"
@@ -13,12 +15,11 @@
 #include "run/not_ported.h"
 #include "run/run_record.h"
 
-static QvBattleHostHooks g_hooks{};
-static uint8_t g_said;
-static uint8_t g_staged[kQvBattleStagedBytes];
-static int g_stagedTaken;
+enum HostStandIn { kSiEnd, kSiModule, kSiCount };
 
-static QvEnvSwitch g_swDebugEnd{"QV_BATTLE_DEBUGEND"};
+static QvBattleHostHooks g_hooks{};
+static uint8_t g_said[kSiCount];
+static int g_stageHooks;
 
 void QvRunBattleReady(QvRunBattle* b) {
   if (!b || b->ready) return;
@@ -39,87 +40,81 @@ QvBattleHostOps QvBattleHostOpsFromSound(const QvSoundBattleHooks& sound) {
 
 void QvBattleHostHooksSet(const QvBattleHostHooks* hooks) {
   g_hooks = hooks ? *hooks : QvBattleHostHooks{};
-  g_said = 0;
+  memset(g_said, 0, sizeof g_said);
 }
 
 void QvBattleHostTestReset() {
   QvBattleHostHooksSet(nullptr);
   QvBattleHostOpsSet(nullptr);
-  memset(g_staged, 0, sizeof g_staged);
-  g_stagedTaken = 0;
-  QvEnvForget(&g_swDebugEnd);
+  QvBattleStageTestReset();
+  QvBattleHostSavedTestReset();
+  g_stageHooks = 0;
 }
 
-// ---- The stand-in battle ----
-
 // The script's $D8 posts the battle through $0117 bit 0.
-static int32_t StandInRequested(const QvFieldState* s) {
+int32_t QvBattleHostRequested(const QvFieldState* s) {
   return s && s->wram && (QvWramRead8(s->wram, 0x7E0117) & 0x01) ? 1 : 0;
 }
 
-// One battle frame: the first posts an empty sound command through the host
-// callbacks, the last decides the battle.
-static void StandInFrame(QvWram* w, QvBattleContext* ctx) {
-  ctx->frame++;
-  const QvBattleHostOps* ops = QvBattleHostOpsGet();
-  if (ctx->frame == 1 && ops) {
-    QvWramWrite8(w, 0x7E1E00, 0);
-    ops->postBlock(ops->cookie, QvWramBytes(w));
-  }
-  if (ctx->frame >= kQvBattleStandInFrames) ctx->result = kQvBattleVictory;
-}
-
-// The battle's teardown acknowledges the request for the script's $D8.
-static void Teardown(QvWram* w) { QvWramWrite8(w, 0x7E0118, QvWramRead8(w, 0x7E0118) | 0x01u); }
-
-static void StandInStage(QvFieldState* s, int32_t stepPerFrame, QvBattleContext* ctx, int32_t* ranWhole,
-                         int32_t* staged) {
-  if (!ctx || !StandInRequested(s)) return;
-  char what[96];
-  snprintf(what, sizeof what, "the battle engine (a stand-in battle of %d frames ends in victory)",
-           int(kQvBattleStandInFrames));
-  QvRunNotPorted(&g_said, what);
-  QvWram* w = s->wram;
-  for (int32_t i = 0; i < kQvBattleStagedBytes; i++) g_staged[i] = QvWramRead8(w, kQvBattleStagedFirst + uint32_t(i));
-  g_stagedTaken = 1;
+// The end of the battle is not built: the field's request is answered for
+// the script's $D8 and nothing else of the field is put back.
+static void Teardown(QvWram* w) {
+  QvRunNotPorted(&g_said[kSiEnd],
+                 "the battle's end (the exit handshake, the return music and the teardown; the field's request is "
+                 "only answered)");
   QvWramWrite8(w, 0x7E0117, QvWramRead8(w, 0x7E0117) & ~0x01u);
-  ctx->frame = 0;
-  ctx->result = kQvBattleRunning;
-  ctx->pcAttacks = 0;
-  ctx->bank7F = QvWramBytes(w) + 0x10000;
-  if (stepPerFrame) {
-    if (staged) *staged = 1;
-    return;
-  }
-  long cap = QvEnvLong(&g_swDebugEnd, kQvBattleWholeCap);
-  if (cap <= 0) cap = kQvBattleWholeCap;
-  while (ctx->frame < cap && ctx->result == kQvBattleRunning) StandInFrame(w, ctx);
-  Teardown(w);
-  QvBattleHostReturn(s, ctx, -1);
-  if (ranWhole) *ranWhole = 1;
+  QvWramWrite8(w, 0x7E0118, QvWramRead8(w, 0x7E0118) | 0x01u);
 }
 
-// The battle's input from the pad: a press counts only while its latch is
-// clear.
-static void Latches(QvRunBattle* b, uint16_t pad) {
-  const int a = pad & kQvPadA ? 1 : 0;
+void QvBattleHostStageHooksInstall() {
+  if (g_stageHooks) return;
+  g_stageHooks = 1;
+  QvBattleStageHooks h{};
+  h.teardown = [](void*, QvFieldState* s, QvBattleContext*, int32_t*) {
+    if (s && s->wram) Teardown(s->wram);
+  };
+  h.ret = [](void*, QvFieldState* s, QvBattleContext* ctx, int32_t type) { return QvBattleHostReturn(s, ctx, type); };
+  QvBattleStageHooksSet(&h);
+}
+
+// The battle's input word: new presses against the previous frame's buttons,
+// and the held ones. An A held when the battle starts confirms nothing until
+// it has been let go once.
+uint32_t QvBattleHostInputBits(QvRunBattle* b, uint16_t pad) {
+  const int a = pad & kQvPadA ? 1 : 0, up = pad & kQvPadUp ? 1 : 0, down = pad & kQvPadDown ? 1 : 0;
+  const int left = pad & kQvPadLeft ? 1 : 0, right = pad & kQvPadRight ? 1 : 0, bb = pad & kQvPadB ? 1 : 0;
   if (!a) b->aReleased = 1;
+  uint32_t in = 0;
+  if (a && !b->aLatch && b->aReleased) in |= kQvBattleInA;
+  if (up && !b->upLatch) in |= kQvBattleInUp;
+  if (down && !b->downLatch) in |= kQvBattleInDown;
+  if (up) in |= kQvBattleInUpHeld;
+  if (down) in |= kQvBattleInDownHeld;
+  if (bb && !b->bLatch) in |= kQvBattleInB;
+  if (left && !b->leftLatch) in |= kQvBattleInLeft;
+  if (right && !b->rightLatch) in |= kQvBattleInRight;
+  if (a) in |= kQvBattleInAHeld;
+  if ((pad & kQvPadL) && (pad & kQvPadR)) in |= kQvBattleInLR;
   b->aLatch = a;
-  b->upLatch = pad & kQvPadUp ? 1 : 0;
-  b->downLatch = pad & kQvPadDown ? 1 : 0;
-  b->leftLatch = pad & kQvPadLeft ? 1 : 0;
-  b->rightLatch = pad & kQvPadRight ? 1 : 0;
-  b->bLatch = pad & kQvPadB ? 1 : 0;
+  b->upLatch = up;
+  b->downLatch = down;
+  b->leftLatch = left;
+  b->rightLatch = right;
+  b->bLatch = bb;
+  return in;
 }
 
-static void StandInStep(QvRun* run, QvFrameLoop* loop) {
+// One battle frame; at the battle's end the field takes over again.
+static void Step(QvRun* run, QvFrameLoop* loop) {
   QvFieldState* s = run->field;
   if (!s || !s->wram) return;
   QvRunBattle& b = run->battle;
   QvRunBattleReady(&b);
-  Latches(&b, loop->pad);
-  StandInFrame(s->wram, &b.context);
-  if (b.context.result == kQvBattleRunning) return;
+  const uint32_t input = QvBattleHostInputBits(&b, loop->pad);
+  int32_t done = 1;
+  if (const QvBattleModuleOps* m = QvBattleModuleGet()) done = m->step(&b.context, loop->edges.f8 ? 1 : 0, input);
+  else QvRunNotPorted(&g_said[kSiModule], "the battle engine (the battle ends at once)");
+  if (!done) return;
   loop->battle = 0;
   Teardown(s->wram);
   // Under the NMI-hold rule the return plays its first pass now and the
@@ -138,28 +133,13 @@ static void StandInStep(QvRun* run, QvFrameLoop* loop) {
   b.returnFrame = int32_t(run->frame);
 }
 
-// ---- The glue's entries ----
-
-int32_t QvBattleHostRequested(const QvFieldState* s) {
-  if (g_hooks.requested) return g_hooks.requested(g_hooks.user, s);
-  return StandInRequested(s);
-}
-
-void QvBattleHostStage(QvFieldState* s, int32_t stepPerFrame, QvBattleContext* ctx, int32_t* ranWhole,
-                       int32_t* gameOver, int32_t* staged) {
-  if (ranWhole) *ranWhole = 0;
-  if (staged) *staged = 0;
-  if (g_hooks.stage) g_hooks.stage(g_hooks.user, s, stepPerFrame, ctx, ranWhole, gameOver, staged);
-  else StandInStage(s, stepPerFrame, ctx, ranWhole, staged);  // never defeated: gameOver stays
-}
-
 void QvBattleHostStep(QvRun* run, QvFrameLoop* loop) {
   if (!run || !loop) return;
   if (g_hooks.step) g_hooks.step(g_hooks.user, run, loop);
-  else StandInStep(run, loop);
+  else Step(run, loop);
 }
 
-// The stand-in battle left the field as it was: nothing to reload.
+// The battle left the field as it was: nothing to reload.
 int32_t QvBattleHostReturn(QvFieldState* s, QvBattleContext* ctx, int32_t type) {
   if (g_hooks.ret) return g_hooks.ret(g_hooks.user, s, ctx, type);
   return 0;
@@ -167,10 +147,4 @@ int32_t QvBattleHostReturn(QvFieldState* s, QvBattleContext* ctx, int32_t type) 
 
 void QvBattleHostReloadFlush(QvFieldState* s) {
   if (g_hooks.reloadFlush) g_hooks.reloadFlush(g_hooks.user, s);
-}
-
-uint8_t QvBattleHostStagedByte(int32_t i) {
-  if (i < 0 || i >= kQvBattleStagedBytes) return 0;
-  const uint8_t* copy = g_hooks.stagedBytes ? g_hooks.stagedBytes(g_hooks.user) : (g_stagedTaken ? g_staged : nullptr);
-  return copy ? copy[i] : 0;
 }

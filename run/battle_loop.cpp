@@ -7,6 +7,9 @@
 #include "audio/sound_mailbox.h"
 #include "base/env_switch.h"
 #include "base/note.h"
+#include "battle/battle_module.h"
+#include "battle_draw/battle_saved.h"
+#include "battle_draw/battle_stage.h"
 #include "field/field_state.h"
 #include "field/object_move.h"
 #include "field/wram.h"
@@ -64,9 +67,9 @@ static void HostDump(const QvRun* run, const QvBattleContext* ctx) {
   QvNote("[hostdump] f%d %s (%u bytes)\n", FrameOf(run), path, unsigned(sizeof *ctx));
 }
 
-static void MusicPost(QvRun* run, QvBattleContext* ctx) {
-  ctx->musicCycles = QvSoundBattleMusic(static_cast<QvAudioHost*>(run->audioHost), run->field);
-  ctx->musicPending = 0;
+static void MusicPost(QvRun* run, QvRunBattle* b) {
+  b->musicCycles = QvSoundBattleMusic(static_cast<QvAudioHost*>(run->audioHost), run->field);
+  b->musicPending = 0;
 }
 
 // Step 3: the battle is set up; it runs from the next frame on.
@@ -77,17 +80,17 @@ static void Staged(QvRun* run, QvFrameLoop* loop) {
   loop->battle = 1;
   if (g_hooks.costSigPrint) g_hooks.costSigPrint(g_hooks.user, "battle", run->frame, 0);
   else NotPorted(kSiCostSig, "the cost signature line (no \"battle\" line)");
-  memcpy(ctx.savedPalette, QvCgramCopy(), sizeof ctx.savedPalette);
+  memcpy(b.savedPalette, QvCgramCopy(), sizeof b.savedPalette);
   if (QvEnvSet(&g_swTrace)) QvNote("battlephase: begins at field f%d\n", FrameOf(run));
   if (QvTimingNmiHold()) {
-    ctx.musicPending = 1;
-    ctx.musicCycles = 0;
+    b.musicPending = 1;
+    b.musicCycles = 0;
     b.musicFrame = FrameOf(run) + 2;
   } else {
     b.musicFrame = -1;
-    MusicPost(run, &ctx);
+    MusicPost(run, &b);
   }
-  ctx.syncFree = QvOptionsSyncFree();
+  b.syncFree = QvOptionsSyncFree();
   // An A held when the battle starts is not a press.
   b.aLatch = 1;
   b.upLatch = b.downLatch = b.leftLatch = b.rightLatch = b.bLatch = b.aReleased = 0;
@@ -100,14 +103,21 @@ void QvRunBattleStep(QvRun* run, QvFrameLoop* loop) {
   if (loop->battle) {
     if (b.musicFrame >= 0 && FrameOf(run) >= b.musicFrame) {
       b.musicFrame = -1;
-      MusicPost(run, &b.context);
+      MusicPost(run, &b);
     }
     if (loop->battle) QvBattleHostStep(run, loop);
     return;
   }
   int32_t ranWhole = 0, staged = 0;
+  QvBattleHostStageHooksInstall();
   QvBattleHostStage(run->field, run->cl.headless ? 0 : 1, &b.context, &ranWhole, &run->fieldFrame.gameOver,
                     &staged);
+  // The staging asks the next location fill to clear the map marks first.
+  QvBattleHostSaved* saved = QvBattleHostSavedGet();
+  if (saved->mapMarksClear) {
+    run->trans.mapMarksClearOnFill = 1;
+    saved->mapMarksClear = 0;
+  }
   if (staged == 1) Staged(run, loop);
   if (ranWhole == 1 && b.testFrame == 0) b.testFrame = FrameOf(run) != 0 ? FrameOf(run) : 1;
 }
@@ -134,15 +144,16 @@ static void EnemyName(int32_t id, char* out, int32_t size) {
 }
 
 static void BattleLine(const QvRun* run, const QvWram* w) {
-  const QvBattleContext& ctx = run->battle.context;
+  const QvRunBattle& b = run->battle;
+  const QvBattleContext& ctx = b.context;
   const int32_t tavin = QvWramRead16(w, 0x7E5E30);
   const int32_t ysolt = (R8(w, 0x2981) & 0x80) ? -1 : int32_t(QvWramRead16(w, 0x7E5EB0));
-  if (ctx.result == kQvBattleVictory)
-    printf("battleloop: victory f%d pcAttacks=%d tavinHP=%d ysoltHP=%d\n", int(ctx.frame), int(ctx.pcAttacks),
+  if (ctx.endKind == kQvBattleEndVictory)
+    printf("battleloop: victory f%d pcAttacks=%d tavinHP=%d ysoltHP=%d\n", int(ctx.frame), int(b.pcAttacks),
            int(tavin), int(ysolt));
-  else if (ctx.result == kQvBattleFled)
+  else if (ctx.endKind == kQvBattleEndFlight)
     printf("battleloop: flee f%d tavinHP=%d ysoltHP=%d 1EC=%d\n", int(ctx.frame), int(tavin), int(ysolt),
-           ctx.bank7F ? int(ctx.bank7F[0x01EC]) : 0);
+           ctx.wram7f ? int(ctx.wram7f[0x01EC]) : 0);
 }
 
 static void SolidLine() {
@@ -167,7 +178,7 @@ static const uint8_t kMosselSlot[3][12] = {
 // the work RAM from it on.
 static uint8_t RecordByte(const QvWram* w, uint32_t address, int32_t i, int32_t firstLive) {
   const uint32_t at = address + uint32_t(i);
-  if (i < firstLive) return QvBattleHostStagedByte(int32_t(at - (kQvBattleStagedFirst & 0xFFFFu)));
+  if (i < firstLive) return QvBattleHostStagedByte(int32_t(at - kQvBattleStagedFirst));
   return R8(w, at);
 }
 

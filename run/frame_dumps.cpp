@@ -1,6 +1,7 @@
 #include "run/frame_dumps.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,7 +96,9 @@ void QvRunFrameDumps(QvRun* run) {
     QvDebugFileWrite(path, w->bytes, kQvWramSize);
     QvNote("[dumpwram@f%d scene %d] wrote\n", frame, int(QvWramRead16(w, 0x7E0100)));
     const std::string fx = std::string(path) + ".fxobj";
-    QvDebugFileWrite(fx.c_str(), run->battle.context.effectObjects, sizeof run->battle.context.effectObjects);
+    // The effect layer's tile map and its tiles, one run of bytes in the context.
+    const uint8_t* ctx = reinterpret_cast<const uint8_t*>(&run->battle.context);
+    QvDebugFileWrite(fx.c_str(), ctx + offsetof(QvBattleContext, fxLayerMap), size_t(kQvBattleEffectObjectsSize));
   }
   if (due) g_wramTaken = 1;
   if (QvEnvSet(&g_swObjRow) && QvEnvSet(&g_swObjRowAt) && QvEnvLong(&g_swObjRowAt, -1) == frame)

@@ -1,8 +1,9 @@
-// The battle in the field frame over a small synthetic field state (three
-// objects resting at a halt) with the stand-in battle: the staging of a
-// battle the field posted, the battle-entry music and its deferral, the
-// headless battle run whole, the interactive battle and its return hold,
-// and the battle test's report with every check.
+// The battle in the field frame over a small synthetic field state (nine
+// objects resting at a halt: the lead at object 0, one enemy at object 8 on
+// the camera) with the test support's stand-in battle module: the staging of
+// a battle the field posted, the battle-entry music and its deferral, the
+// headless battle run whole, the interactive battle, its input and its
+// return hold, and the battle test's report with every check.
 #include "run/battle_loop.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,22 @@
 #include "run/field_frame.h"
 #include "run/frame_loop.h"
 #include "run/run_record.h"
+#include "battle/battle_module.h"
+#include "battle_draw/battle_saved.h"
+#include "battle_draw/module_link.h"
+#include "support/battle_module_standin.h"
 #include "support/field_run_rig.h"
+#include "support/synthetic_battle.h"
 #include "support/temp_files.h"
 
 namespace {
 
-const char kStandInNote[] = "[run] NOT PORTED: the battle engine (a stand-in battle of 120 frames ends in victory)\n";
+// Said once by the first staging.
+const char kStagedNote[] = "[stage] NOT PORTED: the battle's object video-memory sheets (none set up)\n";
+// Said once by the first battle's end.
+const char kEndNote[] =
+    "[run] NOT PORTED: the battle's end (the exit handshake, the return music and the teardown; the field's request "
+    "is only answered)\n";
 
 struct Posts {
   int count = 0;
@@ -58,19 +69,33 @@ class BattleLoop : public ::testing::Test, public QvTestFieldRun {
     QvRunFieldFrameTestReset();
     QvBattleHostTestReset();
     QvRunBattleLoopTestReset();
-    ASSERT_TRUE(Make());
+    QvTestBattleModuleInstall();
+    ASSERT_TRUE(Make(9));
+    QvTestBattleCamera(w, 0, 0);
+    QvWramWrite8(w, 0x7E0197, 0x00);
+    QvTestBattleObjPut(s, 0, QvTestBattlePc(0, 8, 11));
+    QvTestBattleObj brux = QvTestBattleEnemy(3, 0x92, 8, 6);
+    brux.mode = 6;
+    brux.stance = 2;
+    brux.facing = 4;
+    brux.prio = 2;
+    brux.b1280 = 0x00;
+    brux.b1281 = 0x80;
+    QvTestBattleObjPut(s, 8, brux);
     run->stopFrame = 3000;
     g_posts = &posts;
     g_ctx = &run->battle.context;
   }
   void TearDown() override {
     Free();
+    QvBattleModuleSet(nullptr);
     QvBattleHostTestReset();
     QvRunBattleLoopTestReset();
     QvRunFieldFrameTestReset();
     QvFrameLoopTestReset();
   }
-  void Request() { QvWramWrite8(w, 0x7E0117, QvWramRead8(w, 0x7E0117) | 0x21u); }
+  // The script's request once the field's transfer phase has taken bit 5.
+  void Request() { QvWramWrite8(w, 0x7E0117, QvWramRead8(w, 0x7E0117) | 0x01u); }
   // The battle step of one field frame at the run's frame, then the frame's end.
   void Step() {
     QvRunBattleStep(run.get(), &loop);
@@ -102,19 +127,22 @@ TEST_F(BattleLoop, TheMusicIsPostedAtTheStagingFrameWithTheNmiHoldRuleOff) {
   Request();
   Step();
   EXPECT_EQ(loop.battle, 1);
-  EXPECT_EQ(QvWramRead8(w, 0x7E0117), 0x20);  // the request was taken
+  EXPECT_EQ(QvWramRead8(w, 0x7E0117), 0x01);  // the battle's end takes the request
   EXPECT_EQ(QvWramRead8(w, 0x7E1E00), 0x14);
   EXPECT_EQ(QvWramRead8(w, 0x7E1E01), 0x2B);
   const QvRunBattle& b = run->battle;
   EXPECT_EQ(b.musicFrame, -1);
-  EXPECT_EQ(b.context.musicPending, 0);
+  EXPECT_EQ(b.musicPending, 0);
   EXPECT_EQ(b.aLatch, 1);
   EXPECT_EQ(b.bLatch + b.upLatch + b.downLatch + b.leftLatch + b.rightLatch + b.aReleased, 0);
   uint16_t saved[256];
-  memcpy(saved, b.context.savedPalette, sizeof saved);
+  memcpy(saved, b.savedPalette, sizeof saved);
   EXPECT_EQ(saved[0], 0x7FFF);
   EXPECT_EQ(saved[255], 0x1234);
   EXPECT_EQ(b.testFrame, 0);  // an interactive battle is not the test's
+  // The next location fill clears the map marks; the request was handed on.
+  EXPECT_EQ(run->trans.mapMarksClearOnFill, 1);
+  EXPECT_EQ(QvBattleHostSavedGet()->mapMarksClear, 0);
   QvCgramCopy()[0] = QvCgramCopy()[255] = 0;
 }
 
@@ -124,7 +152,7 @@ TEST_F(BattleLoop, TheMusicIsPostedTwoFramesAfterTheStagingWithTheNmiHoldRuleOn)
   Step();  // f40: staged
   EXPECT_EQ(loop.battle, 1);
   EXPECT_EQ(run->battle.musicFrame, 42);
-  EXPECT_EQ(run->battle.context.musicPending, 1);
+  EXPECT_EQ(run->battle.musicPending, 1);
   EXPECT_EQ(QvWramRead8(w, 0x7E1E00), 0x00);
   Step();  // f41
   EXPECT_EQ(QvWramRead8(w, 0x7E1E00), 0x00);
@@ -132,28 +160,41 @@ TEST_F(BattleLoop, TheMusicIsPostedTwoFramesAfterTheStagingWithTheNmiHoldRuleOn)
   Step();  // f42: posted, then the battle's frame
   EXPECT_EQ(QvWramRead8(w, 0x7E1E00), 0x14);
   EXPECT_EQ(run->battle.musicFrame, -1);
-  EXPECT_EQ(run->battle.context.musicPending, 0);
+  EXPECT_EQ(run->battle.musicPending, 0);
   EXPECT_EQ(run->battle.context.frame, 2);
 }
 
 TEST_F(BattleLoop, NothingIsStagedWithoutTheFieldsRequest) {
   Step();
   EXPECT_EQ(loop.battle, 0);
-  EXPECT_EQ(notes.Count(kStandInNote), 0);
+  EXPECT_EQ(notes.Count(kStagedNote), 0);
   EXPECT_EQ(QvBattleHostStagedByte(0), 0);
 }
 
-TEST_F(BattleLoop, TheStandInPostsOneSoundCommandOnItsFirstFrame) {
-  InstallOps();
-  QvWramWrite8(w, 0x7E1E00, 0x55);
+// The staging frame runs no battle frame; each later frame steps the battle
+// once with the frame's F8 edge as its end request, which ends it.
+TEST_F(BattleLoop, EachFrameStepsTheBattleOnceAndF8EndsIt) {
   Request();
   Step();
-  EXPECT_EQ(posts.count, 0);  // the staging frame runs no battle frame
-  for (int k = 0; k < 10; k++) Step();
-  EXPECT_EQ(posts.count, 1);
-  EXPECT_EQ(posts.atBattleFrame, 1);
-  EXPECT_EQ(posts.wram, QvWramBytes(w));
-  EXPECT_EQ(posts.command, 0x00);
+  const QvTestBattleModuleLog* log = QvTestBattleModuleLogGet();
+  EXPECT_EQ(log->inits, 1);
+  EXPECT_EQ(log->steps, 0);
+  for (int k = 1; k <= 9; k++) {
+    Step();
+    EXPECT_EQ(log->steps, k);
+    EXPECT_EQ(log->lastEndRequest, 0);
+  }
+  EXPECT_EQ(loop.battle, 1);
+  loop.edges.f8 = 1;
+  Step();
+  EXPECT_EQ(log->lastEndRequest, 1);
+  EXPECT_EQ(run->battle.context.frame, 10);
+  EXPECT_EQ(run->battle.context.endKind, kQvBattleEndUnresolved);
+  EXPECT_EQ(QvWramRead8(w, 0x7F01EC), 0);
+  EXPECT_EQ(loop.battle, 0);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0117) & 1, 0);
+  EXPECT_EQ(QvWramRead8(w, 0x7E0118) & 1, 1);
+  EXPECT_EQ(notes.Count(kEndNote), 1);
 }
 
 TEST_F(BattleLoop, AHostTableWithoutItsPostIsUninstalled) {
@@ -185,48 +226,67 @@ TEST_F(BattleLoop, TheHostTableTakesTheSoundSidesTimedSlotsOnlyWithFrameTiming) 
   EXPECT_EQ(on.portRead, &QvSoundHookReadPort);
 }
 
-int32_t g_stepPerFrame;
-
-TEST_F(BattleLoop, AnInstalledStagingTakesTheRunsStepPerFrame) {
-  QvBattleHostHooks h{};
-  h.stage = [](void*, QvFieldState*, int32_t stepPerFrame, QvBattleContext*, int32_t* ranWhole, int32_t*,
-               int32_t* staged) {
-    g_stepPerFrame = stepPerFrame;
-    if (stepPerFrame) *staged = 1;
-    else *ranWhole = 1;
-  };
-  QvBattleHostHooksSet(&h);
+TEST_F(BattleLoop, AnInteractiveBattleIsSteppedAndAHeadlessOneRunsInOneCall) {
   for (const int headless : {0, 1}) {
+    QvTestBattleModuleInstall();
     loop.battle = 0;
     run->cl.headless = headless;
-    g_stepPerFrame = -1;
+    Request();
     QvRunBattleStep(run.get(), &loop);
-    EXPECT_EQ(g_stepPerFrame, headless ? 0 : 1);
-    EXPECT_EQ(loop.battle, headless ? 0 : 1);
+    EXPECT_EQ(QvTestBattleModuleLogGet()->inits, headless ? 0 : 1) << headless;
+    EXPECT_EQ(QvTestBattleModuleLogGet()->runs, headless ? 1 : 0) << headless;
+    EXPECT_EQ(loop.battle, headless ? 0 : 1) << headless;
+    EXPECT_EQ(run->battle.context.debugEndFrame, headless ? kQvBattleOneCallEnd : -1) << headless;
   }
-  EXPECT_EQ(notes.Count(kStandInNote), 0);
+}
+
+// The battle's input word from the pad's edges: new presses against the
+// previous frame, held buttons, and an A held from the start that confirms
+// nothing until it was let go.
+TEST(BattleHostInput, TheInputBitsFollowThePadsEdges) {
+  struct Case {
+    uint16_t pad;
+    uint32_t bits;
+  };
+  const Case frames[] = {
+      {kQvPadA, kQvBattleInAHeld},  // held from the start
+      {uint16_t(kQvPadA | kQvPadUp), kQvBattleInAHeld | kQvBattleInUp | kQvBattleInUpHeld},
+      {kQvPadUp, kQvBattleInUpHeld},
+      {kQvPadA, kQvBattleInA | kQvBattleInAHeld},
+      {uint16_t(kQvPadA | kQvPadDown | kQvPadB), kQvBattleInAHeld | kQvBattleInDown | kQvBattleInDownHeld | kQvBattleInB},
+      {uint16_t(kQvPadLeft | kQvPadRight), kQvBattleInLeft | kQvBattleInRight},
+      {uint16_t(kQvPadLeft | kQvPadRight | kQvPadL), 0},
+      {uint16_t(kQvPadL | kQvPadR), kQvBattleInLR},
+      {0, 0},
+      {kQvPadA, kQvBattleInA | kQvBattleInAHeld},
+  };
+  QvRunBattle b{};
+  b.aLatch = 1;  // as the staging leaves it
+  int k = 0;
+  for (const Case& c : frames) EXPECT_EQ(QvBattleHostInputBits(&b, c.pad), c.bits) << k++;
 }
 
 // ---- The headless battle ----
 
 TEST_F(BattleLoop, AHeadlessBattleRunsWholeInsideOneFrame) {
-  InstallOps();
   run->cl.headless = 1;
   for (uint32_t i = 0; i < 64; i++) QvWramWrite8(w, 0x7E29B0 + i, 0x40 + i);
   Request();
   Step();
   EXPECT_EQ(loop.battle, 0);
   const QvBattleContext& ctx = run->battle.context;
-  EXPECT_EQ(ctx.frame, kQvBattleStandInFrames);
-  EXPECT_EQ(ctx.result, kQvBattleVictory);
+  EXPECT_EQ(ctx.frame, kQvBattleOneCallEnd);
+  EXPECT_EQ(ctx.endKind, kQvBattleEndUnresolved);
   EXPECT_EQ(QvWramRead8(w, 0x7E0117) & 1, 0);
   EXPECT_EQ(QvWramRead8(w, 0x7E0118) & 1, 1);  // acknowledged for $D8
-  EXPECT_EQ(posts.count, 1);
   EXPECT_EQ(run->fieldFrame.holdCount, 0);
-  // The staging's copy stays as it was taken.
+  // The staging's copy of $29B0-$29EF stays as it was taken: seat 0 written,
+  // seats 1 and 2 (no object) as they were.
+  const uint8_t seat1 = QvWramRead8(w, 0x7E29B5);
   for (uint32_t i = 0; i < 64; i++) QvWramWrite8(w, 0x7E29B0 + i, 0);
-  EXPECT_EQ(QvBattleHostStagedByte(0), 0x40);
-  EXPECT_EQ(QvBattleHostStagedByte(63), 0x7F);
+  EXPECT_EQ(QvBattleHostStagedByte(0), 0x08);
+  EXPECT_EQ(QvBattleHostStagedByte(5), seat1);
+  EXPECT_EQ(QvBattleHostStagedByte(5), 0x45);
   EXPECT_EQ(QvBattleHostStagedByte(64), 0);
   EXPECT_EQ(QvBattleHostStagedByte(-1), 0);
   for (int k = 0; k < 5; k++) Step();
@@ -259,18 +319,19 @@ TEST_F(BattleLoop, DebugEndCapsAHeadlessBattle) {
   Request();
   Step();
   EXPECT_EQ(run->battle.context.frame, 30);
-  EXPECT_EQ(run->battle.context.result, kQvBattleRunning);
+  EXPECT_EQ(run->battle.context.endKind, kQvBattleEndUnresolved);
   EXPECT_EQ(loop.battle, 0);
 }
 
-TEST_F(BattleLoop, TheStandInSaysItsNoteOnce) {
+TEST_F(BattleLoop, TheStandInsSayTheirNotesOnce) {
   run->cl.headless = 1;
   for (int k = 0; k < 3; k++) {
     Request();
     Step();
   }
-  EXPECT_EQ(notes.Count(kStandInNote), 1);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the battle engine"), 1);
+  EXPECT_EQ(notes.Count(kStagedNote), 1);
+  EXPECT_EQ(notes.Count(kEndNote), 1);
+  EXPECT_EQ(notes.Count("NOT PORTED"), 2);
 }
 
 // ---- The interactive battle in the field frame ----
@@ -286,31 +347,36 @@ class BattleInField : public BattleLoop {
   }
 };
 
+// The battles below end at frame 120 (QV_BATTLE_DEBUGEND).
+constexpr int kEndFrame = 120;
+
 TEST_F(BattleInField, AnInteractiveBattleIsSteppedItsFramesAndItsReturnHoldsTheTick) {
   QvTestEnv rule("QV_ORACLE_NMION_HOLD", "0");
+  QvTestEnv end("QV_BATTLE_DEBUGEND", "120");
   Request();
   EXPECT_EQ(Frame(), 1);  // f0: ticks, then stages
   EXPECT_EQ(loop.battle, 1);
-  for (int k = 1; k <= kQvBattleStandInFrames; k++) {
+  for (int k = 1; k <= kEndFrame; k++) {
     EXPECT_EQ(Frame(), 0) << k;
     EXPECT_EQ(run->battle.context.frame, k);
-    EXPECT_EQ(loop.battle, k < kQvBattleStandInFrames ? 1 : 0) << k;
+    EXPECT_EQ(loop.battle, k < kEndFrame ? 1 : 0) << k;
   }
-  EXPECT_EQ(run->battle.context.result, kQvBattleVictory);
+  EXPECT_EQ(run->battle.context.endKind, kQvBattleEndUnresolved);
   EXPECT_EQ(run->battle.returned, 1);
-  EXPECT_EQ(run->battle.returnFrame, kQvBattleStandInFrames);
+  EXPECT_EQ(run->battle.returnFrame, kEndFrame);
   EXPECT_EQ(run->fieldFrame.holdCount, 4);
   EXPECT_EQ(QvWramRead8(w, 0x7E0118) & 1, 1);
   for (int k = 0; k < 4; k++) EXPECT_EQ(Frame(), 0) << k;
   EXPECT_EQ(run->fieldFrame.holdCount, 0);
   EXPECT_EQ(Frame(), 1);
-  EXPECT_EQ(notes.Count(kStandInNote), 1);
+  EXPECT_EQ(notes.Count(kStagedNote), 1);
 }
 
 std::vector<int32_t>* g_types;
 
 TEST_F(BattleInField, UnderTheNmiHoldRuleTheReturnRunsItsPassesInTheHold) {
   QvTestEnv fast("QV_ORACLE_IFAST", "0");
+  QvTestEnv end("QV_BATTLE_DEBUGEND", "120");
   std::vector<int32_t> types;
   g_types = &types;
   QvBattleHostHooks h{};
@@ -320,7 +386,7 @@ TEST_F(BattleInField, UnderTheNmiHoldRuleTheReturnRunsItsPassesInTheHold) {
   };
   QvBattleHostHooksSet(&h);
   Request();
-  for (int k = 0; k <= kQvBattleStandInFrames; k++) Frame();
+  for (int k = 0; k <= kEndFrame; k++) Frame();
   EXPECT_EQ(loop.battle, 0);
   EXPECT_EQ(loop.returnHeld, 1);
   EXPECT_EQ(run->fieldFrame.returnPass, 0);
@@ -338,13 +404,14 @@ TEST_F(BattleInField, TheReturnHoldsTheFrameOnlyForItsFirstPassesAndNeverWhenInf
     const char* ifast;
     int held[5];  // the battle's last frame, then the four hold frames (passes 1-4)
   };
+  QvTestEnv end("QV_BATTLE_DEBUGEND", "120");
   for (const Case& c : {Case{"0", {1, 1, 1, 0, 0}}, Case{"1", {0, 0, 0, 0, 0}}}) {
     QvTestEnv fast("QV_ORACLE_IFAST", c.ifast);
     QvTimingRulesTestReset();
     loop.battle = 0;
     run->fieldFrame.holdCount = 0;
     Request();
-    for (int k = 0; k < kQvBattleStandInFrames; k++) Frame();
+    for (int k = 0; k < kEndFrame; k++) Frame();
     ASSERT_EQ(loop.battle, 1) << c.ifast;
     for (int k = 0; k < 5; k++) {
       EXPECT_EQ(Frame(), 0) << c.ifast << " " << k;
@@ -366,7 +433,7 @@ TEST_F(BattleLoop, AHeadlessBattlePostsNoBattleEntryMusic) {
   Request();
   Step();
   EXPECT_EQ(loop.battle, 0);
-  EXPECT_EQ(run->battle.context.result, kQvBattleVictory);
+  EXPECT_EQ(QvTestBattleModuleLogGet()->runs, 1);
   EXPECT_EQ(QvWramRead8(w, 0x7E1E00), 0x55);
   EXPECT_EQ(run->battle.musicFrame, -1);
   EXPECT_EQ(run->battle.testFrame, 9);
@@ -441,8 +508,9 @@ TEST_F(BattleLoop, TheStagingPrintsTheBattleCostSignature) {
 
 // ---- The battle test ----
 
-// A capture as a passing test leaves it; the stand-in stages the battle
-// (copying $29B0-$29EF) and the report reads the rest.
+// A capture as a passing test leaves it: the staging writes the records from
+// the objects on the camera and keeps its copy of $29B0-$29EF; the report
+// reads the rest as the battle left it.
 class BattleTest : public BattleLoop {
  public:
   void SetUp() override {
@@ -474,7 +542,22 @@ class BattleTest : public BattleLoop {
     QvWramWrite8(w, 0x7F0052, 0x0F);
     QvWramWrite16(w, 0x7E0100, 0x0A);
   }
+  // The two-enemy fight's objects: 7, 6 and 5 into slots 0, 1 and 2.
+  void MosselObjects() {
+    s->mode[8] = 128;
+    struct Obj {
+      int n, slot, x, y;
+      uint8_t facing;
+    };
+    for (const Obj o : {Obj{7, 0, 7, 3, 5}, Obj{6, 1, 5, 5, 5}, Obj{5, 2, 10, 7, 4}}) {
+      QvTestBattleObj e = QvTestBattleEnemy(o.slot, 0x5E, o.x, o.y);
+      e.facing = o.facing;
+      e.prio = 2;
+      QvTestBattleObjPut(s, o.n, e);
+    }
+  }
   void Mossel() {
+    MosselObjects();
     Put(0x29BF, {0x07, 0x03, 0x08, 0x0F, 0x05, 0x5E, 0x00, 0x00, 0x01, 0x40, 0xC0, 0x7F});
     Put(0x29CB, {0x05, 0x05, 0x08, 0x0F, 0x05, 0x5E, 0x00, 0x00, 0x01, 0x40, 0xC0, 0x7F});
     Put(0x29D7, {0x0A, 0x07, 0x08, 0x0F, 0x04, 0x5E, 0x00, 0x00, 0x01, 0x40, 0xC0, 0x7F});
@@ -488,11 +571,14 @@ class BattleTest : public BattleLoop {
     QvWramWrite16(w, 0x7E5EB0, 18);
     QvWramWrite16(w, 0x7E0100, 0x013);
   }
-  // The staging (headless: the battle runs whole) and the test in one frame.
-  std::string StageAndReport() {
+  // The staging (headless: the battle runs whole) and the test in one frame;
+  // a live byte of the work RAM may be changed between them, as the battle
+  // would leave it.
+  std::string StageAndReport(uint32_t liveAt = 0, uint8_t live = 0) {
     Request();
     testing::internal::CaptureStdout();
     QvRunBattleStep(run.get(), &loop);
+    if (liveAt) QvWramWrite8(w, 0x7E0000 + liveAt, live);
     QvRunBattleTest(run.get(), &loop);
     return testing::internal::GetCapturedStdout();
   }
@@ -505,7 +591,6 @@ class BattleTest : public BattleLoop {
 
 const char kBruxPass[] =
     "battletest: battle f1, id $612D=92 maxHP=76 name='Brux' points=$0F\n"
-    "battleloop: victory f120 pcAttacks=0 tavinHP=61 ysoltHP=44\n"
     "battletest: PASS (staging 18/18, stats OK (Brux HP 76), points 0F)\n";
 
 TEST_F(BattleTest, TheSingleEnemyFightPassesAndEndsTheRun) {
@@ -520,13 +605,11 @@ TEST_F(BattleTest, SlotThreesByteSevenPassesWithEither42Or40) {
     run->battle = QvRunBattle{};
     run->running = 1;
     Brux();
-    QvWramWrite8(w, 0x7E29EA, b7);
-    EXPECT_EQ(StageAndReport(), kBruxPass) << int(b7);
+    EXPECT_EQ(StageAndReport(0x29EA, b7), kBruxPass) << int(b7);
   }
   run->battle = QvRunBattle{};
   Brux();
-  QvWramWrite8(w, 0x7E29EA, 0x02);
-  const std::string out = StageAndReport();
+  const std::string out = StageAndReport(0x29EA, 0x02);
   EXPECT_NE(out.find("battletest: MISMATCH $29EA=02 want 42 (BRUX slot-3 rec +7)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("battletest: FAIL (staging 17/18, stats OK (Brux HP 76), points 0F)\n"), std::string::npos);
 }
@@ -538,7 +621,6 @@ TEST_F(BattleTest, TheTwoEnemyFightPassesAtItsLocation) {
             "battletest: anim-frame bytes (+4 = $0F01, EXCLUDED -- the accepted 1-frame drain lead): got 05 05 04, "
             "oracle 05 05 04\n"
             "battletest: battle f1, id $5FAD=5E maxHP=14 name='Mossel' ack=clean\n"
-            "battleloop: victory f120 pcAttacks=0 tavinHP=20 ysoltHP=18\n"
             "battletest: PASS (staging 7/7, stats OK (Mossel HP 14), ack clean)\n");
   EXPECT_EQ(run->running, 0);
 }
@@ -546,7 +628,7 @@ TEST_F(BattleTest, TheTwoEnemyFightPassesAtItsLocation) {
 struct MismatchCase {
   const char* name;
   int mossel;              // 1: the two-enemy fight's capture
-  int beforeStaging;       // 1: the byte is changed before the staging takes its copy
+  int beforeStaging;       // 1: a byte the staging reads is changed before it stages
   uint32_t address;
   uint8_t value;
   const char* line;        // the mismatch line ("" none)
@@ -554,9 +636,10 @@ struct MismatchCase {
 };
 
 const MismatchCase kMismatches[] = {
-    {"BruxStagedByte0", 0, 1, 0x29E3, 0x09, "battletest: MISMATCH $29E3=09 want 08 (BRUX slot-3 rec +0)\n",
+    // Object 8's screen X ($0A10) gives record byte 2, its facing ($0F11) byte 4.
+    {"BruxStagedByte2", 0, 1, 0x0A10, 0x09, "battletest: MISMATCH $29E5=09 want 08 (BRUX slot-3 rec +2)\n",
      "battletest: FAIL (staging 17/18, stats OK (Brux HP 76), points 0F)\n"},
-    {"BruxStagedByte4", 0, 1, 0x29E7, 0x05, "battletest: MISMATCH $29E7=05 want 04 (BRUX slot-3 rec +4)\n",
+    {"BruxStagedByte4", 0, 1, 0x0F11, 0x05, "battletest: MISMATCH $29E7=05 want 04 (BRUX slot-3 rec +4)\n",
      "battletest: FAIL (staging 17/18, stats OK (Brux HP 76), points 0F)\n"},
     // Bytes 0-4 come from the staging's copy: a later change does not count.
     {"BruxByte4AfterStaging", 0, 0, 0x29E7, 0x05, "", "battletest: PASS (staging 18/18, stats OK (Brux HP 76), points 0F)\n"},
@@ -578,14 +661,15 @@ const MismatchCase kMismatches[] = {
      "battletest: FAIL (staging 17/18, stats OK (Brux HP 76), points 0F)\n"},
     {"BruxEnemyId", 0, 0, 0x612D, 0x91, "", "battletest: FAIL (staging 18/18, stats BAD (Brux HP 76), points 0F)\n"},
     {"BruxMaxHp", 0, 0, 0x6132, 75, "", "battletest: FAIL (staging 18/18, stats BAD (Brux HP 76), points 0F)\n"},
-    {"MosselSlot0", 1, 1, 0x29C0, 0x04,
-     "battletest: MISMATCH $29BF slot0 rec mismatch (excl +4): got 07 04 08 0F .. 5E... want 07 03 08 0F .. 5E...\n",
+    // Object 7's screen Y ($0A8E) gives slot 0's byte 3.
+    {"MosselSlot0", 1, 1, 0x0A8E, 0x04,
+     "battletest: MISMATCH $29BF slot0 rec mismatch (excl +4): got 07 03 08 04 .. 5E... want 07 03 08 0F .. 5E...\n",
      "battletest: FAIL (staging 6/7, stats OK (Mossel HP 14), ack clean)\n"},
     {"MosselSlot2Live", 1, 0, 0x29DC, 0x5D,
      "battletest: MISMATCH $29D7 slot2 rec mismatch (excl +4): got 0A 07 08 0F .. 5D... want 0A 07 08 0F .. 5E...\n",
      "battletest: FAIL (staging 6/7, stats OK (Mossel HP 14), ack clean)\n"},
     // Byte 4 (the animation frame) is excluded.
-    {"MosselByte4", 1, 1, 0x29CF, 0x06, "", "battletest: PASS (staging 7/7, stats OK (Mossel HP 14), ack clean)\n"},
+    {"MosselByte4", 1, 1, 0x0F0D, 0x06, "", "battletest: PASS (staging 7/7, stats OK (Mossel HP 14), ack clean)\n"},
     {"MosselIdMirror", 1, 0, 0xAF12, 0x00, "battletest: MISMATCH $AF0D=5E5E5EFF.. want 5E5E5EFF.. (id mirror)\n",
      "battletest: FAIL (staging 6/7, stats OK (Mossel HP 14), ack clean)\n"},
     {"MosselIdMirrorHead", 1, 0, 0xAF0E, 0x5F, "battletest: MISMATCH $AF0D=5E5F5EFF.. want 5E5E5EFF.. (id mirror)\n",
@@ -682,16 +766,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, BattleTestWhen, ::testing::ValuesIn(kWhen),
 
 TEST_F(BattleTest, TheBattleLineNamesTheResult) {
   struct Case {
-    int32_t result;
+    int32_t endKind;
     uint8_t b2981;
     const char* line;
   };
   const Case cases[] = {
-      {kQvBattleVictory, 0x00, "battleloop: victory f77 pcAttacks=5 tavinHP=61 ysoltHP=44\n"},
-      {kQvBattleVictory, 0x80, "battleloop: victory f77 pcAttacks=5 tavinHP=61 ysoltHP=-1\n"},
-      {kQvBattleFled, 0x00, "battleloop: flee f77 tavinHP=61 ysoltHP=44 1EC=9\n"},
-      {kQvBattleFled, 0x81, "battleloop: flee f77 tavinHP=61 ysoltHP=-1 1EC=9\n"},
-      {2, 0x00, ""},
+      {kQvBattleEndVictory, 0x00, "battleloop: victory f77 pcAttacks=5 tavinHP=61 ysoltHP=44\n"},
+      {kQvBattleEndVictory, 0x80, "battleloop: victory f77 pcAttacks=5 tavinHP=61 ysoltHP=-1\n"},
+      {kQvBattleEndFlight, 0x00, "battleloop: flee f77 tavinHP=61 ysoltHP=44 1EC=9\n"},
+      {kQvBattleEndFlight, 0x81, "battleloop: flee f77 tavinHP=61 ysoltHP=-1 1EC=9\n"},
+      {kQvBattleEndDefeat, 0x00, ""},
+      {kQvBattleEndUnresolved, 0x00, ""},
   };
   for (const Case& c : cases) {
     run->battle = QvRunBattle{};
@@ -701,10 +786,10 @@ TEST_F(BattleTest, TheBattleLineNamesTheResult) {
     QvWramWrite8(w, 0x7F01EC, 9);
     run->battle.testFrame = 2;
     QvBattleContext& ctx = run->battle.context;
-    ctx.result = c.result;
+    ctx.endKind = c.endKind;
     ctx.frame = 77;
-    ctx.pcAttacks = 5;
-    ctx.bank7F = QvWramBytes(w) + 0x10000;
+    run->battle.pcAttacks = 5;
+    ctx.wram7f = QvWramBytes(w) + 0x10000;
     const std::string out = Report();
     const size_t at = out.find("battleloop:");
     if (c.line[0]) {
@@ -723,7 +808,7 @@ TEST_F(BattleTest, SolidLivePrintsTheGateCountsBeforeTheSummary) {
   const std::string out = StageAndReport();
   const size_t line = out.find("solidlive: battletest entered=10 gated=3 reached=7 deflected=2\n");
   ASSERT_NE(line, std::string::npos) << out;
-  EXPECT_LT(out.find("battleloop: victory"), line);
+  EXPECT_LT(out.find("battletest: battle f1"), line);
   EXPECT_LT(line, out.find("battletest: PASS"));
 }
 

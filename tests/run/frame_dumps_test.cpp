@@ -37,7 +37,8 @@ class FrameDumps : public testing::Test {
     QvWramWrite16(wram.get(), 0x7E0100, 0x0102);
     QvVramImage* v = QvVramImageGet();
     for (uint32_t i = 0; i < kQvVramWords; i++) v->words[i] = uint16_t(i * 3 + 1);
-    for (int i = 0; i < kQvBattleEffectObjectsSize; i++) run->battle.context.effectObjects[i] = uint8_t(i ^ 0x5A);
+    for (int i = 0; i < 2048; i++) run->battle.context.fxLayerMap[i] = uint8_t(i ^ 0x5A);
+    for (int i = 0; i < 4096; i++) run->battle.context.fxLayerTiles[i] = uint8_t((i + 2048) ^ 0x5A);
   }
   void TearDown() override {
     while (!env.empty()) env.pop_back();
@@ -122,8 +123,9 @@ TEST_F(FrameDumps, TheWorkRamDumpsFrameWritesItsFilesAndSaysSo) {
   EXPECT_EQ(QvTestReadFile(wramPath), WramBytes());
   EXPECT_EQ(QvTestReadFile(vramPath), VramBytes());
   const std::vector<uint8_t> fx = QvTestReadFile(wramPath + ".fxobj");
-  const uint8_t* want = run->battle.context.effectObjects;
-  EXPECT_EQ(fx, std::vector<uint8_t>(want, want + kQvBattleEffectObjectsSize));
+  std::vector<uint8_t> want(std::begin(run->battle.context.fxLayerMap), std::end(run->battle.context.fxLayerMap));
+  want.insert(want.end(), std::begin(run->battle.context.fxLayerTiles), std::end(run->battle.context.fxLayerTiles));
+  EXPECT_EQ(fx, want);
   Frames(6, 9);
   EXPECT_EQ(notes.Count("[dumpwram@"), 1);
   // Without a field state nothing is dumped.

@@ -12,12 +12,12 @@ QvTestFieldRun::QvTestFieldRun() = default;
 
 QvTestFieldRun::~QvTestFieldRun() { Free(); }
 
-bool QvTestFieldRun::Make() {
+bool QvTestFieldRun::Make(int objects) {
   QvFieldEngineReset();
   QvVmRoutesDefaults(QvVmRoutesGet());
   QvFieldTickTestReset();
-  QvTestScript sc(3);
-  for (int n = 0; n < 3; n++) sc.Func(n, 0);
+  QvTestScript sc(objects);
+  for (int n = 0; n < objects; n++) sc.Func(n, 0);
   sc.Ops({0x00});
   sc.Ops({0xB2});
   const std::vector<uint8_t> b = sc.Bytes();

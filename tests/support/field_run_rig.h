@@ -27,9 +27,9 @@ struct QvTestFieldRun {
   QvTestFieldRun& operator=(const QvTestFieldRun&) = delete;
 
   // Puts the field engine, the op routes and the field tick back to their
-  // start, then makes the state and the run; false when the state cannot be
-  // made (no run then).
-  bool Make();
+  // start, then makes the state (of that many objects) and the run; false
+  // when the state cannot be made (no run then).
+  bool Make(int objects = 3);
   // Takes the state off the run (its field and its scene) and the picture off
   // the scene, then frees the state; the run stays. Harmless twice.
   void Free();

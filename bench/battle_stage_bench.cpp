@@ -1,0 +1,82 @@
+// The battle staging of a location with three party seats and six enemies
+// (the records, the collision windows, the saved field and the 64 KB
+// video-memory copy, the context's clear and a stepped start), against a
+// 128 KB copy in the same program: the ratio counter is the staging's time
+// over the copy's (the goal is at most 60).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/note.h"
+#include "battle_draw/battle_saved.h"
+#include "battle_draw/battle_stage.h"
+#include "battle_draw/module_link.h"
+#include "support/battle_module_standin.h"
+#include "support/synthetic_battle.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds of one 128 KB copy, over many.
+double CopyNs() {
+  std::vector<uint8_t> a(131072, 0x5A), b(131072);
+  const int reps = 2000;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < reps; i++) {
+    a[size_t(i) & 0x1FFFF] = uint8_t(i);
+    memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
+}
+
+void BM_BattleStaging(benchmark::State& state) {
+  QvNoteSinkSet([](void*, const char*) {}, nullptr);
+  QvTestBattleModuleInstall();
+  QvTestBattleField f;
+  if (!f.Make(12)) {
+    state.SkipWithError("no field state");
+    return;
+  }
+  f.Camera(4, 3);
+  f.Set(0x0197, 0);
+  for (int32_t seat = 0; seat < 3; seat++) f.Put(seat, QvTestBattlePc(seat, 8 - seat, 9 + seat % 2));
+  for (int32_t k = 0; k < 6; k++) f.Put(3 + k, QvTestBattleEnemy(k, uint8_t(0x50 + k), 6 + k, 5 + k % 3));
+  auto ctx = std::make_unique<QvBattleContext>();
+  const double copy = CopyNs();
+  double staged = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    f.Set(0x0117, 0x01);
+    int32_t started = 0;
+    const auto t0 = Clock::now();
+    QvBattleHostStage(f.s, 1, ctx.get(), nullptr, nullptr, &started);
+    staged += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(started);
+    n += started;
+  }
+  if (n != int64_t(state.iterations()) || f.Ram(0x01A8) != 0x10) state.SkipWithError("a staging did not start");
+  const double copyAfter = CopyNs();
+  state.counters["copy_ns"] = (copy + copyAfter) / 2;
+  state.counters["ratio_to_copy"] = n ? staged / double(n) / ((copy + copyAfter) / 2) : 0;
+  QvBattleModuleSet(nullptr);
+  QvNoteSinkSet(nullptr, nullptr);
+}
+BENCHMARK(BM_BattleStaging)->Unit(benchmark::kMicrosecond);
+
+void BM_Copy128K(benchmark::State& state) {
+  std::vector<uint8_t> a(131072, 0x5A), b(131072);
+  for (auto _ : state) {
+    memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Copy128K)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
