@@ -24,7 +24,7 @@
 #include "oracle/screen_pos.h"
 #include "render/vram_image.h"
 
-enum StageFallback { kFbSheets, kFbShot, kFbAnchor, kFbTeardown, kFbReturn, kFbModule, kFbCount };
+enum StageFallback { kFbSheets, kFbShot, kFbAnchor, kFbTeardown, kFbReturn, kFbCount };
 
 static QvBattleStageHooks g_hooks{};
 static uint8_t g_said[kFbCount];
@@ -326,7 +326,6 @@ static void ShotReport(const QvBattleContext* ctx) {
     fprintf(stderr, "battleshot: f%d NEVER REACHED -- the run ended at f%d\n", int(g_shot.frame), int(ctx->frame));
 }
 
-static void ModuleMissing() { NotPorted(kFbModule, "the battle engine (the battle ends at once)"); }
 
 // C1/0003 and the field's battle call: the whole battle, then back to the field.
 static void RunInOneCall(QvFieldState* s, QvBattleContext* ctx, int32_t* ranInOneCall, int32_t* gameOver) {
@@ -335,8 +334,7 @@ static void RunInOneCall(QvFieldState* s, QvBattleContext* ctx, int32_t* ranInOn
     ctx->inputFn = g_hooks.shotInput ? g_hooks.shotInput : ShotFallback;
     ctx->inputArg = &g_shot;
   }
-  if (const QvBattleModuleOps* m = QvBattleModuleGet()) m->run(ctx);
-  else ModuleMissing();
+  QvBattleModuleGet()->run(ctx);
   if (shot) ShotReport(ctx);
   ctx->inputFn = nullptr;
   ctx->inputArg = nullptr;
@@ -397,8 +395,7 @@ void QvBattleHostStage(QvFieldState* s, int32_t stepped, QvBattleContext* ctx, i
   SaveField(s, w);
   Header(s, ctx, stepped);
   if (stepped) {
-    if (const QvBattleModuleOps* m = QvBattleModuleGet()) m->init(ctx);
-    else ModuleMissing();
+    QvBattleModuleGet()->init(ctx);
     if (started) *started = 1;
     return;
   }

@@ -1,13 +1,10 @@
 #include "battle_draw/module_link.h"
 
+static const QvBattleModuleOps kModule{&QvBattleInit, &QvBattleStep, &QvBattleRun};
 static QvBattleModuleOps g_installed{};
 static int g_hasInstalled;
 
-const QvBattleModuleOps* QvBattleModuleGet() {
-  if (g_hasInstalled) return &g_installed;
-  static const QvBattleModuleOps linked{&QvBattleInit, &QvBattleStep, &QvBattleRun};
-  return linked.init && linked.step && linked.run ? &linked : nullptr;
-}
+const QvBattleModuleOps* QvBattleModuleGet() { return g_hasInstalled ? &g_installed : &kModule; }
 
 void QvBattleModuleSet(const QvBattleModuleOps* ops) {
   g_hasInstalled = ops && ops->init && ops->step && ops->run ? 1 : 0;

@@ -15,7 +15,7 @@
 #include "run/not_ported.h"
 #include "run/run_record.h"
 
-enum HostStandIn { kSiEnd, kSiModule, kSiCount };
+enum HostStandIn { kSiEnd, kSiCount };
 
 static QvBattleHostHooks g_hooks{};
 static uint8_t g_said[kSiCount];
@@ -111,10 +111,7 @@ static void Step(QvRun* run, QvFrameLoop* loop) {
   QvRunBattle& b = run->battle;
   QvRunBattleReady(&b);
   const uint32_t input = QvBattleHostInputBits(&b, loop->pad);
-  int32_t done = 1;
-  if (const QvBattleModuleOps* m = QvBattleModuleGet()) done = m->step(&b.context, loop->edges.f8 ? 1 : 0, input);
-  else QvRunNotPorted(&g_said[kSiModule], "the battle engine (the battle ends at once)");
-  if (!done) return;
+  if (!QvBattleModuleGet()->step(&b.context, loop->edges.f8 ? 1 : 0, input)) return;
   loop->battle = 0;
   Teardown(s->wram);
   // Under the NMI-hold rule the return plays its first pass now and the

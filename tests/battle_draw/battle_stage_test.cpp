@@ -510,11 +510,9 @@ TEST_F(BattleStage, TheStandInsLeftSayTheirNotesOnce) {
 // A field script's $D8 posts the battle; once the field's transfer phase has
 // taken $0117 bit 5 the staging sets the battle up, the host steps it and its
 // end request at frame 10 ends it unresolved.
-TEST_F(BattleStage, DISABLED_AScriptsBattleIsStagedSteppedAndEndedByTheRequest) {
-  // Waits for the battle frame machine: the battle module's own QvBattleInit
-  // and QvBattleStep, not the scripted one.
+TEST_F(BattleStage, AScriptsBattleIsStagedSteppedAndEndedByTheRequest) {
+  // The battle module's own QvBattleInit and QvBattleStep, not the scripted one.
   QvBattleModuleSet(nullptr);
-  ASSERT_NE(QvBattleModuleGet(), nullptr);
   ASSERT_TRUE(f.Make(6, {0xD8, 0x02, 0x00}));
   f.Camera(4, 3);
   f.Put(0, QvTestBattlePc(0, 8, 9));
