@@ -206,12 +206,14 @@ static bool AnyHook() {
 static int32_t UnwatchedRun(QvSnesApu* apu, int32_t cycles) {
   TimerSync sync{apu, apu->cycles};
   ModuleBus bus{apu, apu->ram, &sync, apu->cycles, (apu->cycles + 31) & ~31u};
-  QvSpcExec<ModuleBus> core{apu->processor, bus};
+  QvSnesSpc regs = *apu->processor;
+  QvSpcExec<ModuleBus> core{&regs, bus};
   const uint32_t start = bus.c;
   // An instruction is at most 12 cycles: the distance cannot wrap.
   do {
     core.Step();
   } while (bus.c - start < uint32_t(cycles));
+  *apu->processor = regs;
   apu->cycles = bus.c;
   CatchUpTimers(&sync, bus.c);
   const uint32_t ran = bus.c - start;

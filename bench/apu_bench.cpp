@@ -25,7 +25,7 @@ namespace {
 // $0200: MOV A,#$37; MOV $10,A; INC $10; MOV X,$10; MOVW YA,$10; ADDW YA,$12;
 // MOV $F4,A; MUL YA; BRA $0200.
 const uint8_t kLoop[] = {0xE8, 0x37, 0xC4, 0x10, 0xAB, 0x10, 0xF8, 0x10, 0xBA, 0x10,
-                         0x7A, 0x12, 0xC4, 0xF4, 0xCF, 0x2F, 0xF0};
+                         0x7A, 0x12, 0xC4, 0xF4, 0xCF, 0x2F, 0xEF};
 constexpr int32_t kSlice = 16000;  // the audio host runs the module in slices of at most this
 
 void Voices(QvSnesApu* apu) {
