@@ -280,6 +280,39 @@ void QvSoundMachineJoinPoint(void* machine) {
   m->eventCount = 1;
 }
 
+void QvSoundMachineRepeatIdlePass(QvSoundMachine* m, uint64_t from, uint64_t portAt, uint64_t timerAt) {
+  if (m->stepHook || m->joinFn != QvSoundMachineJoinPoint || m->joinCtx != m || m->ops.context != m ||
+      m->ops.portRead != QvSoundMachineOpPortRead || m->ops.timerRead != QvSoundMachineOpTimerRead)
+    return;
+  if (m->cycles <= from || m->budget <= m->cycles) return;
+  const uint64_t pass = m->cycles - from;
+  // A pass that starts at s charges nothing at s + pass or later: none of
+  // these yields.
+  uint64_t n = (m->budget - m->cycles) / pass;
+  // The ports change only between runs; timer 0 counts at the tick where its
+  // stage meets the target, and a read after that tick sees it.
+  const QvSoundMachineTimer& t = m->timers[0];
+  if (t.enabled) {
+    const uint64_t ticks = uint64_t((t.target - t.stage - 1) & 0xFF) + 1;
+    const uint64_t meets = t.nextTick + (ticks - 1) * 128;
+    const uint64_t quiet = meets >= timerAt ? (meets - timerAt) / pass : 0;
+    if (quiet < n) n = quiet;
+  }
+  if (n == 0) return;
+  if (m->eventSink) {
+    for (uint64_t j = 1; j <= n; j++) {
+      m->accessCycle = portAt + j * pass;
+      Event(m, 'p', 0, m->portsIn[0]);
+      m->accessCycle = timerAt + j * pass;
+      Event(m, 't', 0, 0);
+    }
+  }
+  m->cycles += n * pass;
+  m->instrStart += n * pass;
+  m->accessCycle = timerAt + n * pass;
+  QvSoundMachineTimerAdvance(m, 0, m->accessCycle);
+}
+
 void QvSoundMachineSnapshot(QvSoundMachine* m, uint32_t kind) {
   QvSoundMachineSnap* s = m->snap;
   if (!s) return;
