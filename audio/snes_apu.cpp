@@ -196,6 +196,14 @@ struct ModuleBus {
     }
   }
   QV_SPC_INLINE void Idle(int /*waiting*/) { Cycle(); }
+  // A sample among them is made on its own cycle.
+  QV_SPC_INLINE void Idles(int k) {
+    if (__builtin_expect(sample - c < uint32_t(k), 0)) {
+      for (int i = 0; i < k; ++i) Cycle();
+    } else {
+      c += uint32_t(k);
+    }
+  }
 };
 
 static bool AnyHook() {

@@ -39,6 +39,9 @@ struct CallbackBus {
   QV_SPC_INLINE uint8_t Read(uint16_t a) { return s->read(s->owner, a); }
   QV_SPC_INLINE void Write(uint16_t a, uint8_t v) { s->write(s->owner, a, v); }
   QV_SPC_INLINE void Idle(int waiting) { s->idle(s->owner, waiting); }
+  QV_SPC_INLINE void Idles(int n) {
+    for (int k = 0; k < n; ++k) s->idle(s->owner, 0);
+  }
 };
 
 void QvSnesSpcStep(QvSnesSpc* s) {

@@ -12,7 +12,7 @@
 #define QV_SPC_INLINE inline __attribute__((always_inline))
 
 // Bus: uint8_t Read(uint16_t), void Write(uint16_t, uint8_t), void Idle(int
-// waiting).
+// waiting), and void Idles(int n), n ordinary internal cycles in a row.
 template <class Bus>
 struct QvSpcExec {
   QvSnesSpc* s;
@@ -655,14 +655,14 @@ struct QvSpcExec {
       }
       case 0xCF: {  // MUL YA
         Dummy();
-        for (int k = 0; k < 7; ++k) Idle();
+        bus.Idles(7);
         SetYa(uint16_t(s->y * s->a));
         SetZn(s->y);
         break;
       }
       case 0x9E: {  // DIV YA,X: the chip's bit-serial division, also for X = 0
         Dummy();
-        for (int k = 0; k < 10; ++k) Idle();
+        bus.Idles(10);
         s->h = (s->y & 0x0F) >= (s->x & 0x0F);
         uint32_t v = Ya();
         const uint32_t d = uint32_t(s->x) << 9;
