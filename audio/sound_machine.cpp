@@ -152,15 +152,24 @@ void QvSoundMachineSetStepHook(QvSoundMachine* m, void (*fn)(void* ctx, uint16_t
 }
 
 void QvSoundMachineMakeSamples(QvSoundMachine* m, uint64_t due) {
-  int16_t frames[kChunkFrames * 2];
+  int16_t wrapped[kChunkFrames * 2];
   while (m->samplesMade < due) {
     const uint64_t left = due - m->samplesMade;
     const int k = m->singleSample ? 1 : int(left < uint64_t(kChunkFrames) ? left : uint64_t(kChunkFrames));
-    QvSndDspRender(&m->dsp, frames, k);
-    for (int i = 0; i < k; i++) {
-      m->ring[m->ringIndex & 1023][0] = frames[2 * i];
-      m->ring[m->ringIndex & 1023][1] = frames[2 * i + 1];
-      m->ringIndex++;
+    // A chunk is made in the ring where it fits before the ring's end.
+    const uint32_t slot = m->ringIndex & 1023;
+    const int16_t* frames = &m->ring[slot][0];
+    if (slot + uint32_t(k) <= 1024) {
+      QvSndDspRender(&m->dsp, &m->ring[slot][0], k);
+      m->ringIndex += uint32_t(k);
+    } else {
+      QvSndDspRender(&m->dsp, wrapped, k);
+      for (int i = 0; i < k; i++) {
+        m->ring[m->ringIndex & 1023][0] = wrapped[2 * i];
+        m->ring[m->ringIndex & 1023][1] = wrapped[2 * i + 1];
+        m->ringIndex++;
+      }
+      frames = wrapped;
     }
     if (m->heard && !m->replaying) {
       QvSnesDspSampleCountAdd(uint64_t(k));

@@ -1,13 +1,13 @@
 // The sound machine's costs. Playback: a made-up song of eight voices with
 // echo, loaded through the host into the machine whose native driver then
-// plays it for 60 s of sound in frame-sized runs, beside its S-DSP copy
-// alone making as many frames over the same RAM and registers (what the
-// driver and the fiber add reads as the ratio), and a copy of as many sample
-// frames. Memory: the bytes one
-// machine holds, with its create/free beside a calloc/free of as many bytes.
-// Fiber: one enter and leave beside an indirect call. The two playback
+// plays it for 60 s of sound in frame-sized runs as the game runs it (a
+// sample sink, no event sink), beside its S-DSP copy alone making as many
+// frames over the same RAM and registers (what the driver and the fiber add
+// reads as the ratio), and a copy of as many sample frames. The two playback
 // figures also report "copies": their time in copies of the same sample
-// frames, timed beside them on the thread's own clock.
+// frames, timed beside them on the thread's own clock. Memory: the bytes one
+// machine holds, with its create/free beside a calloc/free of as many bytes.
+// Fiber: one enter and leave beside an indirect call.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -230,8 +230,13 @@ void BM_MachinePlaysEightVoicesWithEcho(benchmark::State& state) {
     return;
   }
   QvSoundMachine* m = p.m;
+  // The key-ons are counted over 10 s before the timed runs, which run the
+  // machine as the game does, with no event sink.
   Heard heard;
   QvSoundMachineSetEventSink(m, CountKeyOns, &heard);
+  for (int64_t s = 0; s < kSlices / 6; s++) QvSoundMachineRun(m, kSlice);
+  QvSoundMachineSetEventSink(m, nullptr, nullptr);
+  const int64_t keyOns = heard.keyOns;
   QvSoundMachineSetSampleSink(m, CountLoud, &heard);
   Beside beside;
   for (auto _ : state) {
@@ -240,7 +245,7 @@ void BM_MachinePlaysEightVoicesWithEcho(benchmark::State& state) {
     beside.Stop(state);
   }
   const int64_t frames = int64_t(state.iterations()) * kFramesPerRun;
-  if (heard.keyOns < 8 * state.iterations() || heard.loudFrames < frames / 2) {
+  if (keyOns < 8 || heard.loudFrames < frames / 2) {
     state.SkipWithError("the song did not play (too few key-ons or silent samples)");
     return;
   }
@@ -251,7 +256,7 @@ void BM_MachinePlaysEightVoicesWithEcho(benchmark::State& state) {
   state.counters["realtime_x"] =
       benchmark::Counter(double(state.iterations()) * kSeconds, benchmark::Counter::kIsRate);
   beside.Report(state);
-  state.counters["key_ons"] = double(heard.keyOns) / double(state.iterations());
+  state.counters["key_ons_10s"] = double(keyOns);
   state.counters["voices"] = QvSoundMachineVoiceCount(m);
 }
 
