@@ -217,10 +217,12 @@ static int32_t UnwatchedRun(QvSnesApu* apu, int32_t cycles) {
   QvSnesSpc regs = *apu->processor;
   QvSpcExec<ModuleBus> core{&regs, bus};
   const uint32_t start = bus.c;
-  // An instruction is at most 12 cycles: the distance cannot wrap.
+  const uint32_t end = start + uint32_t(cycles);
+  // The run overshoots its end by less than an instruction (at most 12
+  // cycles), so the distance to the end stays well within 31 bits.
   do {
     core.Step();
-  } while (bus.c - start < uint32_t(cycles));
+  } while (int32_t(bus.c - end) < 0);
   *apu->processor = regs;
   apu->cycles = bus.c;
   CatchUpTimers(&sync, bus.c);
