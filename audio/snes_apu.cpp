@@ -214,6 +214,8 @@ static bool AnyHook() {
 static int32_t UnwatchedRun(QvSnesApu* apu, int32_t cycles) {
   TimerSync sync{apu, apu->cycles};
   ModuleBus bus{apu, apu->ram, &sync, apu->cycles, (apu->cycles + 31) & ~31u};
+  // The processor's registers in the run's own frame: nothing else reads
+  // them during the run.
   QvSnesSpc regs = *apu->processor;
   QvSpcExec<ModuleBus> core{&regs, bus};
   const uint32_t start = bus.c;
