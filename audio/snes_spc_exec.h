@@ -1,5 +1,6 @@
 // The SPC700's instructions over a bus the compiler sees: every bus cycle is
-// one call of bus.Read, bus.Write or bus.Idle, in the chip's order. The
+// one call of bus.Read, bus.Write or bus.Idle, in the chip's order (a run of
+// internal cycles may be one call of bus.Idles). The
 // processor's own entry (audio/snes_spc.cpp) gives it a bus of callbacks; the
 // module's unwatched run (audio/snes_apu.cpp) gives it its memory map inline,
 // so a cycle costs no call. Private to the audio folder.
