@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/snes_spc_exec.h"
 #include "audio/state_buf.h"
 #include "oracle/snes.h"
 
@@ -85,22 +86,26 @@ void QvSnesApuCycle(QvSnesApu* apu) {
   apu->cycles += 1;
 }
 
-// A run with no hook installed and the processor on the module's own
-// callbacks. While it lasts the processor's owner is this record and a cycle
-// costs one compare against the next event: a sample, or a cycle that starts
-// with a running timer's countdown at 0. A countdown runs the same whether or
-// not its timer does, down to 0 and then once every period, so its field is
-// left as it was when the run began and brought up to date when the run ends;
-// a running timer's steps fall on cycles known in advance. Everything else
-// (dividers, counters, the cycle counter) stays exact.
-struct FastRun {
-  QvSnesApu* apu;
-  uint32_t synced;    // the cycle at whose start the countdown fields are exact
-  uint32_t due[3];    // the next cycle that starts with timer i's countdown at 0
-  uint8_t running;    // bit i: timer i runs, so due[i] is an event
-  uint32_t timerDue;  // the earliest due[i] of a running timer
-  uint32_t next;      // the earlier of timerDue and the next sample's cycle
-};
+// RAM, not a register at $F0-$FF and not the mapped boot ROM.
+static inline bool PlainRam(const QvSnesApu* apu, uint16_t address) {
+  return (address & 0xFFF0) != 0x00F0 && (address < 0xFFC0 || !apu->romMapped);
+}
+
+static inline uint8_t ModuleRead(QvSnesApu* apu, uint16_t address) {
+  if (PlainRam(apu, address)) return apu->ram[address];
+  return QvSnesApuRead(apu, address);
+}
+
+// ---- The unwatched run ----
+// With no hook installed and the processor on the module's own callbacks, a
+// run gives the processor the module's memory map inline: a cycle is a count
+// and one compare against the next sample's cycle, a RAM byte one load. The
+// timers are left as they were at a known cycle and brought up to date only
+// where they can be seen (a read of $FD-$FF, a write of $F1 or $FA-$FC, the
+// run's end): a countdown runs the same whether or not its timer does, down
+// to 0 and then once every period, so the steps a running timer took since
+// then follow from the cycle counts. Nothing but a hook looks at the module
+// during a run, and nothing but a hook can install one.
 
 static uint32_t Period(int timer) { return timer == 2 ? 16 : 128; }
 
@@ -112,155 +117,134 @@ static uint8_t CountdownAfter(uint8_t countdown, uint32_t period, uint32_t elaps
   return uint8_t(period - 1 - sinceReload);
 }
 
-// The next event from the cycle now on: the soonest running timer's or the
-// next sample's (a multiple of 32), compared as distances across the wrap.
-static void PickNext(FastRun* r, uint32_t now) {
-  uint32_t toSample = ((now + 31) & ~31u) - now;
-  uint32_t toTimer = UINT32_MAX;
-  for (int i = 0; i < 3; ++i) {
-    if ((r->running >> i) & 1 && r->due[i] - now < toTimer) toTimer = r->due[i] - now;
+// n steps of a running timer at once: the divider meets its target (0 acts
+// as 256, and a divider past the target wraps round to it) and restarts from
+// 0, the counter going up by one at each meeting.
+static void StepTimerTimes(QvSnesApuTimer& t, uint32_t n) {
+  const uint32_t toTarget = uint32_t((t.target - t.divider - 1) & 255) + 1;
+  if (n < toTarget) {
+    t.divider = uint8_t(t.divider + n);
+    return;
   }
-  r->timerDue = now + toTimer;  // meaningful while a timer runs
-  r->next = now + (toTimer < toSample ? toTimer : toSample);
+  n -= toTarget;
+  const uint32_t period = t.target ? t.target : 256;
+  t.counter = uint8_t((t.counter + 1 + n / period) & 15);
+  t.divider = uint8_t(n % period);
 }
 
-// The timers that run from the cycle now on, with their next steps.
-static void FindRunning(FastRun* r, uint32_t now) {
-  const QvSnesApuTimer* ts = r->apu->timers;
-  r->running = 0;
+// The cycle at whose start the timers' fields are exact.
+struct TimerSync {
+  QvSnesApu* apu;
+  uint32_t synced;
+};
+
+// The timers as of the start of the cycle now: a running timer steps at
+// every cycle that starts with its countdown at 0.
+static void CatchUpTimers(TimerSync* sync, uint32_t now) {
+  const uint32_t elapsed = now - sync->synced;
   for (int i = 0; i < 3; ++i) {
-    if (!ts[i].enabled) continue;
-    r->running = uint8_t(r->running | (1 << i));
-    r->due[i] = now + CountdownAfter(ts[i].countdown, Period(i), now - r->synced);
+    QvSnesApuTimer& t = sync->apu->timers[i];
+    const uint32_t period = Period(i);
+    if (t.enabled && elapsed > t.countdown) StepTimerTimes(t, (elapsed - t.countdown - 1) / period + 1);
+    t.countdown = CountdownAfter(t.countdown, period, elapsed);
   }
+  sync->synced = now;
 }
 
-// The countdown fields as of the start of the cycle now.
-static void CatchUpCountdowns(FastRun* r, uint32_t now) {
-  QvSnesApuTimer* ts = r->apu->timers;
-  for (int i = 0; i < 3; ++i) ts[i].countdown = CountdownAfter(ts[i].countdown, Period(i), now - r->synced);
-  r->synced = now;
+// A register or the boot ROM; after is the cycle after the read's own, whose
+// timer step the read sees.
+__attribute__((noinline)) static uint8_t RunIoRead(TimerSync* sync, uint16_t address, uint32_t after) {
+  if (address >= 0xFD && address <= 0xFF) CatchUpTimers(sync, after);
+  return QvSnesApuRead(sync->apu, address);
 }
 
-__attribute__((noinline)) static void FastEvent(FastRun* r, uint32_t c) {
-  QvSnesApu* apu = r->apu;
-  if ((c & 31) == 0) QvSnesDspStep(apu->dsp);
-  if (r->running && c == r->timerDue) {
-    for (int i = 0; i < 3; ++i) {
-      if (!((r->running >> i) & 1) || r->due[i] != c) continue;
-      StepTimer(apu->timers[i]);
-      r->due[i] = c + Period(i);
+// Timers start, stop and take their targets only after the write's own cycle.
+__attribute__((noinline)) static void RunIoWrite(TimerSync* sync, uint16_t address, uint8_t value, uint32_t after) {
+  if (address == 0xF1 || (address >= 0xFA && address <= 0xFC)) CatchUpTimers(sync, after);
+  QvSnesApuWrite(sync->apu, address, value);
+}
+
+__attribute__((noinline)) static void RunSample(QvSnesApu* apu) { QvSnesDspStep(apu->dsp); }
+
+// The module as the processor's bus during an unwatched run. Only the run's
+// own frame holds it, so its counts stay in registers.
+struct ModuleBus {
+  QvSnesApu* apu;
+  uint8_t* ram;
+  TimerSync* sync;
+  uint32_t c;       // the cycle counter
+  uint32_t sample;  // the next cycle that starts with a sample (a multiple of 32)
+
+  QV_SPC_INLINE void Cycle() {
+    const uint32_t now = c++;
+    if (__builtin_expect(now == sample, 0)) {
+      RunSample(apu);
+      sample += 32;
     }
   }
-  PickNext(r, c + 1);
-}
-
-// RAM, not a register at $F0-$FF and not the mapped boot ROM.
-static inline bool PlainRam(const QvSnesApu* apu, uint16_t address) {
-  return (address & 0xFFF0) != 0x00F0 && (address < 0xFFC0 || !apu->romMapped);
-}
-
-static inline uint8_t ModuleRead(QvSnesApu* apu, uint16_t address) {
-  if (PlainRam(apu, address)) return apu->ram[address];
-  return QvSnesApuRead(apu, address);
-}
-
-static inline void ModuleWrite(QvSnesApu* apu, uint16_t address, uint8_t value) {
-  if ((address & 0xFFF0) == 0x00F0) {
-    QvSnesApuWrite(apu, address, value);
-  } else {
-    apu->ram[address] = value;
+  QV_SPC_INLINE uint8_t Read(uint16_t a) {
+    Cycle();
+    if (__builtin_expect(uint16_t(a - 0xF0) < 16 || (a >= 0xFFC0 && apu->romMapped), 0)) return RunIoRead(sync, a, c);
+    return ram[a];
   }
-}
-
-// Timers start and stop at $F1 (the cycle of the write is already counted):
-// the schedule follows the new set of running timers.
-static void FastControlWrite(FastRun* r, uint8_t value) {
-  QvSnesApu* apu = r->apu;
-  QvSnesApuWrite(apu, 0xF1, value);
-  FindRunning(r, apu->cycles);
-  PickNext(r, apu->cycles);
-}
-
-static inline void FastModuleWrite(FastRun* r, uint16_t address, uint8_t value) {
-  if (address == 0xF1) {
-    FastControlWrite(r, value);
-  } else {
-    ModuleWrite(r->apu, address, value);
+  QV_SPC_INLINE void Write(uint16_t a, uint8_t v) {
+    Cycle();
+    if (__builtin_expect(uint16_t(a - 0xF0) < 16, 0)) {
+      RunIoWrite(sync, a, v, c);
+    } else {
+      ram[a] = v;
+    }
   }
-}
-
-// The bus callbacks count the cycle before its event: no part of an event
-// reads the cycle counter. The event's path is a call of its own, so the
-// common path (a compare and the access) saves no registers.
-__attribute__((noinline)) static uint8_t FastReadAfterEvent(FastRun* r, uint32_t c, uint16_t address) {
-  FastEvent(r, c);
-  return ModuleRead(r->apu, address);
-}
-
-__attribute__((noinline)) static void FastWriteAfterEvent(FastRun* r, uint32_t c, uint16_t address, uint8_t value) {
-  FastEvent(r, c);
-  FastModuleWrite(r, address, value);
-}
-
-static uint8_t FastRead(void* owner, uint16_t address) {
-  auto* r = static_cast<FastRun*>(owner);
-  uint32_t c = r->apu->cycles++;
-  if (__builtin_expect(c == r->next, 0)) return FastReadAfterEvent(r, c, address);
-  return ModuleRead(r->apu, address);
-}
-
-static void FastWrite(void* owner, uint16_t address, uint8_t value) {
-  auto* r = static_cast<FastRun*>(owner);
-  uint32_t c = r->apu->cycles++;
-  if (__builtin_expect(c == r->next, 0)) return FastWriteAfterEvent(r, c, address, value);
-  FastModuleWrite(r, address, value);
-}
-
-static void FastIdle(void* owner, int waiting) {
-  (void)waiting;
-  auto* r = static_cast<FastRun*>(owner);
-  uint32_t c = r->apu->cycles++;
-  if (__builtin_expect(c == r->next, 0)) FastEvent(r, c);
-}
+  QV_SPC_INLINE void Idle(int /*waiting*/) { Cycle(); }
+  // A sample among them is made on its own cycle.
+  QV_SPC_INLINE void Idles(int k) {
+    if (__builtin_expect(sample - c < uint32_t(k), 0)) {
+      for (int i = 0; i < k; ++i) Cycle();
+    } else {
+      c += uint32_t(k);
+    }
+  }
+};
 
 static bool AnyHook() {
   const QvSnesApuHooks& h = g_hooks;
   return h.opcode || h.read || h.write || h.secondWrite || h.dspRead || h.dspWrite || h.sample;
 }
 
+static int32_t UnwatchedRun(QvSnesApu* apu, int32_t cycles) {
+  TimerSync sync{apu, apu->cycles};
+  ModuleBus bus{apu, apu->ram, &sync, apu->cycles, (apu->cycles + 31) & ~31u};
+  // The processor's registers in the run's own frame: nothing else reads
+  // them during the run.
+  QvSnesSpc regs = *apu->processor;
+  QvSpcExec<ModuleBus> core{&regs, bus};
+  const uint32_t start = bus.c;
+  const uint32_t end = start + uint32_t(cycles);
+  // The run overshoots its end by less than an instruction (at most 12
+  // cycles), so the distance to the end stays well within 31 bits.
+  do {
+    core.Step();
+  } while (int32_t(bus.c - end) < 0);
+  *apu->processor = regs;
+  apu->cycles = bus.c;
+  CatchUpTimers(&sync, bus.c);
+  const uint32_t ran = bus.c - start;
+  return ran > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(ran);
+}
+
 int32_t QvSnesApuRun(QvSnesApu* apu, int32_t cycles) {
   QvSnesSpc* p = apu->processor;
+  if (cycles <= 0) return 0;
+  if (!AnyHook() && p->owner == apu && p->read == QvSnesApuBusRead && p->write == QvSnesApuBusWrite &&
+      p->idle == QvSnesApuBusIdle)
+    return UnwatchedRun(apu, cycles);
   // 64 bits: a request near the i32 limit may overshoot it by an instruction.
   int64_t sum = 0;
-  // Nothing but a hook can look at the module during a run, and nothing but a
-  // hook can install one.
-  if (!AnyHook() && p->owner == apu && p->read == QvSnesApuBusRead && p->write == QvSnesApuBusWrite &&
-      p->idle == QvSnesApuBusIdle) {
-    FastRun r{apu, apu->cycles, {0, 0, 0}, 0, 0, 0};
-    FindRunning(&r, apu->cycles);
-    PickNext(&r, apu->cycles);
-    p->owner = &r;
-    p->read = FastRead;
-    p->write = FastWrite;
-    p->idle = FastIdle;
-    while (sum < cycles) {
-      uint32_t before = apu->cycles;
-      QvSnesSpcStep(p);
-      sum += int64_t(uint32_t(apu->cycles - before));
-    }
-    p->owner = apu;
-    p->read = QvSnesApuBusRead;
-    p->write = QvSnesApuBusWrite;
-    p->idle = QvSnesApuBusIdle;
-    CatchUpCountdowns(&r, apu->cycles);
-  } else {
-    while (sum < cycles) {
-      if (g_hooks.opcode && !p->resetPending) g_hooks.opcode(apu, p->pc);
-      uint32_t before = apu->cycles;
-      QvSnesSpcStep(p);
-      sum += int64_t(uint32_t(apu->cycles - before));
-    }
+  while (sum < cycles) {
+    if (g_hooks.opcode && !p->resetPending) g_hooks.opcode(apu, p->pc);
+    uint32_t before = apu->cycles;
+    QvSnesSpcStep(p);
+    sum += int64_t(uint32_t(apu->cycles - before));
   }
   return sum > INT32_MAX ? INT32_MAX : int32_t(sum);
 }

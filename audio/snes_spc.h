@@ -40,5 +40,16 @@ void QvSnesSpcStep(QvSnesSpc* spc);
 void QvSnesSpcState(QvSnesSpc* spc, QvStateBuf* b);
 
 // The status byte of PUSH PSW and BRK: N V P B H I Z C from bit 7 down.
-uint8_t QvSnesSpcPsw(const QvSnesSpc* spc);
-void QvSnesSpcSetPsw(QvSnesSpc* spc, uint8_t psw);
+inline uint8_t QvSnesSpcPsw(const QvSnesSpc* s) {
+  return uint8_t(s->n << 7 | s->v << 6 | s->p << 5 | s->b << 4 | s->h << 3 | s->i << 2 | s->z << 1 | s->c);
+}
+inline void QvSnesSpcSetPsw(QvSnesSpc* s, uint8_t psw) {
+  s->n = (psw >> 7) & 1;
+  s->v = (psw >> 6) & 1;
+  s->p = (psw >> 5) & 1;
+  s->b = (psw >> 4) & 1;
+  s->h = (psw >> 3) & 1;
+  s->i = (psw >> 2) & 1;
+  s->z = (psw >> 1) & 1;
+  s->c = psw & 1;
+}

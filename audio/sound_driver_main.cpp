@@ -111,10 +111,11 @@ void QvSndDrvInit(QvSoundMachine* m) {
   m->ram[0xD8] = 2;
 }
 
-// 0B96: a command on port 0, taken once two reads agree.
-static void TakeCommand(QvSoundMachine* m) {
+// 0B96: a command on port 0, taken once two reads agree; 0 when there is
+// none.
+static int TakeCommand(QvSoundMachine* m) {
   uint8_t c = QvSndDrvPortRead(m, 0x0B96, 0);
-  if (c == 0) return;
+  if (c == 0) return 0;
   for (;;) {
     QvSndDrvCostStep(m, 0x0B9B);
     c = QvSndDrvPortRead(m, 0x0B9B, 0);
@@ -126,14 +127,25 @@ static void TakeCommand(QvSoundMachine* m) {
   m->ram[0x8E] = QvSndDrvPortReadNext(m, 1);
   QvSndDrvClearPorts(m);
   QvSndDrvCommand(m);
+  return 1;
 }
 
 // 0299: main loop.
 void QvSndDrvMainLoop(QvSoundMachine* m) {
   for (;;) {
+    const uint64_t from = m->cycles;
+    const uint64_t budget = m->budget;
+    const uint16_t pc = m->pc;
     QvSndDrvCostStep(m, 0x0299);
-    TakeCommand(m);
-    if (QvSndDrvTimerRead(m, 0x029C, 0) != 0) QvSndDrvTick(m);
+    const int took = TakeCommand(m);
+    const uint64_t portAt = m->accessCycle;
+    if (QvSndDrvTimerRead(m, 0x029C, 0) != 0) {
+      QvSndDrvTick(m);
+    } else if (!took && m->pc == pc && m->budget == budget) {
+      // A whole idle pass from where the last one ended, within one run: the
+      // passes after it read the same until timer 0 counts.
+      QvSoundMachineRepeatIdlePass(m, from, portAt, m->accessCycle);
+    }
   }
 }
 

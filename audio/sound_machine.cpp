@@ -152,15 +152,24 @@ void QvSoundMachineSetStepHook(QvSoundMachine* m, void (*fn)(void* ctx, uint16_t
 }
 
 void QvSoundMachineMakeSamples(QvSoundMachine* m, uint64_t due) {
-  int16_t frames[kChunkFrames * 2];
+  int16_t wrapped[kChunkFrames * 2];
   while (m->samplesMade < due) {
     const uint64_t left = due - m->samplesMade;
     const int k = m->singleSample ? 1 : int(left < uint64_t(kChunkFrames) ? left : uint64_t(kChunkFrames));
-    QvSndDspRender(&m->dsp, frames, k);
-    for (int i = 0; i < k; i++) {
-      m->ring[m->ringIndex & 1023][0] = frames[2 * i];
-      m->ring[m->ringIndex & 1023][1] = frames[2 * i + 1];
-      m->ringIndex++;
+    // A chunk is made in the ring where it fits before the ring's end.
+    const uint32_t slot = m->ringIndex & 1023;
+    const int16_t* frames = &m->ring[slot][0];
+    if (slot + uint32_t(k) <= 1024) {
+      QvSndDspRender(&m->dsp, &m->ring[slot][0], k);
+      m->ringIndex += uint32_t(k);
+    } else {
+      QvSndDspRender(&m->dsp, wrapped, k);
+      for (int i = 0; i < k; i++) {
+        m->ring[m->ringIndex & 1023][0] = wrapped[2 * i];
+        m->ring[m->ringIndex & 1023][1] = wrapped[2 * i + 1];
+        m->ringIndex++;
+      }
+      frames = wrapped;
     }
     if (m->heard && !m->replaying) {
       QvSnesDspSampleCountAdd(uint64_t(k));
@@ -278,6 +287,39 @@ void QvSoundMachineJoinPoint(void* machine) {
   // The run in progress stays, so that a replay reaches this run's end.
   m->events[0] = m->events[m->eventCount - 1];
   m->eventCount = 1;
+}
+
+void QvSoundMachineRepeatIdlePass(QvSoundMachine* m, uint64_t from, uint64_t portAt, uint64_t timerAt) {
+  if (m->stepHook || m->joinFn != QvSoundMachineJoinPoint || m->joinCtx != m || m->ops.context != m ||
+      m->ops.portRead != QvSoundMachineOpPortRead || m->ops.timerRead != QvSoundMachineOpTimerRead)
+    return;
+  if (m->cycles <= from || m->budget <= m->cycles) return;
+  const uint64_t pass = m->cycles - from;
+  // A pass that starts at s charges nothing at s + pass or later: none of
+  // these yields.
+  uint64_t n = (m->budget - m->cycles) / pass;
+  // The ports change only between runs; timer 0 counts at the tick where its
+  // stage meets the target, and a read after that tick sees it.
+  const QvSoundMachineTimer& t = m->timers[0];
+  if (t.enabled) {
+    const uint64_t ticks = uint64_t((t.target - t.stage - 1) & 0xFF) + 1;
+    const uint64_t meets = t.nextTick + (ticks - 1) * 128;
+    const uint64_t quiet = meets >= timerAt ? (meets - timerAt) / pass : 0;
+    if (quiet < n) n = quiet;
+  }
+  if (n == 0) return;
+  if (m->eventSink) {
+    for (uint64_t j = 1; j <= n; j++) {
+      m->accessCycle = portAt + j * pass;
+      Event(m, 'p', 0, m->portsIn[0]);
+      m->accessCycle = timerAt + j * pass;
+      Event(m, 't', 0, 0);
+    }
+  }
+  m->cycles += n * pass;
+  m->instrStart += n * pass;
+  m->accessCycle = timerAt + n * pass;
+  QvSoundMachineTimerAdvance(m, 0, m->accessCycle);
 }
 
 void QvSoundMachineSnapshot(QvSoundMachine* m, uint32_t kind) {

@@ -186,6 +186,12 @@ void QvSoundMachineJoin(QvSoundMachine* m, const uint8_t* ram, const QvSndDsp* d
 void QvSoundMachineMakeSamples(QvSoundMachine* m, uint64_t due);
 void QvSoundMachineTimerAdvance(QvSoundMachine* m, int t, uint64_t c);
 void QvSoundMachineJoinPoint(void* machine);
+// The main loop's idle pass (port 0 read as 0 at portAt, timer 0 read as 0 at
+// timerAt) has just run whole from the cycle count from, within one run: the
+// passes after it that read the same and end within the budget are made at
+// once, with their events, clock and timer as if each had run. Nothing for a
+// machine watched step by step or on other operations or join point.
+void QvSoundMachineRepeatIdlePass(QvSoundMachine* m, uint64_t from, uint64_t portAt, uint64_t timerAt);
 void QvSoundMachineSnapshot(QvSoundMachine* m, uint32_t kind);
 void QvSoundMachineLogEvent(QvSoundMachine* m, uint8_t kind, uint8_t port, uint8_t value, uint64_t cycle);
 // A new fiber that starts in mode at the cycle count, with pc = address.

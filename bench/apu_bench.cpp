@@ -8,11 +8,14 @@
 // cycle, with a watch point installed (the path every hook takes). Beside
 // them, on the same scale (a sample is 32 cycles): the module's S-DSP alone
 // making the samples of a slice with the same voices, and a copy of as many
-// sample frames.
+// sample frames. Each timed slice also reports "copies": its time in copies
+// of the slice's sample frames, timed beside it on the thread's own clock, so
+// that the figure reads the same on a loaded machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "audio/snes_apu.h"
@@ -25,7 +28,7 @@ namespace {
 // $0200: MOV A,#$37; MOV $10,A; INC $10; MOV X,$10; MOVW YA,$10; ADDW YA,$12;
 // MOV $F4,A; MUL YA; BRA $0200.
 const uint8_t kLoop[] = {0xE8, 0x37, 0xC4, 0x10, 0xAB, 0x10, 0xF8, 0x10, 0xBA, 0x10,
-                         0x7A, 0x12, 0xC4, 0xF4, 0xCF, 0x2F, 0xF0};
+                         0x7A, 0x12, 0xC4, 0xF4, 0xCF, 0x2F, 0xEF};
 constexpr int32_t kSlice = 16000;  // the audio host runs the module in slices of at most this
 
 void Voices(QvSnesApu* apu) {
@@ -65,8 +68,43 @@ void Voices(QvSnesApu* apu) {
   w(0x4C, 0xFF);
 }
 
-void Report(benchmark::State& state, double cycles) {
+// The thread's processor time in seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The reference: a copy of a slice's sample frames (left and right, 16 bits
+// each), timed over 64 copies of warm bytes against the clock's cost.
+double SliceFramesCopySeconds() {
+  static int16_t from[kSlice / 32][2], to[kSlice / 32][2];
+  constexpr int kCopies = 64;
+  memcpy(to, from, sizeof to);
+  const double start = ThreadSeconds();
+  for (int k = 0; k < kCopies; k++) {
+    memcpy(to, from, sizeof to);
+    benchmark::DoNotOptimize(to);
+    benchmark::ClobberMemory();
+  }
+  return (ThreadSeconds() - start) / kCopies;
+}
+
+// A timed slice and its reference, summed over the iterations.
+struct Beside {
+  double working = 0, copying = 0, since = 0;
+  void Start() { since = ThreadSeconds(); }
+  void Stop(benchmark::State& state) {
+    working += ThreadSeconds() - since;
+    state.PauseTiming();
+    copying += SliceFramesCopySeconds();
+    state.ResumeTiming();
+  }
+};
+
+void Report(benchmark::State& state, double cycles, const Beside& beside) {
   state.counters["realtime_x"] = benchmark::Counter(cycles / 1024000.0, benchmark::Counter::kIsRate);
+  state.counters["copies"] = beside.copying > 0 ? beside.working / beside.copying : 0;
 }
 
 enum Module { kTimersStopped, kTimersRunning, kWatched };
@@ -86,12 +124,17 @@ void BM_ApuWhole(benchmark::State& state, Module kind) {
   }
   if (kind == kWatched) QvSnesApuHooksGet()->read = [](QvSnesApu*, uint16_t, uint8_t) {};
   double cycles = 0;
-  for (auto _ : state) cycles += QvSnesApuRun(apu, kSlice);
+  Beside beside;
+  for (auto _ : state) {
+    beside.Start();
+    cycles += QvSnesApuRun(apu, kSlice);
+    beside.Stop(state);
+  }
   QvSnesApuHooksTestReset();
   bool heard = false;
   for (int i = 0; i < 1024 && !heard; i++) heard = apu->dsp->ring[i][0] != 0 || apu->dsp->ring[i][1] != 0;
   if (!heard) state.SkipWithError("the voices are not heard");
-  Report(state, cycles);
+  Report(state, cycles, beside);
   QvSnesApuFree(apu);
 }
 
@@ -120,12 +163,15 @@ void BM_ProcessorAlone(benchmark::State& state) {
   spc->resetPending = 0;
   spc->pc = 0x0200;
   double cycles = 0;
+  Beside beside;
   for (auto _ : state) {
+    beside.Start();
     const uint32_t start = bus->cycles;
     while (bus->cycles - start < uint32_t(kSlice)) QvSnesSpcStep(spc);
     cycles += bus->cycles - start;
+    beside.Stop(state);
   }
-  Report(state, cycles);
+  Report(state, cycles, beside);
   QvSnesSpcFree(spc);
   free(bus);
 }
@@ -137,15 +183,18 @@ void BM_DspAlone(benchmark::State& state) {
   QvSnesApuReset(apu);
   Voices(apu);
   double cycles = 0;
+  Beside beside;
   for (auto _ : state) {
+    beside.Start();
     for (int i = 0; i < kSlice / 32; i++) QvSnesDspStep(apu->dsp);
     benchmark::DoNotOptimize(apu->dsp->ring[0][0]);
     cycles += kSlice;
+    beside.Stop(state);
   }
   bool heard = false;
   for (int i = 0; i < 1024 && !heard; i++) heard = apu->dsp->ring[i][0] != 0 || apu->dsp->ring[i][1] != 0;
   if (!heard) state.SkipWithError("the voices are not heard");
-  Report(state, cycles);
+  Report(state, cycles, beside);
   QvSnesApuFree(apu);
 }
 
@@ -160,7 +209,7 @@ void BM_FramesCopy(benchmark::State& state) {
     benchmark::ClobberMemory();
     cycles += kSlice;
   }
-  Report(state, cycles);
+  state.counters["realtime_x"] = benchmark::Counter(cycles / 1024000.0, benchmark::Counter::kIsRate);
 }
 
 }  // namespace

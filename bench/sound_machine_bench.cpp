@@ -1,9 +1,11 @@
 // The sound machine's costs. Playback: a made-up song of eight voices with
 // echo, loaded through the host into the machine whose native driver then
-// plays it for 60 s of sound in frame-sized runs, beside its S-DSP copy
-// alone making as many frames over the same RAM and registers (what the
-// driver and the fiber add reads as the ratio), and a copy of as many sample
-// frames. Memory: the bytes one
+// plays it for 60 s of sound in frame-sized runs as the game runs it (a
+// sample sink, no event sink), beside its S-DSP copy alone making as many
+// frames over the same RAM and registers (what the driver and the fiber add
+// reads as the ratio), and a copy of as many sample frames. The two playback
+// figures also report "copies": their time in copies of the same sample
+// frames, timed beside them on the thread's own clock. Memory: the bytes one
 // machine holds, with its create/free beside a calloc/free of as many bytes.
 // Fiber: one enter and leave beside an indirect call.
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "audio/audio_host.h"
@@ -130,6 +133,41 @@ void DspTable(QvSoundMachine* m) {
   for (int k = 0; k < 9; k++) m->ram[0xE0 + k] = kConstants[k];
 }
 
+// The thread's processor time in seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The reference: a copy of 60 s of sample frames (left and right, 16 bits
+// each) in the machine's runs of 256.
+double FramesCopySeconds() {
+  static int16_t from[256][2], to[256][2];
+  const double start = ThreadSeconds();
+  for (int64_t left = kFramesPerRun; left > 0; left -= 256) {
+    memcpy(to, from, size_t(left < 256 ? left : 256) * sizeof to[0]);
+    benchmark::DoNotOptimize(to);
+    benchmark::ClobberMemory();
+  }
+  return ThreadSeconds() - start;
+}
+
+// A timed pass and its reference, summed over the iterations.
+struct Beside {
+  double working = 0, copying = 0, since = 0;
+  void Start() { since = ThreadSeconds(); }
+  void Stop(benchmark::State& state) {
+    working += ThreadSeconds() - since;
+    state.PauseTiming();
+    copying += FramesCopySeconds();
+    state.ResumeTiming();
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["copies"] = copying > 0 ? working / copying : 0;
+  }
+};
+
 struct Heard {
   int64_t keyOns = 0;
   int64_t loudFrames = 0;
@@ -192,14 +230,22 @@ void BM_MachinePlaysEightVoicesWithEcho(benchmark::State& state) {
     return;
   }
   QvSoundMachine* m = p.m;
+  // The key-ons are counted over 10 s before the timed runs, which run the
+  // machine as the game does, with no event sink.
   Heard heard;
   QvSoundMachineSetEventSink(m, CountKeyOns, &heard);
+  for (int64_t s = 0; s < kSlices / 6; s++) QvSoundMachineRun(m, kSlice);
+  QvSoundMachineSetEventSink(m, nullptr, nullptr);
+  const int64_t keyOns = heard.keyOns;
   QvSoundMachineSetSampleSink(m, CountLoud, &heard);
+  Beside beside;
   for (auto _ : state) {
+    beside.Start();
     for (int64_t s = 0; s < kSlices; s++) QvSoundMachineRun(m, kSlice);
+    beside.Stop(state);
   }
   const int64_t frames = int64_t(state.iterations()) * kFramesPerRun;
-  if (heard.keyOns < 8 * state.iterations() || heard.loudFrames < frames / 2) {
+  if (keyOns < 8 || heard.loudFrames < frames / 2) {
     state.SkipWithError("the song did not play (too few key-ons or silent samples)");
     return;
   }
@@ -209,7 +255,8 @@ void BM_MachinePlaysEightVoicesWithEcho(benchmark::State& state) {
   }
   state.counters["realtime_x"] =
       benchmark::Counter(double(state.iterations()) * kSeconds, benchmark::Counter::kIsRate);
-  state.counters["key_ons"] = double(heard.keyOns) / double(state.iterations());
+  beside.Report(state);
+  state.counters["key_ons_10s"] = double(keyOns);
   state.counters["voices"] = QvSoundMachineVoiceCount(m);
 }
 
@@ -222,12 +269,16 @@ void BM_DspCopyAloneMakesTheSameFrames(benchmark::State& state) {
   QvSoundMachine* m = p.m;
   for (int64_t s = 0; s < 120; s++) QvSoundMachineRun(m, kSlice);  // the voices sounding
   static int16_t out[256][2];
+  Beside beside;
   for (auto _ : state) {
+    beside.Start();
     for (int64_t left = kFramesPerRun; left > 0; left -= 256) {
       QvSndDspRender(&m->dsp, &out[0][0], int(left < 256 ? left : 256));
       benchmark::DoNotOptimize(out);
     }
+    beside.Stop(state);
   }
+  beside.Report(state);
   state.counters["realtime_x"] =
       benchmark::Counter(double(state.iterations()) * kSeconds, benchmark::Counter::kIsRate);
 }

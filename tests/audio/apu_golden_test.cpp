@@ -294,6 +294,48 @@ TEST(ApuGolden, ARunNobodyWatchesEndsAsAWatchedOneFromOddTimerStates) {
   }
 }
 
+// Dividers at, below and past their targets (a target lowered under a running
+// divider wraps it through 255), and targets of 0 (256 steps): the steps an
+// unwatched run makes at once from the cycle counts match a watched run's,
+// over run lengths that end before, on and after a counter step.
+struct TimerSteps {
+  uint8_t divider[3];
+  uint8_t target[3];
+  uint8_t counter[3];
+  int32_t cycles;
+};
+constexpr TimerSteps kTimerSteps[] = {
+    {{5, 200, 0}, {5, 3, 0}, {15, 0, 7}, 3000},        {{9, 1, 255}, {4, 0, 1}, {0, 14, 0}, 70000},
+    {{0, 0, 0}, {1, 1, 1}, {0, 0, 0}, 129},           {{255, 254, 3}, {0, 255, 2}, {3, 3, 3}, 33000},
+    {{100, 100, 100}, {99, 101, 100}, {1, 2, 15}, 12800}, {{7, 7, 7}, {0, 0, 0}, {0, 0, 0}, 1},
+};
+
+TEST(ApuGolden, ARunNobodyWatchesStepsDividersPastTheirTargetsAsAWatchedOne) {
+  for (const TimerSteps& c : kTimerSteps) {
+    QvSnesApuHooksTestReset();
+    Module fast, watched;
+    for (Module* m : {&fast, &watched}) {
+      QvSnesApuWrite(m->apu, 0xF1, 0x17);
+      m->apu->ram[0x24] = 0x17;  // the program's own flips keep all three running
+      for (int i = 0; i < 3; i++) {
+        m->apu->timers[i].divider = c.divider[i];
+        m->apu->timers[i].target = c.target[i];
+        m->apu->timers[i].counter = c.counter[i];
+      }
+    }
+    const int32_t ranFast = QvSnesApuRun(fast.apu, c.cycles);
+    QvSnesApuHooksGet()->read = [](QvSnesApu*, uint16_t, uint8_t) {};
+    const int32_t ranWatched = QvSnesApuRun(watched.apu, c.cycles);
+    QvSnesApuHooksTestReset();
+    EXPECT_EQ(ranFast, ranWatched) << c.cycles;
+    EXPECT_EQ(StateHash(fast.apu), StateHash(watched.apu)) << "a run of " << c.cycles;
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(fast.apu->timers[i].divider, watched.apu->timers[i].divider) << "timer " << i;
+      EXPECT_EQ(fast.apu->timers[i].counter, watched.apu->timers[i].counter) << "timer " << i;
+    }
+  }
+}
+
 // The S-DSP alone over two full turns of the rate counter, with the envelope,
 // GAIN, noise rate, pitch and key bits changed every 300 samples, so every
 // rate fires at every counter phase; the copy must make the same samples.

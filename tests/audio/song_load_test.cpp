@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -705,4 +706,54 @@ TEST(SongLoadMachine, TheDriverAnswersASongItHoldsAsBusyAndTheLoadStops) {
   uint8_t out[4];
   QvAudioReadPorts(rig.host, nullptr, out);
   EXPECT_EQ(out[0], 0);
+}
+
+// The driver's idle passes made at once end exactly where the same song run
+// pass by pass (a step hook watches every instruction) ends: the same events
+// on the same cycles, the same clock, timers, sound RAM and samples.
+struct MachineEvent {
+  int kind;
+  uint8_t reg, value;
+  uint64_t cycle;
+  bool operator==(const MachineEvent&) const = default;
+};
+
+void RecordEvent(void* ctx, int kind, uint8_t reg, uint8_t value, uint64_t cycle) {
+  static_cast<std::vector<MachineEvent>*>(ctx)->push_back({kind, reg, value, cycle});
+}
+
+TEST(SongLoadMachine, IdlePassesMadeAtOnceEndAsTheSamePassesRunOneByOne) {
+  QvTestSongMachine once(MachineSong(40)), byOne(MachineSong(40));
+  std::vector<MachineEvent> onceEvents, byOneEvents;
+  for (QvTestSongMachine* rig : {&once, &byOne}) {
+    ASSERT_EQ(rig->booted, 1);
+    rig->wram[0x1E60] = 0x00;
+    rig->wram[0x1E61] = 0x30;
+    rig->wram[0x1EF2] = 0xF1;
+    rig->wram[0x1E05] = 0xE0;
+    ASSERT_EQ(rig->Call(QvAudioSongLoad, 0, 0x10), 1);
+    QvSoundMachineSetSampleSink(rig->host->machine, nullptr, nullptr);
+  }
+  QvSoundMachine* a = once.host->machine;
+  QvSoundMachine* b = byOne.host->machine;
+  ASSERT_EQ(a->cycles, b->cycles);
+  QvSoundMachineSetEventSink(a, RecordEvent, &onceEvents);
+  QvSoundMachineSetEventSink(b, RecordEvent, &byOneEvents);
+  QvSoundMachineSetStepHook(b, [](void*, uint16_t, uint64_t) {}, nullptr);
+  for (int f = 0; f < 300; f++) {
+    // Runs of uneven lengths, so that budgets fall inside passes too.
+    const int64_t n = 17088 + (f % 7) * 333;
+    QvSoundMachineRun(a, n);
+    QvSoundMachineRun(b, n);
+    ASSERT_EQ(a->cycles, b->cycles) << "run " << f;
+  }
+  EXPECT_EQ(onceEvents.size(), byOneEvents.size());
+  EXPECT_TRUE(onceEvents == byOneEvents);
+  EXPECT_EQ(memcmp(a->timers, b->timers, sizeof a->timers), 0);
+  EXPECT_EQ(memcmp(a->ram, b->ram, sizeof a->ram), 0);
+  EXPECT_EQ(a->samplesMade, b->samplesMade);
+  EXPECT_EQ(memcmp(a->ring, b->ring, sizeof a->ring), 0);
+  EXPECT_EQ(a->accessCycle, b->accessCycle);
+  EXPECT_EQ(a->instrStart, b->instrStart);
+  EXPECT_EQ(a->pc, b->pc);
 }
