@@ -203,12 +203,12 @@ int32_t QvBattleIsFinished(const QvBattleContext* ctx) {
 
 int32_t QvBattleIntroFrames(const QvBattleContext* ctx) {
   if (!ctx) return 0;
-  return QvTimingNmiHold() ? 58 : 69;
+  return QvBattleNmiHold() ? 58 : 69;
 }
 
 int32_t QvBattleIntroRevealFrame(const QvBattleContext* ctx) {
   if (!ctx) return 0;
-  return QvBattleIntroFrames(ctx) - (QvTimingNmiHold() ? 1 : 15);
+  return QvBattleIntroFrames(ctx) - (QvBattleNmiHold() ? 1 : 15);
 }
 
 int32_t QvBattleAnimClock(const QvBattleContext* ctx) {
