@@ -27,7 +27,7 @@
 #include "battle/hud_messages.h"
 #include "battle/hud_windows.h"
 #include "battle/idle_poses.h"
-#include "battle/message_boxes.h"
+#include "battle/battle_msgbox.h"
 #include "battle/placement_write_back.h"
 #include "battle/pose_ladders.h"
 #include "battle/render_snapshot.h"
