@@ -246,6 +246,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, ActionLead,
                                          LeadCase{"A013Clear", 1, 0, 40, 0}),
                          [](const testing::TestParamInfo<LeadCase>& i) { return std::string(i.param.name); });
 
+TEST(MsgBox, AStagedBattleTypesItsBoxAndClosesItFromItsFrames) {
+  QvTestNotes notes;
+  QvBattleFrameRig rig;
+  rig.Init();
+  rig.StepTo(70);
+  rig.Set(0xCD05, 1);
+  const uint8_t closed = rig.Get(0xCA24);
+  rig.Step();
+  EXPECT_EQ(rig.ctx->msgStepCount, 1);
+  EXPECT_EQ(rig.Get(0xCD05), 0);
+  EXPECT_EQ(rig.Get(0xCCEB), 160);
+  EXPECT_STREQ(rig.ctx->eventName, "box-open");
+  rig.StepTo(70 + 160);
+  EXPECT_EQ(rig.Get(0xCCED), 1);
+  rig.Step();
+  EXPECT_EQ(rig.Get(0xCCED), 0);
+  EXPECT_EQ(rig.Get(0xCA24), uint8_t(closed + 1));
+  EXPECT_STREQ(rig.ctx->eventName, "box-close");
+  EXPECT_EQ(rig.ctx->eventFrame, 231);
+}
+
 TEST(MsgBox, EveryEntryToleratesANullContextOrImage) {
   QvBattleMsgBoxFrame(nullptr);
   QvBattleMsgTypePending(nullptr);
