@@ -1,11 +1,11 @@
 #include "battle/battle_script.h"
 
-#include <climits>
 #include <cstdlib>
 
 #include "base/env_switch.h"
 
 namespace {
+constexpr long kCountCap = 1L << 40;
 struct Entry {
   char letter;
   int64_t end;  // running sum of the counts up to this entry
@@ -18,8 +18,9 @@ int32_t g_parsed;
 
 // An entry is a letter, a colon and a decimal count (below 1 counts as 1);
 // one without the colon right after its letter is skipped to the next comma.
-// A count is capped at INT32_MAX: no frame index reaches past it, and 512 of
-// them keep the running sum well inside 64 bits.
+// A count is capped at 2^40: that still covers every frame index, and 512
+// of them keep the running sum well inside 64 bits (strtol gives LONG_MAX
+// for a longer number).
 static void Parse() {
   g_parsed = 1;
   g_count = 0;
@@ -35,7 +36,7 @@ static void Parse() {
       char* after = nullptr;
       long n = strtol(p + 2, &after, 10);
       if (n < 1) n = 1;
-      if (n > INT32_MAX) n = INT32_MAX;
+      if (n > kCountCap) n = kCountCap;
       sum += n;
       g_entries[g_count++] = {letter, sum};
       p = after;

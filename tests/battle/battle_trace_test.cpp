@@ -47,6 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "a:2147483647,b:2147483647,c:99999999999999999999",
                    {{INT32_MAX - 1, 'a'}, {INT32_MAX, 'b'}},
                    3},
+        // A count past the long's range reads as LONG_MAX: the sums never wrap.
+        ScriptCase{"SumsPastTheLongsRangeDoNotWrap",
+                   "a:1,b:99999999999999999999,c:99999999999999999999,d:1",
+                   {{0, 'a'}, {1, 'b'}, {INT32_MAX, 'b'}},
+                   4},
         ScriptCase{"Unset", nullptr, {{0, 'n'}, {5, 'n'}}, 0},
         ScriptCase{"Empty", "", {{0, 'n'}}, 0}),
     [](const testing::TestParamInfo<ScriptCase>& i) { return std::string(i.param.name); });
