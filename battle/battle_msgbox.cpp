@@ -46,7 +46,8 @@ void QvBattleMsgTypeStep(QvBattleContext* ctx) {
       // The engine's own flag against the native count of the message's width.
       const int32_t width = QvBattleHudMsgWidth(w);
       if ((more != 0) != (counter <= width))
-        fprintf(stderr, "msgtype f%d step %d: the engine's $0215 = %02X, the count says %s (id %02X table %02X:%02X%02X)\n",
+        fprintf(stderr,
+                "msgtype f%d step %d: the engine's $0215 = %02X, the count says %s (id %02X table %02X:%02X%02X)\n",
                 ctx->frame, counter, more, counter > width ? "end" : "more", QvBattleRd8(w, 0x020C),
                 QvBattleRd8(w, 0x020F), QvBattleRd8(w, 0x020E), QvBattleRd8(w, 0x020D));
     }

@@ -75,9 +75,10 @@ TEST_P(TimedPost, VblanksCrossedHoldFramesAndAreTraced) {
 
 INSTANTIATE_TEST_SUITE_P(
     Vblanks, TimedPost,
-    testing::Values(StallCase{0, 1, ""}, StallCase{-1, 1, ""},
-                    StallCase{1, 2, "[snd] battle f9 cmd=18 p1=2C: the JSL crossed 1 vblank(s) -- the main thread stalls\n"},
-                    StallCase{2, 3, "[snd] battle f9 cmd=18 p1=2C: the JSL crossed 2 vblank(s) -- the main thread stalls\n"}));
+    testing::Values(
+        StallCase{0, 1, ""}, StallCase{-1, 1, ""},
+        StallCase{1, 2, "[snd] battle f9 cmd=18 p1=2C: the JSL crossed 1 vblank(s) -- the main thread stalls\n"},
+        StallCase{2, 3, "[snd] battle f9 cmd=18 p1=2C: the JSL crossed 2 vblank(s) -- the main thread stalls\n"}));
 
 TEST(BattleSound, ScanLineRisesByOneOrToTheGivenLineAndRestartsEachFrame) {
   QvBattleSoundTestReset();
@@ -150,7 +151,8 @@ TEST(CursorBlip, TheLineIsPrintedWithoutATableAndNotWithoutTheSwitch) {
     QvBattleHostOpsSet(nullptr);
     testing::internal::CaptureStderr();
     QvBattleCursorBlip(rig.ctx.get(), "11B7", "p");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "battlesfx f0 cursor-blip id=00 pan=80 (C1/11B7) pass=p A013=0\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "battlesfx f0 cursor-blip id=00 pan=80 (C1/11B7) pass=p A013=0\n");
   }
   QvTestEnv off("QV_BATTLE_TRACE", nullptr);
   QvBattleTraceTestReset();
