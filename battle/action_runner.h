@@ -8,3 +8,5 @@
 
 // The per-frame step.
 void QvBattleActionRun(QvBattleContext* ctx);
+// Frames from the opening of the live action to its effects.
+int32_t QvBattleActionFxLead(const QvBattleContext* ctx);

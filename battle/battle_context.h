@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 8484;
+inline constexpr int32_t kQvBattleContextUsed = 8500;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -181,6 +181,15 @@ struct QvBattleContext {
   uint8_t pad1[1];
   int32_t holdState, holdInject, holdInjectPrev, holdDone;
   int32_t bgLinesHeld;        // the line tables wait for a reload
+
+  // The input code's window flags (the ready-switch blip reads them).
+  int32_t techMenuOpen;       // the tech window is open
+  int32_t itemMenuOpen;       // the item window is open
+
+  // The message boxes.
+  int32_t msgStepCount;       // typing steps of the current message
+  uint8_t msgLastAction;      // $A0FD as the last frame saw it
+  uint8_t pad2[3];
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

@@ -27,7 +27,7 @@
 #include "battle/hud_messages.h"
 #include "battle/hud_windows.h"
 #include "battle/idle_poses.h"
-#include "battle/message_boxes.h"
+#include "battle/battle_msgbox.h"
 #include "battle/placement_write_back.h"
 #include "battle/pose_ladders.h"
 #include "battle/render_snapshot.h"
@@ -658,7 +658,7 @@ int32_t QvBattleFrame(QvBattleContext* ctx, int32_t endRequest, uint32_t input) 
     QvBattleFxTeardownEnd(w);
   }
   QvBfxBgSwapQueue(ctx);
-  if (frame == (QvTimingNmiHold() ? intro - 4 : intro - 18)) QvBattleRevealUpload(ctx);
+  if (frame == (QvBattleNmiHold() ? intro - 4 : intro - 18)) QvBattleRevealUpload(ctx);
 
   const uint8_t hold = QvBattleRd8(w, 0xCA1F);
   if (ctx->ladderArmed == 0 && ctx->prevEntryHold != 0 && hold == 0) {

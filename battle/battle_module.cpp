@@ -20,7 +20,7 @@
 #include "battle/end_paths.h"
 #include "battle/enemy_deaths.h"
 #include "battle/host_ops.h"
-#include "battle/message_boxes.h"
+#include "battle/battle_msgbox.h"
 #include "battle/placement_write_back.h"
 #include "battle/render_snapshot.h"
 #include "battle/screen_bits.h"
@@ -93,6 +93,7 @@ void QvBattleInit(QvBattleContext* ctx) {
   QvBattleWr8(w, 0xCE0F, 0);
   QvBattleSeatSetup(ctx);
   QvBattleMoveBasesSync(ctx);
+  QvBattleMsgBoxReset();
 }
 
 // The HUD snapshot's rule of the battle step: the tilemap words being
@@ -203,12 +204,12 @@ int32_t QvBattleIsFinished(const QvBattleContext* ctx) {
 
 int32_t QvBattleIntroFrames(const QvBattleContext* ctx) {
   if (!ctx) return 0;
-  return QvTimingNmiHold() ? 58 : 69;
+  return QvBattleNmiHold() ? 58 : 69;
 }
 
 int32_t QvBattleIntroRevealFrame(const QvBattleContext* ctx) {
   if (!ctx) return 0;
-  return QvBattleIntroFrames(ctx) - (QvTimingNmiHold() ? 1 : 15);
+  return QvBattleIntroFrames(ctx) - (QvBattleNmiHold() ? 1 : 15);
 }
 
 int32_t QvBattleAnimClock(const QvBattleContext* ctx) {

@@ -30,5 +30,15 @@ void QvBattleSfxDeferSet(int32_t on);
 int32_t QvBattleSfxQueued();
 // Hands the block of this image to the host.
 void QvBattleSndPost(QvBattleContext* ctx, QvWram* w);
-// Tests only: forgets the queue, the deferral and the scan line.
+// The input code's cursor sound: command $19, id $00, pan $80; under
+// QV_BATTLE_TRACE a "battlesfx" line names the game routine (C1/routine)
+// and the input pass that played it.
+void QvBattleCursorBlip(QvBattleContext* ctx, const char* routine, const char* pass);
+// The cursor sound of a ready-switch or menu move: the routine is chosen
+// from the menu state (target cursor, tech window, item window, command
+// list) and the flags f1, f2 and values a-d; nothing plays when none applies.
+void QvBattleReadySwitchBlip(QvBattleContext* ctx, int32_t f1, int32_t f2, int32_t a, int32_t b, int32_t c,
+                             int32_t d, const char* pass);
+// Tests only: forgets the queue, the deferral, the scan line and the
+// switches read.
 void QvBattleSoundTestReset();

@@ -5,6 +5,7 @@
 
 #include "base/env_switch.h"
 #include "field/wram.h"
+#include "oracle/timing_rules.h"
 
 static QvEnvSwitch g_trace{"QV_BATTLE_TRACE"};
 
@@ -27,13 +28,20 @@ static void Record(QvBattleContext* ctx, const char* name) {
 static uint8_t B(const QvWram* w, uint32_t off) { return QvWramRead8(w, 0x7E0000 + off); }
 static uint16_t W16(const QvWram* w, uint32_t off) { return QvWramRead16(w, 0x7E0000 + off); }
 
+// The seat byte at $95DC + the open seat ($95D5, signed), $95DC itself
+// while no seat 0-2 is open.
+static int SeatByte(const QvWram* w) {
+  const int cur = int8_t(B(w, 0x95D5));
+  return cur >= 0 && cur <= 2 ? B(w, 0x95DC + uint32_t(cur)) : B(w, 0x95DC);
+}
+
 void QvBattleTrace(QvBattleContext* ctx, const char* name) {
   if (!ctx || !name) return;
   Record(ctx, name);
   if (!QvBattleTraceOn() || !ctx->wram) return;
   const QvWram* w = ctx->wram;
   const int cur = int8_t(B(w, 0x95D5));
-  const int seatByte = cur >= 0 && cur <= 2 ? B(w, 0x95DC + uint32_t(cur)) : B(w, 0x95DC);
+  const int seatByte = SeatByte(w);
   const int ysolt = B(w, 0x2981) & 0x80 ? -1 : W16(w, 0x5EB0);
   // The animation-script, attack-pose, knock-back and hand-off fields belong
   // to the action runner and the results; they print 0 until those carry them.
@@ -59,3 +67,19 @@ void QvBattleEventMark(QvBattleContext* ctx, const char* name) {
           W16(w, 0x99CF), W16(w, 0x99CD), B(w, 0x2989), B(w, 0xCD06), B(w, 0xCD05),
           B(w, 0xCCED) ? B(w, 0xCCEB) : 0);
 }
+
+void QvBattleTechTrace(QvBattleContext* ctx, const char* label, int32_t seat) {
+  if (!ctx || !ctx->wram || !QvBattleTraceOn()) return;
+  const QvWram* w = ctx->wram;
+  // MP is word +$07 of the seat's combatant record at $5E2D + 128 seat.
+  const uint32_t rec = 0x5E2D + 128 * uint32_t(seat >= 0 && seat <= 2 ? seat : 0);
+  fprintf(stderr,
+          "techtrace f%d %-13s 95DB=%d 95DC=%d 9609=%d 960D=%02X 9EE3=%02X%02X%02X%02X%02X%02X%02X A02A=%d "
+          "9877=%02X AE93=%02X A013=%d curMP=%d bruxHP=%d dmg=%d span=%d techId=%d\n",
+          ctx->frame, label ? label : "", B(w, 0x95DB), SeatByte(w), B(w, 0x9609), B(w, 0x960D), B(w, 0x9EE3),
+          B(w, 0x9EE4), B(w, 0x9EE5), B(w, 0x9EE6), B(w, 0x9EE7), B(w, 0x9EE8), B(w, 0x9EE9), B(w, 0xA02A),
+          B(w, 0x9877), B(w, 0xAE93), B(w, 0xA013), W16(w, rec + 7), W16(w, 0x6130), ctx->targetDamage[0],
+          ctx->actionSpan, ctx->actionTechId);
+}
+
+int32_t QvBattleNmiHold() { return QvTimingNmiHold() ? 1 : 0; }

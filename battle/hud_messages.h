@@ -9,3 +9,7 @@
 void QvBattleHudMsgRender(QvBattleContext* ctx);
 // $0213 := value, then one rendering step.
 void QvBattleHudMsgPost(QvBattleContext* ctx, int32_t value);
+// The current message's width in pixels (0 when it cannot be measured).
+int32_t QvBattleHudMsgWidth(const QvWram* w);
+// What holds the message boxes' typing this frame: 0 nothing, 1-5 a wait.
+int32_t QvBattleHudMsgWaitKind(const QvBattleContext* ctx, int32_t newMessage);

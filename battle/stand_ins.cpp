@@ -8,7 +8,7 @@
 #include "battle/battle_startup.h"
 #include "battle/combatant_records.h"
 #include "battle/pose_ladders.h"
-#include "battle/message_boxes.h"
+#include "battle/battle_msgbox.h"
 #include "battle/action_runner.h"
 #include "battle/atb_gauges.h"
 #include "battle/command_scheduler.h"
@@ -131,20 +131,23 @@ void QvBattlePcLadderWipe(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattlePcLadderWipe);
 }
 
-// ---- message boxes ----
-QV_BATTLE_STAND_IN(QvBattleMsgBoxFrame);
-void QvBattleMsgBoxFrame(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMsgBoxFrame);
+// ---- read by the message boxes ----
+QV_BATTLE_STAND_IN(QvBattleActionFxLead);
+int32_t QvBattleActionFxLead(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleActionFxLead);
+  return 21;  // the lead of an action without an effect id, as without a ROM
 }
 
-QV_BATTLE_STAND_IN(QvBattleMsgTypePending);
-void QvBattleMsgTypePending(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMsgTypePending);
+QV_BATTLE_STAND_IN(QvBattleHudMsgWidth);
+int32_t QvBattleHudMsgWidth(const QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgWidth);
+  return 0;  // not measured
 }
 
-QV_BATTLE_STAND_IN(QvBattleMsgTypeStep);
-void QvBattleMsgTypeStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMsgTypeStep);
+QV_BATTLE_STAND_IN(QvBattleHudMsgWaitKind);
+int32_t QvBattleHudMsgWaitKind(const QvBattleContext* /*ctx*/, int32_t /*newMessage*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgWaitKind);
+  return 0;  // no wait
 }
 
 // ---- action runner ----

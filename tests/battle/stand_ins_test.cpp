@@ -52,12 +52,14 @@ TEST(StandIns, ListMatchesTheMarkersInTheSource) {
 TEST(StandIns, NoStandInIsDefinedOutsideItsFile) {
   // A ported routine leaves the list: its name is then not defined twice.
   for (const char* rel : {"battle/battle_frame.cpp", "battle/battle_module.cpp", "battle/battle_sound.cpp",
-                          "battle/battle_trace.cpp", "battle/battle_dumps.cpp"}) {
+                          "battle/battle_trace.cpp", "battle/battle_dumps.cpp",
+                          "battle/battle_msgbox.cpp", "battle/battle_script.cpp"}) {
     const std::string src = Source(rel);
     ASSERT_FALSE(src.empty()) << rel;
     EXPECT_EQ(src.find("QV_BATTLE_STAND_IN("), std::string::npos) << rel;
   }
   EXPECT_EQ(QvBattleIsStandIn("QvBattleFrame"), 0);
+  EXPECT_EQ(QvBattleIsStandIn("QvBattleMsgBoxFrame"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleAtbInit"), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "battle/battle_dumps.h"
 #include "battle/battle_frame.h"
 #include "battle/battle_module.h"
+#include "battle/battle_msgbox.h"
 #include "battle/battle_sound.h"
 #include "battle/battle_trace.h"
 #include "oracle/timing_rules.h"
@@ -12,6 +13,7 @@ QvBattleFrameRig::QvBattleFrameRig(int seats, int enemies) : ctx(new QvBattleCon
   QvBattleSoundTestReset();
   QvBattleDumpsTestReset();
   QvBattleTraceTestReset();
+  QvBattleMsgBoxReset();
   w = QvWramCreate();
   for (uint32_t i = 0; i < kQvWramSize; i++) w->bytes[i] = 0;
   for (int s = 0; s < 3; s++) w->bytes[0x2980 + s] = s < seats ? uint8_t(s) : 0x80;

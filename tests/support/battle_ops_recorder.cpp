@@ -8,6 +8,7 @@ static void Keep(QvBattleOpsRecorder* r, const uint8_t* wram, int32_t line, int3
   p.line = line;
   p.pastIntro = pastIntro;
   r->posts.push_back(p);
+  r->voices += r->voicesPerPost;
 }
 
 static int PostBlock(void* cookie, uint8_t* wram) {

@@ -19,6 +19,7 @@ struct QvBattleRecordedPost {
 struct QvBattleOpsRecorder {
   std::vector<QvBattleRecordedPost> posts;
   int32_t voices = 0;
+  int32_t voicesPerPost = 0;   // added to voices by each post
   int32_t ports[4] = {0, 0, 0, 0};
   int32_t vblanksPerPost = 0;  // the answer of each timed post
   int32_t framesRun = 0;
