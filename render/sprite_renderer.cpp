@@ -1,5 +1,6 @@
 #include "render/sprite_renderer.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "base/env_switch.h"
@@ -333,6 +334,255 @@ static int32_t Blit(uint8_t* target, const uint8_t* canvas, const QvSpriteBox* b
   return drawn;
 }
 
+// ---- the plain blit by stretches ------------------------------------------------
+//
+// The OAM's sprites on the field have one priority for the whole canvas, so
+// each frame line's columns split, at the window's span, where the view's
+// picture wraps and at the motion record's width, into stretches in which
+// every pixel takes one branch of the per-pixel blit above. Rows and columns
+// are clipped to the frame first (outside it that blit writes nothing), and
+// each stretch runs in a small loop of its own.
+
+// What a plain sprite writes, the same for each of its stretches.
+struct PlainSprite {
+  const uint8_t* palette;
+  uint32_t colours[16];        // palette colour c as r | g << 8 | b << 16
+  QvSpritePlanes* planes;      // null: no sprite planes
+  int32_t priority;
+  uint8_t drawnId;      // the motion id of a plotted pixel (bit 7 for priority 3)
+  uint8_t behindId;     // ... and of one behind the view
+  uint8_t mathValue;    // colour-maths mask byte of a plotted pixel
+  uint8_t listPalette;  // the palette byte of a plotted pixel's entry
+  uint8_t covered;      // coverage byte of a plotted pixel
+};
+
+// One stretch of a line. The planes a sprite does not write (no colour-maths
+// mask, no coverage, columns past the motion record's width) point at a
+// scratch row instead, so the loops store without tests.
+struct PlainStretch {
+  const uint8_t* canvas;  // colour indices, 0 transparent
+  int32_t n;
+  size_t at;              // frame index of the first pixel
+  uint8_t* rgb;           // frame pixels (3 bytes a pixel)
+  uint8_t* math;
+  uint8_t* coverage;
+  uint8_t* ids;
+  uint64_t drawnBits, behindBits;  // the first pixel's entries' first 8 bytes
+};
+
+// A motion list entry's first eight bytes (x, y, r, g, b, id) as one word;
+// the other two are the kind and the palette.
+static uint64_t EntryBits(int32_t x, int32_t y, uint32_t rgb, uint8_t id) {
+  return uint64_t(uint16_t(x)) | uint64_t(uint16_t(y)) << 16 | uint64_t(rgb) << 32 | uint64_t(id) << 56;
+}
+static_assert(offsetof(QvMotionPixel, y) == 2 && offsetof(QvMotionPixel, r) == 4 && offsetof(QvMotionPixel, g) == 5 &&
+              offsetof(QvMotionPixel, b) == 6 && offsetof(QvMotionPixel, id) == 7 &&
+              offsetof(QvMotionPixel, kind) == 8 && offsetof(QvMotionPixel, palette) == 9);
+
+static QvMotionPixel* EntryPut(QvMotionPixel* list, uint64_t bits, uint8_t kind, uint8_t palette) {
+  uint8_t* e = reinterpret_cast<uint8_t*>(list);
+  memcpy(e, &bits, 8);
+  e[8] = kind;
+  e[9] = palette;
+  return list + 1;
+}
+
+// One stretch: every pixel plotted with its colour (through the sprite
+// planes' blend where they say so) or, kBehind (outside the window's span
+// with the view), a pixel behind the view's priority plane (every pixel
+// without the plane) gets the view's picture under it back (src, 3 bytes a
+// pixel) and a colourless entry, and the others are plotted when plot is
+// set. kList: the motion record takes the pixels. The records' fields are
+// taken into locals first: the byte stores could alias them, and they would
+// be read again after each.
+template <bool kPlanes, bool kBehind, bool kList>
+[[gnu::noinline]] static QvMotionPixel* Stretch(const PlainSprite& s, const PlainStretch& r, const uint8_t* levels, const uint8_t* src,
+                              bool plot, QvMotionPixel* list, int32_t* drawn) {
+  const uint8_t* const canvas = r.canvas;
+  const int32_t n = r.n;
+  uint8_t* const rgb = r.rgb;
+  uint8_t* const math = r.math;
+  uint8_t* const coverage = r.coverage;
+  uint8_t* const ids = r.ids;
+  const uint8_t* const palette = s.palette;
+  const uint32_t* const colours = s.colours;
+  QvSpritePlanes* const sp = s.planes;
+  const size_t at = r.at;
+  const int32_t priority = s.priority;
+  const uint8_t drawn_id = s.drawnId, behind_id = s.behindId, math_value = s.mathValue;
+  const uint8_t list_palette = s.listPalette, covered = s.covered;
+  const uint64_t drawn_bits = r.drawnBits, behind_bits = r.behindBits;
+  int32_t count = 0;
+  for (int32_t k = 0; k < n; k++) {
+    const uint8_t index = canvas[k];
+    if (!index) continue;
+    if (kBehind) {
+      if (!levels || levels[k] > priority) {
+        uint8_t* o = rgb + 3 * k;
+        const uint8_t* i = src + 3 * k;
+        o[0] = i[0];
+        o[1] = i[1];
+        o[2] = i[2];
+        coverage[k] = 0;
+        if (kList) {
+          ids[k] = behind_id;
+          list = EntryPut(list, behind_bits + uint64_t(k), 1, 255);
+        }
+        continue;
+      }
+      if (!plot) continue;
+    }
+    uint32_t c;
+    if (index < 16) {
+      c = colours[index];
+    } else {
+      const uint8_t* p = palette + 3 * index;
+      c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    }
+    if (kPlanes) {
+      const size_t fi = at + size_t(k);
+      sp->blended[fi] = 0;
+      if (priority >= sp->subPriority[fi] && priority < sp->mainPriority[fi]) {
+        sp->blended[fi] = 1;
+        sp->blendedHit = 1;
+        const uint8_t* pc = sp->colour + 3 * fi;
+        c = uint32_t(QvColourMaths(pc[0], uint8_t(c), sp->subtract, sp->half)) |
+            uint32_t(QvColourMaths(pc[1], uint8_t(c >> 8), sp->subtract, sp->half)) << 8 |
+            uint32_t(QvColourMaths(pc[2], uint8_t(c >> 16), sp->subtract, sp->half)) << 16;
+      }
+    }
+    uint8_t* o = rgb + 3 * k;
+    o[0] = uint8_t(c);
+    o[1] = uint8_t(c >> 8);
+    o[2] = uint8_t(c >> 16);
+    math[k] = math_value;
+    if (kList) {
+      ids[k] = drawn_id;
+      list = EntryPut(list, drawn_bits + uint64_t(k) + (uint64_t(c) << 32), 0, list_palette);
+    }
+    coverage[k] = covered;
+    count++;
+  }
+  *drawn += count;
+  return list;
+}
+
+// Only where each pixel's entry lands in the motion list (an id the list
+// takes and room for every pixel of the box) and the view, if any, has a
+// picture: the per-pixel blit's last-entry rule then always finds the
+// pixel's own entry.
+template <bool kPlanes, bool kList>
+static int32_t PlainStretches(uint8_t* target, const uint8_t* canvas, const QvSpriteBox* box, const uint8_t* palette,
+                              const int32_t e, const int32_t sx, const int32_t sy, uint8_t* const coverage,
+                              const int window_clip, const QvSpriteView* const view, const QvPlotState& ps) {
+  const QvWindowBake* wb = QvWindowBakeGet();
+  QvMotionRecord* const motion = kList ? ps.motion : nullptr;
+  const int32_t motion_width = kList ? motion->width : 0;
+  QvMotionPixel* list = kList ? motion->pixels + motion->pixelCount : nullptr;
+  QvMotionPixel* const list_start = list;
+  const int32_t frame_width = ps.frameWidth;
+  PlainSprite s{};
+  s.palette = palette;
+  for (int32_t c = 0; c < 16; c++)
+    s.colours[c] = uint32_t(palette[3 * c]) | uint32_t(palette[3 * c + 1]) << 8 | uint32_t(palette[3 * c + 2]) << 16;
+  s.planes = kPlanes ? ps.planes : nullptr;
+  s.priority = e;
+  s.behindId = uint8_t(ps.pixelId);
+  s.drawnId = uint8_t(s.behindId | (e == 3 ? 0x80 : 0));
+  s.mathValue = uint8_t(ps.palette < 0 ? 255 : ps.palette);
+  s.listPalette = uint8_t(ps.palette >= 0 && ps.palette <= 7 ? ps.palette : 255);
+  s.covered = e == 3 ? 1 : 0;
+  uint8_t scratch[kQvSpriteCanvasStride];
+  const int32_t x0 = box->x0 < 0 ? 0 : box->x0, y0 = box->y0 < 0 ? 0 : box->y0;
+  const int32_t x1 = box->x1 >= kQvSpriteCanvasStride ? kQvSpriteCanvasStride - 1 : box->x1;
+  // Columns of the canvas inside the frame.
+  const int32_t c0 = x0 > -sx ? x0 : -sx, c1 = x1 < frame_width - 1 - sx ? x1 : frame_width - 1 - sx;
+  // The window's span: bare, inside it sprites are drawn over the view;
+  // with the window's picture, what a sprite falls behind there comes from
+  // that picture (when it has the view's size).
+  const bool bare = wb->bgOn && !wb->bgPicture;
+  const bool window_source = wb->bgOn && wb->bgPicture && view && wb->bgPictureWidth == view->pictureWidth &&
+                             wb->bgPictureHeight == view->pictureHeight;
+  const int32_t window_margin = ps.margin;
+  const int32_t pw = view ? view->pictureWidth : 1;
+  // Outside the bare span pixels fall behind the view where its priority
+  // plane says so (all of them without the plane).
+  const bool behind_test = e < 2 && view;
+  int32_t drawn = 0;
+
+  for (int32_t row = y0; c0 <= c1 && row <= box->y1; row++) {
+    const int32_t y = sy + row;
+    if (y < 0 || y >= kQvFrameLines) continue;
+    const bool line_off = g_off_lines[y] != 0;
+    const uint8_t* const canvas_row = canvas + size_t(row) * kQvSpriteCanvasStride;
+    const size_t line_at = size_t(y) * size_t(frame_width);
+    uint8_t* const ids_row = kList ? motion->ids + size_t(y) * size_t(motion_width) : nullptr;
+    // Runs the stretch of canvas columns a ... b - 1 (a < b), cut at the
+    // motion record's width.
+    auto run = [&](int32_t a, int32_t b, auto kernel) {
+      for (int32_t cut = kList && sx + a < motion_width && sx + b > motion_width ? motion_width - sx : b; a < b;
+           a = cut, cut = b) {
+        PlainStretch r;
+        const int32_t x = sx + a;
+        r.canvas = canvas_row + a;
+        r.n = cut - a;
+        r.at = line_at + size_t(x);
+        r.rgb = target + 3 * r.at;
+        r.math = ps.mathMask ? ps.mathMask + r.at : scratch;
+        r.coverage = coverage ? coverage + r.at : scratch;
+        r.ids = kList && x < motion_width ? ids_row + x : scratch;
+        r.drawnBits = EntryBits(x, y, 0, s.drawnId);
+        r.behindBits = EntryBits(x, y, 0, s.behindId);
+        list = kernel(r, a);
+      }
+    };
+    int32_t span_lo = 1, span_hi = 0;
+    if (wb->bgOn) {
+      span_lo = int32_t(wb->bgLeft[y]) + window_margin;
+      span_hi = int32_t(wb->bgRight[y]) + window_margin;
+    }
+    // The stretches: before the span, the span, after it.
+    const int32_t in0 = span_lo - sx > c0 ? span_lo - sx : c0, in1 = span_hi - sx < c1 ? span_hi - sx : c1;
+    const int32_t cuts[4] = {c0, in0 <= in1 ? in0 : c1 + 1, in0 <= in1 ? in1 + 1 : c1 + 1, c1 + 1};
+    for (int32_t k = 0; k < 3; k++) {
+      int32_t a = cuts[k], b = cuts[k + 1];
+      if (a >= b) continue;
+      const bool in_span = k == 1;
+      const bool inside = bare && in_span;
+      if (inside || !behind_test) {
+        // Drawn, unless clipped to the window or on a line with sprites off.
+        if ((window_clip && !inside) || line_off) continue;
+        run(a, b, [&](const PlainStretch& r, int32_t) {
+          return Stretch<kPlanes, false, kList>(s, r, nullptr, nullptr, true, list, &drawn);
+        });
+        continue;
+      }
+      // Outside the span with a view: only its columns and lines count.
+      if (y >= view->frameLines) continue;
+      if (sx + b > view->frameWidth) b = view->frameWidth - sx;
+      const bool plot = !window_clip && !line_off;
+      const uint8_t* source = window_source && in_span ? wb->bgPicture : view->picture;
+      const size_t picture_row = size_t(QvSceneWrap(y + view->cameraY, view->pictureHeight)) * size_t(pw);
+      int32_t px = QvSceneWrap(sx + a + view->cameraX, pw);
+      // Cut where the picture's columns wrap.
+      while (a < b) {
+        const int32_t n = pw - px < b - a ? pw - px : b - a;
+        const int32_t first = a;
+        const size_t at0 = picture_row + size_t(px);
+        run(a, a + n, [&](const PlainStretch& r, int32_t from) {
+          const size_t at = at0 + size_t(from - first);
+          return Stretch<kPlanes, true, kList>(s, r, view->priority ? view->priority + at : nullptr, source + 3 * at,
+                                               plot, list, &drawn);
+        });
+        a += n;
+        px = 0;
+      }
+    }
+  }
+  if (kList) motion->pixelCount += int32_t(list - list_start);
+  return drawn;
+}
+
 int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSpriteBox* box, const uint8_t* palette,
                            const uint8_t* priority_map, int32_t priority, int32_t second_priority, int32_t sx,
                            int32_t sy, uint8_t* coverage, int window_clip, uint8_t* second_coverage,
@@ -340,6 +590,24 @@ int32_t QvRenderSpriteBlit(uint8_t* target, const uint8_t* canvas, const QvSprit
   if (!target || !canvas || !box || !palette) return 0;
   const QvPlotState& ps = *QvRenderPlotState();
   const bool plain = !priority_map && !second_coverage && !ps.sliverMask && ps.priority < 0 && !ps.priorityMap;
+  if (plain && (!view || (view->picture && view->pictureWidth > 0 && view->pictureHeight > 0))) {
+    // The stretches write one entry at most a pixel of the box.
+    const QvMotionRecord* m = ps.motion;
+    const int64_t box_pixels = int64_t(box->x1 - box->x0 + 1 > 0 ? box->x1 - box->x0 + 1 : 0) *
+                               int64_t(box->y1 - box->y0 + 1 > 0 ? box->y1 - box->y0 + 1 : 0);
+    const bool planes = ps.planes && ps.planes->on && ps.planes->width == ps.frameWidth;
+    if (!m)
+      return planes ? PlainStretches<true, false>(target, canvas, box, palette, priority, sx, sy, coverage, window_clip,
+                                                  view, ps)
+                    : PlainStretches<false, false>(target, canvas, box, palette, priority, sx, sy, coverage,
+                                                   window_clip, view, ps);
+    if ((ps.pixelId & 0x7F) >= kQvMotionFirstObjectId && m->pixelCount >= 0 &&
+        int64_t(m->pixelCount) + box_pixels <= kQvMotionPixelMax)
+      return planes ? PlainStretches<true, true>(target, canvas, box, palette, priority, sx, sy, coverage, window_clip,
+                                                 view, ps)
+                    : PlainStretches<false, true>(target, canvas, box, palette, priority, sx, sy, coverage,
+                                                  window_clip, view, ps);
+  }
   return plain ? Blit<true>(target, canvas, box, palette, priority_map, priority, second_priority, sx, sy, coverage,
                             window_clip, second_coverage, view, ps)
                : Blit<false>(target, canvas, box, palette, priority_map, priority, second_priority, sx, sy, coverage,
