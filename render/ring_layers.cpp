@@ -201,6 +201,14 @@ static bool BlockDiffers(const QvSceneRingBlock& a, const QvSceneRingBlock& b) {
          memcmp(a.set, b.set, sizeof a.set) != 0 || memcmp(a.entries, b.entries, sizeof a.entries) != 0;
 }
 
+// What a ring cell's tilemap column (or row) gives: whether the screen shows
+// it, and the whole-map cell column (row) and quadrant half under it.
+struct Axis {
+  bool seen;
+  int32_t cell;
+  int32_t half;
+};
+
 // The tilemap word of ring cell k, when it lies in the marked map area and
 // was written.
 static bool TakenWord(const uint16_t* vram, const uint8_t* marks, int32_t base, int32_t k, uint16_t* word) {
@@ -295,20 +303,40 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
       int32_t dx = 16 * w, dy = 16 * h;
       if (wrap_bit) QvSceneConsoleWrap(w, h, &dx, &dy);
       const uint16_t* cache = s->cellCache[layer];
+      // A cell's screen column depends on its tilemap column alone and its
+      // line on its row (and, on a tall layer, its screen): the whole-map
+      // cell and quadrant under each are taken once a column and once a row.
+      Axis cols[64], rows[64];
+      for (int32_t c = 0; c < 64; c++) {
+        int32_t x, y;
+        QvSceneRingCellPos(nb, c, &x, &y);
+        Axis& a = cols[c];
+        a.seen = x > -8 - nb->leftExtent && x < nb->rightExtent + 256;
+        const int32_t px = Wrap64(int64_t(Wrap64(int64_t(camera_x) + Max(x, -left), m)) + ex, dx);
+        int32_t unused;
+        if (wrap_bit) QvSceneConsoleCell(px / 16, 0, w, h, &a.cell, &unused);
+        else a.cell = QvSceneWrap(px / 16, w);
+        a.half = (px / 8) & 1;
+      }
+      // Row rr: tilemap row rr of the first screen, or rr - 32 of the second.
+      for (int32_t rr = 0; rr < 64; rr++) {
+        int32_t x, y;
+        QvSceneRingCellPos(nb, rr < 32 ? 64 * rr : 64 * (rr - 32) + 32, &x, &y);
+        Axis& a = rows[rr];
+        a.seen = y > -8 - nb->verticalMargin;
+        const int32_t py = Wrap64(int64_t(Wrap64(int64_t(camera_y) + Max(y, -vmargin), l)) + ey, dy);
+        int32_t unused;
+        if (wrap_bit) QvSceneConsoleCell(0, py / 16, w, h, &unused, &a.cell);
+        else a.cell = QvSceneWrap(py / 16, h);
+        a.half = (py / 8) & 1;
+      }
       for (int32_t k = 0; k < kQvRingCells; k++) {
         uint16_t e;
-        int32_t x, y;
-        if (!TakenWord(vram, map_marks, bases[layer], k, &e) || !QvSceneRingCellPos(nb, k, &x, &y)) continue;
-        int32_t px = Wrap64(int64_t(Wrap64(int64_t(camera_x) + Max(x, -left), m)) + ex, dx);
-        int32_t py = Wrap64(int64_t(Wrap64(int64_t(camera_y) + Max(y, -vmargin), l)) + ey, dy);
-        int32_t cx, cy;
-        if (wrap_bit) {
-          QvSceneConsoleCell(px / 16, py / 16, w, h, &cx, &cy);
-        } else {
-          cx = QvSceneWrap(px / 16, w);
-          cy = QvSceneWrap(py / 16, h);
-        }
-        int32_t quadrant = ((px / 8) & 1) + 2 * ((py / 8) & 1);
+        const Axis& col = cols[k & 63];
+        const Axis& row = rows[k / 64 + (nb->tall ? (k & 32) : 0)];
+        if (!col.seen || !row.seen || !TakenWord(vram, map_marks, bases[layer], k, &e)) continue;
+        const int32_t cx = col.cell, cy = row.cell;
+        int32_t quadrant = col.half + 2 * row.half;
         uint32_t index = map[size_t(cy) * size_t(w) + size_t(cx)];
         if (cache) {
           uint16_t c = cache[size_t(2 * cy + quadrant / 2) * size_t(2 * w) + size_t(2 * cx + (quadrant & 1))];
