@@ -330,11 +330,10 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         else a.cell = QvSceneWrap(py / 16, h);
         a.half = (py / 8) & 1;
       }
-      for (int32_t k = 0; k < kQvRingCells; k++) {
+      // A seen cell k of the tilemap with its column and row.
+      auto visit = [&](int32_t k, const Axis& col, const Axis& row) {
         uint16_t e;
-        const Axis& col = cols[k & 63];
-        const Axis& row = rows[k / 64 + (nb->tall ? (k & 32) : 0)];
-        if (!col.seen || !row.seen || !TakenWord(vram, map_marks, bases[layer], k, &e)) continue;
+        if (!TakenWord(vram, map_marks, bases[layer], k, &e)) return;
         const int32_t cx = col.cell, cy = row.cell;
         int32_t quadrant = col.half + 2 * row.half;
         uint32_t index = map[size_t(cy) * size_t(w) + size_t(cx)];
@@ -351,21 +350,36 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         QvSceneQuad eq;
         bool entry_shows;
         if (vchar) {
-          if (!work->full[e & 0x3FF]) continue;
+          if (!work->full[e & 0x3FF]) return;
           entry_shows = work->shows[e & 0x3FF] != 0;
           QvSceneEntryUnpack(e, bg3, &eq);
         } else {
           int names = QvSceneEntryUnpack(e, bg3, &eq);
           entry_shows = names && tiles && present && eq.tile < tile_count && present[eq.tile];
         }
-        if (!sq && !entry_shows) continue;
+        if (!sq && !entry_shows) return;
         if (sq && entry_shows && !vchar && eq.tile == sq->tile && eq.palette == sq->palette &&
             eq.hflip == sq->hflip && eq.vflip == sq->vflip && eq.priority == sq->priority)
-          continue;
+          return;
         nb->set[k] = 1;
         nb->entries[k] = e;
         nb->active++;
         if (vchar && entry_shows) nb->charCacheUsed = 1;
+      };
+      // Only the cells the screen shows are visited: the seen columns of each
+      // screen on its seen rows.
+      int32_t seen[64], seen_count[2] = {0, 0};
+      for (int32_t c = 0; c < 64; c++)
+        if (cols[c].seen) seen[32 * (c / 32) + seen_count[c / 32]++] = c;
+      for (int32_t screen = 0; screen < 2; screen++) {
+        for (int32_t r = 0; r < 32; r++) {
+          const Axis& row = rows[r + (nb->tall && screen ? 32 : 0)];
+          if (!row.seen) continue;
+          for (int32_t i = 0; i < seen_count[screen]; i++) {
+            const int32_t c = seen[32 * screen + i];
+            visit(64 * r + c, cols[c], row);
+          }
+        }
       }
     }
     if (nb->charCacheUsed) memcpy(nb->charCache, work->cache, sizeof nb->charCache);
