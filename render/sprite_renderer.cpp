@@ -155,6 +155,8 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
   bool wide = frame_width > 256;
   int32_t drawn = 0;
   uint8_t canvas[16 * kQvSpriteCanvasStride];
+  uint8_t rgbs[8][48];
+  uint32_t rgbs_made = 0;
   for (int32_t n = 127; n >= 0; n--) {
     int32_t size = OamSize(oam, n), x = OamX(oam, n);
     int32_t y = oam[4 * n + 1];
@@ -162,12 +164,26 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
     // The columns the frame takes: inside the 256 view those of the slivers
     // that passed the line limits, outside it (a wide frame) those inside
     // the frame.
-    uint8_t margin_take[16], view_take[16];
+    // A sprite on none of the frame's lines draws nothing (the parked ones).
+    bool on_lines = false;
+    for (int32_t i = 0; i < size && !on_lines; i++) on_lines = ((y + i) & 255) < kQvFrameLines;
+    if (!on_lines) continue;
+    // The columns the frame takes, as byte masks eight columns a word: inside
+    // the 256 view those of the 8-column slivers that passed the line limits
+    // (word w is sliver w), outside it (a wide frame) those inside the frame.
+    uint8_t in_view[16] = {}, in_margin[16] = {};
     for (int32_t j = 0; j < size; j++) {
       int32_t col = x + j, frame_col = x_offset + col;
-      margin_take[j] = wide && (col < 0 || col > 255) && frame_col >= 0 && frame_col < frame_width ? 1 : 0;
-      view_take[j] = col >= 0 && col <= 255 ? uint8_t(1 << (j / 8)) : 0;  // the sliver bit it needs
+      in_margin[j] = wide && (col < 0 || col > 255) && frame_col >= 0 && frame_col < frame_width ? 0xFF : 0;
+      in_view[j] = col >= 0 && col <= 255 ? 0xFF : 0;
     }
+    uint64_t view_words[2], margin_words[2];
+    memcpy(view_words, in_view, 16);
+    memcpy(margin_words, in_margin, 16);
+    // The row's mask for each of the four sliver masks a row can have.
+    uint64_t keep[4][2];
+    for (int32_t slivers = 0; slivers < 4; slivers++)
+      for (int32_t w = 0; w < 2; w++) keep[slivers][w] = ((slivers >> w) & 1 ? view_words[w] : 0) | margin_words[w];
     bool any = false;
     for (int32_t i = 0; i < size; i++) {
       uint8_t* out = canvas + i * kQvSpriteCanvasStride;
@@ -176,20 +192,26 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
         continue;
       }
       SpriteRow(vram, oam, n, size, i, out);
-      const uint8_t slivers = g_slivers[n][i];
-      uint8_t seen = 0;
-      for (int32_t j = 0; j < size; j++) {
-        const uint8_t take = uint8_t((view_take[j] & slivers) != 0) | margin_take[j];
-        out[j] = uint8_t(out[j] & -take);
-        seen |= out[j];
+      const uint64_t* mask = keep[g_slivers[n][i] & 3];
+      uint64_t seen = 0;
+      for (int32_t w = 0; w < size / 8; w++) {
+        uint64_t v;
+        memcpy(&v, out + 8 * w, 8);
+        v &= mask[w];
+        memcpy(out + 8 * w, &v, 8);
+        seen |= v;
       }
       any = any || seen;
     }
     if (!any) continue;
     uint8_t attr = oam[4 * n + 3];
     int32_t pal = (attr >> 1) & 7;
-    uint8_t rgb[48];
-    for (int32_t c = 0; c < 16; c++) QvColourToRgb(palette[128 + 16 * pal + c], rgb + 3 * c);
+    // The eight sprite palettes as RGB, each made when a sprite first takes it.
+    uint8_t* rgb = rgbs[pal];
+    if (!(rgbs_made & (1u << pal))) {
+      for (int32_t c = 0; c < 16; c++) QvColourToRgb(palette[128 + 16 * pal + c], rgb + 3 * c);
+      rgbs_made |= 1u << pal;
+    }
     int32_t screen_y = y >= 224 ? y - 256 : y;
     bool clip = false;
     int32_t object = -1;
