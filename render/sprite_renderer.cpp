@@ -532,18 +532,21 @@ static int32_t PlainStretches(uint8_t* target, const uint8_t* canvas, const QvSp
   const bool behind_test = e < 2 && view;
   int32_t drawn = 0;
 
-  for (int32_t row = y0; c0 <= c1 && row <= box->y1; row++) {
+  // Columns of the canvas past the motion record's width have no ids.
+  const int32_t ids_end = kList ? motion_width - sx : 0;
+  // Rows past the frame's last line draw nothing.
+  const int32_t y1 = box->y1 < kQvFrameLines - 1 - sy ? box->y1 : kQvFrameLines - 1 - sy;
+  for (int32_t row = y0 > -sy ? y0 : -sy; c0 <= c1 && row <= y1; row++) {
     const int32_t y = sy + row;
-    if (y < 0 || y >= kQvFrameLines) continue;
     const bool line_off = g_off_lines[y] != 0;
     const uint8_t* const canvas_row = canvas + size_t(row) * kQvSpriteCanvasStride;
     const size_t line_at = size_t(y) * size_t(frame_width);
     uint8_t* const ids_row = kList ? motion->ids + size_t(y) * size_t(motion_width) : nullptr;
-    // Runs the stretch of canvas columns a ... b - 1 (a < b), cut at the
-    // motion record's width.
+    // Runs the kernel over canvas columns a ... b - 1 (a < b), cut where the
+    // motion record's ids end.
     auto run = [&](int32_t a, int32_t b, auto kernel) {
-      for (int32_t cut = kList && sx + a < motion_width && sx + b > motion_width ? motion_width - sx : b; a < b;
-           a = cut, cut = b) {
+      while (a < b) {
+        const int32_t cut = kList && a < ids_end && b > ids_end ? ids_end : b;
         PlainStretch r;
         const int32_t x = sx + a;
         r.canvas = canvas_row + a;
@@ -552,35 +555,26 @@ static int32_t PlainStretches(uint8_t* target, const uint8_t* canvas, const QvSp
         r.rgb = target + 3 * r.at;
         r.math = ps.mathMask ? ps.mathMask + r.at : scratch;
         r.coverage = coverage ? coverage + r.at : scratch;
-        r.ids = kList && x < motion_width ? ids_row + x : scratch;
+        r.ids = kList && a < ids_end ? ids_row + x : scratch;
         r.drawnBits = EntryBits(x, y, 0, s.drawnId);
         r.behindBits = EntryBits(x, y, 0, s.behindId);
         list = kernel(r, a);
+        a = cut;
       }
     };
-    int32_t span_lo = 1, span_hi = 0;
-    if (wb->bgOn) {
-      span_lo = int32_t(wb->bgLeft[y]) + window_margin;
-      span_hi = int32_t(wb->bgRight[y]) + window_margin;
-    }
-    // The stretches: before the span, the span, after it.
-    const int32_t in0 = span_lo - sx > c0 ? span_lo - sx : c0, in1 = span_hi - sx < c1 ? span_hi - sx : c1;
-    const int32_t cuts[4] = {c0, in0 <= in1 ? in0 : c1 + 1, in0 <= in1 ? in1 + 1 : c1 + 1, c1 + 1};
-    for (int32_t k = 0; k < 3; k++) {
-      int32_t a = cuts[k], b = cuts[k + 1];
-      if (a >= b) continue;
-      const bool in_span = k == 1;
+    // The stretch a ... b - 1 of the line, in the window's span or not.
+    auto stretch = [&](int32_t a, int32_t b, bool in_span) {
       const bool inside = bare && in_span;
       if (inside || !behind_test) {
         // Drawn, unless clipped to the window or on a line with sprites off.
-        if ((window_clip && !inside) || line_off) continue;
+        if ((window_clip && !inside) || line_off) return;
         run(a, b, [&](const PlainStretch& r, int32_t) {
           return Stretch<kPlanes, false, kList>(s, r, nullptr, nullptr, true, list, &drawn);
         });
-        continue;
+        return;
       }
       // Outside the span with a view: only its columns and lines count.
-      if (y >= view->frameLines) continue;
+      if (y >= view->frameLines) return;
       if (sx + b > view->frameWidth) b = view->frameWidth - sx;
       const bool plot = !window_clip && !line_off;
       const uint8_t* source = window_source && in_span ? wb->bgPicture : view->picture;
@@ -599,7 +593,22 @@ static int32_t PlainStretches(uint8_t* target, const uint8_t* canvas, const QvSp
         a += n;
         px = 0;
       }
+    };
+    if (!wb->bgOn) {
+      stretch(c0, c1 + 1, false);
+      continue;
     }
+    // Before the window's span, the span, after it.
+    const int32_t span_lo = int32_t(wb->bgLeft[y]) + window_margin - sx;
+    const int32_t span_hi = int32_t(wb->bgRight[y]) + window_margin - sx;
+    const int32_t in0 = span_lo > c0 ? span_lo : c0, in1 = span_hi < c1 ? span_hi : c1;
+    if (in0 > in1) {
+      stretch(c0, c1 + 1, false);
+      continue;
+    }
+    if (c0 < in0) stretch(c0, in0, false);
+    stretch(in0, in1 + 1, true);
+    if (in1 < c1) stretch(in1 + 1, c1 + 1, false);
   }
   if (kList) motion->pixelCount += int32_t(list - list_start);
   return drawn;
