@@ -403,9 +403,9 @@ static_assert(offsetof(QvMotionPixel, y) == 2 && offsetof(QvMotionPixel, r) == 4
 
 static QvMotionPixel* EntryPut(QvMotionPixel* list, uint64_t bits, uint8_t kind, uint8_t palette) {
   uint8_t* e = reinterpret_cast<uint8_t*>(list);
+  const uint16_t tail = uint16_t(kind | palette << 8);
   memcpy(e, &bits, 8);
-  e[8] = kind;
-  e[9] = palette;
+  memcpy(e + 8, &tail, 2);
   return list + 1;
 }
 
@@ -440,11 +440,8 @@ template <bool kPlanes, bool kBehind, bool kList>
     if (!index) continue;
     if (kBehind) {
       if (!levels || levels[k] > priority) {
-        uint8_t* o = rgb + 3 * k;
-        const uint8_t* i = src + 3 * k;
-        o[0] = i[0];
-        o[1] = i[1];
-        o[2] = i[2];
+        memcpy(rgb + 3 * k, src + 3 * k, 2);
+        rgb[3 * k + 2] = src[3 * k + 2];
         coverage[k] = 0;
         if (kList) {
           ids[k] = behind_id;
@@ -473,10 +470,9 @@ template <bool kPlanes, bool kBehind, bool kList>
             uint32_t(QvColourMaths(pc[2], uint8_t(c >> 16), sp->subtract, sp->half)) << 16;
       }
     }
-    uint8_t* o = rgb + 3 * k;
-    o[0] = uint8_t(c);
-    o[1] = uint8_t(c >> 8);
-    o[2] = uint8_t(c >> 16);
+    const uint16_t rg = uint16_t(c);
+    memcpy(rgb + 3 * k, &rg, 2);
+    rgb[3 * k + 2] = uint8_t(c >> 16);
     math[k] = math_value;
     if (kList) {
       ids[k] = drawn_id;
