@@ -418,8 +418,9 @@ static QvMotionPixel* EntryPut(QvMotionPixel* list, uint64_t bits, uint8_t kind,
 // taken into locals first: the byte stores could alias them, and they would
 // be read again after each.
 template <bool kPlanes, bool kBehind, bool kList>
-[[gnu::noinline]] static QvMotionPixel* Stretch(const PlainSprite& s, const PlainStretch& r, const uint8_t* levels, const uint8_t* src,
-                              bool plot, QvMotionPixel* list, int32_t* drawn) {
+[[gnu::always_inline]] static inline QvMotionPixel* StretchPixels(const PlainSprite& s, const PlainStretch& r,
+                                                                  const uint8_t* levels, const uint8_t* src, bool plot,
+                                                                  QvMotionPixel* list, int32_t* drawn) {
   const uint8_t* const canvas = r.canvas;
   const int32_t n = r.n;
   uint8_t* const rgb = r.rgb;
@@ -485,6 +486,55 @@ template <bool kPlanes, bool kBehind, bool kList>
   return list;
 }
 
+template <bool kPlanes, bool kBehind, bool kList>
+[[gnu::noinline]] static QvMotionPixel* Stretch(const PlainSprite& s, const PlainStretch& r, const uint8_t* levels,
+                                                const uint8_t* src, bool plot, QvMotionPixel* list, int32_t* drawn) {
+  return StretchPixels<kPlanes, kBehind, kList>(s, r, levels, src, plot, list, drawn);
+}
+
+// The rows of a sprite that no window's span cuts, in one call: rows lines
+// from firstLine (r's), each a stretch of r.n pixels. Its planes step a frame line a row
+// (the scratch row stays), its ids a record line, its canvas a canvas row;
+// behind the view (kBehind), levels and src start at the first line's
+// picture pixel, and the picture's rows wrap at picture_height.
+struct PlainRows {
+  int32_t firstLine, rows, frameWidth, idsStride;
+  const uint8_t* scratch;
+  bool clip;  // the window clips the sprite: nothing outside its span plots
+  // Behind the view: the picture, its priority plane or null, the first
+  // line's picture row and column.
+  const uint8_t* picture;
+  const uint8_t* levels;
+  int32_t pictureWidth, pictureHeight, pictureRow, pictureColumn;
+};
+
+template <bool kPlanes, bool kBehind, bool kList>
+[[gnu::noinline]] static QvMotionPixel* StretchRows(const PlainSprite& s, PlainStretch r, const PlainRows& b,
+                                                    QvMotionPixel* list, int32_t* drawn) {
+  const size_t frame_width = size_t(b.frameWidth);
+  int32_t py = b.pictureRow;
+  for (int32_t i = 0; i < b.rows; i++) {
+    const bool line_off = g_off_lines[b.firstLine + i] != 0;
+    if (kBehind) {
+      const size_t at = size_t(py) * size_t(b.pictureWidth) + size_t(b.pictureColumn);
+      list = StretchPixels<kPlanes, true, kList>(s, r, b.levels ? b.levels + at : nullptr, b.picture + 3 * at,
+                                                 !b.clip && !line_off, list, drawn);
+      if (++py == b.pictureHeight) py = 0;
+    } else if (!b.clip && !line_off) {
+      list = StretchPixels<kPlanes, false, kList>(s, r, nullptr, nullptr, true, list, drawn);
+    }
+    r.canvas += kQvSpriteCanvasStride;
+    r.at += frame_width;
+    r.rgb += 3 * frame_width;
+    if (r.math != b.scratch) r.math += frame_width;
+    if (r.coverage != b.scratch) r.coverage += frame_width;
+    if (r.ids != b.scratch) r.ids += b.idsStride;
+    r.drawnBits += uint64_t(1) << 16;
+    r.behindBits += uint64_t(1) << 16;
+  }
+  return list;
+}
+
 // Only where each pixel's entry lands in the motion list (an id the list
 // takes and room for every pixel of the box) and the view, if any, has a
 // picture: the per-pixel blit's last-entry rule then always finds the
@@ -532,7 +582,55 @@ static int32_t PlainStretches(uint8_t* target, const uint8_t* canvas, const QvSp
   const int32_t ids_end = kList ? motion_width - sx : 0;
   // Rows past the frame's last line draw nothing.
   const int32_t y1 = box->y1 < kQvFrameLines - 1 - sy ? box->y1 : kQvFrameLines - 1 - sy;
-  for (int32_t row = y0 > -sy ? y0 : -sy; c0 <= c1 && row <= y1; row++) {
+  const int32_t row0 = y0 > -sy ? y0 : -sy;
+  // A sprite that no window's span cuts, whose columns all keep their ids
+  // or none does, and that (behind the view) lies in the view's lines with
+  // columns that do not wrap in its picture: its rows in one call.
+  if (!wb->bgOn && c0 <= c1 && row0 <= y1 && (!kList || sx + c0 >= motion_width || sx + c1 < motion_width)) {
+    int32_t end = c1 + 1;
+    int32_t px = 0;
+    bool block = true;
+    if (behind_test) {
+      if (sx + end > view->frameWidth) end = view->frameWidth - sx;
+      px = QvSceneWrap(sx + c0 + view->cameraX, pw);
+      block = sy + y1 < view->frameLines && (end <= c0 || px + (end - c0) <= pw);
+    }
+    if (block) {
+      if (end <= c0) return 0;  // none of its columns in the view
+      PlainStretch r;
+      const int32_t x = sx + c0, y = sy + row0;
+      r.canvas = canvas + size_t(row0) * kQvSpriteCanvasStride + c0;
+      r.n = end - c0;
+      r.at = size_t(y) * size_t(frame_width) + size_t(x);
+      r.rgb = target + 3 * r.at;
+      r.math = ps.mathMask ? ps.mathMask + r.at : scratch;
+      r.coverage = coverage ? coverage + r.at : scratch;
+      r.ids = kList && x < motion_width ? motion->ids + size_t(y) * size_t(motion_width) + size_t(x) : scratch;
+      r.drawnBits = EntryBits(x, y, 0, s.drawnId);
+      r.behindBits = EntryBits(x, y, 0, s.behindId);
+      PlainRows b{};
+      b.firstLine = y;
+      b.rows = y1 - row0 + 1;
+      b.frameWidth = frame_width;
+      b.idsStride = motion_width;
+      b.scratch = scratch;
+      b.clip = window_clip != 0;
+      if (behind_test) {
+        b.picture = view->picture;
+        b.levels = view->priority;
+        b.pictureWidth = pw;
+        b.pictureHeight = view->pictureHeight;
+        b.pictureRow = QvSceneWrap(y + view->cameraY, view->pictureHeight);
+        b.pictureColumn = px;
+        list = StretchRows<kPlanes, true, kList>(s, r, b, list, &drawn);
+      } else {
+        list = StretchRows<kPlanes, false, kList>(s, r, b, list, &drawn);
+      }
+      if (kList) motion->pixelCount += int32_t(list - list_start);
+      return drawn;
+    }
+  }
+  for (int32_t row = row0; c0 <= c1 && row <= y1; row++) {
     const int32_t y = sy + row;
     const bool line_off = g_off_lines[y] != 0;
     const uint8_t* const canvas_row = canvas + size_t(row) * kQvSpriteCanvasStride;
