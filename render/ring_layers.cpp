@@ -51,23 +51,34 @@ const uint8_t* QvSceneRingTile(const QvSceneRingBlock* block, uint16_t entry, in
   return tiles + 64 * size_t(q.tile);
 }
 
+// Video-memory character c (0-255) decoded into its 64 pixels.
+static void CharDecode(const uint16_t* vram, int32_t c, uint8_t* px) {
+  const uint16_t* w = vram + kQvRingCharFirst + 16 * c;
+  uint8_t planar[32];
+  for (int r = 0; r < 8; r++) {
+    planar[2 * r] = uint8_t(w[r]);
+    planar[2 * r + 1] = uint8_t(w[r] >> 8);
+    planar[16 + 2 * r] = uint8_t(w[r + 8]);
+    planar[16 + 2 * r + 1] = uint8_t(w[r + 8] >> 8);
+  }
+  QvTileDecodePlanar(planar, 4, px);
+}
+
+// 1 when all 16 words of character c are marked.
+static int CharFull(const uint8_t* tile_marks, int32_t c) {
+  bool marked = tile_marks != nullptr;
+  for (int i = 0; marked && i < 16; i++) marked = tile_marks[16 * c + i] != 0;
+  return marked ? 1 : 0;
+}
+
 int QvSceneRingTileDecode(const uint16_t* vram, const uint8_t* tile_marks, uint8_t* cache, uint8_t* full) {
   if (!vram || !cache || !full) return 0;
   int any = 0;
   for (int32_t c = 0; c < kQvRingChars; c++) {
-    const uint16_t* w = vram + kQvRingCharFirst + 16 * c;
-    uint8_t planar[32];
-    for (int r = 0; r < 8; r++) {
-      planar[2 * r] = uint8_t(w[r]);
-      planar[2 * r + 1] = uint8_t(w[r] >> 8);
-      planar[16 + 2 * r] = uint8_t(w[r + 8]);
-      planar[16 + 2 * r + 1] = uint8_t(w[r + 8] >> 8);
-    }
     uint8_t* px = cache + 64 * c;
-    QvTileDecodePlanar(planar, 4, px);
-    bool marked = tile_marks != nullptr;
-    for (int i = 0; marked && i < 16; i++) marked = tile_marks[16 * c + i] != 0;
-    full[c] = marked ? 1 : 0;
+    CharDecode(vram, c, px);
+    const int marked = CharFull(tile_marks, c);
+    full[c] = uint8_t(marked);
     if (marked)
       for (int i = 0; i < 64 && !any; i++) any = px[i] != 0;
   }
@@ -180,12 +191,51 @@ void QvSceneRingDraw(uint8_t* picture, uint8_t* coverage, int32_t width, int32_t
   }
 }
 
-// Working storage of one update: the new block, the decoded characters.
+// Working storage of one update: the new block, and the video-memory
+// characters, each decoded when the update first asks for it (most updates
+// ask for few or none).
 struct RingWork {
   QvSceneRingBlock block;
+  const uint16_t* vram;  // null: no character is full, none shows
+  const uint8_t* tileMarks;
   uint8_t cache[kQvRingChars * 64];
   uint8_t full[kQvRingChars];
-  uint8_t shows[kQvRingChars];  // a full character with a nonzero pixel
+  uint8_t decoded[kQvRingChars];
+  int32_t present;  // -1 until asked: 1 when a full character shows
+  int32_t allDecoded;
+
+  int Full(int32_t c) const { return vram && full[c]; }
+  // A full character with a nonzero pixel.
+  int Shows(int32_t c) {
+    if (!Full(c)) return 0;
+    uint8_t* px = cache + 64 * c;
+    if (!decoded[c]) {
+      CharDecode(vram, c, px);
+      decoded[c] = 1;
+    }
+    for (int i = 0; i < 64; i++)
+      if (px[i]) return 1;
+    return 0;
+  }
+  int Present() {
+    if (present < 0) {
+      present = 0;
+      for (int32_t c = 0; c < kQvRingChars && !present; c++) present = Shows(c);
+    }
+    return present;
+  }
+  // The whole decoded cache.
+  const uint8_t* Cache() {
+    if (!allDecoded && vram) {
+      for (int32_t c = 0; c < kQvRingChars; c++)
+        if (!decoded[c]) {
+          CharDecode(vram, c, cache + 64 * c);
+          decoded[c] = 1;
+        }
+      allDecoded = 1;
+    }
+    return cache;
+  }
 };
 
 static bool BlockDiffers(const QvSceneRingBlock& a, const QvSceneRingBlock& b) {
@@ -232,15 +282,13 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
 
   RingWork* work = static_cast<RingWork*>(malloc(sizeof(RingWork)));
   if (!work) return 0;
-  memset(work->full, 0, sizeof work->full);
-  memset(work->shows, 0, sizeof work->shows);
-  int chars_present = 0;
-  if (on && vram) {
-    chars_present = QvSceneRingTileDecode(vram, tile_marks, work->cache, work->full);
-    for (int32_t c = 0; c < kQvRingChars; c++) {
-      for (int i = 0; work->full[c] && i < 64 && !work->shows[c]; i++) work->shows[c] = work->cache[64 * c + i] != 0;
-    }
-  }
+  work->vram = on && vram ? vram : nullptr;
+  work->tileMarks = tile_marks;
+  memset(work->decoded, 0, sizeof work->decoded);
+  work->present = -1;
+  work->allDecoded = 0;
+  if (work->vram)
+    for (int32_t c = 0; c < kQvRingChars; c++) work->full[c] = uint8_t(CharFull(tile_marks, c));
   bool inputs = on && vram && map_marks && bases && scrolls;
 
   // Shared by every layer: the seen area around the screen.
@@ -278,11 +326,11 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         uint16_t e;
         if ((nb->oneScreen && (k & 63) >= 32) || !TakenWord(vram, map_marks, bases[layer], k, &e)) continue;
         bool vchar = QvSceneEntryIsVramTile(e, 0);
-        if (vchar && !work->full[e & 0x3FF]) continue;
+        if (vchar && !work->Full(e & 0x3FF)) continue;
         nb->set[k] = 1;
         nb->entries[k] = e;
         nb->active++;
-        if (chars_present && vchar) nb->charCacheUsed = 1;
+        if (vchar && work->Present()) nb->charCacheUsed = 1;
       }
     } else if (build && inputs && map && w > 0 && h > 0 && m > 0 && l > 0) {
       nb->scrollX = scrolls[2 * layer];
@@ -350,8 +398,8 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         QvSceneQuad eq;
         bool entry_shows;
         if (vchar) {
-          if (!work->full[e & 0x3FF]) return;
-          entry_shows = work->shows[e & 0x3FF] != 0;
+          if (!work->Full(e & 0x3FF)) return;
+          entry_shows = work->Shows(e & 0x3FF) != 0;
           QvSceneEntryUnpack(e, bg3, &eq);
         } else {
           int names = QvSceneEntryUnpack(e, bg3, &eq);
@@ -382,7 +430,7 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         }
       }
     }
-    if (nb->charCacheUsed) memcpy(nb->charCache, work->cache, sizeof nb->charCache);
+    if (nb->charCacheUsed) memcpy(nb->charCache, work->Cache(), sizeof nb->charCache);
     QvSceneRingBlock& stored = s->ring[layer];
     if (BlockDiffers(stored, *nb)) changed = true;
     if (stored.active > 0 || nb->active > 0) memcpy(&stored, nb, sizeof stored);
