@@ -18,7 +18,9 @@ static int32_t Wrap64(int64_t a, int32_t n) {
   return int32_t(r < 0 ? r + n : r);
 }
 
-int QvSceneEntryUnpack(uint16_t entry, int bg3, QvSceneQuad* out) {
+// The entry unpacked (inline for the ring update, which unpacks one a seen
+// cell).
+[[gnu::always_inline]] static inline int EntryUnpack(uint16_t entry, int bg3, QvSceneQuad* out) {
   int32_t ch = entry & 0x3FF, pal = (entry >> 10) & 7;
   QvSceneQuad q{};
   q.palette = uint8_t(bg3 ? pal * 4 : pal * 16);
@@ -38,6 +40,8 @@ int QvSceneEntryUnpack(uint16_t entry, int bg3, QvSceneQuad* out) {
   if (out) *out = q;
   return names;
 }
+
+int QvSceneEntryUnpack(uint16_t entry, int bg3, QvSceneQuad* out) { return EntryUnpack(entry, bg3, out); }
 
 const uint8_t* QvSceneRingTile(const QvSceneRingBlock* block, uint16_t entry, int bg3, const uint8_t* tiles,
                                const uint8_t* present, int32_t tile_count, int32_t priority, QvSceneQuad* out) {
@@ -379,9 +383,11 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         a.half = (py / 8) & 1;
       }
       // A seen cell k of the tilemap with its column and row.
-      auto visit = [&](int32_t k, const Axis& col, const Axis& row) {
-        uint16_t e;
-        if (!TakenWord(vram, map_marks, bases[layer], k, &e)) return;
+      // The cell's tilemap word is word at, when that lies in the marked map
+      // area and was written.
+      auto visit = [&](int32_t k, int64_t at, const Axis& col, const Axis& row) {
+        if (at < kQvRingMapFirst || at >= kQvRingMapEnd || !map_marks[at - kQvRingMapFirst]) return;
+        const uint16_t e = vram[at];
         const int32_t cx = col.cell, cy = row.cell;
         int32_t quadrant = col.half + 2 * row.half;
         uint32_t index = map[size_t(cy) * size_t(w) + size_t(cx)];
@@ -400,9 +406,9 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         if (vchar) {
           if (!work->Full(e & 0x3FF)) return;
           entry_shows = work->Shows(e & 0x3FF) != 0;
-          QvSceneEntryUnpack(e, bg3, &eq);
+          EntryUnpack(e, bg3, &eq);
         } else {
-          int names = QvSceneEntryUnpack(e, bg3, &eq);
+          int names = EntryUnpack(e, bg3, &eq);
           entry_shows = names && tiles && present && eq.tile < tile_count && present[eq.tile];
         }
         if (!sq && !entry_shows) return;
@@ -423,9 +429,11 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         for (int32_t r = 0; r < 32; r++) {
           const Axis& row = rows[r + (nb->tall && screen ? 32 : 0)];
           if (!row.seen) continue;
+          // The row's words of one screen lie side by side.
+          const int64_t row_at = int64_t(bases[layer]) + 32 * r + (screen ? 1024 : 0);
           for (int32_t i = 0; i < seen_count[screen]; i++) {
             const int32_t c = seen[32 * screen + i];
-            visit(64 * r + c, cols[c], row);
+            visit(64 * r + c, row_at + (c & 31), cols[c], row);
           }
         }
       }
