@@ -170,7 +170,7 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
     if (!on_lines) continue;
     // The columns the frame takes, as byte masks eight columns a word: inside
     // the 256 view those of the 8-column slivers that passed the line limits
-    // (word w is sliver w), outside it (a wide frame) those inside the frame.
+    // (word k is sliver k), outside it (a wide frame) those inside the frame.
     uint8_t in_view[16] = {}, in_margin[16] = {};
     for (int32_t j = 0; j < size; j++) {
       int32_t col = x + j, frame_col = x_offset + col;
@@ -183,7 +183,8 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
     // The row's mask for each of the four sliver masks a row can have.
     uint64_t keep[4][2];
     for (int32_t slivers = 0; slivers < 4; slivers++)
-      for (int32_t w = 0; w < 2; w++) keep[slivers][w] = ((slivers >> w) & 1 ? view_words[w] : 0) | margin_words[w];
+      for (int32_t half = 0; half < 2; half++)
+        keep[slivers][half] = ((slivers >> half) & 1 ? view_words[half] : 0) | margin_words[half];
     bool any = false;
     for (int32_t i = 0; i < size; i++) {
       uint8_t* out = canvas + i * kQvSpriteCanvasStride;
@@ -194,11 +195,11 @@ int32_t QvRenderOam(const QvFieldState* state, uint8_t* target, uint8_t* coverag
       SpriteRow(vram, oam, n, size, i, out);
       const uint64_t* mask = keep[g_slivers[n][i] & 3];
       uint64_t seen = 0;
-      for (int32_t w = 0; w < size / 8; w++) {
+      for (int32_t half = 0; half < size / 8; half++) {
         uint64_t v;
-        memcpy(&v, out + 8 * w, 8);
-        v &= mask[w];
-        memcpy(out + 8 * w, &v, 8);
+        memcpy(&v, out + 8 * half, 8);
+        v &= mask[half];
+        memcpy(out + 8 * half, &v, 8);
         seen |= v;
       }
       any = any || seen;
