@@ -675,7 +675,8 @@ TEST(SceneCompose, WholeFrameMatchesTheGoldenPicture) {
   Picture p = Compose(s.get());
   ASSERT_EQ(p.w, 256);
   ASSERT_EQ(p.h, 224);
-  std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "data" / "scene_frame.ppm";
+  // From the source tree: __FILE__ is relative under ccache's base folder.
+  std::filesystem::path golden = std::filesystem::path(QV_SOURCE_DIR) / "tests" / "render" / "data" / "scene_frame.ppm";
   if (getenv("QV_GOLDEN_UPDATE")) {
     std::filesystem::create_directories(golden.parent_path());
     ASSERT_TRUE(QvTestPpmWrite(golden.string(), p.rgb.get(), p.w, p.h));
