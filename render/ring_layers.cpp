@@ -255,6 +255,23 @@ static bool BlockDiffers(const QvSceneRingBlock& a, const QvSceneRingBlock& b) {
          memcmp(a.set, b.set, sizeof a.set) != 0 || memcmp(a.entries, b.entries, sizeof a.entries) != 0;
 }
 
+// The tilemap entry that unpacks to the scene quadrant q (a scene tile, not
+// a video-memory character), or -1 when none does.
+static int32_t SceneEntry(const QvSceneQuad& q, int bg3) {
+  if (q.hflip > 1 || q.vflip > 1 || q.priority > 1) return -1;
+  int32_t character, palette;
+  if (bg3) {
+    if (q.tile == 0 || q.tile > 0x3FF || q.palette % 4 || q.palette >= 32) return -1;
+    character = q.tile;
+    palette = q.palette / 4;
+  } else {
+    if (q.tile > 0x3FF - 256 || q.palette % 16 || q.palette >= 128) return -1;
+    character = q.tile + 256;
+    palette = q.palette / 16;
+  }
+  return character | palette << 10 | q.priority << 13 | q.hflip << 14 | q.vflip << 15;
+}
+
 // What a ring cell's tilemap column (or row) gives: whether the screen shows
 // it, and the whole-map cell column (row) and quadrant half under it.
 struct Axis {
@@ -401,6 +418,8 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
           if (!tiles || !present || sq->tile >= tile_count || !present[sq->tile]) sq = nullptr;
         }
         bool vchar = QvSceneEntryIsVramTile(e, bg3);
+        // The word the scene's own quadrant would be: no ring cell (most cells).
+        if (sq && !vchar && int32_t(e) == SceneEntry(*sq, bg3)) return;
         QvSceneQuad eq;
         bool entry_shows;
         if (vchar) {
