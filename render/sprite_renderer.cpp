@@ -1,5 +1,6 @@
 #include "render/sprite_renderer.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -393,8 +394,10 @@ struct PlainStretch {
   uint64_t drawnBits, behindBits;  // the first pixel's entries' first 8 bytes
 };
 
-// A motion list entry's first eight bytes (x, y, r, g, b, id) as one word;
-// the other two are the kind and the palette.
+// A motion list entry's first eight bytes (x, y, r, g, b, id) as one word
+// (little-endian, as the entry lies in memory); the other two are the kind
+// and the palette.
+static_assert(std::endian::native == std::endian::little);
 static uint64_t EntryBits(int32_t x, int32_t y, uint32_t rgb, uint8_t id) {
   return uint64_t(uint16_t(x)) | uint64_t(uint16_t(y)) << 16 | uint64_t(rgb) << 32 | uint64_t(id) << 56;
 }
