@@ -201,7 +201,6 @@ void QvSceneRingDraw(uint8_t* picture, uint8_t* coverage, int32_t width, int32_t
 struct RingWork {
   QvSceneRingBlock block;
   const uint16_t* vram;  // null: no character is full, none shows
-  const uint8_t* tileMarks;
   uint8_t cache[kQvRingChars * 64];
   uint8_t full[kQvRingChars];
   uint8_t decoded[kQvRingChars];
@@ -304,7 +303,6 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
   RingWork* work = static_cast<RingWork*>(malloc(sizeof(RingWork)));
   if (!work) return 0;
   work->vram = on && vram ? vram : nullptr;
-  work->tileMarks = tile_marks;
   memset(work->decoded, 0, sizeof work->decoded);
   work->present = -1;
   work->allDecoded = 0;
@@ -399,9 +397,8 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         else a.cell = QvSceneWrap(py / 16, h);
         a.half = (py / 8) & 1;
       }
-      // A seen cell k of the tilemap with its column and row.
-      // The cell's tilemap word is word at, when that lies in the marked map
-      // area and was written.
+      // A seen cell k of the tilemap with its column and row: its tilemap word
+      // is word at, when that lies in the marked map area and was written.
       auto visit = [&](int32_t k, int64_t at, const Axis& col, const Axis& row) {
         if (at < kQvRingMapFirst || at >= kQvRingMapEnd || !map_marks[at - kQvRingMapFirst]) return;
         const uint16_t e = vram[at];
