@@ -497,10 +497,11 @@ template <bool kPlanes, bool kBehind, bool kList>
 }
 
 // The rows of a sprite that no window's span cuts, in one call: rows lines
-// from firstLine (r's), each a stretch of r.n pixels. Its planes step a frame line a row
-// (the scratch row stays), its ids a record line, its canvas a canvas row;
-// behind the view (kBehind), levels and src start at the first line's
-// picture pixel, and the picture's rows wrap at picture_height.
+// from firstLine (r's), each a stretch of r.n pixels. From row to row the
+// planes step a frame line (the scratch row stays), the ids a record line,
+// the canvas a canvas row; behind the view (kBehind) each row reads the
+// picture's row under its line (they wrap at pictureHeight) from
+// pictureColumn on, which does not wrap within the row.
 struct PlainRows {
   int32_t firstLine, rows, frameWidth, idsStride;
   const uint8_t* scratch;
