@@ -519,6 +519,16 @@ template <bool kPlanes, bool kBehind, bool kList>
   const size_t frame_width = size_t(b.frameWidth);
   int32_t py = b.pictureRow;
   for (int32_t i = 0; i < b.rows; i++) {
+    if (i > 0) {
+      r.canvas += kQvSpriteCanvasStride;
+      r.at += frame_width;
+      r.rgb += 3 * frame_width;
+      if (r.math != b.scratch) r.math += frame_width;
+      if (r.coverage != b.scratch) r.coverage += frame_width;
+      if (r.ids != b.scratch) r.ids += b.idsStride;
+      r.drawnBits += uint64_t(1) << 16;
+      r.behindBits += uint64_t(1) << 16;
+    }
     const bool line_off = g_off_lines[b.firstLine + i] != 0;
     if (kBehind) {
       const size_t at = size_t(py) * size_t(b.pictureWidth) + size_t(b.pictureColumn);
@@ -528,14 +538,6 @@ template <bool kPlanes, bool kBehind, bool kList>
     } else if (!b.clip && !line_off) {
       list = StretchPixels<kPlanes, false, kList>(s, r, nullptr, nullptr, true, list, drawn);
     }
-    r.canvas += kQvSpriteCanvasStride;
-    r.at += frame_width;
-    r.rgb += 3 * frame_width;
-    if (r.math != b.scratch) r.math += frame_width;
-    if (r.coverage != b.scratch) r.coverage += frame_width;
-    if (r.ids != b.scratch) r.ids += b.idsStride;
-    r.drawnBits += uint64_t(1) << 16;
-    r.behindBits += uint64_t(1) << 16;
   }
   return list;
 }
