@@ -127,7 +127,7 @@ TEST_P(RingUpdateGolden, RandomTilemapsGiveTheRecordedBytes) {
   int32_t bases[3] = {0x6000, 0x6800, 0x7000};
   if (c.flags & kBases)
     for (int32_t& b : bases) b = r.In(0x5800, 0x7800);
-  const int32_t far = c.flags & kFar ? 2000000000 : 600;
+  const int32_t far = c.flags & kFar ? 1000000000 : 600;  // the draws' span must fit an int
   int32_t scrolls[6];
   for (int32_t& v : scrolls) v = r.In(-far, far);
   int32_t camera_x = r.In(-far, far);
@@ -180,9 +180,9 @@ const RingCase kCases[] = {
     {"Small10x8", 5, 10, 8, kCache, 0xa097ed67242e4087ULL},
     {"Large64x40", 6, 64, 40, kCache | kBases, 0x54eea0e00d1a509cULL},
     {"Lines32x28", 7, 32, 28, kLines, 0x47b9852e984bc457ULL},
-    {"Far20x12", 8, 20, 12, kFar | kWrap, 0xf451484c110696feULL},
-    {"Everything16x30", 9, 16, 30, 0x1F, 0x50b51817571a2893ULL},
-    {"Everything48x24", 10, 48, 24, 0x1F, 0x7e3d16d9cfb12119ULL},
+    {"Far20x12", 8, 20, 12, kFar | kWrap, 0x486855164eb04042ULL},
+    {"Everything16x30", 9, 16, 30, 0x1F, 0xe7bb1e37cc571a3aULL},
+    {"Everything48x24", 10, 48, 24, 0x1F, 0x77cadeb469ed7e4eULL},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RingUpdateGolden, ::testing::ValuesIn(kCases), RingCaseName);
