@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/env_switch.h"
 #include "base/note.h"
@@ -178,9 +181,17 @@ static void ColumnRuns(int32_t first, int32_t picture_width, int32_t width, Run 
   }
 }
 
-// The first k in [k, n) with bytes[k] != 0, or n; eight bytes a step over
-// the zeros.
+// The first k in [k, n) with bytes[k] != 0, or n; 32 bytes a step over the
+// zeros (where the processor has the vector instructions), then eight.
 static int32_t NextNonZero(const uint8_t* bytes, int32_t k, int32_t n) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 32 <= n; k += 32) {
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k + 16)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0xFFFF) break;
+  }
+#endif
   for (; k + 8 <= n; k += 8) {
     uint64_t v;
     memcpy(&v, bytes + k, 8);
@@ -190,8 +201,16 @@ static int32_t NextNonZero(const uint8_t* bytes, int32_t k, int32_t n) {
   return k;
 }
 
-// The first k in [k, n) with bytes[k] == value, or n.
+// The first k in [k, n) with bytes[k] == value, or n; as NextNonZero.
 static int32_t NextEqual(const uint8_t* bytes, int32_t k, int32_t n, uint8_t value) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(char(value));
+  for (; k + 32 <= n; k += 32) {
+    const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k)), wanted);
+    const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k + 16)), wanted);
+    if (_mm_movemask_epi8(_mm_or_si128(a, b))) break;
+  }
+#endif
   const uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
   const uint64_t pattern = ones * value;
   for (; k + 8 <= n; k += 8) {
@@ -492,10 +511,21 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
       ColumnRuns(n > 0 ? cols[0] : 0, pw, n, [&](int32_t x0, int32_t px0, int32_t k_end) {
         const uint8_t* from = plane + px0;
         uint8_t* to = ids + x0;
-        // BG3 (bit 2) 6, else BG2 (bit 1) 5, else 2, eight bytes a step:
-        // each byte's bits stay inside it.
+        // BG3 (bit 2) 6, else BG2 (bit 1) 5, else 2, sixteen or eight bytes
+        // a step: each byte's bits stay inside it.
         const uint64_t ones = 0x0101010101010101ULL;
         int32_t k = 0;
+#if defined(__SSE2__)
+        const __m128i ones16 = _mm_set1_epi8(1), twos16 = _mm_set1_epi8(2);
+        for (; k + 16 <= k_end; k += 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+          const __m128i bg3 = _mm_and_si128(_mm_srli_epi64(v, 2), ones16);
+          const __m128i bg2 = _mm_andnot_si128(bg3, _mm_and_si128(_mm_srli_epi64(v, 1), ones16));
+          const __m128i id = _mm_add_epi8(_mm_add_epi8(twos16, _mm_slli_epi64(bg3, 2)),
+                                          _mm_add_epi8(bg2, _mm_slli_epi64(bg2, 1)));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), id);
+        }
+#endif
         for (; k + 8 <= k_end; k += 8) {
           uint64_t v;
           memcpy(&v, from + k, 8);

@@ -18,7 +18,9 @@ static int32_t Wrap64(int64_t a, int32_t n) {
   return int32_t(r < 0 ? r + n : r);
 }
 
-int QvSceneEntryUnpack(uint16_t entry, int bg3, QvSceneQuad* out) {
+// The entry unpacked (inline for the ring update, which unpacks one a seen
+// cell).
+[[gnu::always_inline]] static inline int EntryUnpack(uint16_t entry, int bg3, QvSceneQuad* out) {
   int32_t ch = entry & 0x3FF, pal = (entry >> 10) & 7;
   QvSceneQuad q{};
   q.palette = uint8_t(bg3 ? pal * 4 : pal * 16);
@@ -39,6 +41,8 @@ int QvSceneEntryUnpack(uint16_t entry, int bg3, QvSceneQuad* out) {
   return names;
 }
 
+int QvSceneEntryUnpack(uint16_t entry, int bg3, QvSceneQuad* out) { return EntryUnpack(entry, bg3, out); }
+
 const uint8_t* QvSceneRingTile(const QvSceneRingBlock* block, uint16_t entry, int bg3, const uint8_t* tiles,
                                const uint8_t* present, int32_t tile_count, int32_t priority, QvSceneQuad* out) {
   QvSceneQuad q;
@@ -51,23 +55,34 @@ const uint8_t* QvSceneRingTile(const QvSceneRingBlock* block, uint16_t entry, in
   return tiles + 64 * size_t(q.tile);
 }
 
+// Video-memory character c (0-255) decoded into its 64 pixels.
+static void CharDecode(const uint16_t* vram, int32_t c, uint8_t* px) {
+  const uint16_t* w = vram + kQvRingCharFirst + 16 * c;
+  uint8_t planar[32];
+  for (int r = 0; r < 8; r++) {
+    planar[2 * r] = uint8_t(w[r]);
+    planar[2 * r + 1] = uint8_t(w[r] >> 8);
+    planar[16 + 2 * r] = uint8_t(w[r + 8]);
+    planar[16 + 2 * r + 1] = uint8_t(w[r + 8] >> 8);
+  }
+  QvTileDecodePlanar(planar, 4, px);
+}
+
+// 1 when all 16 words of character c are marked.
+static int CharFull(const uint8_t* tile_marks, int32_t c) {
+  bool marked = tile_marks != nullptr;
+  for (int i = 0; marked && i < 16; i++) marked = tile_marks[16 * c + i] != 0;
+  return marked ? 1 : 0;
+}
+
 int QvSceneRingTileDecode(const uint16_t* vram, const uint8_t* tile_marks, uint8_t* cache, uint8_t* full) {
   if (!vram || !cache || !full) return 0;
   int any = 0;
   for (int32_t c = 0; c < kQvRingChars; c++) {
-    const uint16_t* w = vram + kQvRingCharFirst + 16 * c;
-    uint8_t planar[32];
-    for (int r = 0; r < 8; r++) {
-      planar[2 * r] = uint8_t(w[r]);
-      planar[2 * r + 1] = uint8_t(w[r] >> 8);
-      planar[16 + 2 * r] = uint8_t(w[r + 8]);
-      planar[16 + 2 * r + 1] = uint8_t(w[r + 8] >> 8);
-    }
     uint8_t* px = cache + 64 * c;
-    QvTileDecodePlanar(planar, 4, px);
-    bool marked = tile_marks != nullptr;
-    for (int i = 0; marked && i < 16; i++) marked = tile_marks[16 * c + i] != 0;
-    full[c] = marked ? 1 : 0;
+    CharDecode(vram, c, px);
+    const int marked = CharFull(tile_marks, c);
+    full[c] = uint8_t(marked);
     if (marked)
       for (int i = 0; i < 64 && !any; i++) any = px[i] != 0;
   }
@@ -180,12 +195,50 @@ void QvSceneRingDraw(uint8_t* picture, uint8_t* coverage, int32_t width, int32_t
   }
 }
 
-// Working storage of one update: the new block, the decoded characters.
+// Working storage of one update: the new block, and the video-memory
+// characters, each decoded when the update first asks for it (most updates
+// ask for few or none).
 struct RingWork {
   QvSceneRingBlock block;
+  const uint16_t* vram;  // null: no character is full, none shows
   uint8_t cache[kQvRingChars * 64];
   uint8_t full[kQvRingChars];
-  uint8_t shows[kQvRingChars];  // a full character with a nonzero pixel
+  uint8_t decoded[kQvRingChars];
+  int32_t present;  // -1 until asked: 1 when a full character shows
+  int32_t allDecoded;
+
+  int Full(int32_t c) const { return vram && full[c]; }
+  // A full character with a nonzero pixel.
+  int Shows(int32_t c) {
+    if (!Full(c)) return 0;
+    uint8_t* px = cache + 64 * c;
+    if (!decoded[c]) {
+      CharDecode(vram, c, px);
+      decoded[c] = 1;
+    }
+    for (int i = 0; i < 64; i++)
+      if (px[i]) return 1;
+    return 0;
+  }
+  int Present() {
+    if (present < 0) {
+      present = 0;
+      for (int32_t c = 0; c < kQvRingChars && !present; c++) present = Shows(c);
+    }
+    return present;
+  }
+  // The whole decoded cache.
+  const uint8_t* Cache() {
+    if (!allDecoded && vram) {
+      for (int32_t c = 0; c < kQvRingChars; c++)
+        if (!decoded[c]) {
+          CharDecode(vram, c, cache + 64 * c);
+          decoded[c] = 1;
+        }
+      allDecoded = 1;
+    }
+    return cache;
+  }
 };
 
 static bool BlockDiffers(const QvSceneRingBlock& a, const QvSceneRingBlock& b) {
@@ -200,6 +253,31 @@ static bool BlockDiffers(const QvSceneRingBlock& a, const QvSceneRingBlock& b) {
   return memcmp(a.lineX, b.lineX, sizeof a.lineX) != 0 || memcmp(a.lineY, b.lineY, sizeof a.lineY) != 0 ||
          memcmp(a.set, b.set, sizeof a.set) != 0 || memcmp(a.entries, b.entries, sizeof a.entries) != 0;
 }
+
+// The tilemap entry that unpacks to the scene quadrant q (a scene tile, not
+// a video-memory character), or -1 when none does.
+static int32_t SceneEntry(const QvSceneQuad& q, int bg3) {
+  if (q.hflip > 1 || q.vflip > 1 || q.priority > 1) return -1;
+  int32_t character, palette;
+  if (bg3) {
+    if (q.tile == 0 || q.tile > 0x3FF || q.palette % 4 || q.palette >= 32) return -1;
+    character = q.tile;
+    palette = q.palette / 4;
+  } else {
+    if (q.tile > 0x3FF - 256 || q.palette % 16 || q.palette >= 128) return -1;
+    character = q.tile + 256;
+    palette = q.palette / 16;
+  }
+  return character | palette << 10 | q.priority << 13 | q.hflip << 14 | q.vflip << 15;
+}
+
+// What a ring cell's tilemap column (or row) gives: whether the screen shows
+// it, and the whole-map cell column (row) and quadrant half under it.
+struct Axis {
+  bool seen;
+  int32_t cell;
+  int32_t half;
+};
 
 // The tilemap word of ring cell k, when it lies in the marked map area and
 // was written.
@@ -224,15 +302,12 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
 
   RingWork* work = static_cast<RingWork*>(malloc(sizeof(RingWork)));
   if (!work) return 0;
-  memset(work->full, 0, sizeof work->full);
-  memset(work->shows, 0, sizeof work->shows);
-  int chars_present = 0;
-  if (on && vram) {
-    chars_present = QvSceneRingTileDecode(vram, tile_marks, work->cache, work->full);
-    for (int32_t c = 0; c < kQvRingChars; c++) {
-      for (int i = 0; work->full[c] && i < 64 && !work->shows[c]; i++) work->shows[c] = work->cache[64 * c + i] != 0;
-    }
-  }
+  work->vram = on && vram ? vram : nullptr;
+  memset(work->decoded, 0, sizeof work->decoded);
+  work->present = -1;
+  work->allDecoded = 0;
+  if (work->vram)
+    for (int32_t c = 0; c < kQvRingChars; c++) work->full[c] = uint8_t(CharFull(tile_marks, c));
   bool inputs = on && vram && map_marks && bases && scrolls;
 
   // Shared by every layer: the seen area around the screen.
@@ -270,11 +345,11 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
         uint16_t e;
         if ((nb->oneScreen && (k & 63) >= 32) || !TakenWord(vram, map_marks, bases[layer], k, &e)) continue;
         bool vchar = QvSceneEntryIsVramTile(e, 0);
-        if (vchar && !work->full[e & 0x3FF]) continue;
+        if (vchar && !work->Full(e & 0x3FF)) continue;
         nb->set[k] = 1;
         nb->entries[k] = e;
         nb->active++;
-        if (chars_present && vchar) nb->charCacheUsed = 1;
+        if (vchar && work->Present()) nb->charCacheUsed = 1;
       }
     } else if (build && inputs && map && w > 0 && h > 0 && m > 0 && l > 0) {
       nb->scrollX = scrolls[2 * layer];
@@ -295,20 +370,40 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
       int32_t dx = 16 * w, dy = 16 * h;
       if (wrap_bit) QvSceneConsoleWrap(w, h, &dx, &dy);
       const uint16_t* cache = s->cellCache[layer];
-      for (int32_t k = 0; k < kQvRingCells; k++) {
-        uint16_t e;
+      // A cell's screen column depends on its tilemap column alone and its
+      // line on its row (and, on a tall layer, its screen): the whole-map
+      // cell and quadrant under each are taken once a column and once a row.
+      Axis cols[64], rows[64];
+      for (int32_t c = 0; c < 64; c++) {
         int32_t x, y;
-        if (!TakenWord(vram, map_marks, bases[layer], k, &e) || !QvSceneRingCellPos(nb, k, &x, &y)) continue;
-        int32_t px = Wrap64(int64_t(Wrap64(int64_t(camera_x) + Max(x, -left), m)) + ex, dx);
-        int32_t py = Wrap64(int64_t(Wrap64(int64_t(camera_y) + Max(y, -vmargin), l)) + ey, dy);
-        int32_t cx, cy;
-        if (wrap_bit) {
-          QvSceneConsoleCell(px / 16, py / 16, w, h, &cx, &cy);
-        } else {
-          cx = QvSceneWrap(px / 16, w);
-          cy = QvSceneWrap(py / 16, h);
-        }
-        int32_t quadrant = ((px / 8) & 1) + 2 * ((py / 8) & 1);
+        QvSceneRingCellPos(nb, c, &x, &y);
+        Axis& a = cols[c];
+        a.seen = x > -8 - nb->leftExtent && x < nb->rightExtent + 256;
+        const int32_t px = Wrap64(int64_t(Wrap64(int64_t(camera_x) + Max(x, -left), m)) + ex, dx);
+        int32_t unused;
+        if (wrap_bit) QvSceneConsoleCell(px / 16, 0, w, h, &a.cell, &unused);
+        else a.cell = QvSceneWrap(px / 16, w);
+        a.half = (px / 8) & 1;
+      }
+      // Row rr: tilemap row rr of the first screen, or rr - 32 of the second.
+      for (int32_t rr = 0; rr < 64; rr++) {
+        int32_t x, y;
+        QvSceneRingCellPos(nb, rr < 32 ? 64 * rr : 64 * (rr - 32) + 32, &x, &y);
+        Axis& a = rows[rr];
+        a.seen = y > -8 - nb->verticalMargin;
+        const int32_t py = Wrap64(int64_t(Wrap64(int64_t(camera_y) + Max(y, -vmargin), l)) + ey, dy);
+        int32_t unused;
+        if (wrap_bit) QvSceneConsoleCell(0, py / 16, w, h, &unused, &a.cell);
+        else a.cell = QvSceneWrap(py / 16, h);
+        a.half = (py / 8) & 1;
+      }
+      // A seen cell k of the tilemap with its column and row: its tilemap word
+      // is word at, when that lies in the marked map area and was written.
+      auto visit = [&](int32_t k, int64_t at, const Axis& col, const Axis& row) {
+        if (at < kQvRingMapFirst || at >= kQvRingMapEnd || !map_marks[at - kQvRingMapFirst]) return;
+        const uint16_t e = vram[at];
+        const int32_t cx = col.cell, cy = row.cell;
+        int32_t quadrant = col.half + 2 * row.half;
         uint32_t index = map[size_t(cy) * size_t(w) + size_t(cx)];
         if (cache) {
           uint16_t c = cache[size_t(2 * cy + quadrant / 2) * size_t(2 * w) + size_t(2 * cx + (quadrant & 1))];
@@ -320,27 +415,46 @@ int QvSceneRingUpdate(QvScene* s, const uint16_t* vram, const uint8_t* map_marks
           if (!tiles || !present || sq->tile >= tile_count || !present[sq->tile]) sq = nullptr;
         }
         bool vchar = QvSceneEntryIsVramTile(e, bg3);
+        // The word the scene's own quadrant would be: no ring cell (most cells).
+        if (sq && !vchar && int32_t(e) == SceneEntry(*sq, bg3)) return;
         QvSceneQuad eq;
         bool entry_shows;
         if (vchar) {
-          if (!work->full[e & 0x3FF]) continue;
-          entry_shows = work->shows[e & 0x3FF] != 0;
-          QvSceneEntryUnpack(e, bg3, &eq);
+          if (!work->Full(e & 0x3FF)) return;
+          entry_shows = work->Shows(e & 0x3FF) != 0;
+          EntryUnpack(e, bg3, &eq);
         } else {
-          int names = QvSceneEntryUnpack(e, bg3, &eq);
+          int names = EntryUnpack(e, bg3, &eq);
           entry_shows = names && tiles && present && eq.tile < tile_count && present[eq.tile];
         }
-        if (!sq && !entry_shows) continue;
+        if (!sq && !entry_shows) return;
         if (sq && entry_shows && !vchar && eq.tile == sq->tile && eq.palette == sq->palette &&
             eq.hflip == sq->hflip && eq.vflip == sq->vflip && eq.priority == sq->priority)
-          continue;
+          return;
         nb->set[k] = 1;
         nb->entries[k] = e;
         nb->active++;
         if (vchar && entry_shows) nb->charCacheUsed = 1;
+      };
+      // Only the cells the screen shows are visited: the seen columns of each
+      // screen on its seen rows.
+      int32_t seen[64], seen_count[2] = {0, 0};
+      for (int32_t c = 0; c < 64; c++)
+        if (cols[c].seen) seen[32 * (c / 32) + seen_count[c / 32]++] = c;
+      for (int32_t screen = 0; screen < 2; screen++) {
+        for (int32_t r = 0; r < 32; r++) {
+          const Axis& row = rows[r + (nb->tall && screen ? 32 : 0)];
+          if (!row.seen) continue;
+          // The row's words of one screen lie side by side.
+          const int64_t row_at = int64_t(bases[layer]) + 32 * r + (screen ? 1024 : 0);
+          for (int32_t i = 0; i < seen_count[screen]; i++) {
+            const int32_t c = seen[32 * screen + i];
+            visit(64 * r + c, row_at + (c & 31), cols[c], row);
+          }
+        }
       }
     }
-    if (nb->charCacheUsed) memcpy(nb->charCache, work->cache, sizeof nb->charCache);
+    if (nb->charCacheUsed) memcpy(nb->charCache, work->Cache(), sizeof nb->charCache);
     QvSceneRingBlock& stored = s->ring[layer];
     if (BlockDiffers(stored, *nb)) changed = true;
     if (stored.active > 0 || nb->active > 0) memcpy(&stored, nb, sizeof stored);
