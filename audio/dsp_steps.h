@@ -60,6 +60,58 @@ inline bool QvDspRateDue(uint16_t counter, int rate) {
   return (x & t.lowBits) == 0 && x * t.inverse <= t.limit;
 }
 
+// The same tests for all rates at once, taken once a sample for the eight
+// envelopes. The rates fall in three families by the odd part m of their
+// period m x 2^k, each family with one offset: m = 1 at offset 0 (rate 30's
+// offset 536 is a multiple of its period 2), m = 3 at 1040 and m = 5 at 536.
+// A rate fires when (offset + counter) is a multiple of m with at least k low
+// bits clear, so a table by the count of low zero bits gives a family's rates.
+struct QvDspRateFamilies {
+  uint32_t pow2[12];   // m = 1: by the low zero bits of counter, up to 11
+  uint32_t three[10];  // m = 3: by those of counter + 1040, up to 9
+  uint32_t five[9];    // m = 5: by those of counter + 536, up to 8
+  bool complete;       // every rate 1-31 lies in one family, with its offset
+};
+inline constexpr QvDspRateFamilies kQvDspRateFamilies = [] {
+  QvDspRateFamilies f{};
+  int placed = 0;
+  for (int r = 1; r < 32; r++) {
+    uint32_t m = kQvDspRatePeriod[r], k = 0;
+    while ((m & 1) == 0) {
+      m >>= 1;
+      k++;
+    }
+    const uint32_t off = kQvDspRateOffset[r], bit = 1u << r;
+    if (m == 1 && off % kQvDspRatePeriod[r] == 0) {
+      for (uint32_t t = k; t < 12; t++) f.pow2[t] |= bit;
+    } else if (m == 3 && off == 1040) {
+      for (uint32_t t = k; t < 10; t++) f.three[t] |= bit;
+    } else if (m == 5 && off == 536) {
+      for (uint32_t t = k; t < 9; t++) f.five[t] |= bit;
+    } else {
+      continue;
+    }
+    placed++;
+  }
+  f.complete = placed == 31;
+  return f;
+}();
+static_assert(kQvDspRateFamilies.complete, "a rate outside the three families needs a test of its own");
+
+// Bit r set: rate r fires at counter (bit 0 never: rate 0 never fires).
+inline uint32_t QvDspRatesDue(uint16_t counter) {
+  const QvDspRateFamilies& f = kQvDspRateFamilies;
+  const uint32_t x3 = counter + 1040u, x5 = counter + 536u;
+  uint32_t due = f.pow2[__builtin_ctz(counter | 0x800u)];
+  if (x3 * 0xAAAAAAABu <= 0x55555555u) due |= f.three[__builtin_ctz(x3 | 0x200u)];  // a multiple of 3
+  if (x5 * 0xCCCCCCCDu <= 0x33333333u) due |= f.five[__builtin_ctz(x5 | 0x100u)];   // a multiple of 5
+  return due;
+}
+
+// A rate byte against a sample's mask; a byte past 31 (a damaged state)
+// never fires.
+inline bool QvDspRateIn(uint32_t due, uint32_t rate) { return rate < 32 && ((due >> rate) & 1); }
+
 // (i % 12) for every index the ring is addressed with: a ring offset up to
 // 255 (a damaged state) plus at most 18 (interpolation) or 11 (decoding).
 inline constexpr auto kQvDspMod12 = [] {
@@ -110,7 +162,7 @@ inline void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int16_t* scaled,
 // gives the next ring offset. The voice's sample keeps its fields in locals
 // (a store to a RAM or register byte may alias any field and would force
 // reloads), so this and the steps below take them as arguments.
-inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header, const uint8_t* ram,
+inline __attribute__((always_inline)) uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header, const uint8_t* ram,
                                   uint16_t pair) {
   const uint8_t* m = &kQvDspMod12.v[ringOffset];
   int32_t old = ring[m[11]] >> 1;
@@ -128,7 +180,7 @@ inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t hea
   return next > 11 ? 0 : next;
 }
 
-inline int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset, uint16_t pitchCounter) {
+inline __attribute__((always_inline)) int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset, uint16_t pitchCounter) {
   const int16_t* g = QvDspGaussByPhase.row[(pitchCounter >> 4) & 0xFF];
   const uint8_t* m = &kQvDspMod12.v[ringOffset + (pitchCounter >> 12)];
   int32_t sum = ((r[m[0]] * g[0]) >> 11) + ((r[m[1]] * g[1]) >> 11) + ((r[m[2]] * g[2]) >> 11);
@@ -143,7 +195,7 @@ inline int16_t QvDspInterpolate(const QvSnesDspVoice* vc) {
 
 // The envelope and its state in and out; the other envelope fields are read
 // from the voice and the unclamped value is stored there.
-inline void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& envState, uint16_t counter) {
+inline void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& envState, uint32_t due) {
   int32_t g = envelope;
   int32_t e;
   int rate;
@@ -182,103 +234,113 @@ inline void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& e
     e = e < 0 ? 0 : 0x7FF;
     if (envState == 0) envState = 1;
   }
-  if (QvDspRateDue(counter, rate)) envelope = uint16_t(e);
+  if (QvDspRateIn(due, uint32_t(rate))) envelope = uint16_t(e);
 }
 
 // What every voice of a sample reads from the chip, taken once; endx is ENDX
-// as the voices change it, stored back after them.
+// as the voices change it, stored back after them; due the rates that fire.
 struct QvDspSampleShared {
   uint8_t reset, even;
-  uint16_t counter;
   int16_t noise;
   uint8_t endx;
+  uint32_t due;
 };
 
 template <class D>
 inline QvDspSampleShared QvDspShared(const D* d) {
-  return {d->reset, d->even, d->counter, d->noise, d->registers[0x7C]};
+  return {d->reset, d->even, d->noise, d->registers[0x7C], QvDspRatesDue(d->counter)};
+}
+
+// The directory entry of the voice's source: 0 its start, 2 its loop address.
+template <class D>
+inline uint16_t QvDspEntry(const D* d, const uint8_t* ram, const QvSnesDspVoice* vc, int which) {
+  uint16_t e = uint16_t(d->directory + 4 * vc->source + which);
+  return uint16_t(ram[e] | (ram[uint16_t(e + 1)] << 8));
+}
+
+// The start delay's sample (5 down to 1 as it begins): the first takes the
+// start address; all hold the envelope at 0, and the three middle ones
+// decode a pair each. Rare, so out of the voice's line.
+template <class D>
+__attribute__((noinline)) void QvDspStartDelayStep(D* d, QvDspSampleShared& c, const uint8_t* ram, int v,
+                                                   uint8_t& header, uint16_t& pitchCounter) {
+  QvSnesDspVoice* vc = &d->voices[v];
+  if (vc->startDelay == 5) {
+    vc->blockAddress = QvDspEntry(d, ram, vc, 0);
+    vc->blockOffset = 1;
+    header = 0;
+    vc->ringOffset = 0;
+    c.endx = uint8_t(c.endx & ~(1 << v));
+  }
+  vc->startDelay--;
+  vc->envelope = 0;
+  pitchCounter = (vc->startDelay >= 1 && vc->startDelay <= 3) ? 0x4000 : 0;
 }
 
 // One voice's sample: its output (given back), envelope, BRR progress and
-// register bytes, before the mix. Inlined into the sample's voice loop.
+// register bytes, before the mix; last is the output of the voice before it
+// (this sample's), for the pitch modulation. The voice's fields are read and
+// written in place; what the rare steps change they change there.
 template <class D>
-inline __attribute__((always_inline)) int32_t QvDspVoiceSample(D* d, QvDspSampleShared& c, uint8_t* ram, int v) {
+inline __attribute__((always_inline)) int32_t QvDspVoiceSample(D* d, QvDspSampleShared& c, const uint8_t* ram,
+                                                               int v, int32_t last) {
   QvSnesDspVoice* vc = &d->voices[v];
   uint16_t p = vc->pitch;
-  if (v > 0 && vc->pitchMod) p = uint16_t(p + (((d->voices[v - 1].output >> 5) * int32_t(p)) >> 10));
-  uint16_t blockAddress = vc->blockAddress;
-  uint8_t blockOffset = vc->blockOffset;
-  uint8_t ringOffset = vc->ringOffset;
-  uint8_t startDelay = vc->startDelay;
-  uint8_t envState = vc->envState;
-  uint16_t envelope = vc->envelope;
+  if (v > 0 && vc->pitchMod) p = uint16_t(p + (((last >> 5) * int32_t(p)) >> 10));
   uint16_t pitchCounter = vc->pitchCounter;
-  uint8_t header = ram[blockAddress];
-  // The directory entry (start address during the start delay, else loop
-  // address) as of now; nothing writes RAM during a voice's sample, so it is
-  // read only where it is used.
-  const int loopEntry = startDelay == 0 ? 2 : 0;
-  auto entry = [&] {
-    uint16_t e = uint16_t(d->directory + 4 * vc->source + loopEntry);
-    return uint16_t(ram[e] | (ram[uint16_t(e + 1)] << 8));
-  };
-  if (startDelay != 0) {
-    if (startDelay == 5) {
-      blockAddress = entry();
-      blockOffset = 1;
-      header = 0;
-      ringOffset = 0;
-      c.endx = uint8_t(c.endx & ~(1 << v));
-    }
-    startDelay--;
-    envelope = 0;
-    pitchCounter = (startDelay >= 1 && startDelay <= 3) ? 0x4000 : 0;
+  uint8_t header = ram[vc->blockAddress];
+  // The loop address, or the start address where the sample began in the
+  // start delay.
+  const int loopEntry = vc->startDelay == 0 ? 2 : 0;
+  if (__builtin_expect(loopEntry == 0, 0)) {
+    QvDspStartDelayStep(d, c, ram, v, header, pitchCounter);
     p = 0;
   }
+  const uint16_t envelope = vc->envelope;
   int32_t y = 0;  // an envelope at 0 makes 0 whatever the sample
   if (envelope != 0) {
     int32_t x = vc->noise ? int16_t(uint16_t(2 * c.noise))
-                          : QvDspInterpolateAt(vc->decodeRing, ringOffset, pitchCounter);
+                          : QvDspInterpolateAt(vc->decodeRing, vc->ringOffset, pitchCounter);
     y = ((x * envelope) >> 11) & ~1;
   }
+  uint16_t newEnvelope = envelope;
+  uint8_t envState = vc->envState;
   if (c.reset || (header & 3) == 1) {  // end without loop
-    envelope = 0;
+    newEnvelope = 0;
     envState = 3;
   }
   if (c.even) {
     if (vc->keyOff) envState = 3;
     if (vc->keyOn) {
       vc->keyOn = 0;
-      startDelay = 5;
+      vc->startDelay = 5;
       envState = 0;
     }
   }
-  if (startDelay == 0) QvDspEnvelopeStep(vc, envelope, envState, c.counter);
+  if (vc->startDelay == 0) QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
   if (pitchCounter >= 0x4000) {
-    ringOffset = QvDspDecodeBrrInto(vc->decodeRing, ringOffset, header, ram, uint16_t(blockAddress + blockOffset));
+    const uint8_t blockOffset = vc->blockOffset;
+    vc->ringOffset = QvDspDecodeBrrInto(vc->decodeRing, vc->ringOffset, header, ram,
+                                        uint16_t(vc->blockAddress + blockOffset));
     if (blockOffset >= 7) {
       if (header & 1) {
-        blockAddress = entry();
+        vc->blockAddress = QvDspEntry(d, ram, vc, loopEntry);
         c.endx = uint8_t(c.endx | (1 << v));
       } else {
-        blockAddress = uint16_t(blockAddress + 9);
+        vc->blockAddress = uint16_t(vc->blockAddress + 9);
       }
-      blockOffset = 1;
+      vc->blockOffset = 1;
     } else {
-      blockOffset = uint8_t(blockOffset + 2);
+      vc->blockOffset = uint8_t(blockOffset + 2);
     }
   }
   uint16_t pc = uint16_t((pitchCounter & 0x3FFF) + p);
   vc->pitchCounter = pc > 0x7FFF ? 0x7FFF : pc;
-  vc->blockAddress = blockAddress;
-  vc->blockOffset = blockOffset;
-  vc->ringOffset = ringOffset;
   vc->brrHeader = header;
-  vc->startDelay = startDelay;
   vc->envState = envState;
-  vc->envelope = envelope;
+  vc->envelope = newEnvelope;
   vc->output = int16_t(y);
-  d->registers[v * 16 + 8] = uint8_t(envelope >> 4);
+  d->registers[v * 16 + 8] = uint8_t(newEnvelope >> 4);
   d->registers[v * 16 + 9] = uint8_t(y >> 8);
   return y;
 }
@@ -314,7 +376,7 @@ inline void QvDspFirPair(const int8_t* c, const int16_t* ringL, const int16_t* r
 }
 
 template <class D>
-inline void QvDspEcho(D* d, uint8_t* ram) {
+inline __attribute__((always_inline)) void QvDspEcho(D* d, uint8_t* ram) {
   d->firPosition = uint8_t((d->firPosition + 1) & 7);
   int pos = d->firPosition;
   uint16_t a = uint16_t(d->echoBuffer + d->echoPosition);
@@ -344,13 +406,17 @@ inline void QvDspEcho(D* d, uint8_t* ram) {
 // the result is in outputL and outputR.
 template <class D>
 inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
-  QvDspMix m{0, 0, 0, 0};
   QvDspSampleShared c = QvDspShared(d);
-  for (int v = 0; v < 8; v++) {
-    int32_t y = QvDspVoiceSample(d, c, ram, v);
-    if (mixMask & (1 << v)) QvDspMixVoice(&m, &d->voices[v], y);  // else stepped, but left out of the mix
-  }
+  int32_t ys[8];
+  int32_t last = 0;
+  for (int v = 0; v < 8; v++) last = int16_t(ys[v] = QvDspVoiceSample(d, c, ram, v, last));
   d->registers[0x7C] = c.endx;
+  QvDspMix m{0, 0, 0, 0};
+  for (int v = 0; v < 8; v++) {
+    // A silent voice leaves the sums as they are; a masked one is stepped but
+    // left out of the mix.
+    if (ys[v] != 0 && (mixMask & (1 << v))) QvDspMixVoice(&m, &d->voices[v], ys[v]);
+  }
   d->outputL = int16_t(m.left);
   d->outputR = int16_t(m.right);
   d->echoInputL = int16_t(m.echoLeft);
