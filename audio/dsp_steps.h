@@ -6,6 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "audio/snes_dsp.h"
 
@@ -137,12 +142,14 @@ inline constexpr auto kQvDspBrrScaled = [] {
   return out;
 }();
 
-// Four samples with one filter; old and older are the last two, halved.
+// Four samples with one filter from their scaled nibbles, into the ring at
+// m[0..3]; old and older are the last two, halved.
 template <int kFilter>
-inline void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int16_t* scaled, const uint8_t* nibbles,
-                         int32_t old, int32_t older) {
+inline __attribute__((always_inline)) void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int32_t* scaled,
+                                                        int32_t old, int32_t older) {
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++) {
-    int32_t s = scaled[nibbles[i]];
+    int32_t s = scaled[i];
     if (kFilter == 1) {
       s += old + ((-old) >> 4);
     } else if (kFilter == 2) {
@@ -150,7 +157,7 @@ inline void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int16_t* scaled,
     } else if (kFilter == 3) {
       s += 2 * old + ((-13 * old) >> 6) - older + ((3 * older) >> 4);
     }
-    s = QvDspClamp16(s);
+    if (kFilter != 0) s = QvDspClamp16(s);  // a nibble scaled alone is within 16 bits
     int16_t stored = int16_t(2 * s);
     ring[m[i]] = stored;
     older = old;
@@ -159,22 +166,20 @@ inline void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int16_t* scaled,
 }
 
 // The four samples of the byte pair at pair into the ring from ringOffset;
-// gives the next ring offset. The voice's sample keeps its fields in locals
-// (a store to a RAM or register byte may alias any field and would force
-// reloads), so this and the steps below take them as arguments.
-inline __attribute__((always_inline)) uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header, const uint8_t* ram,
-                                  uint16_t pair) {
+// gives the next ring offset.
+inline __attribute__((always_inline)) uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header,
+                                                                 const uint8_t* ram, uint16_t pair) {
   const uint8_t* m = &kQvDspMod12.v[ringOffset];
-  int32_t old = ring[m[11]] >> 1;
-  int32_t older = ring[m[10]] >> 1;
-  uint8_t b0 = ram[pair], b1 = ram[uint16_t(pair + 1)];
-  const uint8_t nibbles[4] = {uint8_t(b0 >> 4), uint8_t(b0 & 15), uint8_t(b1 >> 4), uint8_t(b1 & 15)};
-  const int16_t* scaled = kQvDspBrrScaled.v[header >> 4];
+  const int32_t old = ring[m[11]] >> 1;
+  const int32_t older = ring[m[10]] >> 1;
+  const uint32_t b0 = ram[pair], b1 = ram[uint16_t(pair + 1)];
+  const int16_t* scale = kQvDspBrrScaled.v[header >> 4];
+  const int32_t scaled[4] = {scale[b0 >> 4], scale[b0 & 15], scale[b1 >> 4], scale[b1 & 15]};
   switch ((header >> 2) & 3) {
-    case 0: QvDspBrrFour<0>(ring, m, scaled, nibbles, old, older); break;
-    case 1: QvDspBrrFour<1>(ring, m, scaled, nibbles, old, older); break;
-    case 2: QvDspBrrFour<2>(ring, m, scaled, nibbles, old, older); break;
-    default: QvDspBrrFour<3>(ring, m, scaled, nibbles, old, older); break;
+    case 0: QvDspBrrFour<0>(ring, m, scaled, old, older); break;
+    case 1: QvDspBrrFour<1>(ring, m, scaled, old, older); break;
+    case 2: QvDspBrrFour<2>(ring, m, scaled, old, older); break;
+    default: QvDspBrrFour<3>(ring, m, scaled, old, older); break;
   }
   uint8_t next = uint8_t(ringOffset + 4);
   return next > 11 ? 0 : next;
@@ -309,13 +314,14 @@ inline __attribute__((always_inline)) int32_t QvDspVoiceSample(D* d, QvDspSample
     newEnvelope = 0;
     envState = 3;
   }
-  if (c.even) {
-    if (vc->keyOff) envState = 3;
-    if (vc->keyOn) {
-      vc->keyOn = 0;
-      vc->startDelay = 5;
-      envState = 0;
-    }
+  // Key bits are taken on even samples. Every other sample is even, which a
+  // branch foresees badly, so the test is a select; a key-on is rare.
+  const bool even = c.even != 0;
+  envState = (even & (vc->keyOff != 0)) ? 3 : envState;
+  if (__builtin_expect(even & (vc->keyOn != 0), 0)) {
+    vc->keyOn = 0;
+    vc->startDelay = 5;
+    envState = 0;
   }
   if (vc->startDelay == 0) QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
   if (pitchCounter >= 0x4000) {
@@ -360,19 +366,89 @@ inline void QvDspMixVoice(QvDspMix* m, const QvSnesDspVoice* vc, int32_t y) {
   }
 }
 
-// Both channels' FIR filters in one pass over the taps, the oldest first:
-// seven sums kept to 16 bits, then the newest tap and the clamp.
-inline void QvDspFirPair(const int8_t* c, const int16_t* ringL, const int16_t* ringR, int pos, int32_t* fL,
-                         int32_t* fR) {
+// The eight voices' outputs into the sums, in voice order. A silent voice
+// leaves them as they are; a masked one is stepped but left out of the mix.
+inline void QvDspMixVoices(QvDspMix* m, const QvSnesDspVoice* voices, const int32_t* ys, uint8_t mixMask) {
+#if defined(__SSE2__)
+  // The four sums as four 16-bit lanes, each voice added with saturation
+  // (what the clamp of each sum does) while an output is within +-32,752
+  // (any envelope up to $7FF), where the volume products keep to 16 bits.
+  __m128i sums = _mm_setzero_si128();
+  for (int v = 0; v < 8; v++) {
+    const int32_t y = ys[v];
+    if (y == 0 || !(mixMask & (1 << v))) continue;
+    const QvSnesDspVoice* vc = &voices[v];
+    if (uint32_t(y + 32752) > 65504u) {  // an envelope past $7FF (a damaged state)
+      uint64_t lanes = uint64_t(_mm_cvtsi128_si64(sums));
+      m->left = int16_t(lanes), m->right = int16_t(lanes >> 16);
+      m->echoLeft = int16_t(lanes >> 32), m->echoRight = int16_t(lanes >> 48);
+      QvDspMixVoice(m, vc, y);
+      lanes = uint16_t(m->left) | uint32_t(uint16_t(m->right)) << 16 | uint64_t(uint16_t(m->echoLeft)) << 32 |
+              uint64_t(uint16_t(m->echoRight)) << 48;
+      sums = _mm_cvtsi64_si128(int64_t(lanes));
+      continue;
+    }
+    const int32_t left = (vc->volumeL * y) >> 7, right = (vc->volumeR * y) >> 7;
+    const uint64_t pair = uint16_t(left) | uint32_t(uint16_t(right)) << 16;
+    sums = _mm_adds_epi16(sums, _mm_cvtsi64_si128(int64_t(vc->echo ? pair | pair << 32 : pair)));
+  }
+  const uint64_t lanes = uint64_t(_mm_cvtsi128_si64(sums));
+  m->left = int16_t(lanes), m->right = int16_t(lanes >> 16);
+  m->echoLeft = int16_t(lanes >> 32), m->echoRight = int16_t(lanes >> 48);
+#else
+  for (int v = 0; v < 8; v++) {
+    if (ys[v] != 0 && (mixMask & (1 << v))) QvDspMixVoice(m, &voices[v], ys[v]);
+  }
+#endif
+}
+
+// The new pair into both channels' rings at pos, and their FIR filters: tap
+// k on ring entry (pos + k + 1) AND 7, the oldest first, seven products (each
+// shifted on its own) summed and kept to 16 bits, then the newest tap and the
+// clamp.
+inline void QvDspFirPair(const int8_t* c, int16_t* ringL, int16_t* ringR, int pos, int16_t inL, int16_t inR,
+                         int32_t* fL, int32_t* fR) {
+  const int32_t newestL = (c[7] * inL) >> 6, newestR = (c[7] * inR) >> 6;
   int32_t sumL = 0, sumR = 0;
-#pragma GCC unroll 7
+#if defined(__SSE2__)
+  // All eight products at once in ring order, the coefficient bytes turned
+  // by pos + 1 places to meet their entries. The rings are read before the
+  // new pair goes in (a wide read of a narrow store just made would wait for
+  // it), so the seven older products are the whole sum less the one of the
+  // entry replaced. A product takes 23 bits, so its 32-bit form comes from
+  // the low and high halves of the 16-bit multiply.
+  const int32_t goneL = (c[7] * ringL[pos]) >> 6, goneR = (c[7] * ringR[pos]) >> 6;
+  uint64_t w;
+  memcpy(&w, c, 8);
+  const unsigned turn = (8u * unsigned(pos + 1)) & 63;
+  w = (w << turn) | (w >> ((64 - turn) & 63));
+  const __m128i cb = _mm_cvtsi64_si128(int64_t(w));
+  const __m128i cw = _mm_srai_epi16(_mm_unpacklo_epi8(cb, cb), 8);
+  const __m128i rl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ringL));
+  const __m128i rr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ringR));
+  ringL[pos] = inL;
+  ringR[pos] = inR;
+  const __m128i loL = _mm_mullo_epi16(cw, rl), hiL = _mm_mulhi_epi16(cw, rl);
+  const __m128i loR = _mm_mullo_epi16(cw, rr), hiR = _mm_mulhi_epi16(cw, rr);
+  const __m128i sL = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(loL, hiL), 6),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(loL, hiL), 6));
+  const __m128i sR = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(loR, hiR), 6),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(loR, hiR), 6));
+  __m128i t = _mm_add_epi32(_mm_unpacklo_epi64(sL, sR), _mm_unpackhi_epi64(sL, sR));
+  t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));  // lane 0 left, lane 2 right
+  sumL = _mm_cvtsi128_si32(t) - goneL;
+  sumR = _mm_cvtsi128_si32(_mm_srli_si128(t, 8)) - goneR;
+#else
+  ringL[pos] = inL;
+  ringR[pos] = inR;
   for (int k = 0; k < 7; k++) {
     int i = (pos + k + 1) & 7;
     sumL += (c[k] * ringL[i]) >> 6;
     sumR += (c[k] * ringR[i]) >> 6;
   }
-  *fL = QvDspClamp16(int16_t(sumL) + ((c[7] * ringL[pos]) >> 6));
-  *fR = QvDspClamp16(int16_t(sumR) + ((c[7] * ringR[pos]) >> 6));
+#endif
+  *fL = QvDspClamp16(int16_t(sumL) + newestL);
+  *fR = QvDspClamp16(int16_t(sumR) + newestR);
 }
 
 template <class D>
@@ -381,10 +457,10 @@ inline __attribute__((always_inline)) void QvDspEcho(D* d, uint8_t* ram) {
   int pos = d->firPosition;
   uint16_t a = uint16_t(d->echoBuffer + d->echoPosition);
   uint16_t a1 = uint16_t(a + 1), a2 = uint16_t(a + 2), a3 = uint16_t(a + 3);
-  d->firRingL[pos] = int16_t(int16_t(uint16_t(ram[a] | (ram[a1] << 8))) >> 1);
-  d->firRingR[pos] = int16_t(int16_t(uint16_t(ram[a2] | (ram[a3] << 8))) >> 1);
+  const int16_t inL = int16_t(int16_t(uint16_t(ram[a] | (ram[a1] << 8))) >> 1);
+  const int16_t inR = int16_t(int16_t(uint16_t(ram[a2] | (ram[a3] << 8))) >> 1);
   int32_t fL, fR;
-  QvDspFirPair(d->firCoefficients, d->firRingL, d->firRingR, pos, &fL, &fR);
+  QvDspFirPair(d->firCoefficients, d->firRingL, d->firRingR, pos, inL, inR, &fL, &fR);
   d->outputL = int16_t(
       QvDspClamp16(((d->mainVolumeL * d->outputL) >> 7) + ((d->echoVolumeL * (fL & ~1)) >> 7)));
   d->outputR = int16_t(
@@ -409,14 +485,11 @@ inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
   QvDspSampleShared c = QvDspShared(d);
   int32_t ys[8];
   int32_t last = 0;
+#pragma GCC unroll 8
   for (int v = 0; v < 8; v++) last = int16_t(ys[v] = QvDspVoiceSample(d, c, ram, v, last));
   d->registers[0x7C] = c.endx;
   QvDspMix m{0, 0, 0, 0};
-  for (int v = 0; v < 8; v++) {
-    // A silent voice leaves the sums as they are; a masked one is stepped but
-    // left out of the mix.
-    if (ys[v] != 0 && (mixMask & (1 << v))) QvDspMixVoice(&m, &d->voices[v], ys[v]);
-  }
+  QvDspMixVoices(&m, d->voices, ys, mixMask);
   d->outputL = int16_t(m.left);
   d->outputR = int16_t(m.right);
   d->echoInputL = int16_t(m.echoLeft);
