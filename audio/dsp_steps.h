@@ -244,6 +244,8 @@ inline void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& e
 
 // What every voice of a sample reads from the chip, taken once; endx is ENDX
 // as the voices change it, stored back after them; due the rates that fire.
+// even is $FF on the samples that take the key bits, else 0 (a mask: a branch
+// on it would alternate).
 struct QvDspSampleShared {
   uint8_t reset, even;
   int16_t noise;
@@ -253,7 +255,7 @@ struct QvDspSampleShared {
 
 template <class D>
 inline QvDspSampleShared QvDspShared(const D* d) {
-  return {d->reset, d->even, d->noise, d->registers[0x7C], QvDspRatesDue(d->counter)};
+  return {d->reset, uint8_t(d->even ? 0xFF : 0), d->noise, d->registers[0x7C], QvDspRatesDue(d->counter)};
 }
 
 // The directory entry of the voice's source: 0 its start, 2 its loop address.
@@ -303,27 +305,32 @@ inline __attribute__((always_inline)) int32_t QvDspVoiceSample(D* d, QvDspSample
   }
   const uint16_t envelope = vc->envelope;
   int32_t y = 0;  // an envelope at 0 makes 0 whatever the sample
-  if (envelope != 0) {
-    int32_t x = vc->noise ? int16_t(uint16_t(2 * c.noise))
-                          : QvDspInterpolateAt(vc->decodeRing, vc->ringOffset, pitchCounter);
-    y = ((x * envelope) >> 11) & ~1;
-  }
-  uint16_t newEnvelope = envelope;
+  uint16_t newEnvelope = 0;
   uint8_t envState = vc->envState;
-  if (c.reset || (header & 3) == 1) {  // end without loop
-    newEnvelope = 0;
-    envState = 3;
+  const bool ends = c.reset || (header & 3) == 1;  // 1: end without loop
+  if (envelope == 0 && loopEntry != 0 && (envState == 3 || (envState == 2 && !vc->gainInUse)) &&
+      (c.even & vc->keyOn) == 0) {
+    // A silent voice in release, or in ADSR sustain, stays silent: release
+    // takes 8 from 0 (kept as $FFF8, clamped to 0), sustain's exponential
+    // step of 0 is 0; a release now takes it to the first. Its BRR goes on
+    // below.
+    if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
+    vc->unclampedEnvelope = envState == 3 ? 0xFFF8 : 0;
+  } else {
+    if (envelope != 0) {
+      int32_t x = vc->noise ? int16_t(uint16_t(2 * c.noise))
+                            : QvDspInterpolateAt(vc->decodeRing, vc->ringOffset, pitchCounter);
+      y = ((x * envelope) >> 11) & ~1;
+    }
+    newEnvelope = ends ? 0 : envelope;
+    if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
+    if (__builtin_expect((c.even & vc->keyOn) != 0, 0)) {
+      vc->keyOn = 0;
+      vc->startDelay = 5;
+      envState = 0;
+    }
+    if (vc->startDelay == 0) QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
   }
-  // Key bits are taken on even samples. Every other sample is even, which a
-  // branch foresees badly, so the test is a select; a key-on is rare.
-  const bool even = c.even != 0;
-  envState = (even & (vc->keyOff != 0)) ? 3 : envState;
-  if (__builtin_expect(even & (vc->keyOn != 0), 0)) {
-    vc->keyOn = 0;
-    vc->startDelay = 5;
-    envState = 0;
-  }
-  if (vc->startDelay == 0) QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
   if (pitchCounter >= 0x4000) {
     const uint8_t blockOffset = vc->blockOffset;
     vc->ringOffset = QvDspDecodeBrrInto(vc->decodeRing, vc->ringOffset, header, ram,
