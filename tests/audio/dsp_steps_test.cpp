@@ -124,6 +124,20 @@ void ExpectSameAsPlain(const Run& run, void (*reset)(D*)) {
   }
 }
 
+// The rates due at a counter, taken once a sample for all voices, agree
+// with the test of one rate for every counter a record can hold and every
+// rate byte (past 31 never).
+TEST(DspStepsRates, TheSamplesMaskAgreesWithEachRatesOwnTest) {
+  int mismatches = 0;
+  for (uint32_t counter = 0; counter <= 0xFFFF; counter++) {
+    const uint32_t due = QvDspRatesDue(uint16_t(counter));
+    for (uint32_t rate = 0; rate < 256; rate++) {
+      mismatches += QvDspRateIn(due, rate) != QvDspRateDue(uint16_t(counter), int(rate));
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 void ResetSnes(QvSnesDsp* d) {
   memset(static_cast<void*>(d), 0, sizeof *d);
   QvDspSetResetValues(d);
