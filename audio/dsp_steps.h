@@ -188,10 +188,28 @@ inline __attribute__((always_inline)) uint8_t QvDspDecodeBrrInto(int16_t* ring, 
 inline __attribute__((always_inline)) int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset, uint16_t pitchCounter) {
   const int16_t* g = QvDspGaussByPhase.row[(pitchCounter >> 4) & 0xFF];
   const uint8_t* m = &kQvDspMod12.v[ringOffset + (pitchCounter >> 12)];
+#if defined(__SSE2__)
+  // The four products in 16-bit lanes: each shifted product is within
+  // +-20,880 (taps up to 1,305), so bits 11-26 of the 32-bit product, from
+  // the multiply's low and high halves, are it exactly. The first three summed
+  // in 16 bits wrap as the cut to 16 bits does; adding the fourth with
+  // saturation is the clamp.
+  __m128i rv = _mm_cvtsi32_si128(uint16_t(r[m[0]]));
+  rv = _mm_insert_epi16(rv, r[m[1]], 1);
+  rv = _mm_insert_epi16(rv, r[m[2]], 2);
+  rv = _mm_insert_epi16(rv, r[m[3]], 3);
+  const __m128i gv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g));
+  const __m128i t = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(rv, gv), 11),
+                                 _mm_slli_epi16(_mm_mulhi_epi16(rv, gv), 5));
+  const __m128i three = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi64(t, 16)), _mm_srli_epi64(t, 32));
+  const __m128i sum = _mm_adds_epi16(three, _mm_srli_epi64(t, 48));
+  return int16_t(_mm_cvtsi128_si32(sum) & ~1);
+#else
   int32_t sum = ((r[m[0]] * g[0]) >> 11) + ((r[m[1]] * g[1]) >> 11) + ((r[m[2]] * g[2]) >> 11);
   sum = int16_t(sum);
   sum += (r[m[3]] * g[3]) >> 11;
   return int16_t(QvDspClamp16(sum) & ~1);
+#endif
 }
 
 inline int16_t QvDspInterpolate(const QvSnesDspVoice* vc) {
