@@ -166,9 +166,11 @@ inline __attribute__((always_inline)) void QvDspBrrFour(int16_t* ring, const uin
 }
 
 // The four samples of the byte pair at pair into the ring from ringOffset;
-// gives the next ring offset.
-inline __attribute__((always_inline)) uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header,
-                                                                 const uint8_t* ram, uint16_t pair) {
+// gives the next ring offset. Called for about one voice sample in four, and
+// kept out of the voice's line: the sample's code stays small enough for the
+// processor's decoded-instruction cache, which is worth more than the call.
+__attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header,
+                                                            const uint8_t* ram, uint16_t pair) {
   const uint8_t* m = &kQvDspMod12.v[ringOffset];
   const int32_t old = ring[m[11]] >> 1;
   const int32_t older = ring[m[10]] >> 1;
@@ -510,7 +512,6 @@ inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
   QvDspSampleShared c = QvDspShared(d);
   int32_t ys[8];
   int32_t last = 0;
-#pragma GCC unroll 8
   for (int v = 0; v < 8; v++) last = int16_t(ys[v] = QvDspVoiceSample(d, c, ram, v, last));
   d->registers[0x7C] = c.endx;
   QvDspMix m{0, 0, 0, 0};
