@@ -166,9 +166,9 @@ inline __attribute__((always_inline)) void QvDspBrrFour(int16_t* ring, const uin
 }
 
 // The four samples of the byte pair at pair into the ring from ringOffset;
-// gives the next ring offset. Called for about one voice sample in four, and
-// kept out of the voice's line: the sample's code stays small enough for the
-// processor's decoded-instruction cache, which is worth more than the call.
+// gives the next ring offset. Called for about one voice sample in four and
+// kept out of the voice's line, which measures faster than inlined: the
+// sample's code stays small.
 __attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header,
                                                             const uint8_t* ram, uint16_t pair) {
   const uint8_t* m = &kQvDspMod12.v[ringOffset];
@@ -328,14 +328,16 @@ inline __attribute__((always_inline)) int32_t QvDspVoiceSample(D* d, QvDspSample
   uint16_t newEnvelope = 0;
   uint8_t envState = vc->envState;
   const bool ends = c.reset || (header & 3) == 1;  // 1: end without loop
-  if (envelope == 0 && loopEntry != 0 && (envState == 3 || (envState == 2 && !vc->gainInUse)) &&
+  if (envelope == 0 && loopEntry != 0 &&
+      (envState == 3 || (!vc->gainInUse && (envState == 2 || (envState == 0 && vc->rates[0] == 0)))) &&
       (c.even & vc->keyOn) == 0) {
-    // A silent voice in release, or in ADSR sustain, stays silent: release
-    // takes 8 from 0 (kept as $FFF8, clamped to 0), sustain's exponential
-    // step of 0 is 0; a release now takes it to the first. Its BRR goes on
-    // below.
+    // A silent voice in release, in ADSR sustain or in an attack at rate 0
+    // (a chip just reset) stays silent: release takes 8 from 0 (kept as
+    // $FFF8, clamped to 0), sustain's exponential step of 0 is 0, and the
+    // attack's 32 never lands; a release now takes it to the first. Its BRR
+    // goes on below.
     if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
-    vc->unclampedEnvelope = envState == 3 ? 0xFFF8 : 0;
+    vc->unclampedEnvelope = envState == 3 ? 0xFFF8 : envState == 0 ? 32 : 0;
   } else {
     if (envelope != 0) {
       int32_t x = vc->noise ? int16_t(uint16_t(2 * c.noise))
