@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// The mix, the interpolation and the FIR take 16-bit lanes where the
+// processor has them (every x86-64 one); elsewhere (or built with
+// QV_DSP_NO_LANES) the plain forms below.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(QV_DSP_NO_LANES)
+#define QV_DSP_LANES 1
 #include <emmintrin.h>
 #endif
 
@@ -187,10 +191,11 @@ __attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8
   return next > 11 ? 0 : next;
 }
 
-inline __attribute__((always_inline)) int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset, uint16_t pitchCounter) {
+inline __attribute__((always_inline)) int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset,
+                                                                 uint16_t pitchCounter) {
   const int16_t* g = QvDspGaussByPhase.row[(pitchCounter >> 4) & 0xFF];
   const uint8_t* m = &kQvDspMod12.v[ringOffset + (pitchCounter >> 12)];
-#if defined(__SSE2__)
+#if defined(QV_DSP_LANES)
   // The four products in 16-bit lanes: each shifted product is within
   // +-20,880 (taps up to 1,305), so bits 11-26 of the 32-bit product, from
   // the multiply's low and high halves, are it exactly. The first three summed
@@ -334,8 +339,8 @@ inline __attribute__((always_inline)) int32_t QvDspVoiceSample(D* d, QvDspSample
     // A silent voice in release, in ADSR sustain or in an attack at rate 0
     // (a chip just reset) stays silent: release takes 8 from 0 (kept as
     // $FFF8, clamped to 0), sustain's exponential step of 0 is 0, and the
-    // attack's 32 never lands; a release now takes it to the first. Its BRR
-    // goes on below.
+    // attack's 32 never lands. A release taken now turns the other two into
+    // the first. The envelope step is left out; the BRR goes on below.
     if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
     vc->unclampedEnvelope = envState == 3 ? 0xFFF8 : envState == 0 ? 32 : 0;
   } else {
@@ -398,7 +403,7 @@ inline void QvDspMixVoice(QvDspMix* m, const QvSnesDspVoice* vc, int32_t y) {
 // The eight voices' outputs into the sums, in voice order. A silent voice
 // leaves them as they are; a masked one is stepped but left out of the mix.
 inline void QvDspMixVoices(QvDspMix* m, const QvSnesDspVoice* voices, const int32_t* ys, uint8_t mixMask) {
-#if defined(__SSE2__)
+#if defined(QV_DSP_LANES)
   // The four sums as four 16-bit lanes, each voice added with saturation
   // (what the clamp of each sum does) while an output is within +-32,752
   // (any envelope up to $7FF), where the volume products keep to 16 bits.
@@ -439,7 +444,7 @@ inline void QvDspFirPair(const int8_t* c, int16_t* ringL, int16_t* ringR, int po
                          int32_t* fL, int32_t* fR) {
   const int32_t newestL = (c[7] * inL) >> 6, newestR = (c[7] * inR) >> 6;
   int32_t sumL = 0, sumR = 0;
-#if defined(__SSE2__)
+#if defined(QV_DSP_LANES)
   // All eight products at once in ring order, the coefficient bytes turned
   // by pos + 1 places to meet their entries. The rings are read before the
   // new pair goes in (a wide read of a narrow store just made would wait for

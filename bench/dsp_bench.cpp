@@ -42,7 +42,8 @@ void Prepare(QvTestDspRig& rig, Voices voices) {
     uint8_t x = uint8_t(v * 16);
     uint16_t pitch = uint16_t(0x0800 + v * 0x230);
     rig.Write({{x, 40}, {uint8_t(x + 1), 40}, {uint8_t(x + 2), uint8_t(pitch)}, {uint8_t(x + 3), uint8_t(pitch >> 8)},
-               {uint8_t(x + 4), uint8_t(v)}, {uint8_t(x + 5), 0x8F}, {uint8_t(x + 6), uint8_t(voices == kHeld ? 0xE0 : 0xF0)}});
+               {uint8_t(x + 4), uint8_t(v)}, {uint8_t(x + 5), 0x8F},
+               {uint8_t(x + 6), uint8_t(voices == kHeld ? 0xE0 : 0xF0)}});
   }
   rig.Write(0x4C, 0xFF);
 }

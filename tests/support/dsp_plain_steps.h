@@ -117,7 +117,8 @@ inline void StepSample(D* d, uint8_t* ram, uint8_t mixMask) {
     }
     int32_t y = 0;
     if (vc->envelope != 0) {
-      int32_t x = vc->noise ? int16_t(uint16_t(2 * d->noise)) : Interpolate(vc->decodeRing, vc->ringOffset, vc->pitchCounter);
+      int32_t x = vc->noise ? int16_t(uint16_t(2 * d->noise))
+                            : Interpolate(vc->decodeRing, vc->ringOffset, vc->pitchCounter);
       y = ((x * vc->envelope) >> 11) & ~1;
     }
     if (d->reset || (vc->brrHeader & 3) == 1) {
