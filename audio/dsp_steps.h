@@ -6,6 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+// The mix, the interpolation and the FIR take 16-bit lanes where the
+// processor has them (every x86-64 one); elsewhere (or built with
+// QV_DSP_NO_LANES) the plain forms below.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(QV_DSP_NO_LANES)
+#define QV_DSP_LANES 1
+#include <emmintrin.h>
+#endif
 
 #include "audio/snes_dsp.h"
 
@@ -60,6 +69,58 @@ inline bool QvDspRateDue(uint16_t counter, int rate) {
   return (x & t.lowBits) == 0 && x * t.inverse <= t.limit;
 }
 
+// The same tests for all rates at once, taken once a sample for the eight
+// envelopes. The rates fall in three families by the odd part m of their
+// period m x 2^k, each family with one offset: m = 1 at offset 0 (rate 30's
+// offset 536 is a multiple of its period 2), m = 3 at 1040 and m = 5 at 536.
+// A rate fires when (offset + counter) is a multiple of m with at least k low
+// bits clear, so a table by the count of low zero bits gives a family's rates.
+struct QvDspRateFamilies {
+  uint32_t pow2[12];   // m = 1: by the low zero bits of counter, up to 11
+  uint32_t three[10];  // m = 3: by those of counter + 1040, up to 9
+  uint32_t five[9];    // m = 5: by those of counter + 536, up to 8
+  bool complete;       // every rate 1-31 lies in one family, with its offset
+};
+inline constexpr QvDspRateFamilies kQvDspRateFamilies = [] {
+  QvDspRateFamilies f{};
+  int placed = 0;
+  for (int r = 1; r < 32; r++) {
+    uint32_t m = kQvDspRatePeriod[r], k = 0;
+    while ((m & 1) == 0) {
+      m >>= 1;
+      k++;
+    }
+    const uint32_t off = kQvDspRateOffset[r], bit = 1u << r;
+    if (m == 1 && off % kQvDspRatePeriod[r] == 0) {
+      for (uint32_t t = k; t < 12; t++) f.pow2[t] |= bit;
+    } else if (m == 3 && off == 1040) {
+      for (uint32_t t = k; t < 10; t++) f.three[t] |= bit;
+    } else if (m == 5 && off == 536) {
+      for (uint32_t t = k; t < 9; t++) f.five[t] |= bit;
+    } else {
+      continue;
+    }
+    placed++;
+  }
+  f.complete = placed == 31;
+  return f;
+}();
+static_assert(kQvDspRateFamilies.complete, "a rate outside the three families needs a test of its own");
+
+// Bit r set: rate r fires at counter (bit 0 never: rate 0 never fires).
+inline uint32_t QvDspRatesDue(uint16_t counter) {
+  const QvDspRateFamilies& f = kQvDspRateFamilies;
+  const uint32_t x3 = counter + 1040u, x5 = counter + 536u;
+  uint32_t due = f.pow2[__builtin_ctz(counter | 0x800u)];
+  if (x3 * 0xAAAAAAABu <= 0x55555555u) due |= f.three[__builtin_ctz(x3 | 0x200u)];  // a multiple of 3
+  if (x5 * 0xCCCCCCCDu <= 0x33333333u) due |= f.five[__builtin_ctz(x5 | 0x100u)];   // a multiple of 5
+  return due;
+}
+
+// A rate byte against a sample's mask; a byte past 31 (a damaged state)
+// never fires.
+inline bool QvDspRateIn(uint32_t due, uint32_t rate) { return rate < 32 && ((due >> rate) & 1); }
+
 // (i % 12) for every index the ring is addressed with: a ring offset up to
 // 255 (a damaged state) plus at most 18 (interpolation) or 11 (decoding).
 inline constexpr auto kQvDspMod12 = [] {
@@ -85,12 +146,14 @@ inline constexpr auto kQvDspBrrScaled = [] {
   return out;
 }();
 
-// Four samples with one filter; old and older are the last two, halved.
+// Four samples with one filter from their scaled nibbles, into the ring at
+// m[0..3]; old and older are the last two, halved.
 template <int kFilter>
-inline void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int16_t* scaled, const uint8_t* nibbles,
-                         int32_t old, int32_t older) {
+inline __attribute__((always_inline)) void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int32_t* scaled,
+                                                        int32_t old, int32_t older) {
+#pragma GCC unroll 4
   for (int i = 0; i < 4; i++) {
-    int32_t s = scaled[nibbles[i]];
+    int32_t s = scaled[i];
     if (kFilter == 1) {
       s += old + ((-old) >> 4);
     } else if (kFilter == 2) {
@@ -98,7 +161,7 @@ inline void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int16_t* scaled,
     } else if (kFilter == 3) {
       s += 2 * old + ((-13 * old) >> 6) - older + ((3 * older) >> 4);
     }
-    s = QvDspClamp16(s);
+    if (kFilter != 0) s = QvDspClamp16(s);  // a nibble scaled alone is within 16 bits
     int16_t stored = int16_t(2 * s);
     ring[m[i]] = stored;
     older = old;
@@ -107,34 +170,53 @@ inline void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int16_t* scaled,
 }
 
 // The four samples of the byte pair at pair into the ring from ringOffset;
-// gives the next ring offset. The voice's sample keeps its fields in locals
-// (a store to a RAM or register byte may alias any field and would force
-// reloads), so this and the steps below take them as arguments.
-inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header, const uint8_t* ram,
-                                  uint16_t pair) {
+// gives the next ring offset. Called for about one voice sample in four and
+// kept out of the voice's line, which measures faster than inlined: the
+// sample's code stays small.
+__attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header,
+                                                            const uint8_t* ram, uint16_t pair) {
   const uint8_t* m = &kQvDspMod12.v[ringOffset];
-  int32_t old = ring[m[11]] >> 1;
-  int32_t older = ring[m[10]] >> 1;
-  uint8_t b0 = ram[pair], b1 = ram[uint16_t(pair + 1)];
-  const uint8_t nibbles[4] = {uint8_t(b0 >> 4), uint8_t(b0 & 15), uint8_t(b1 >> 4), uint8_t(b1 & 15)};
-  const int16_t* scaled = kQvDspBrrScaled.v[header >> 4];
+  const int32_t old = ring[m[11]] >> 1;
+  const int32_t older = ring[m[10]] >> 1;
+  const uint32_t b0 = ram[pair], b1 = ram[uint16_t(pair + 1)];
+  const int16_t* scale = kQvDspBrrScaled.v[header >> 4];
+  const int32_t scaled[4] = {scale[b0 >> 4], scale[b0 & 15], scale[b1 >> 4], scale[b1 & 15]};
   switch ((header >> 2) & 3) {
-    case 0: QvDspBrrFour<0>(ring, m, scaled, nibbles, old, older); break;
-    case 1: QvDspBrrFour<1>(ring, m, scaled, nibbles, old, older); break;
-    case 2: QvDspBrrFour<2>(ring, m, scaled, nibbles, old, older); break;
-    default: QvDspBrrFour<3>(ring, m, scaled, nibbles, old, older); break;
+    case 0: QvDspBrrFour<0>(ring, m, scaled, old, older); break;
+    case 1: QvDspBrrFour<1>(ring, m, scaled, old, older); break;
+    case 2: QvDspBrrFour<2>(ring, m, scaled, old, older); break;
+    default: QvDspBrrFour<3>(ring, m, scaled, old, older); break;
   }
   uint8_t next = uint8_t(ringOffset + 4);
   return next > 11 ? 0 : next;
 }
 
-inline int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset, uint16_t pitchCounter) {
+inline __attribute__((always_inline)) int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset,
+                                                                 uint16_t pitchCounter) {
   const int16_t* g = QvDspGaussByPhase.row[(pitchCounter >> 4) & 0xFF];
   const uint8_t* m = &kQvDspMod12.v[ringOffset + (pitchCounter >> 12)];
+#if defined(QV_DSP_LANES)
+  // The four products in 16-bit lanes: each shifted product is within
+  // +-20,880 (taps up to 1,305), so bits 11-26 of the 32-bit product, from
+  // the multiply's low and high halves, are it exactly. The first three summed
+  // in 16 bits wrap as the cut to 16 bits does; adding the fourth with
+  // saturation is the clamp.
+  __m128i rv = _mm_cvtsi32_si128(uint16_t(r[m[0]]));
+  rv = _mm_insert_epi16(rv, r[m[1]], 1);
+  rv = _mm_insert_epi16(rv, r[m[2]], 2);
+  rv = _mm_insert_epi16(rv, r[m[3]], 3);
+  const __m128i gv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(g));
+  const __m128i t = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(rv, gv), 11),
+                                 _mm_slli_epi16(_mm_mulhi_epi16(rv, gv), 5));
+  const __m128i three = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi64(t, 16)), _mm_srli_epi64(t, 32));
+  const __m128i sum = _mm_adds_epi16(three, _mm_srli_epi64(t, 48));
+  return int16_t(_mm_cvtsi128_si32(sum) & ~1);
+#else
   int32_t sum = ((r[m[0]] * g[0]) >> 11) + ((r[m[1]] * g[1]) >> 11) + ((r[m[2]] * g[2]) >> 11);
   sum = int16_t(sum);
   sum += (r[m[3]] * g[3]) >> 11;
   return int16_t(QvDspClamp16(sum) & ~1);
+#endif
 }
 
 inline int16_t QvDspInterpolate(const QvSnesDspVoice* vc) {
@@ -143,7 +225,7 @@ inline int16_t QvDspInterpolate(const QvSnesDspVoice* vc) {
 
 // The envelope and its state in and out; the other envelope fields are read
 // from the voice and the unclamped value is stored there.
-inline void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& envState, uint16_t counter) {
+inline void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& envState, uint32_t due) {
   int32_t g = envelope;
   int32_t e;
   int rate;
@@ -182,103 +264,123 @@ inline void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& e
     e = e < 0 ? 0 : 0x7FF;
     if (envState == 0) envState = 1;
   }
-  if (QvDspRateDue(counter, rate)) envelope = uint16_t(e);
+  if (QvDspRateIn(due, uint32_t(rate))) envelope = uint16_t(e);
 }
 
 // What every voice of a sample reads from the chip, taken once; endx is ENDX
-// as the voices change it, stored back after them.
+// as the voices change it, stored back after them; due the rates that fire.
+// even is $FF on the samples that take the key bits, else 0 (a mask: a branch
+// on it would alternate).
 struct QvDspSampleShared {
   uint8_t reset, even;
-  uint16_t counter;
   int16_t noise;
   uint8_t endx;
+  uint32_t due;
 };
 
 template <class D>
 inline QvDspSampleShared QvDspShared(const D* d) {
-  return {d->reset, d->even, d->counter, d->noise, d->registers[0x7C]};
+  return {d->reset, uint8_t(d->even ? 0xFF : 0), d->noise, d->registers[0x7C], QvDspRatesDue(d->counter)};
+}
+
+// The directory entry of the voice's source: 0 its start, 2 its loop address.
+template <class D>
+inline uint16_t QvDspEntry(const D* d, const uint8_t* ram, const QvSnesDspVoice* vc, int which) {
+  uint16_t e = uint16_t(d->directory + 4 * vc->source + which);
+  return uint16_t(ram[e] | (ram[uint16_t(e + 1)] << 8));
+}
+
+// The start delay's sample (5 down to 1 as it begins): the first takes the
+// start address; all hold the envelope at 0, and the three middle ones
+// decode a pair each. Rare, so out of the voice's line.
+template <class D>
+__attribute__((noinline)) void QvDspStartDelayStep(D* d, QvDspSampleShared& c, const uint8_t* ram, int v,
+                                                   uint8_t& header, uint16_t& pitchCounter) {
+  QvSnesDspVoice* vc = &d->voices[v];
+  if (vc->startDelay == 5) {
+    vc->blockAddress = QvDspEntry(d, ram, vc, 0);
+    vc->blockOffset = 1;
+    header = 0;
+    vc->ringOffset = 0;
+    c.endx = uint8_t(c.endx & ~(1 << v));
+  }
+  vc->startDelay--;
+  vc->envelope = 0;
+  pitchCounter = (vc->startDelay >= 1 && vc->startDelay <= 3) ? 0x4000 : 0;
 }
 
 // One voice's sample: its output (given back), envelope, BRR progress and
-// register bytes, before the mix. Inlined into the sample's voice loop.
+// register bytes, before the mix; last is the output of the voice before it
+// (this sample's), for the pitch modulation. The voice's fields are read and
+// written in place; what the rare steps change they change there.
 template <class D>
-inline __attribute__((always_inline)) int32_t QvDspVoiceSample(D* d, QvDspSampleShared& c, uint8_t* ram, int v) {
+inline __attribute__((always_inline)) int32_t QvDspVoiceSample(D* d, QvDspSampleShared& c, const uint8_t* ram,
+                                                               int v, int32_t last) {
   QvSnesDspVoice* vc = &d->voices[v];
   uint16_t p = vc->pitch;
-  if (v > 0 && vc->pitchMod) p = uint16_t(p + (((d->voices[v - 1].output >> 5) * int32_t(p)) >> 10));
-  uint16_t blockAddress = vc->blockAddress;
-  uint8_t blockOffset = vc->blockOffset;
-  uint8_t ringOffset = vc->ringOffset;
-  uint8_t startDelay = vc->startDelay;
-  uint8_t envState = vc->envState;
-  uint16_t envelope = vc->envelope;
+  if (v > 0 && vc->pitchMod) p = uint16_t(p + (((last >> 5) * int32_t(p)) >> 10));
   uint16_t pitchCounter = vc->pitchCounter;
-  uint8_t header = ram[blockAddress];
-  // The directory entry (start address during the start delay, else loop
-  // address) as of now; nothing writes RAM during a voice's sample, so it is
-  // read only where it is used.
-  const int loopEntry = startDelay == 0 ? 2 : 0;
-  auto entry = [&] {
-    uint16_t e = uint16_t(d->directory + 4 * vc->source + loopEntry);
-    return uint16_t(ram[e] | (ram[uint16_t(e + 1)] << 8));
-  };
-  if (startDelay != 0) {
-    if (startDelay == 5) {
-      blockAddress = entry();
-      blockOffset = 1;
-      header = 0;
-      ringOffset = 0;
-      c.endx = uint8_t(c.endx & ~(1 << v));
-    }
-    startDelay--;
-    envelope = 0;
-    pitchCounter = (startDelay >= 1 && startDelay <= 3) ? 0x4000 : 0;
+  uint8_t header = ram[vc->blockAddress];
+  // The loop address, or the start address where the sample began in the
+  // start delay.
+  const int loopEntry = vc->startDelay == 0 ? 2 : 0;
+  if (__builtin_expect(loopEntry == 0, 0)) {
+    QvDspStartDelayStep(d, c, ram, v, header, pitchCounter);
     p = 0;
   }
+  const uint16_t envelope = vc->envelope;
   int32_t y = 0;  // an envelope at 0 makes 0 whatever the sample
-  if (envelope != 0) {
-    int32_t x = vc->noise ? int16_t(uint16_t(2 * c.noise))
-                          : QvDspInterpolateAt(vc->decodeRing, ringOffset, pitchCounter);
-    y = ((x * envelope) >> 11) & ~1;
-  }
-  if (c.reset || (header & 3) == 1) {  // end without loop
-    envelope = 0;
-    envState = 3;
-  }
-  if (c.even) {
-    if (vc->keyOff) envState = 3;
-    if (vc->keyOn) {
+  uint16_t newEnvelope = 0;
+  uint8_t envState = vc->envState;
+  const bool ends = c.reset || (header & 3) == 1;  // 1: end without loop
+  if (envelope == 0 && loopEntry != 0 &&
+      (envState == 3 || (!vc->gainInUse && (envState == 2 || (envState == 0 && vc->rates[0] == 0)))) &&
+      (c.even & vc->keyOn) == 0) {
+    // A silent voice in release, in ADSR sustain or in an attack at rate 0
+    // (a chip just reset) stays silent: release takes 8 from 0 (kept as
+    // $FFF8, clamped to 0), sustain's exponential step of 0 is 0, and the
+    // attack's 32 never lands. A release taken now turns the other two into
+    // the first. The envelope step is left out; the BRR goes on below.
+    if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
+    vc->unclampedEnvelope = envState == 3 ? 0xFFF8 : envState == 0 ? 32 : 0;
+  } else {
+    if (envelope != 0) {
+      int32_t x = vc->noise ? int16_t(uint16_t(2 * c.noise))
+                            : QvDspInterpolateAt(vc->decodeRing, vc->ringOffset, pitchCounter);
+      y = ((x * envelope) >> 11) & ~1;
+    }
+    newEnvelope = ends ? 0 : envelope;
+    if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
+    if (__builtin_expect((c.even & vc->keyOn) != 0, 0)) {
       vc->keyOn = 0;
-      startDelay = 5;
+      vc->startDelay = 5;
       envState = 0;
     }
+    if (vc->startDelay == 0) QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
   }
-  if (startDelay == 0) QvDspEnvelopeStep(vc, envelope, envState, c.counter);
   if (pitchCounter >= 0x4000) {
-    ringOffset = QvDspDecodeBrrInto(vc->decodeRing, ringOffset, header, ram, uint16_t(blockAddress + blockOffset));
+    const uint8_t blockOffset = vc->blockOffset;
+    vc->ringOffset = QvDspDecodeBrrInto(vc->decodeRing, vc->ringOffset, header, ram,
+                                        uint16_t(vc->blockAddress + blockOffset));
     if (blockOffset >= 7) {
       if (header & 1) {
-        blockAddress = entry();
+        vc->blockAddress = QvDspEntry(d, ram, vc, loopEntry);
         c.endx = uint8_t(c.endx | (1 << v));
       } else {
-        blockAddress = uint16_t(blockAddress + 9);
+        vc->blockAddress = uint16_t(vc->blockAddress + 9);
       }
-      blockOffset = 1;
+      vc->blockOffset = 1;
     } else {
-      blockOffset = uint8_t(blockOffset + 2);
+      vc->blockOffset = uint8_t(blockOffset + 2);
     }
   }
   uint16_t pc = uint16_t((pitchCounter & 0x3FFF) + p);
   vc->pitchCounter = pc > 0x7FFF ? 0x7FFF : pc;
-  vc->blockAddress = blockAddress;
-  vc->blockOffset = blockOffset;
-  vc->ringOffset = ringOffset;
   vc->brrHeader = header;
-  vc->startDelay = startDelay;
   vc->envState = envState;
-  vc->envelope = envelope;
+  vc->envelope = newEnvelope;
   vc->output = int16_t(y);
-  d->registers[v * 16 + 8] = uint8_t(envelope >> 4);
+  d->registers[v * 16 + 8] = uint8_t(newEnvelope >> 4);
   d->registers[v * 16 + 9] = uint8_t(y >> 8);
   return y;
 }
@@ -298,31 +400,101 @@ inline void QvDspMixVoice(QvDspMix* m, const QvSnesDspVoice* vc, int32_t y) {
   }
 }
 
-// Both channels' FIR filters in one pass over the taps, the oldest first:
-// seven sums kept to 16 bits, then the newest tap and the clamp.
-inline void QvDspFirPair(const int8_t* c, const int16_t* ringL, const int16_t* ringR, int pos, int32_t* fL,
-                         int32_t* fR) {
+// The eight voices' outputs into the sums, in voice order. A silent voice
+// leaves them as they are; a masked one is stepped but left out of the mix.
+inline void QvDspMixVoices(QvDspMix* m, const QvSnesDspVoice* voices, const int32_t* ys, uint8_t mixMask) {
+#if defined(QV_DSP_LANES)
+  // The four sums as four 16-bit lanes, each voice added with saturation
+  // (what the clamp of each sum does) while an output is within +-32,752
+  // (any envelope up to $7FF), where the volume products keep to 16 bits.
+  __m128i sums = _mm_setzero_si128();
+  for (int v = 0; v < 8; v++) {
+    const int32_t y = ys[v];
+    if (y == 0 || !(mixMask & (1 << v))) continue;
+    const QvSnesDspVoice* vc = &voices[v];
+    if (uint32_t(y + 32752) > 65504u) {  // an envelope past $7FF (a damaged state)
+      uint64_t lanes = uint64_t(_mm_cvtsi128_si64(sums));
+      m->left = int16_t(lanes), m->right = int16_t(lanes >> 16);
+      m->echoLeft = int16_t(lanes >> 32), m->echoRight = int16_t(lanes >> 48);
+      QvDspMixVoice(m, vc, y);
+      lanes = uint16_t(m->left) | uint32_t(uint16_t(m->right)) << 16 | uint64_t(uint16_t(m->echoLeft)) << 32 |
+              uint64_t(uint16_t(m->echoRight)) << 48;
+      sums = _mm_cvtsi64_si128(int64_t(lanes));
+      continue;
+    }
+    const int32_t left = (vc->volumeL * y) >> 7, right = (vc->volumeR * y) >> 7;
+    const uint64_t pair = uint16_t(left) | uint32_t(uint16_t(right)) << 16;
+    sums = _mm_adds_epi16(sums, _mm_cvtsi64_si128(int64_t(vc->echo ? pair | pair << 32 : pair)));
+  }
+  const uint64_t lanes = uint64_t(_mm_cvtsi128_si64(sums));
+  m->left = int16_t(lanes), m->right = int16_t(lanes >> 16);
+  m->echoLeft = int16_t(lanes >> 32), m->echoRight = int16_t(lanes >> 48);
+#else
+  for (int v = 0; v < 8; v++) {
+    if (ys[v] != 0 && (mixMask & (1 << v))) QvDspMixVoice(m, &voices[v], ys[v]);
+  }
+#endif
+}
+
+// The new pair into both channels' rings at pos, and their FIR filters: tap
+// k on ring entry (pos + k + 1) AND 7, the oldest first, seven products (each
+// shifted on its own) summed and kept to 16 bits, then the newest tap and the
+// clamp.
+inline void QvDspFirPair(const int8_t* c, int16_t* ringL, int16_t* ringR, int pos, int16_t inL, int16_t inR,
+                         int32_t* fL, int32_t* fR) {
+  const int32_t newestL = (c[7] * inL) >> 6, newestR = (c[7] * inR) >> 6;
   int32_t sumL = 0, sumR = 0;
-#pragma GCC unroll 7
+#if defined(QV_DSP_LANES)
+  // All eight products at once in ring order, the coefficient bytes turned
+  // by pos + 1 places to meet their entries. The rings are read before the
+  // new pair goes in (a wide read of a narrow store just made would wait for
+  // it), so the seven older products are the whole sum less the one of the
+  // entry replaced. A product takes 23 bits, so its 32-bit form comes from
+  // the low and high halves of the 16-bit multiply.
+  const int32_t goneL = (c[7] * ringL[pos]) >> 6, goneR = (c[7] * ringR[pos]) >> 6;
+  uint64_t w;
+  memcpy(&w, c, 8);
+  const unsigned turn = (8u * unsigned(pos + 1)) & 63;
+  w = (w << turn) | (w >> ((64 - turn) & 63));
+  const __m128i cb = _mm_cvtsi64_si128(int64_t(w));
+  const __m128i cw = _mm_srai_epi16(_mm_unpacklo_epi8(cb, cb), 8);
+  const __m128i rl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ringL));
+  const __m128i rr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ringR));
+  ringL[pos] = inL;
+  ringR[pos] = inR;
+  const __m128i loL = _mm_mullo_epi16(cw, rl), hiL = _mm_mulhi_epi16(cw, rl);
+  const __m128i loR = _mm_mullo_epi16(cw, rr), hiR = _mm_mulhi_epi16(cw, rr);
+  const __m128i sL = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(loL, hiL), 6),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(loL, hiL), 6));
+  const __m128i sR = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(loR, hiR), 6),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(loR, hiR), 6));
+  __m128i t = _mm_add_epi32(_mm_unpacklo_epi64(sL, sR), _mm_unpackhi_epi64(sL, sR));
+  t = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));  // lane 0 left, lane 2 right
+  sumL = _mm_cvtsi128_si32(t) - goneL;
+  sumR = _mm_cvtsi128_si32(_mm_srli_si128(t, 8)) - goneR;
+#else
+  ringL[pos] = inL;
+  ringR[pos] = inR;
   for (int k = 0; k < 7; k++) {
     int i = (pos + k + 1) & 7;
     sumL += (c[k] * ringL[i]) >> 6;
     sumR += (c[k] * ringR[i]) >> 6;
   }
-  *fL = QvDspClamp16(int16_t(sumL) + ((c[7] * ringL[pos]) >> 6));
-  *fR = QvDspClamp16(int16_t(sumR) + ((c[7] * ringR[pos]) >> 6));
+#endif
+  *fL = QvDspClamp16(int16_t(sumL) + newestL);
+  *fR = QvDspClamp16(int16_t(sumR) + newestR);
 }
 
 template <class D>
-inline void QvDspEcho(D* d, uint8_t* ram) {
+inline __attribute__((always_inline)) void QvDspEcho(D* d, uint8_t* ram) {
   d->firPosition = uint8_t((d->firPosition + 1) & 7);
   int pos = d->firPosition;
   uint16_t a = uint16_t(d->echoBuffer + d->echoPosition);
   uint16_t a1 = uint16_t(a + 1), a2 = uint16_t(a + 2), a3 = uint16_t(a + 3);
-  d->firRingL[pos] = int16_t(int16_t(uint16_t(ram[a] | (ram[a1] << 8))) >> 1);
-  d->firRingR[pos] = int16_t(int16_t(uint16_t(ram[a2] | (ram[a3] << 8))) >> 1);
+  const int16_t inL = int16_t(int16_t(uint16_t(ram[a] | (ram[a1] << 8))) >> 1);
+  const int16_t inR = int16_t(int16_t(uint16_t(ram[a2] | (ram[a3] << 8))) >> 1);
   int32_t fL, fR;
-  QvDspFirPair(d->firCoefficients, d->firRingL, d->firRingR, pos, &fL, &fR);
+  QvDspFirPair(d->firCoefficients, d->firRingL, d->firRingR, pos, inL, inR, &fL, &fR);
   d->outputL = int16_t(
       QvDspClamp16(((d->mainVolumeL * d->outputL) >> 7) + ((d->echoVolumeL * (fL & ~1)) >> 7)));
   d->outputR = int16_t(
@@ -344,13 +516,13 @@ inline void QvDspEcho(D* d, uint8_t* ram) {
 // the result is in outputL and outputR.
 template <class D>
 inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
-  QvDspMix m{0, 0, 0, 0};
   QvDspSampleShared c = QvDspShared(d);
-  for (int v = 0; v < 8; v++) {
-    int32_t y = QvDspVoiceSample(d, c, ram, v);
-    if (mixMask & (1 << v)) QvDspMixVoice(&m, &d->voices[v], y);  // else stepped, but left out of the mix
-  }
+  int32_t ys[8];
+  int32_t last = 0;
+  for (int v = 0; v < 8; v++) last = int16_t(ys[v] = QvDspVoiceSample(d, c, ram, v, last));
   d->registers[0x7C] = c.endx;
+  QvDspMix m{0, 0, 0, 0};
+  QvDspMixVoices(&m, d->voices, ys, mixMask);
   d->outputL = int16_t(m.left);
   d->outputR = int16_t(m.right);
   d->echoInputL = int16_t(m.echoLeft);

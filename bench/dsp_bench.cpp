@@ -1,7 +1,10 @@
 // S-DSP samples per second, as a real-time factor against the chip's 32,000
 // samples a second: eight looping voices with echo and FIR through the
 // reference and through the sound machine's copy, beside the same number of
-// samples of an idle chip (no voice keyed, echo writes off).
+// samples of an idle chip (no voice keyed, echo writes off). The echo case's
+// voices sustain at rate 16 and so fade out within two seconds of sound: most
+// of its run times voices that go on decoding but are silent. The held case's
+// voices sustain at rate 0 and sound all through.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -15,9 +18,11 @@ namespace {
 
 constexpr int kFrame = 534;
 
-void Prepare(QvTestDspRig& rig, bool busy) {
-  rig.Write(QvTestDspUnmute(busy ? 0x00 : 0x20));
-  if (!busy) return;
+enum Voices { kIdle, kFading, kHeld };
+
+void Prepare(QvTestDspRig& rig, Voices voices) {
+  rig.Write(QvTestDspUnmute(voices != kIdle ? 0x00 : 0x20));
+  if (voices == kIdle) return;
   std::mt19937 rng(99);
   for (int s = 0; s < 8; s++) {
     uint16_t start = uint16_t(0x2000 + s * 0x400);
@@ -37,7 +42,8 @@ void Prepare(QvTestDspRig& rig, bool busy) {
     uint8_t x = uint8_t(v * 16);
     uint16_t pitch = uint16_t(0x0800 + v * 0x230);
     rig.Write({{x, 40}, {uint8_t(x + 1), 40}, {uint8_t(x + 2), uint8_t(pitch)}, {uint8_t(x + 3), uint8_t(pitch >> 8)},
-               {uint8_t(x + 4), uint8_t(v)}, {uint8_t(x + 5), 0x8F}, {uint8_t(x + 6), 0xF0}});
+               {uint8_t(x + 4), uint8_t(v)}, {uint8_t(x + 5), 0x8F},
+               {uint8_t(x + 6), uint8_t(voices == kHeld ? 0xE0 : 0xF0)}});
   }
   rig.Write(0x4C, 0xFF);
 }
@@ -54,9 +60,10 @@ void Report(benchmark::State& state) {
   state.counters["realtime_x"] = benchmark::Counter(samples / 32000.0, benchmark::Counter::kIsRate);
 }
 
-void BM_SnesDsp(benchmark::State& state, bool busy) {
+void BM_SnesDsp(benchmark::State& state, Voices voices) {
+  const bool busy = voices != kIdle;
   QvTestDspRig rig;
-  Prepare(rig, busy);
+  Prepare(rig, voices);
   for (auto _ : state) {
     for (int i = 0; i < kFrame; i++) QvSnesDspStep(rig.ref);
     benchmark::DoNotOptimize(rig.ref->ring[0][0]);
@@ -65,9 +72,10 @@ void BM_SnesDsp(benchmark::State& state, bool busy) {
   Report(state);
 }
 
-void BM_SndDsp(benchmark::State& state, bool busy) {
+void BM_SndDsp(benchmark::State& state, Voices voices) {
+  const bool busy = voices != kIdle;
   QvTestDspRig rig;
-  Prepare(rig, busy);
+  Prepare(rig, voices);
   std::vector<int16_t> out(2 * kFrame);
   for (auto _ : state) {
     QvSndDspRender(&rig.copy, out.data(), kFrame);
@@ -80,7 +88,9 @@ void BM_SndDsp(benchmark::State& state, bool busy) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_SnesDsp, eight_voices_echo, true);
-BENCHMARK_CAPTURE(BM_SnesDsp, idle_chip, false);
-BENCHMARK_CAPTURE(BM_SndDsp, eight_voices_echo, true);
-BENCHMARK_CAPTURE(BM_SndDsp, idle_chip, false);
+BENCHMARK_CAPTURE(BM_SnesDsp, eight_voices_echo, kFading);
+BENCHMARK_CAPTURE(BM_SnesDsp, eight_voices_held, kHeld);
+BENCHMARK_CAPTURE(BM_SnesDsp, idle_chip, kIdle);
+BENCHMARK_CAPTURE(BM_SndDsp, eight_voices_echo, kFading);
+BENCHMARK_CAPTURE(BM_SndDsp, eight_voices_held, kHeld);
+BENCHMARK_CAPTURE(BM_SndDsp, idle_chip, kIdle);
