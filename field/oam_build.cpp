@@ -73,34 +73,63 @@ int QvFieldPrioUnlink(QvWram* w, int obj) {
 
 // ---- Piece layout ----
 
-uint8_t QvFieldPieceY(int sizeClass, int yState, int refresh, uint8_t dy, uint8_t y) {
-  const unsigned sum = unsigned(y) + dy;
-  const uint8_t c = uint8_t(sum);
-  const bool carry = sum > 0xFF;
-  auto small = [&](int s) -> uint8_t {
-    switch (s) {
-      case 0: return carry && c >= 224 ? c : 224;
-      case 1: return !carry || c < 224 ? c : 224;
-      case 2: return c >= 128 && c < 224 ? 224 : c;
-    }
-    return 224;
-  };
+// The OAM Y rule of one class, y state and refresh, written on the sum c =
+// y + dy, its carry and dy's sign: true when the piece keeps c, false when it
+// goes to 224 (no line).
+static constexpr bool KeepsY(int sizeClass, int yState, int refresh, bool carry, bool c128, bool c224, bool dyLow) {
+  const bool small0 = carry && c224, small1 = !carry || !c224, small2 = !(c128 && !c224);
+  const bool small = yState == 0 ? small0 : yState == 1 ? small1 : yState == 2 && small2;
   switch (sizeClass) {
-    case 0: return small(yState);
+    case 0: return small;
     case 1:
-      if (yState == 1) return c < 224 ? c : 224;
-      if (yState == 2 && !refresh && dy < 0x80 && !carry) return c;
-      return small(yState);
+      if (yState == 1) return !c224;
+      if (yState == 2 && !refresh && dyLow && !carry) return true;
+      return small;
     case 2:
     case 3:
-      switch (yState) {
-        case 0: return carry || c >= 128 ? 224 : c;
-        case 1: return c;
-        case 2: return c >= 128 && c < 224 ? 224 : c;
-      }
-      return 224;
+      return yState == 0 ? !(carry || c128) : yState == 1 ? true : yState == 2 && small2;
   }
-  return 224;
+  return false;
+}
+
+// The rule as a truth table: bit (carry | c >= 128 << 1 | c >= 224 << 2 |
+// dy < $80 << 3) set when the piece keeps c. A layout looks its rule up
+// once and each piece's Y is then a shift and a test.
+static constexpr uint16_t YRuleMake(int sizeClass, int yState, int refresh) {
+  uint16_t rule = 0;
+  for (int i = 0; i < 16; i++)
+    if (KeepsY(sizeClass, yState, refresh, i & 1, i & 2, i & 4, i & 8)) rule = uint16_t(rule | 1u << i);
+  return rule;
+}
+
+struct YRules {
+  uint16_t rule[4][3][2];  // class, y state, refresh
+};
+
+static constexpr YRules YRulesMake() {
+  YRules t{};
+  for (int c = 0; c < 4; c++)
+    for (int st = 0; st < 3; st++)
+      for (int r = 0; r < 2; r++) t.rule[c][st][r] = YRuleMake(c, st, r);
+  return t;
+}
+
+static constexpr YRules kYRules = YRulesMake();
+
+static uint16_t YRule(int sizeClass, int yState, int refresh) {
+  if (sizeClass < 0 || sizeClass > 3 || yState < 0 || yState > 2) return 0;
+  return kYRules.rule[sizeClass][yState][refresh ? 1 : 0];
+}
+
+static uint8_t YOf(uint16_t rule, uint8_t dy, uint8_t y) {
+  const unsigned sum = unsigned(y) + dy;
+  const uint8_t c = uint8_t(sum);
+  const unsigned i = (sum >> 8) | unsigned(c >= 128) << 1 | unsigned(c >= 224) << 2 | unsigned(dy < 0x80) << 3;
+  return (rule >> i) & 1 ? c : 224;
+}
+
+uint8_t QvFieldPieceY(int sizeClass, int yState, int refresh, uint8_t dy, uint8_t y) {
+  return YOf(YRule(sizeClass, yState, refresh), dy, y);
 }
 
 // The object's screen position as the layouts use it, left in the game's
@@ -111,54 +140,98 @@ struct LayoutPos {
   uint16_t off;
 };
 
+// The bytes of bank $7E at the object's offset o (below 128, so every
+// address the layouts name lies in the image).
+static uint16_t Word7E(const QvWram* w, uint32_t at) { return uint16_t(w->bytes[at] | w->bytes[at + 1] << 8); }
+
 // Filled through a pointer: a record of mixed widths returned in registers is
 // stored in pieces and read back whole, a stall on every object.
 static void LayoutStart(QvWram* w, uint32_t o, LayoutPos* p) {
-  const uint16_t sx = QvWramRead16(w, 0x7E0A00 + o), sy = QvWramRead16(w, 0x7E0A80 + o);
+  const uint16_t sx = Word7E(w, 0x0A00 + o), sy = Word7E(w, 0x0A80 + o);
+  const uint16_t off = Word7E(w, 0x1700 + o);
   p->x = uint8_t(sx);
   p->xHigh = uint8_t(sx >> 8);
   p->y = uint8_t(sy);
   p->yState = sy >= 256 ? 0 : sy >= 128 ? 1 : 2;
-  p->off = QvWramRead16(w, 0x7E1700 + o);
-  QvWramWrite8(w, 0x7E01C3, p->x);
-  QvWramWrite8(w, 0x7E01C4, p->xHigh);
-  QvWramWrite8(w, 0x7E01C5, p->y);
-  QvWramWrite8(w, 0x7E01C6, (sy >> 8) & 1);
-  QvWramWrite16(w, 0x7E01D9, p->off);
+  p->off = off;
+  uint8_t* const b = QvWramBytes(w);
+  b[0x01C3] = uint8_t(sx);
+  b[0x01C4] = uint8_t(sx >> 8);
+  b[0x01C5] = uint8_t(sy);
+  b[0x01C6] = uint8_t((sy >> 8) & 1);
+  b[0x01D9] = uint8_t(off);
+  b[0x01DA] = uint8_t(off >> 8);
+  QvWramWritten(0x7E01C3, 4);
+  QvWramWritten(0x7E01D9, 2);
 }
 
 // OAM X and Y of the pieces, their X bits 8 packed four to a high-table
 // byte with every size bit set.
 static void PiecesPlace(QvWram* w, uint32_t o, const LayoutPos& p, int sizeClass, int pieces, int refresh) {
   const uint32_t first = (0x4BC0u + p.off) & 0xFFFF;
-  // The pieces straight in bank $7F unless they run past its end; every
-  // write lands where QvWramWrite8 would put it, in the same order.
-  uint8_t* const run = first + 8u * pieces <= 0x10000 ? QvWramBytes(w) + 0x10000 + first : nullptr;
-  uint8_t high = 0;
-  for (int i = 0; i < pieces; i++) {
-    uint8_t dx, sign, dy;
-    if (run) {
-      uint8_t* const b = run + 8 * i;
-      dx = b[2];
-      sign = b[3];
-      dy = b[4];
-      b[0] = uint8_t(unsigned(p.x) + dx);
-      b[1] = QvFieldPieceY(sizeClass, p.yState, refresh, dy, p.y);
-      QvWramWritten(0x7F0000 + first + 8u * i, 2);
-    } else {
-      dx = QvWramRead8(w, Piece(p.off, i, 2));
-      sign = QvWramRead8(w, Piece(p.off, i, 3));
-      dy = QvWramRead8(w, Piece(p.off, i, 4));
-      QvWramWrite8(w, Piece(p.off, i, 0), uint8_t(unsigned(p.x) + dx));
-      QvWramWrite8(w, Piece(p.off, i, 1), QvFieldPieceY(sizeClass, p.yState, refresh, dy, p.y));
+  const uint16_t rule = YRule(sizeClass, p.yState, refresh);
+  const uint8_t x = p.x, xHigh = p.xHigh, y = p.y;
+  if (first + 8u * pieces > 0x10000) {
+    // The pieces run past the bank's end and wrap to $7F:0000.
+    uint8_t high = 0;
+    for (int i = 0; i < pieces; i++) {
+      const uint8_t dx = QvWramRead8(w, Piece(p.off, i, 2));
+      const uint8_t sign = QvWramRead8(w, Piece(p.off, i, 3));
+      const uint8_t dy = QvWramRead8(w, Piece(p.off, i, 4));
+      QvWramWrite8(w, Piece(p.off, i, 0), uint8_t(unsigned(x) + dx));
+      QvWramWrite8(w, Piece(p.off, i, 1), YOf(rule, dy, y));
+      const uint8_t carry = unsigned(x) + dx > 0xFF ? 1 : 0;
+      high |= uint8_t(((xHigh + sign + carry) & 1) << (2 * (i & 3)));
+      if ((i & 3) == 3) {
+        QvWramWrite8(w, 0x7F0000 + kHighBytes[i >> 2] + o, high | 0xAA);
+        high = 0;
+      }
     }
-    const uint8_t carry = unsigned(p.x) + dx > 0xFF ? 1 : 0;
-    high |= uint8_t(((p.xHigh + sign + carry) & 1) << (2 * (i & 3)));
-    if ((i & 3) == 3) {
-      QvWramWrite8(w, 0x7F0000 + kHighBytes[i >> 2] + o, high | 0xAA);
-      high = 0;
-    }
+    return;
   }
+  // The pieces straight in bank $7F, every store where the byte writer would
+  // put it and in the same order: a high byte may lie in a later piece.
+  uint8_t* const bank = QvWramBytes(w) + 0x10000;
+  uint8_t* const run = bank + first;
+  for (int g = 0; g < pieces / 4; g++) {
+    uint8_t high = 0xAA;
+    for (int k = 0; k < 4; k++) {
+      uint8_t* const b = run + 32 * g + 8 * k;
+      const unsigned sum = unsigned(x) + b[2];
+      const uint8_t sign = b[3], dy = b[4];
+      b[0] = uint8_t(sum);
+      b[1] = YOf(rule, dy, y);
+      high = uint8_t(high | ((xHigh + sign + (sum >> 8)) & 1) << (2 * k));
+    }
+    bank[kHighBytes[g] + o] = high;
+  }
+  if (qvCensusWriteMask.on) {
+    for (int i = 0; i < pieces; i++) QvWramWritten(0x7F0000 + first + 8u * uint32_t(i), 2);
+    for (int g = 0; g < pieces / 4; g++) QvWramWritten(0x7F0000 + kHighBytes[g] + o, 1);
+  }
+}
+
+// A refresh: the pieces take offsets, tile and attributes (bytes 2, 3, 4, 6
+// and 7) from the staging copy of the last frame upload.
+static void PiecesTake(QvWram* w, uint16_t off, int pieces) {
+  static constexpr int kTaken[5] = {2, 3, 4, 6, 7};
+  const uint32_t live = (0x4BC0u + off) & 0xFFFF, staged = (0x4800u + off) & 0xFFFF;
+  if (live + 8u * pieces > 0x10000 || staged + 8u * pieces > 0x10000) {
+    for (int i = 0; i < pieces; i++)
+      for (int k : kTaken) QvWramWrite8(w, Piece(off, i, k), QvWramRead8(w, Staged(off, i, k)));
+    return;
+  }
+  // Neither copy wraps: the two lie $3C0 bytes apart, so no store changes a
+  // byte still to be read.
+  uint8_t* const to = QvWramBytes(w) + 0x10000 + live;
+  const uint8_t* const from = QvWramBytes(w) + 0x10000 + staged;
+  for (int i = 0; i < pieces; i++)
+    for (int k : kTaken) to[8 * i + k] = from[8 * i + k];
+  if (qvCensusWriteMask.on)
+    for (int i = 0; i < pieces; i++) {
+      QvWramWritten(0x7F0000 + live + 8u * uint32_t(i) + 2, 3);
+      QvWramWritten(0x7F0000 + live + 8u * uint32_t(i) + 6, 2);
+    }
 }
 
 int QvFieldPieceLayout(QvWram* w, int obj, int sizeClass, int pieces, int refresh) {
@@ -166,11 +239,7 @@ int QvFieldPieceLayout(QvWram* w, int obj, int sizeClass, int pieces, int refres
   const uint32_t o = uint32_t(obj);
   LayoutPos p;
   LayoutStart(w, o, &p);
-  if (refresh) {
-    static constexpr int kTaken[5] = {2, 3, 4, 6, 7};
-    for (int i = 0; i < pieces; i++)
-      for (int k : kTaken) QvWramWrite8(w, Piece(p.off, i, k), QvWramRead8(w, Staged(p.off, i, k)));
-  }
+  if (refresh) PiecesTake(w, p.off, pieces);
   PiecesPlace(w, o, p, sizeClass, pieces, refresh);
   // The game's small layout also sets the Y of the piece stored after the
   // object's four while the object stands above the screen.
@@ -256,34 +325,47 @@ int QvFieldOamCopy(QvWram* w, int obj, int sizeClass, int groups, uint32_t oamPt
   const uint32_t o = uint32_t(obj);
   const int n = obj >> 1;
   const int pieces = 4 * groups;
-  const uint16_t off = QvWramRead16(w, 0x7E1700 + o);
-  const uint8_t frame = g_owners.drawnValid[n] ? g_owners.drawnFrame[n] : QvWramRead8(w, 0x7E0F01 + o);
+  const uint16_t off = Word7E(w, 0x1700 + o);
+  const uint8_t frame = g_owners.drawnValid[n] ? g_owners.drawnFrame[n] : w->bytes[0x0F01 + o];
   // The pieces straight in bank $7F unless they run past its end. The reads
   // are of bank $7F and the writes of bank $7E, so no write changes a read.
   const uint32_t first = (0x4BC0u + off) & 0xFFFF;
   const uint8_t* run = first + 8u * pieces <= 0x10000 ? QvWramBytes(w) + 0x10000 + first : nullptr;
-  static constexpr int kCopied[4] = {0, 1, 6, 7};
-  for (int i = 0; i < pieces; i++) {
-    const uint32_t at = (oamPtr + 4u * i) & 0xFFFF;
-    if (run && at >= 0x0700 && at + 3 <= 0x091F) {
+  const uint32_t start = oamPtr & 0xFFFF, end = start + 4u * uint32_t(pieces);
+  if (run && start >= 0x0700 && end <= 0x0920) {
+    // Every entry lies inside the sprite table.
+    uint8_t* const to = QvWramBytes(w) + start;
+    for (int i = 0; i < pieces; i++) {
       const uint8_t* from = run + 8 * i;
-      uint8_t* to = QvWramBytes(w) + at;
-      to[0] = from[0];
-      to[1] = from[1];
-      to[2] = from[6];
-      to[3] = from[7];
-      QvWramWritten(0x7E0000 + at, 4);
-    } else if (at + 3 >= 0x0700 && at <= 0x091F) {
-      for (int k = 0; k < 4; k++) SpriteTablePut(w, at + k, QvWramRead8(w, Piece(off, i, kCopied[k])));
+      to[4 * i] = from[0];
+      to[4 * i + 1] = from[1];
+      to[4 * i + 2] = from[6];
+      to[4 * i + 3] = from[7];
     }
-    if (at >= 0x0700 && at + 3 <= 0x08FF) {
-      const int entry = int(at - 0x0700) >> 2;
+    QvWramWritten(0x7E0000 + start, 4 * pieces);
+    for (int i = 0; i < pieces && start + 4u * i + 3 <= 0x08FF; i++) {
+      const int entry = int(start + 4u * i - 0x0700) >> 2;
       g_owners.entryObject[entry] = int16_t(n);
       g_owners.entryFrame[entry] = frame;
       g_owners.entryPiece[entry] = uint8_t(i);
     }
+  } else if (start > 0x091F && end <= 0x10000) {
+    // Every entry lies past the table's end, where nothing lands.
+  } else {
+    static constexpr int kCopied[4] = {0, 1, 6, 7};
+    for (int i = 0; i < pieces; i++) {
+      const uint32_t at = (oamPtr + 4u * i) & 0xFFFF;
+      if (at + 3 >= 0x0700 && at <= 0x091F)
+        for (int k = 0; k < 4; k++) SpriteTablePut(w, at + k, QvWramRead8(w, Piece(off, i, kCopied[k])));
+      if (at >= 0x0700 && at + 3 <= 0x08FF) {
+        const int entry = int(at - 0x0700) >> 2;
+        g_owners.entryObject[entry] = int16_t(n);
+        g_owners.entryFrame[entry] = frame;
+        g_owners.entryPiece[entry] = uint8_t(i);
+      }
+    }
   }
-  for (int j = 0; j < groups; j++) SpriteTablePut(w, highPtr + j, QvWramRead8(w, 0x7F0000 + kHighBytes[j] + o));
+  for (int j = 0; j < groups; j++) SpriteTablePut(w, highPtr + j, w->bytes[0x10000 + kHighBytes[j] + o]);
   return 4 * groups;
 }
 
@@ -296,10 +378,19 @@ struct Band {
 };
 }  // namespace
 
+// The band's two pointers and the zero word after the high one, in the
+// scratch bytes of bank $7E.
 static void BandStore(QvWram* w, const Band& b) {
-  QvWramWrite16(w, b.ptrAt, b.ptr);
-  QvWramWrite16(w, b.highAt, b.high);
-  QvWramWrite16(w, b.highAt + 2, 0);
+  uint8_t* const m = QvWramBytes(w);
+  const uint32_t p = b.ptrAt - kQvWramBase, h = b.highAt - kQvWramBase;
+  m[p] = uint8_t(b.ptr);
+  m[p + 1] = uint8_t(b.ptr >> 8);
+  m[h] = uint8_t(b.high);
+  m[h + 1] = uint8_t(b.high >> 8);
+  m[h + 2] = 0;
+  m[h + 3] = 0;
+  QvWramWritten(b.ptrAt, 2);
+  QvWramWritten(b.highAt, 4);
 }
 
 static void StagingRelease(QvWram* w, int obj, int entries) {
