@@ -32,42 +32,64 @@ static constexpr int kGroups[4] = {1, 2, 3, 6};
 
 // ---- Priority lists ----
 
+// The list bytes lie at $0E00-$0EFF, with o and every linked neighbour below
+// $80, so the routines index the image straight; the census notes each byte
+// the byte writer would have stored.
 int QvFieldPrioLink(QvWram* w, int obj) {
   if (!w || !ObjOk(obj)) return 0;
   const uint32_t o = uint32_t(obj);
-  if (!(QvWramRead8(w, 0x7E0E01 + o) & 0x80)) return 0;
-  const uint32_t list = (QvWramRead16(w, 0x7E0A80 + o) >> 1) & 0x7E;
-  const uint8_t head = QvWramRead8(w, 0x7E0E00 + list);
+  uint8_t* const b = QvWramBytes(w);
+  if (!(b[0x0E01 + o] & 0x80)) return 0;
+  const uint32_t list = (uint32_t(b[0x0A80 + o] | b[0x0A81 + o] << 8) >> 1) & 0x7E;
+  const uint8_t head = b[0x0E00 + list];
   if (head & 0x80) {
-    QvWramWrite8(w, 0x7E0E80 + o, 0x80);
-    QvWramWrite8(w, 0x7E0E81 + o, 0x80);
+    b[0x0E80 + o] = 0x80;
+    b[0x0E81 + o] = 0x80;
+    QvWramWritten(0x7E0E80 + o, 2);
   } else {
-    QvWramWrite8(w, 0x7E0E80 + head, o);
-    QvWramWrite8(w, 0x7E0E81 + o, head);
+    b[0x0E80 + head] = uint8_t(o);
+    b[0x0E81 + o] = head;
+    QvWramWritten(0x7E0E80 + head, 1);
+    QvWramWritten(0x7E0E81 + o, 1);
   }
-  QvWramWrite8(w, 0x7E0E00 + list, o);
-  QvWramWrite8(w, 0x7E0E01 + o, list);
+  b[0x0E00 + list] = uint8_t(o);
+  b[0x0E01 + o] = uint8_t(list);
+  QvWramWritten(0x7E0E00 + list, 1);
+  QvWramWritten(0x7E0E01 + o, 1);
   return 1;
 }
 
 int QvFieldPrioUnlink(QvWram* w, int obj) {
   if (!w || !ObjOk(obj)) return 0;
   const uint32_t o = uint32_t(obj);
-  const uint8_t list = QvWramRead8(w, 0x7E0E01 + o);
+  uint8_t* const b = QvWramBytes(w);
+  const uint8_t list = b[0x0E01 + o];
   if (list & 0x80) return 0;
-  const uint8_t prev = QvWramRead8(w, 0x7E0E80 + o), next = QvWramRead8(w, 0x7E0E81 + o);
+  const uint8_t prev = b[0x0E80 + o], next = b[0x0E81 + o];
   // A missing neighbour ($80) is not written through: $0E80/$0E81 + $80
   // would land in the on-screen bytes of object 0.
-  if (QvWramRead8(w, 0x7E0E00 + list) == o) {
-    QvWramWrite8(w, 0x7E0E00 + list, next);
-    if (!(next & 0x80)) QvWramWrite8(w, 0x7E0E80 + next, 0x80);
+  if (b[0x0E00 + list] == o) {
+    b[0x0E00 + list] = next;
+    QvWramWritten(0x7E0E00 + list, 1);
+    if (!(next & 0x80)) {
+      b[0x0E80 + next] = 0x80;
+      QvWramWritten(0x7E0E80 + next, 1);
+    }
   } else {
-    if (!(prev & 0x80)) QvWramWrite8(w, 0x7E0E81 + prev, next);
-    if (!(next & 0x80)) QvWramWrite8(w, 0x7E0E80 + next, prev);
+    if (!(prev & 0x80)) {
+      b[0x0E81 + prev] = next;
+      QvWramWritten(0x7E0E81 + prev, 1);
+    }
+    if (!(next & 0x80)) {
+      b[0x0E80 + next] = prev;
+      QvWramWritten(0x7E0E80 + next, 1);
+    }
   }
-  QvWramWrite8(w, 0x7E0E80 + o, 0x80);
-  QvWramWrite8(w, 0x7E0E81 + o, 0x80);
-  QvWramWrite8(w, 0x7E0E01 + o, 0x80);
+  b[0x0E80 + o] = 0x80;
+  b[0x0E81 + o] = 0x80;
+  b[0x0E01 + o] = 0x80;
+  QvWramWritten(0x7E0E80 + o, 2);
+  QvWramWritten(0x7E0E01 + o, 1);
   return 1;
 }
 
@@ -123,9 +145,10 @@ static uint16_t YRule(int sizeClass, int yState, int refresh) {
 
 static uint8_t YOf(uint16_t rule, uint8_t dy, uint8_t y) {
   const unsigned sum = unsigned(y) + dy;
-  const uint8_t c = uint8_t(sum);
-  const unsigned i = (sum >> 8) | unsigned(c >= 128) << 1 | unsigned(c >= 224) << 2 | unsigned(dy < 0x80) << 3;
-  return (rule >> i) & 1 ? c : 224;
+  const unsigned c = sum & 0xFF;
+  // carry, c >= 128, c >= 224 (c + 32 carries) and dy < $80, bits 0-3
+  const unsigned i = (sum >> 8) | ((c >> 6) & 2) | (((c + 32) >> 6) & 4) | ((~unsigned(dy) >> 4) & 8);
+  return (rule >> i) & 1 ? uint8_t(c) : 224;
 }
 
 uint8_t QvFieldPieceY(int sizeClass, int yState, int refresh, uint8_t dy, uint8_t y) {
@@ -192,18 +215,19 @@ static void PiecesPlace(QvWram* w, uint32_t o, const LayoutPos& p, int sizeClass
   // The pieces straight in bank $7F, every store where the byte writer would
   // put it and in the same order: a high byte may lie in a later piece.
   uint8_t* const bank = QvWramBytes(w) + 0x10000;
-  uint8_t* const run = bank + first;
+  uint8_t* b = bank + first;
   for (int g = 0; g < pieces / 4; g++) {
-    uint8_t high = 0xAA;
-    for (int k = 0; k < 4; k++) {
-      uint8_t* const b = run + 32 * g + 8 * k;
+    // Piece k's X bit 8 lands in bit 2k: each piece shifts the earlier ones
+    // down by two.
+    unsigned high = 0;
+    for (int k = 0; k < 4; k++, b += 8) {
       const unsigned sum = unsigned(x) + b[2];
       const uint8_t sign = b[3], dy = b[4];
       b[0] = uint8_t(sum);
       b[1] = YOf(rule, dy, y);
-      high = uint8_t(high | ((xHigh + sign + (sum >> 8)) & 1) << (2 * k));
+      high = high >> 2 | ((xHigh + sign + (sum >> 8)) & 1) << 6;
     }
-    bank[kHighBytes[g] + o] = high;
+    bank[kHighBytes[g] + o] = uint8_t(high | 0xAA);
   }
   if (qvCensusWriteMask.on) {
     for (int i = 0; i < pieces; i++) QvWramWritten(0x7F0000 + first + 8u * uint32_t(i), 2);
@@ -320,12 +344,11 @@ static void SpriteTablePut(QvWram* w, uint32_t at, uint8_t v) {
   if (at >= 0x0700 && at <= 0x091F) QvWramWrite8(w, 0x7E0000 | at, v);
 }
 
-int QvFieldOamCopy(QvWram* w, int obj, int sizeClass, int groups, uint32_t oamPtr, uint32_t highPtr) {
-  if (!w || !ObjOk(obj) || sizeClass < 0 || sizeClass > 3 || groups < 1 || groups > 6) return 0;
-  const uint32_t o = uint32_t(obj);
-  const int n = obj >> 1;
+// The copy of an object (offset o below 128, 1-6 groups) whose piece buffer
+// starts at off.
+static void Copy(QvWram* w, uint32_t o, int groups, uint16_t off, uint32_t oamPtr, uint32_t highPtr) {
+  const int n = int(o >> 1);
   const int pieces = 4 * groups;
-  const uint16_t off = Word7E(w, 0x1700 + o);
   const uint8_t frame = g_owners.drawnValid[n] ? g_owners.drawnFrame[n] : w->bytes[0x0F01 + o];
   // The pieces straight in bank $7F unless they run past its end. The reads
   // are of bank $7F and the writes of bank $7E, so no write changes a read.
@@ -366,6 +389,12 @@ int QvFieldOamCopy(QvWram* w, int obj, int sizeClass, int groups, uint32_t oamPt
     }
   }
   for (int j = 0; j < groups; j++) SpriteTablePut(w, highPtr + j, w->bytes[0x10000 + kHighBytes[j] + o]);
+}
+
+int QvFieldOamCopy(QvWram* w, int obj, int sizeClass, int groups, uint32_t oamPtr, uint32_t highPtr) {
+  if (!w || !ObjOk(obj) || sizeClass < 0 || sizeClass > 3 || groups < 1 || groups > 6) return 0;
+  const uint32_t o = uint32_t(obj);
+  Copy(w, o, groups, Word7E(w, 0x1700 + o), oamPtr, highPtr);
   return 4 * groups;
 }
 
@@ -396,6 +425,50 @@ static void BandStore(QvWram* w, const Band& b) {
 static void StagingRelease(QvWram* w, int obj, int entries) {
   if (g_hooks.stagingRelease) g_hooks.stagingRelease(g_hooks.user, w, obj, entries);
   else QvFieldStagingRelease(w, obj, entries);
+}
+
+// The band of the priority byte $0F80+2n.
+static Band& BandOf(Band* bands, uint8_t prio) { return (prio & 0x04) ? bands[2] : (prio & 0x08) ? bands[0] : bands[1]; }
+
+// An object copied into its band: the band's pointers move past it.
+static void BandStep(QvWram* w, Band& b, int sizeClass) {
+  const int groups = kGroups[sizeClass];
+  b.ptr = uint16_t(b.ptr + 16 * groups);
+  b.high = uint16_t(b.high + groups);
+  BandStore(w, b);
+  g_owners.drawnSizes |= 1 << sizeClass;
+}
+
+// The object of most frames: its pieces stand ready from an earlier upload
+// (state bit 7, no pass pending), its buffer lies inside bank $7F and its
+// band's new entries all inside the sprite table or all past its end. Its
+// layout and copy are QvFieldPieceLayout's and QvFieldOamCopy's, in their
+// order, without the checks they make for any caller; false, having stored
+// nothing, for any other object.
+static bool ObjectRepeat(QvWram* w, uint32_t o, Band* bands) {
+  const uint8_t* const m = QvWramBytes(w);
+  const int sizeClass = m[0x1201 + o] & 3;
+  const uint8_t state = m[0x1B00 + o];
+  if (sizeClass == 3 || !(state & 0x80) || (state & 0x7F) >= sizeClass + 1) return false;
+  const int pieces = 4 * kGroups[sizeClass];
+  const uint16_t off = Word7E(w, 0x1700 + o);
+  // The small layout above the screen also sets the piece after the four.
+  const bool above = Word7E(w, 0x0A80 + o) >= 256;
+  const int touched = pieces + (sizeClass == 0 && above ? 1 : 0);
+  if (((0x4BC0u + off) & 0xFFFF) + 8u * touched > 0x10000) return false;
+  Band& b = BandOf(bands, m[0x0F80 + o]);
+  const uint32_t start = b.ptr, end = start + 4u * pieces;
+  if (!(start >= 0x0700 && end <= 0x0920) && !(start > 0x091F && end <= 0x10000)) return false;
+  LayoutPos p;
+  LayoutStart(w, o, &p);
+  PiecesPlace(w, o, p, sizeClass, pieces, 0);
+  if (sizeClass == 0 && p.yState == 0) {
+    const uint8_t dy = QvWramRead8(w, Piece(p.off, pieces, 4));
+    QvWramWrite8(w, Piece(p.off, pieces, 1), QvFieldPieceY(0, 0, 0, dy, p.y));
+  }
+  Copy(w, o, kGroups[sizeClass], off, b.ptr, b.high);
+  BandStep(w, b, sizeClass);
+  return true;
 }
 
 // Lays out the object's pieces for this frame: 0 ready to copy, 1 skipped
@@ -448,18 +521,18 @@ int QvFieldOamBuild(QvWram* w, int* errors) {
         if (errors) *errors = errs + 1;
         return -1;
       }
+      if (ObjOk(o) && ObjectRepeat(w, o, bands)) {
+        copied++;
+        continue;
+      }
       const int r = ObjectPrepare(w, o);
       if (r < 0) errs++;
       if (r != 0) continue;
       const int sizeClass = QvWramRead8(w, 0x7E1201 + o) & 3;
-      const uint8_t prio = QvWramRead8(w, 0x7E0F80 + o);
-      Band& b = (prio & 0x04) ? bands[2] : (prio & 0x08) ? bands[0] : bands[1];
+      Band& b = BandOf(bands, QvWramRead8(w, 0x7E0F80 + o));
       const int groups = kGroups[sizeClass];
       QvFieldOamCopy(w, o, sizeClass, groups, b.ptr, b.high);
-      b.ptr = uint16_t(b.ptr + 16 * groups);
-      b.high = uint16_t(b.high + groups);
-      BandStore(w, b);
-      g_owners.drawnSizes |= 1 << sizeClass;
+      BandStep(w, b, sizeClass);
       copied++;
     }
   }

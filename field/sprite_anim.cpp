@@ -203,16 +203,27 @@ void QvFieldAnimArm(QvWram* w, const uint8_t* rom, int32_t romLen, int obj, int 
   }
 }
 
+// Every address it names lies in bank $7E (o is below 128): the bytes are
+// read and stored straight, the census noting each store.
 void QvFieldScreenPos(QvWram* w, int obj) {
   if (!w || !ObjOk(obj)) return;
   const uint32_t o = uint32_t(obj);
-  const uint16_t fineX = QvWramRead8(w, 0x7E1D87) & 7, fineY = QvWramRead8(w, 0x7E1D89) & 7;
-  const uint16_t camX = uint16_t(QvWramRead8(w, 0x7E1D0A) * 8 + fineX);
-  const uint16_t camY = uint16_t(QvWramRead8(w, 0x7E1D0E) * 8 + fineY);
-  QvWramWrite16(w, 0x7E01D9, fineX);
-  QvWramWrite16(w, 0x7E01DB, fineY);
-  QvWramWrite16(w, 0x7E01DD, camX);
-  QvWramWrite16(w, 0x7E01DF, camY);
-  QvWramWrite16(w, 0x7E0A00 + o, uint16_t((QvWramRead16(w, 0x7E1800 + o) >> 4) - camX) & 0x1FF);
-  QvWramWrite16(w, 0x7E0A80 + o, uint16_t((QvWramRead16(w, 0x7E1880 + o) >> 4) - camY) & 0x1FF);
+  uint8_t* const b = QvWramBytes(w);
+  const uint16_t fineX = b[0x1D87] & 7, fineY = b[0x1D89] & 7;
+  const uint16_t camX = uint16_t(b[0x1D0A] * 8 + fineX);
+  const uint16_t camY = uint16_t(b[0x1D0E] * 8 + fineY);
+  const uint16_t x = uint16_t(b[0x1800 + o] | b[0x1801 + o] << 8), y = uint16_t(b[0x1880 + o] | b[0x1881 + o] << 8);
+  const uint16_t sx = uint16_t((x >> 4) - camX) & 0x1FF, sy = uint16_t((y >> 4) - camY) & 0x1FF;
+  const uint16_t scratch[4] = {fineX, fineY, camX, camY};
+  for (int k = 0; k < 4; k++) {
+    b[0x01D9 + 2 * k] = uint8_t(scratch[k]);
+    b[0x01DA + 2 * k] = uint8_t(scratch[k] >> 8);
+  }
+  b[0x0A00 + o] = uint8_t(sx);
+  b[0x0A01 + o] = uint8_t(sx >> 8);
+  b[0x0A80 + o] = uint8_t(sy);
+  b[0x0A81 + o] = uint8_t(sy >> 8);
+  QvWramWritten(0x7E01D9, 8);
+  QvWramWritten(0x7E0A00 + o, 2);
+  QvWramWritten(0x7E0A80 + o, 2);
 }
