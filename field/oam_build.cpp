@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/le.h"
+
 #include "field/sprite_slots.h"
 #include "field/wram.h"
 
@@ -40,7 +42,7 @@ int QvFieldPrioLink(QvWram* w, int obj) {
   const uint32_t o = uint32_t(obj);
   uint8_t* const b = QvWramBytes(w);
   if (!(b[0x0E01 + o] & 0x80)) return 0;
-  const uint32_t list = (uint32_t(b[0x0A80 + o] | b[0x0A81 + o] << 8) >> 1) & 0x7E;
+  const uint32_t list = (uint32_t(QvLe16(b + 0x0A80 + o)) >> 1) & 0x7E;
   const uint8_t head = b[0x0E00 + list];
   if (head & 0x80) {
     b[0x0E80 + o] = 0x80;
@@ -163,15 +165,11 @@ struct LayoutPos {
   uint16_t off;
 };
 
-// The bytes of bank $7E at the object's offset o (below 128, so every
-// address the layouts name lies in the image).
-static uint16_t Word7E(const QvWram* w, uint32_t at) { return uint16_t(w->bytes[at] | w->bytes[at + 1] << 8); }
-
 // Filled through a pointer: a record of mixed widths returned in registers is
 // stored in pieces and read back whole, a stall on every object.
 static void LayoutStart(QvWram* w, uint32_t o, LayoutPos* p) {
-  const uint16_t sx = Word7E(w, 0x0A00 + o), sy = Word7E(w, 0x0A80 + o);
-  const uint16_t off = Word7E(w, 0x1700 + o);
+  const uint16_t sx = QvLe16(w->bytes + 0x0A00 + o), sy = QvLe16(w->bytes + 0x0A80 + o);
+  const uint16_t off = QvLe16(w->bytes + 0x1700 + o);
   p->x = uint8_t(sx);
   p->xHigh = uint8_t(sx >> 8);
   p->y = uint8_t(sy);
@@ -186,6 +184,21 @@ static void LayoutStart(QvWram* w, uint32_t o, LayoutPos* p) {
   b[0x01DA] = uint8_t(off >> 8);
   QvWramWritten(0x7E01C3, 4);
   QvWramWritten(0x7E01D9, 2);
+}
+
+// Four pieces straight in the image from b on: their OAM X and Y. Returns
+// their high-table byte: piece k's X bit 8 in bit 2k (each piece shifts the
+// earlier ones down by two), every size bit set.
+static inline uint8_t GroupPlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
+  unsigned high = 0;
+  for (int k = 0; k < 4; k++, b += 8) {
+    const unsigned sum = unsigned(x) + b[2];
+    const uint8_t sign = b[3], dy = b[4];
+    b[0] = uint8_t(sum);
+    b[1] = YOf(rule, dy, y);
+    high = high >> 2 | ((xHigh + sign + (sum >> 8)) & 1) << 6;
+  }
+  return uint8_t(high | 0xAA);
 }
 
 // OAM X and Y of the pieces, their X bits 8 packed four to a high-table
@@ -215,20 +228,7 @@ static void PiecesPlace(QvWram* w, uint32_t o, const LayoutPos& p, int sizeClass
   // The pieces straight in bank $7F, every store where the byte writer would
   // put it and in the same order: a high byte may lie in a later piece.
   uint8_t* const bank = QvWramBytes(w) + 0x10000;
-  uint8_t* b = bank + first;
-  for (int g = 0; g < pieces / 4; g++) {
-    // Piece k's X bit 8 lands in bit 2k: each piece shifts the earlier ones
-    // down by two.
-    unsigned high = 0;
-    for (int k = 0; k < 4; k++, b += 8) {
-      const unsigned sum = unsigned(x) + b[2];
-      const uint8_t sign = b[3], dy = b[4];
-      b[0] = uint8_t(sum);
-      b[1] = YOf(rule, dy, y);
-      high = high >> 2 | ((xHigh + sign + (sum >> 8)) & 1) << 6;
-    }
-    bank[kHighBytes[g] + o] = uint8_t(high | 0xAA);
-  }
+  for (int g = 0; g < pieces / 4; g++) bank[kHighBytes[g] + o] = GroupPlace(bank + first + 32 * g, x, xHigh, y, rule);
   if (qvCensusWriteMask.on) {
     for (int i = 0; i < pieces; i++) QvWramWritten(0x7F0000 + first + 8u * uint32_t(i), 2);
     for (int g = 0; g < pieces / 4; g++) QvWramWritten(0x7F0000 + kHighBytes[g] + o, 1);
@@ -344,6 +344,35 @@ static void SpriteTablePut(QvWram* w, uint32_t at, uint8_t v) {
   if (at >= 0x0700 && at <= 0x091F) QvWramWrite8(w, 0x7E0000 | at, v);
 }
 
+// The object's high-table bytes from highPtr on, where they land inside the
+// sprite table.
+static void HighBytesPut(QvWram* w, uint32_t highPtr, uint32_t o, int groups) {
+  const uint32_t start = highPtr & 0xFFFF;
+  if (start > 0x091F && start + uint32_t(groups) <= 0x10000) return;  // past the table's end
+  for (int j = 0; j < groups; j++) SpriteTablePut(w, highPtr + j, w->bytes[0x10000 + kHighBytes[j] + o]);
+}
+
+// The OAM entries of a run of pieces that lies inside the sprite table from
+// start on (bytes 0, 1, 6 and 7 of each), and their owners where they lie in
+// $0700-$08FF.
+static inline void EntriesStore(QvWram* w, uint32_t start, const uint8_t* run, int pieces, int n, uint8_t frame) {
+  uint8_t* const to = QvWramBytes(w) + start;
+  for (int i = 0; i < pieces; i++) {
+    const uint8_t* from = run + 8 * i;
+    to[4 * i] = from[0];
+    to[4 * i + 1] = from[1];
+    to[4 * i + 2] = from[6];
+    to[4 * i + 3] = from[7];
+  }
+  QvWramWritten(0x7E0000 + start, 4 * pieces);
+  for (int i = 0; i < pieces && start + 4u * i + 3 <= 0x08FF; i++) {
+    const int entry = int(start + 4u * i - 0x0700) >> 2;
+    g_owners.entryObject[entry] = int16_t(n);
+    g_owners.entryFrame[entry] = frame;
+    g_owners.entryPiece[entry] = uint8_t(i);
+  }
+}
+
 // The copy of an object (offset o below 128, 1-6 groups) whose piece buffer
 // starts at off.
 static void Copy(QvWram* w, uint32_t o, int groups, uint16_t off, uint32_t oamPtr, uint32_t highPtr) {
@@ -357,21 +386,7 @@ static void Copy(QvWram* w, uint32_t o, int groups, uint16_t off, uint32_t oamPt
   const uint32_t start = oamPtr & 0xFFFF, end = start + 4u * uint32_t(pieces);
   if (run && start >= 0x0700 && end <= 0x0920) {
     // Every entry lies inside the sprite table.
-    uint8_t* const to = QvWramBytes(w) + start;
-    for (int i = 0; i < pieces; i++) {
-      const uint8_t* from = run + 8 * i;
-      to[4 * i] = from[0];
-      to[4 * i + 1] = from[1];
-      to[4 * i + 2] = from[6];
-      to[4 * i + 3] = from[7];
-    }
-    QvWramWritten(0x7E0000 + start, 4 * pieces);
-    for (int i = 0; i < pieces && start + 4u * i + 3 <= 0x08FF; i++) {
-      const int entry = int(start + 4u * i - 0x0700) >> 2;
-      g_owners.entryObject[entry] = int16_t(n);
-      g_owners.entryFrame[entry] = frame;
-      g_owners.entryPiece[entry] = uint8_t(i);
-    }
+    EntriesStore(w, start, run, pieces, n, frame);
   } else if (start > 0x091F && end <= 0x10000) {
     // Every entry lies past the table's end, where nothing lands.
   } else {
@@ -388,13 +403,13 @@ static void Copy(QvWram* w, uint32_t o, int groups, uint16_t off, uint32_t oamPt
       }
     }
   }
-  for (int j = 0; j < groups; j++) SpriteTablePut(w, highPtr + j, w->bytes[0x10000 + kHighBytes[j] + o]);
+  HighBytesPut(w, highPtr, o, groups);
 }
 
 int QvFieldOamCopy(QvWram* w, int obj, int sizeClass, int groups, uint32_t oamPtr, uint32_t highPtr) {
   if (!w || !ObjOk(obj) || sizeClass < 0 || sizeClass > 3 || groups < 1 || groups > 6) return 0;
   const uint32_t o = uint32_t(obj);
-  Copy(w, o, groups, Word7E(w, 0x1700 + o), oamPtr, highPtr);
+  Copy(w, o, groups, QvLe16(w->bytes + 0x1700 + o), oamPtr, highPtr);
   return 4 * groups;
 }
 
@@ -404,6 +419,7 @@ struct Band {
   uint32_t ptrAt, highAt, prevEndAt;
   uint16_t start, highStart, limit;
   uint16_t ptr, high;
+  bool moved = false;  // its pointers moved since they were last stored
 };
 }  // namespace
 
@@ -430,13 +446,24 @@ static void StagingRelease(QvWram* w, int obj, int entries) {
 // The band of the priority byte $0F80+2n.
 static Band& BandOf(Band* bands, uint8_t prio) { return (prio & 0x04) ? bands[2] : (prio & 0x08) ? bands[0] : bands[1]; }
 
-// An object copied into its band: the band's pointers move past it.
-static void BandStep(QvWram* w, Band& b, int sizeClass) {
+// An object copied into its band: the band's pointers move past it. The
+// game stores them after every object; the build stores them once it is done
+// and before anything that may read them (a release hook), which leaves the
+// same bytes.
+static void BandStep(Band& b, int sizeClass) {
   const int groups = kGroups[sizeClass];
   b.ptr = uint16_t(b.ptr + 16 * groups);
   b.high = uint16_t(b.high + groups);
-  BandStore(w, b);
+  b.moved = true;
   g_owners.drawnSizes |= 1 << sizeClass;
+}
+
+static void BandsStore(QvWram* w, Band* bands) {
+  for (int k = 0; k < 3; k++)
+    if (bands[k].moved) {
+      BandStore(w, bands[k]);
+      bands[k].moved = false;
+    }
 }
 
 // The object of most frames: its pieces stand ready from an earlier upload
@@ -446,34 +473,57 @@ static void BandStep(QvWram* w, Band& b, int sizeClass) {
 // order, without the checks they make for any caller; false, having stored
 // nothing, for any other object.
 static bool ObjectRepeat(QvWram* w, uint32_t o, Band* bands) {
-  const uint8_t* const m = QvWramBytes(w);
+  uint8_t* const m = QvWramBytes(w);
   const int sizeClass = m[0x1201 + o] & 3;
   const uint8_t state = m[0x1B00 + o];
   if (sizeClass == 3 || !(state & 0x80) || (state & 0x7F) >= sizeClass + 1) return false;
-  const int pieces = 4 * kGroups[sizeClass];
-  const uint16_t off = Word7E(w, 0x1700 + o);
-  // The small layout above the screen also sets the piece after the four.
-  const bool above = Word7E(w, 0x0A80 + o) >= 256;
-  const int touched = pieces + (sizeClass == 0 && above ? 1 : 0);
-  if (((0x4BC0u + off) & 0xFFFF) + 8u * touched > 0x10000) return false;
+  const int groups = kGroups[sizeClass], pieces = 4 * groups;
+  const uint16_t sx = QvLe16(w->bytes + 0x0A00 + o), sy = QvLe16(w->bytes + 0x0A80 + o), off = QvLe16(w->bytes + 0x1700 + o);
+  const int yState = sy >= 256 ? 0 : sy >= 128 ? 1 : 2;
+  // The small layout above the screen also sets the Y of the piece after
+  // the four.
+  const bool after = sizeClass == 0 && yState == 0;
+  const uint32_t first = (0x4BC0u + off) & 0xFFFF;
+  if (first + 8u * uint32_t(pieces + (after ? 1 : 0)) > 0x10000) return false;
   Band& b = BandOf(bands, m[0x0F80 + o]);
-  const uint32_t start = b.ptr, end = start + 4u * pieces;
-  if (!(start >= 0x0700 && end <= 0x0920) && !(start > 0x091F && end <= 0x10000)) return false;
-  LayoutPos p;
-  LayoutStart(w, o, &p);
-  PiecesPlace(w, o, p, sizeClass, pieces, 0);
-  if (sizeClass == 0 && p.yState == 0) {
-    const uint8_t dy = QvWramRead8(w, Piece(p.off, pieces, 4));
-    QvWramWrite8(w, Piece(p.off, pieces, 1), QvFieldPieceY(0, 0, 0, dy, p.y));
+  const uint32_t start = b.ptr, end = start + 4u * uint32_t(pieces);
+  const bool inside = start >= 0x0700 && end <= 0x0920;
+  if (!inside && !(start > 0x091F && end <= 0x10000)) return false;
+
+  // The layout: LayoutStart's scratch bytes, the pieces, the high bytes.
+  const uint8_t x = uint8_t(sx), xHigh = uint8_t(sx >> 8), y = uint8_t(sy);
+  m[0x01C3] = x;
+  m[0x01C4] = xHigh;
+  m[0x01C5] = y;
+  m[0x01C6] = uint8_t((sy >> 8) & 1);
+  m[0x01D9] = uint8_t(off);
+  m[0x01DA] = uint8_t(off >> 8);
+  uint8_t* const bank = m + 0x10000;
+  uint8_t* const run = bank + first;
+  const uint16_t rule = kYRules.rule[sizeClass][yState][0];
+  for (int g = 0; g < groups; g++) bank[kHighBytes[g] + o] = GroupPlace(run + 32 * g, x, xHigh, y, rule);
+  if (after) run[8 * pieces + 1] = YOf(kYRules.rule[0][0][0], run[8 * pieces + 4], y);
+  if (qvCensusWriteMask.on) {
+    QvWramWritten(0x7E01C3, 4);
+    QvWramWritten(0x7E01D9, 2);
+    for (int i = 0; i < pieces; i++) QvWramWritten(0x7F0000 + first + 8u * uint32_t(i), 2);
+    for (int g = 0; g < groups; g++) QvWramWritten(0x7F0000 + kHighBytes[g] + o, 1);
+    if (after) QvWramWritten(0x7F0000 + first + 8u * uint32_t(pieces) + 1, 1);
   }
-  Copy(w, o, kGroups[sizeClass], off, b.ptr, b.high);
-  BandStep(w, b, sizeClass);
+
+  // The copy.
+  if (inside) {
+    const int n = int(o >> 1);
+    EntriesStore(w, start, run, pieces, n, g_owners.drawnValid[n] ? g_owners.drawnFrame[n] : m[0x0F01 + o]);
+  }
+  HighBytesPut(w, b.high, o, groups);
+  BandStep(b, sizeClass);
   return true;
 }
 
 // Lays out the object's pieces for this frame: 0 ready to copy, 1 skipped
 // (its pieces are not ready), negative on an error.
-static int ObjectPrepare(QvWram* w, uint8_t o) {
+static int ObjectPrepare(QvWram* w, uint8_t o, Band* bands) {
   if (!ObjOk(o)) return -1;
   const int sizeClass = QvWramRead8(w, 0x7E1201 + o) & 3;
   if (sizeClass == 3) {
@@ -486,6 +536,7 @@ static int ObjectPrepare(QvWram* w, uint8_t o) {
   if ((state & 0x7F) >= sizeClass + 1) {
     // Every pass of a frame upload is done: take the new pieces.
     const int r = QvFieldPieceLayout(w, o, sizeClass, pieces, 1);
+    BandsStore(w, bands);
     StagingRelease(w, o, sizeClass + 1);
     QvWramWrite8(w, 0x7E1B00 + o, 0x80);
     return r;
@@ -518,6 +569,7 @@ int QvFieldOamBuild(QvWram* w, int* errors) {
     for (uint8_t o = QvWramRead8(w, 0x7E0E00 + 2u * k); !(o & 0x80); o = QvWramRead8(w, 0x7E0E81 + o)) {
       if (++links > 128) {
         // A list that loops.
+        BandsStore(w, bands);
         if (errors) *errors = errs + 1;
         return -1;
       }
@@ -525,18 +577,19 @@ int QvFieldOamBuild(QvWram* w, int* errors) {
         copied++;
         continue;
       }
-      const int r = ObjectPrepare(w, o);
+      const int r = ObjectPrepare(w, o, bands);
       if (r < 0) errs++;
       if (r != 0) continue;
       const int sizeClass = QvWramRead8(w, 0x7E1201 + o) & 3;
       Band& b = BandOf(bands, QvWramRead8(w, 0x7E0F80 + o));
       const int groups = kGroups[sizeClass];
       QvFieldOamCopy(w, o, sizeClass, groups, b.ptr, b.high);
-      BandStep(w, b, sizeClass);
+      BandStep(b, sizeClass);
       copied++;
     }
   }
 
+  BandsStore(w, bands);
   // What the previous frame used beyond the new ends goes off screen.
   for (Band& b : bands) {
     const uint16_t prevEnd = QvWramRead16(w, b.prevEndAt);

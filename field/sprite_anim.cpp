@@ -2,6 +2,7 @@
 // work-RAM image in the game's layouts.
 #include "field/sprite_anim.h"
 
+#include "base/le.h"
 #include "data/rom_view.h"
 #include "field/wram.h"
 
@@ -212,17 +213,14 @@ void QvFieldScreenPos(QvWram* w, int obj) {
   const uint16_t fineX = b[0x1D87] & 7, fineY = b[0x1D89] & 7;
   const uint16_t camX = uint16_t(b[0x1D0A] * 8 + fineX);
   const uint16_t camY = uint16_t(b[0x1D0E] * 8 + fineY);
-  const uint16_t x = uint16_t(b[0x1800 + o] | b[0x1801 + o] << 8), y = uint16_t(b[0x1880 + o] | b[0x1881 + o] << 8);
-  const uint16_t sx = uint16_t((x >> 4) - camX) & 0x1FF, sy = uint16_t((y >> 4) - camY) & 0x1FF;
-  const uint16_t scratch[4] = {fineX, fineY, camX, camY};
-  for (int k = 0; k < 4; k++) {
-    b[0x01D9 + 2 * k] = uint8_t(scratch[k]);
-    b[0x01DA + 2 * k] = uint8_t(scratch[k] >> 8);
-  }
-  b[0x0A00 + o] = uint8_t(sx);
-  b[0x0A01 + o] = uint8_t(sx >> 8);
-  b[0x0A80 + o] = uint8_t(sy);
-  b[0x0A81 + o] = uint8_t(sy >> 8);
+  const uint16_t sx = uint16_t((QvLe16(b + 0x1800 + o) >> 4) - camX) & 0x1FF;
+  const uint16_t sy = uint16_t((QvLe16(b + 0x1880 + o) >> 4) - camY) & 0x1FF;
+  QvPutLe16(b + 0x01D9, fineX);
+  QvPutLe16(b + 0x01DB, fineY);
+  QvPutLe16(b + 0x01DD, camX);
+  QvPutLe16(b + 0x01DF, camY);
+  QvPutLe16(b + 0x0A00 + o, sx);
+  QvPutLe16(b + 0x0A80 + o, sy);
   QvWramWritten(0x7E01D9, 8);
   QvWramWritten(0x7E0A00 + o, 2);
   QvWramWritten(0x7E0A80 + o, 2);

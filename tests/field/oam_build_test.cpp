@@ -596,6 +596,31 @@ TEST_F(OamBuild, TheOwnerQueriesAnswerNothingOutsideTheirTables) {
   EXPECT_EQ(QvFieldObjDrawnPrio(3), 255);
 }
 
+// Whatever runs inside the build (the staging release of a refreshed object)
+// sees each band's pointers past every object copied before it.
+TEST_F(OamBuild, AReleaseHookSeesTheBandPointersOfTheObjectsCopiedBeforeIt) {
+  Object(2, 0, 0x00, 40, 80, 0x20, 0x80);  // ready, list 20: copied first
+  Pieces(0x20, Square(0, 0x21));
+  Object(4, 0, 0x00, 60, 40, 0x40, 0x01);  // its upload done, list 10: refreshed
+  Pieces(0x40, Square(4, 0x21), true);
+  QvFieldPrioLink(w, 2);
+  QvFieldPrioLink(w, 4);
+  static uint16_t seen[2];
+  seen[0] = seen[1] = 0;
+  QvFieldOamHooks h{};
+  h.stagingRelease = [](void*, QvWram* hw, int, int) {
+    seen[0] = QvWramRead16(hw, 0x7E01DB);
+    seen[1] = QvWramRead16(hw, 0x7E0181);
+    return 1;
+  };
+  QvFieldOamHooksSet(&h);
+  EXPECT_EQ(QvFieldOamBuild(w, nullptr), 2);
+  EXPECT_EQ(seen[0], 0x0770 + 16);
+  EXPECT_EQ(seen[1], 0x0907 + 1);
+  EXPECT_EQ(At16(0x7E01DB), 0x0770 + 32);
+  EXPECT_EQ(At16(0x7E0181), 0x0907 + 2);
+}
+
 TEST_F(OamBuild, WithoutAReleaseHookTheBuildFreesTheRefreshedObjectsStagingEntries) {
   QvFieldOamHooksSet(nullptr);
   QvTestNotes notes;
