@@ -47,17 +47,18 @@ int QvFieldPrioLink(QvWram* w, int obj) {
   if (head & 0x80) {
     b[0x0E80 + o] = 0x80;
     b[0x0E81 + o] = 0x80;
-    QvWramWritten(0x7E0E80 + o, 2);
   } else {
     b[0x0E80 + head] = uint8_t(o);
     b[0x0E81 + o] = head;
-    QvWramWritten(0x7E0E80 + head, 1);
-    QvWramWritten(0x7E0E81 + o, 1);
   }
   b[0x0E00 + list] = uint8_t(o);
   b[0x0E01 + o] = uint8_t(list);
-  QvWramWritten(0x7E0E00 + list, 1);
-  QvWramWritten(0x7E0E01 + o, 1);
+  if (qvCensusWriteMask.on) {
+    QvWramCensusNote(0x7E0E80 + (head & 0x80 ? o : head));
+    QvWramCensusNote(0x7E0E81 + o);
+    QvWramCensusNote(0x7E0E00 + list);
+    QvWramCensusNote(0x7E0E01 + o);
+  }
   return 1;
 }
 
@@ -70,28 +71,24 @@ int QvFieldPrioUnlink(QvWram* w, int obj) {
   const uint8_t prev = b[0x0E80 + o], next = b[0x0E81 + o];
   // A missing neighbour ($80) is not written through: $0E80/$0E81 + $80
   // would land in the on-screen bytes of object 0.
-  if (b[0x0E00 + list] == o) {
+  const bool atHead = b[0x0E00 + list] == o;
+  if (atHead) {
     b[0x0E00 + list] = next;
-    QvWramWritten(0x7E0E00 + list, 1);
-    if (!(next & 0x80)) {
-      b[0x0E80 + next] = 0x80;
-      QvWramWritten(0x7E0E80 + next, 1);
-    }
+    if (!(next & 0x80)) b[0x0E80 + next] = 0x80;
   } else {
-    if (!(prev & 0x80)) {
-      b[0x0E81 + prev] = next;
-      QvWramWritten(0x7E0E81 + prev, 1);
-    }
-    if (!(next & 0x80)) {
-      b[0x0E80 + next] = prev;
-      QvWramWritten(0x7E0E80 + next, 1);
-    }
+    if (!(prev & 0x80)) b[0x0E81 + prev] = next;
+    if (!(next & 0x80)) b[0x0E80 + next] = prev;
   }
   b[0x0E80 + o] = 0x80;
   b[0x0E81 + o] = 0x80;
   b[0x0E01 + o] = 0x80;
-  QvWramWritten(0x7E0E80 + o, 2);
-  QvWramWritten(0x7E0E01 + o, 1);
+  if (qvCensusWriteMask.on) {
+    if (atHead) QvWramCensusNote(0x7E0E00 + list);
+    if (!atHead && !(prev & 0x80)) QvWramCensusNote(0x7E0E81 + prev);
+    if (!(next & 0x80)) QvWramCensusNote(0x7E0E80 + next);
+    QvWramWritten(0x7E0E80 + o, 2);
+    QvWramCensusNote(0x7E0E01 + o);
+  }
   return 1;
 }
 
@@ -145,12 +142,26 @@ static uint16_t YRule(int sizeClass, int yState, int refresh) {
   return kYRules.rule[sizeClass][yState][refresh ? 1 : 0];
 }
 
+// The rule's bit for each sum y + dy (0-510) and dy's sign (bit 9 set for dy
+// >= $80): the carry, c >= 128, c >= 224 and dy < $80 as bits 0-3.
+struct YIndex {
+  uint8_t bit[1024];
+};
+
+static constexpr YIndex YIndexMake() {
+  YIndex t{};
+  for (unsigned i = 0; i < 1024; i++) {
+    const unsigned sum = i & 0x1FF, c = sum & 0xFF;
+    t.bit[i] = uint8_t((sum >> 8) | (c >= 128 ? 2 : 0) | (c >= 224 ? 4 : 0) | (i & 0x200 ? 0 : 8));
+  }
+  return t;
+}
+
+static constexpr YIndex kYIndex = YIndexMake();
+
 static uint8_t YOf(uint16_t rule, uint8_t dy, uint8_t y) {
   const unsigned sum = unsigned(y) + dy;
-  const unsigned c = sum & 0xFF;
-  // carry, c >= 128, c >= 224 (c + 32 carries) and dy < $80, bits 0-3
-  const unsigned i = (sum >> 8) | ((c >> 6) & 2) | (((c + 32) >> 6) & 4) | ((~unsigned(dy) >> 4) & 8);
-  return (rule >> i) & 1 ? uint8_t(c) : 224;
+  return (rule >> kYIndex.bit[sum | (dy & 0x80u) << 2]) & 1 ? uint8_t(sum) : 224;
 }
 
 uint8_t QvFieldPieceY(int sizeClass, int yState, int refresh, uint8_t dy, uint8_t y) {
