@@ -357,9 +357,14 @@ static void SpriteTablePut(QvWram* w, uint32_t at, uint8_t v) {
 
 // The object's high-table bytes from highPtr on, where they land inside the
 // sprite table.
-static void HighBytesPut(QvWram* w, uint32_t highPtr, uint32_t o, int groups) {
-  const uint32_t start = highPtr & 0xFFFF;
-  if (start > 0x091F && start + uint32_t(groups) <= 0x10000) return;  // past the table's end
+static inline void HighBytesPut(QvWram* w, uint32_t highPtr, uint32_t o, int groups) {
+  const uint32_t start = highPtr & 0xFFFF, end = start + uint32_t(groups);
+  if (start > 0x091F && end <= 0x10000) return;  // past the table's end
+  if (start >= 0x0700 && end <= 0x0920) {
+    for (int j = 0; j < groups; j++) w->bytes[start + j] = w->bytes[0x10000 + kHighBytes[j] + o];
+    QvWramWritten(0x7E0000 + start, groups);
+    return;
+  }
   for (int j = 0; j < groups; j++) SpriteTablePut(w, highPtr + j, w->bytes[0x10000 + kHighBytes[j] + o]);
 }
 

@@ -61,6 +61,11 @@ static long TracedObject() {
   return g_traced;
 }
 
+// The move ops' trace: the line only for the traced object.
+static void Trace(const QvFieldState* s, int n, uint8_t op, int32_t at, const char* label) {
+  if (TracedObject() == n) QvFieldMoveTrace(s, n, op, at, label);
+}
+
 int QvFieldMoveTrace(const QvFieldState* s, int n, uint8_t op, int32_t at, const char* label) {
   if (!s || TracedObject() != n || n < 0 || n >= kQvFieldObjectMax) return 1;
   printf("mv[%d] %-7s op=%02X @%04X cyc=%d task=%d mspd=%02X mode=%02X b00=%d pos=(%.2f,%.2f) v=(%.3f,%.3f) "
@@ -360,7 +365,7 @@ static int Target(QvFieldState* s, int n, int32_t at, uint8_t op) {
     if (s->objects[n].scriptOff) frames |= 0x80;
   }
   QvFieldMoveIssue(s, n, direction, frames, !Silent(op));
-  QvFieldMoveTrace(s, n, op, at, "issued");
+  Trace(s, n, op, at, "issued");
 
   if (s->probeFlag[n] && s->collisionHook && QvFieldMoveProbe(s, n, 0.0)) {
     // Blocked: one random direction, and standing still when that is
@@ -383,7 +388,7 @@ int QvFieldMoveOp(QvFieldState* s, int n, int32_t at, uint8_t op) {
   if (!ObjectIn(s, n) || !IsMoveOp(op)) return 0;
   QvWram* w = s->wram;
   const uint32_t o2 = 2 * uint32_t(n);
-  QvFieldMoveTrace(s, n, op, at, "enter");
+  Trace(s, n, op, at, "enter");
   QvFieldTickValues* tick = QvFieldTickValuesGet();
   tick->forcedMove[n] = 0;
 
