@@ -359,6 +359,10 @@ static void ShowHide(QvFieldState* s, bool legs) {
   const uint8_t l = Ram(w, 0x7E1D0A), r = Ram(w, 0x7E1D0C), t = Ram(w, 0x7E1D0E), b = Ram(w, 0x7E1D10);
   const int lw = l < 4 ? 0 : l - 4, rw = r >= 252 ? 255 : r + 4;
   const int tw = t < 2 ? 0 : t - 2, bw = b >= 251 ? 255 : b + 5;
+  // The sprite family's own steps of a shown object, called straight: they
+  // run for every object in every frame.
+  const bool own = h.animTick == AnimTick && h.prioUnlink == PrioUnlink && h.screenPos == ScreenPos &&
+                   h.prioLink == PrioLink;
   if (legs) {
     QvWramWrite8(w, 0x7E01C3, uint32_t(lw));
     QvWramWrite8(w, 0x7E01C4, uint32_t(rw));
@@ -386,10 +390,17 @@ static void ShowHide(QvFieldState* s, bool legs) {
         h.slotAssign(h.user, w, n);
         h.prioLink(h.user, w, n);
       }
-      h.animTick(h.user, w, e->rom, e->romLen, n);
-      h.prioUnlink(h.user, w, n);
-      h.screenPos(h.user, w, n);
-      h.prioLink(h.user, w, n);
+      if (own) {
+        QvFieldAnimTick(w, e->rom, e->romLen, int(o2));
+        QvFieldPrioUnlink(w, int(o2));
+        QvFieldScreenPos(w, int(o2));
+        QvFieldPrioLink(w, int(o2));
+      } else {
+        h.animTick(h.user, w, e->rom, e->romLen, n);
+        h.prioUnlink(h.user, w, n);
+        h.screenPos(h.user, w, n);
+        h.prioLink(h.user, w, n);
+      }
       continue;
     }
     if (shown) {
