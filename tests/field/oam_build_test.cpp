@@ -699,4 +699,43 @@ INSTANTIATE_TEST_SUITE_P(Runs, OamCensus,
                            return n;
                          });
 
+// The build takes a ready object in one pass where its buffer lies inside the
+// bank and through the layout and the copy where it wraps the bank's end: the
+// census sees the same bytes either way, the band pointers among them.
+class OamBuildCensus : public OamBuild, public testing::WithParamInterface<uint16_t> {};
+
+TEST_P(OamBuildCensus, SeesEveryByteTheBuildStores) {
+  const uint16_t off = GetParam();
+  const int o = 6;
+  Object(o, 0, 0x00, 40, 60, off, 0x80);
+  Pieces(off, Square(8, 0x21));
+  QvFieldPrioLink(w, o);
+  memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+  qvCensusWriteMask.on = 1;
+  EXPECT_EQ(QvFieldOamBuild(w, nullptr), 1);
+  std::vector<uint8_t> want(kQvCensusEntries, 0);
+  auto mark = [&](uint32_t a, int n = 1) {
+    for (int k = 0; k < n; k++)
+      if (QvCensusIndex(a + k) >= 0) want[size_t(QvCensusIndex(a + k))] = 0xFF;
+  };
+  for (uint32_t a : {0x7E01DFu, 0x7E01DBu, 0x7E01DDu, 0x7E017Bu, 0x7E017Du, 0x7E017Fu}) mark(a, 2);
+  for (uint32_t a : {0x7E0189u, 0x7E0181u, 0x7E0185u}) mark(a, 4);
+  mark(0x7E016E);
+  mark(0x7E01C3, 4);
+  mark(0x7E01D9, 2);
+  for (int i = 0; i < 4; i++) mark(Live(off, i, 0), 2);
+  mark(0x7F4F00 + o);
+  mark(0x7E0770, 16);
+  mark(0x7E0907);
+  const std::vector<uint8_t> got(qvCensusWriteMask.mask, qvCensusWriteMask.mask + kQvCensusEntries);
+  memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+  for (int i = 0; i < kQvCensusEntries; i++)
+    EXPECT_EQ(got[size_t(i)], want[size_t(i)]) << "off " << off << ": $" << std::hex << (0x7E0000 + i);
+  ExpectEntry(28, 40, 60, 8, 0x21);
+  ExpectEntry(31, 56, 76, 8 + 34, 0x21);
+  EXPECT_EQ(At16(0x7E01DB), 0x0770 + 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, OamBuildCensus, testing::Values(uint16_t(0x20), uint16_t(0xB430)));
+
 }  // namespace
