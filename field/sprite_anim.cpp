@@ -55,15 +55,20 @@ static bool UploadQueue(QvWram* w, uint32_t o) {
   return true;
 }
 
-void QvFieldAnimTick(QvWram* w, const uint8_t* rom, int32_t romLen, int obj) {
-  if (!w || !ObjOk(obj)) return;
-  const uint32_t o = uint32_t(obj);
-  const uint8_t timer = QvWramRead8(w, 0x7E1601 + o);
-  if (timer != 0) {
-    QvWramWrite8(w, 0x7E1601 + o, uint8_t(timer - 1));
-    if (timer != 1) return;
-  }
-  // The animation waits while its last frame change is still queued.
+// The cases in which UploadQueue turns the object away without storing a
+// byte: an object off, or one that waits in the queue already. Most objects
+// of a busy frame end here, so they are told apart before anything else.
+static bool UploadWaits(const QvWram* w, uint32_t o) {
+  const uint8_t* const b = w->bytes;
+  const uint8_t cls = b[0x1100 + o];
+  if (cls & 0x80) return true;
+  if ((cls == 1 || cls == 2) && b[0x0178] == 2) return false;
+  if (cls == 0) return b[0x0176] == o;
+  return b[0x0177] == o || b[0x1081 + o] != 0x80;
+}
+
+// The frame's time has run out and the object may queue its next frame.
+__attribute__((noinline)) static void AnimNext(QvWram* w, const uint8_t* rom, int32_t romLen, uint32_t o) {
   if (!UploadQueue(w, o)) return;
 
   const uint8_t index = uint8_t(QvWramRead8(w, 0x7E1681 + o) + 1);
@@ -89,6 +94,19 @@ void QvFieldAnimTick(QvWram* w, const uint8_t* rom, int32_t romLen, int obj) {
     QvWramWrite8(w, 0x7F0B01 + o, uint8_t(count - 2));
   }
   QvWramWrite8(w, 0x7E1681 + o, 0);
+}
+
+void QvFieldAnimTick(QvWram* w, const uint8_t* rom, int32_t romLen, int obj) {
+  if (!w || !ObjOk(obj)) return;
+  const uint32_t o = uint32_t(obj);
+  const uint8_t timer = w->bytes[0x1601 + o];
+  if (timer != 0) {
+    QvWramWrite8(w, 0x7E1601 + o, uint8_t(timer - 1));
+    if (timer != 1) return;
+  }
+  // The animation waits while its last frame change is still queued.
+  if (UploadWaits(w, o)) return;
+  AnimNext(w, rom, romLen, o);
 }
 
 int QvFieldAnimFrame(QvWram* w, const uint8_t* rom, int32_t romLen, int obj) {
