@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "base/env_switch.h"
+#include "base/le.h"
 #include "base/note.h"
 #include "field/block_upload.h"
 #include "field/caption_step.h"
@@ -737,10 +738,15 @@ void QvFieldTick(QvFieldState* s) {
     MvTrace(s, n, integrated, mvNamed);
     if (integrated) Integrate(s, n);
   }
-  for (int n = 0; n < s->objectCount; n++) {
+  // The positions' game words, straight into their tables ($1800/$1880+2n,
+  // 64 objects at most).
+  const int placedCount = s->objectCount < kQvFieldObjectMax ? s->objectCount : kQvFieldObjectMax;
+  for (int n = 0; n < placedCount; n++) {
     if (!s->objects[n].placed && !g_values.forcedMove[n]) continue;
-    QvWramWrite16(w, 0x7E1800 + 2 * uint32_t(n), uint32_t(Trunc16(s->posX[n])));
-    QvWramWrite16(w, 0x7E1880 + 2 * uint32_t(n), uint32_t(Trunc16(s->posY[n])));
+    QvPutLe16(w->bytes + 0x1800 + 2 * n, uint16_t(Trunc16(s->posX[n])));
+    QvPutLe16(w->bytes + 0x1880 + 2 * n, uint16_t(Trunc16(s->posY[n])));
+    QvWramWritten(0x7E1800 + 2 * uint32_t(n), 2);
+    QvWramWritten(0x7E1880 + 2 * uint32_t(n), 2);
   }
   RaceTrace(s);
   PalCycles(s);
