@@ -370,7 +370,9 @@ static void ShowHide(QvFieldState* s, bool legs) {
     QvWramWrite8(w, 0x7E01C5, uint32_t(tw));
     QvWramWrite8(w, 0x7E01C6, uint32_t(bw));
   }
-  for (int n = 0; n < s->objectCount; n++) {
+  // At most 64 objects: every byte the loop names lies in the image.
+  const int count = s->objectCount < kQvFieldObjectMax ? s->objectCount : kQvFieldObjectMax;
+  for (int n = 0; n < count; n++) {
     const uint32_t o2 = 2 * uint32_t(n);
     const uint8_t mode = Ram(w, 0x7E1100 + o2);
     if (mode == 7 || mode == 8) continue;
@@ -732,16 +734,16 @@ void QvFieldTick(QvFieldState* s) {
   OnScreenTest(s);
   // The traced object, looked up once a tick rather than once an object.
   const long mvNamed = QvEnvLong(&g_mvTraceSw, -1);
-  for (int n = 0; n < s->objectCount; n++) {
+  // At most 64 objects: every byte the loops name lies in the image.
+  const int objects = s->objectCount < kQvFieldObjectMax ? s->objectCount : kQvFieldObjectMax;
+  for (int n = 0; n < objects; n++) {
     const bool moving = s->moveTask[n] && s->moveCycles[n] > 0 && (s->objects[n].placed || g_values.forcedMove[n]);
     const bool integrated = moving && s->mode[n] != 7 && s->mode[n] != 8;
     MvTrace(s, n, integrated, mvNamed);
     if (integrated) Integrate(s, n);
   }
-  // The positions' game words, straight into their tables ($1800/$1880+2n,
-  // 64 objects at most).
-  const int placedCount = s->objectCount < kQvFieldObjectMax ? s->objectCount : kQvFieldObjectMax;
-  for (int n = 0; n < placedCount; n++) {
+  // The positions' game words, straight into their tables ($1800/$1880+2n).
+  for (int n = 0; n < objects; n++) {
     if (!s->objects[n].placed && !g_values.forcedMove[n]) continue;
     QvPutLe16(w->bytes + 0x1800 + 2 * n, uint16_t(Trunc16(s->posX[n])));
     QvPutLe16(w->bytes + 0x1880 + 2 * n, uint16_t(Trunc16(s->posY[n])));
