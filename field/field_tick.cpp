@@ -395,9 +395,7 @@ static void ShowHide(QvFieldState* s, bool legs) {
       }
       if (own) {
         QvFieldAnimTick(w, e->rom, e->romLen, int(o2));
-        QvFieldPrioUnlink(w, int(o2));
-        QvFieldScreenPos(w, int(o2));
-        QvFieldPrioLink(w, int(o2));
+        QvFieldPrioRelink(w, int(o2));
       } else {
         h.animTick(h.user, w, e->rom, e->romLen, n);
         h.prioUnlink(h.user, w, n);

@@ -6,6 +6,7 @@
 
 #include "base/le.h"
 
+#include "field/sprite_anim.h"
 #include "field/sprite_slots.h"
 #include "field/wram.h"
 
@@ -37,9 +38,7 @@ static constexpr int kGroups[4] = {1, 2, 3, 6};
 // The list bytes lie at $0E00-$0EFF, with o and every linked neighbour below
 // $80, so the routines index the image straight; the census notes each byte
 // the byte writer would have stored.
-int QvFieldPrioLink(QvWram* w, int obj) {
-  if (!w || !ObjOk(obj)) return 0;
-  const uint32_t o = uint32_t(obj);
+static inline int Link(QvWram* w, uint32_t o) {
   uint8_t* const b = QvWramBytes(w);
   if (!(b[0x0E01 + o] & 0x80)) return 0;
   const uint32_t list = (uint32_t(QvLe16(b + 0x0A80 + o)) >> 1) & 0x7E;
@@ -62,9 +61,7 @@ int QvFieldPrioLink(QvWram* w, int obj) {
   return 1;
 }
 
-int QvFieldPrioUnlink(QvWram* w, int obj) {
-  if (!w || !ObjOk(obj)) return 0;
-  const uint32_t o = uint32_t(obj);
+static inline int Unlink(QvWram* w, uint32_t o) {
   uint8_t* const b = QvWramBytes(w);
   const uint8_t list = b[0x0E01 + o];
   if (list & 0x80) return 0;
@@ -90,6 +87,17 @@ int QvFieldPrioUnlink(QvWram* w, int obj) {
     QvWramCensusNote(0x7E0E01 + o);
   }
   return 1;
+}
+
+int QvFieldPrioLink(QvWram* w, int obj) { return w && ObjOk(obj) ? Link(w, uint32_t(obj)) : 0; }
+
+int QvFieldPrioUnlink(QvWram* w, int obj) { return w && ObjOk(obj) ? Unlink(w, uint32_t(obj)) : 0; }
+
+void QvFieldPrioRelink(QvWram* w, int obj) {
+  if (!w || !ObjOk(obj)) return;
+  Unlink(w, uint32_t(obj));
+  QvFieldScreenPos(w, obj);
+  Link(w, uint32_t(obj));
 }
 
 // ---- Piece layout ----

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "field/sprite_anim.h"
 #include "field/wram.h"
 #include "support/temp_files.h"
 
@@ -206,6 +207,37 @@ TEST_F(OamBuild, BadOffsetsAreNeitherLinkedNorUnlinked) {
     EXPECT_EQ(QvFieldPrioUnlink(w, o), 0);
   }
   EXPECT_EQ(QvFieldPrioLink(nullptr, 2), 0);
+  EXPECT_EQ(0, memcmp(before.data(), w->bytes, before.size()));
+}
+
+// The relink of a shown object is the unlink, the screen position and the
+// link in turn: an object at the head of its list, one inside it, one alone,
+// each moving to another row or staying.
+TEST_F(OamBuild, ARelinkStoresWhatTheUnlinkThePositionAndTheLinkStore) {
+  Put(0x7E1D0A, 4);  // camera column and row, fine scroll 3 and 5
+  Put(0x7E1D0E, 2);
+  Put(0x7E1D87, 3);
+  Put(0x7E1D89, 5);
+  const uint16_t ys[6] = {40, 41, 43, 90, 120, 200};
+  for (int k = 0; k < 6; k++) {
+    const int o = 2 + 2 * k;
+    Put16(0x7E0A80 + o, ys[k]);
+    QvFieldPrioLink(w, o);
+    Put16(0x7E1800 + o, uint16_t(16 * (40 + 20 * k)));
+    Put16(0x7E1880 + o, uint16_t(16 * (k == 2 ? 60 : ys[k] + 16 + 2 * k)));
+  }
+  for (int o : {2, 6, 8, 12}) {
+    std::unique_ptr<QvWram, WramFree> other{QvWramCreate()};
+    memcpy(other->bytes, w->bytes, sizeof w->bytes);
+    QvFieldPrioUnlink(other.get(), o);
+    QvFieldScreenPos(other.get(), o);
+    QvFieldPrioLink(other.get(), o);
+    QvFieldPrioRelink(w, o);
+    ASSERT_EQ(0, memcmp(other->bytes, w->bytes, sizeof w->bytes)) << "object " << o;
+  }
+  std::vector<uint8_t> before(w->bytes, w->bytes + sizeof w->bytes);
+  for (int o : {-2, 1, 128}) QvFieldPrioRelink(w, o);
+  QvFieldPrioRelink(nullptr, 2);
   EXPECT_EQ(0, memcmp(before.data(), w->bytes, before.size()));
 }
 
