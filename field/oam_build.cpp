@@ -151,25 +151,25 @@ static uint16_t YRule(int sizeClass, int yState, int refresh) {
 }
 
 // The rule's bit for each sum y + dy (0-510) and dy's sign (bit 9 set for dy
-// >= $80): the carry, c >= 128, c >= 224 and dy < $80 as bits 0-3.
-struct YIndex {
-  uint8_t bit[1024];
+// >= $80): bit (carry | c >= 128 << 1 | c >= 224 << 2 | dy < $80 << 3).
+struct YBits {
+  uint16_t bit[1024];
 };
 
-static constexpr YIndex YIndexMake() {
-  YIndex t{};
+static constexpr YBits YBitsMake() {
+  YBits t{};
   for (unsigned i = 0; i < 1024; i++) {
     const unsigned sum = i & 0x1FF, c = sum & 0xFF;
-    t.bit[i] = uint8_t((sum >> 8) | (c >= 128 ? 2 : 0) | (c >= 224 ? 4 : 0) | (i & 0x200 ? 0 : 8));
+    t.bit[i] = uint16_t(1u << ((sum >> 8) | (c >= 128 ? 2 : 0) | (c >= 224 ? 4 : 0) | (i & 0x200 ? 0 : 8)));
   }
   return t;
 }
 
-static constexpr YIndex kYIndex = YIndexMake();
+static constexpr YBits kYBits = YBitsMake();
 
 static uint8_t YOf(uint16_t rule, uint8_t dy, uint8_t y) {
   const unsigned sum = unsigned(y) + dy;
-  return (rule >> kYIndex.bit[sum | (dy & 0x80u) << 2]) & 1 ? uint8_t(sum) : 224;
+  return rule & kYBits.bit[sum | (dy & 0x80u) << 2] ? uint8_t(sum) : 224;
 }
 
 uint8_t QvFieldPieceY(int sizeClass, int yState, int refresh, uint8_t dy, uint8_t y) {
@@ -205,19 +205,23 @@ static void LayoutStart(QvWram* w, uint32_t o, LayoutPos* p) {
   QvWramWritten(0x7E01D9, 2);
 }
 
-// Four pieces straight in the image from b on: their OAM X and Y. Returns
-// their high-table byte: piece k's X bit 8 in bit 2k (each piece shifts the
-// earlier ones down by two), every size bit set.
+// One piece straight in the image at b: its OAM X and Y. Returns its X bit 8.
+static inline unsigned PiecePlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
+  const unsigned sum = unsigned(x) + b[2];
+  const uint8_t sign = b[3], dy = b[4];
+  b[0] = uint8_t(sum);
+  b[1] = YOf(rule, dy, y);
+  return (xHigh + sign + (sum >> 8)) & 1;
+}
+
+// Four pieces from b on, in order. Returns their high-table byte: piece k's
+// X bit 8 in bit 2k, every size bit set.
 static inline uint8_t GroupPlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
-  unsigned high = 0;
-  for (int k = 0; k < 4; k++, b += 8) {
-    const unsigned sum = unsigned(x) + b[2];
-    const uint8_t sign = b[3], dy = b[4];
-    b[0] = uint8_t(sum);
-    b[1] = YOf(rule, dy, y);
-    high = high >> 2 | ((xHigh + sign + (sum >> 8)) & 1) << 6;
-  }
-  return uint8_t(high | 0xAA);
+  const unsigned h0 = PiecePlace(b, x, xHigh, y, rule);
+  const unsigned h1 = PiecePlace(b + 8, x, xHigh, y, rule);
+  const unsigned h2 = PiecePlace(b + 16, x, xHigh, y, rule);
+  const unsigned h3 = PiecePlace(b + 24, x, xHigh, y, rule);
+  return uint8_t(0xAA | h0 | h1 << 2 | h2 << 4 | h3 << 6);
 }
 
 // OAM X and Y of the pieces, their X bits 8 packed four to a high-table
