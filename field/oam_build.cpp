@@ -123,7 +123,7 @@ static constexpr bool KeepsY(int sizeClass, int yState, int refresh, bool carry,
 
 // The rule as a truth table: bit (carry | c >= 128 << 1 | c >= 224 << 2 |
 // dy < $80 << 3) set when the piece keeps c. A layout looks its rule up
-// once and each piece's Y is then a shift and a test.
+// once; each piece's Y is then its bit of kYBits tested against the rule.
 static constexpr uint16_t YRuleMake(int sizeClass, int yState, int refresh) {
   uint16_t rule = 0;
   for (int i = 0; i < 16; i++)
