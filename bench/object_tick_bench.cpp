@@ -79,12 +79,15 @@ BENCHMARK(BM_ObjectTick64Standing)->Unit(benchmark::kMicrosecond);
 void BM_ObjectTick64Bare(benchmark::State& state) { Tick(state, kBare); }
 BENCHMARK(BM_ObjectTick64Bare)->Unit(benchmark::kMicrosecond);
 
-// The same ticks by object count. With sprites the walkers' frame uploads
-// (a kilobyte of tiles a frame, read byte by byte from the ROM) are what a
-// count changes most: the upload queue takes two visits a frame, and 8 or 16
-// walkers upload two frames a tick, while 32 or 64, whose turns come every 16
-// or 32 frames, find no new frame at their visits and upload none once
-// settled. So 8 cost more than 32.
+// The same ticks by object count. With sprites a count changes the frame
+// uploads most. Each walk op restarts the walk animation (frames 3 and 4,
+// four frames each), once every 16 frames, and the upload queue takes two
+// visits a frame, so a walker's turn comes every count / 2 frames. At 8 or 16
+// the turns fall on both frames and each finds a new one (two uploads a tick:
+// a kilobyte of tiles, their pieces and transfers); at 32 or 64 a turn comes
+// every 16 or 32 frames, always at the same point after a restart, where the
+// walker shows the frame it uploaded last, and nothing is uploaded. So 8
+// walkers cost nearly what 32 do.
 void BM_ObjectTickMovingCount(benchmark::State& state) { Tick(state, kMoving, int(state.range(0))); }
 BENCHMARK(BM_ObjectTickMovingCount)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 

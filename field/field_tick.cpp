@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "base/env_switch.h"
+#include "base/le.h"
 #include "base/note.h"
 #include "field/block_upload.h"
 #include "field/caption_step.h"
@@ -359,13 +360,19 @@ static void ShowHide(QvFieldState* s, bool legs) {
   const uint8_t l = Ram(w, 0x7E1D0A), r = Ram(w, 0x7E1D0C), t = Ram(w, 0x7E1D0E), b = Ram(w, 0x7E1D10);
   const int lw = l < 4 ? 0 : l - 4, rw = r >= 252 ? 255 : r + 4;
   const int tw = t < 2 ? 0 : t - 2, bw = b >= 251 ? 255 : b + 5;
+  // The sprite family's own steps of a shown object, called straight: they
+  // run for every object in every frame.
+  const bool own = h.animTick == AnimTick && h.prioUnlink == PrioUnlink && h.screenPos == ScreenPos &&
+                   h.prioLink == PrioLink;
   if (legs) {
     QvWramWrite8(w, 0x7E01C3, uint32_t(lw));
     QvWramWrite8(w, 0x7E01C4, uint32_t(rw));
     QvWramWrite8(w, 0x7E01C5, uint32_t(tw));
     QvWramWrite8(w, 0x7E01C6, uint32_t(bw));
   }
-  for (int n = 0; n < s->objectCount; n++) {
+  // At most 64 objects: every byte the loop names lies in the image.
+  const int count = s->objectCount < kQvFieldObjectMax ? s->objectCount : kQvFieldObjectMax;
+  for (int n = 0; n < count; n++) {
     const uint32_t o2 = 2 * uint32_t(n);
     const uint8_t mode = Ram(w, 0x7E1100 + o2);
     if (mode == 7 || mode == 8) continue;
@@ -386,10 +393,15 @@ static void ShowHide(QvFieldState* s, bool legs) {
         h.slotAssign(h.user, w, n);
         h.prioLink(h.user, w, n);
       }
-      h.animTick(h.user, w, e->rom, e->romLen, n);
-      h.prioUnlink(h.user, w, n);
-      h.screenPos(h.user, w, n);
-      h.prioLink(h.user, w, n);
+      if (own) {
+        QvFieldAnimTick(w, e->rom, e->romLen, int(o2));
+        QvFieldPrioRelink(w, int(o2));
+      } else {
+        h.animTick(h.user, w, e->rom, e->romLen, n);
+        h.prioUnlink(h.user, w, n);
+        h.screenPos(h.user, w, n);
+        h.prioLink(h.user, w, n);
+      }
       continue;
     }
     if (shown) {
@@ -720,16 +732,21 @@ void QvFieldTick(QvFieldState* s) {
   OnScreenTest(s);
   // The traced object, looked up once a tick rather than once an object.
   const long mvNamed = QvEnvLong(&g_mvTraceSw, -1);
-  for (int n = 0; n < s->objectCount; n++) {
+  // At most 64 objects: every byte the loops name lies in the image.
+  const int objects = s->objectCount < kQvFieldObjectMax ? s->objectCount : kQvFieldObjectMax;
+  for (int n = 0; n < objects; n++) {
     const bool moving = s->moveTask[n] && s->moveCycles[n] > 0 && (s->objects[n].placed || g_values.forcedMove[n]);
     const bool integrated = moving && s->mode[n] != 7 && s->mode[n] != 8;
     MvTrace(s, n, integrated, mvNamed);
     if (integrated) Integrate(s, n);
   }
-  for (int n = 0; n < s->objectCount; n++) {
+  // The positions' game words, straight into their tables ($1800/$1880+2n).
+  for (int n = 0; n < objects; n++) {
     if (!s->objects[n].placed && !g_values.forcedMove[n]) continue;
-    QvWramWrite16(w, 0x7E1800 + 2 * uint32_t(n), uint32_t(Trunc16(s->posX[n])));
-    QvWramWrite16(w, 0x7E1880 + 2 * uint32_t(n), uint32_t(Trunc16(s->posY[n])));
+    QvPutLe16(w->bytes + 0x1800 + 2 * n, uint16_t(Trunc16(s->posX[n])));
+    QvPutLe16(w->bytes + 0x1880 + 2 * n, uint16_t(Trunc16(s->posY[n])));
+    QvWramWritten(0x7E1800 + 2 * uint32_t(n), 2);
+    QvWramWritten(0x7E1880 + 2 * uint32_t(n), 2);
   }
   RaceTrace(s);
   PalCycles(s);

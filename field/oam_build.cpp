@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "base/le.h"
+
+#include "field/sprite_anim.h"
 #include "field/sprite_slots.h"
 #include "field/wram.h"
 
@@ -32,75 +35,145 @@ static constexpr int kGroups[4] = {1, 2, 3, 6};
 
 // ---- Priority lists ----
 
-int QvFieldPrioLink(QvWram* w, int obj) {
-  if (!w || !ObjOk(obj)) return 0;
-  const uint32_t o = uint32_t(obj);
-  if (!(QvWramRead8(w, 0x7E0E01 + o) & 0x80)) return 0;
-  const uint32_t list = (QvWramRead16(w, 0x7E0A80 + o) >> 1) & 0x7E;
-  const uint8_t head = QvWramRead8(w, 0x7E0E00 + list);
+// The list bytes lie at $0E00-$0EFF, with o and every linked neighbour below
+// $80, so the routines index the image straight; the census notes each byte
+// the byte writer would have stored.
+static inline int Link(QvWram* w, uint32_t o) {
+  uint8_t* const b = QvWramBytes(w);
+  if (!(b[0x0E01 + o] & 0x80)) return 0;
+  const uint32_t list = (uint32_t(QvLe16(b + 0x0A80 + o)) >> 1) & 0x7E;
+  const uint8_t head = b[0x0E00 + list];
   if (head & 0x80) {
-    QvWramWrite8(w, 0x7E0E80 + o, 0x80);
-    QvWramWrite8(w, 0x7E0E81 + o, 0x80);
+    b[0x0E80 + o] = 0x80;
+    b[0x0E81 + o] = 0x80;
   } else {
-    QvWramWrite8(w, 0x7E0E80 + head, o);
-    QvWramWrite8(w, 0x7E0E81 + o, head);
+    b[0x0E80 + head] = uint8_t(o);
+    b[0x0E81 + o] = head;
   }
-  QvWramWrite8(w, 0x7E0E00 + list, o);
-  QvWramWrite8(w, 0x7E0E01 + o, list);
+  b[0x0E00 + list] = uint8_t(o);
+  b[0x0E01 + o] = uint8_t(list);
+  if (qvCensusWriteMask.on) {
+    QvWramCensusNote(0x7E0E80 + (head & 0x80 ? o : head));
+    QvWramCensusNote(0x7E0E81 + o);
+    QvWramCensusNote(0x7E0E00 + list);
+    QvWramCensusNote(0x7E0E01 + o);
+  }
   return 1;
 }
 
-int QvFieldPrioUnlink(QvWram* w, int obj) {
-  if (!w || !ObjOk(obj)) return 0;
-  const uint32_t o = uint32_t(obj);
-  const uint8_t list = QvWramRead8(w, 0x7E0E01 + o);
+static inline int Unlink(QvWram* w, uint32_t o) {
+  uint8_t* const b = QvWramBytes(w);
+  const uint8_t list = b[0x0E01 + o];
   if (list & 0x80) return 0;
-  const uint8_t prev = QvWramRead8(w, 0x7E0E80 + o), next = QvWramRead8(w, 0x7E0E81 + o);
+  const uint8_t prev = b[0x0E80 + o], next = b[0x0E81 + o];
   // A missing neighbour ($80) is not written through: $0E80/$0E81 + $80
   // would land in the on-screen bytes of object 0.
-  if (QvWramRead8(w, 0x7E0E00 + list) == o) {
-    QvWramWrite8(w, 0x7E0E00 + list, next);
-    if (!(next & 0x80)) QvWramWrite8(w, 0x7E0E80 + next, 0x80);
+  const bool atHead = b[0x0E00 + list] == o;
+  if (atHead) {
+    b[0x0E00 + list] = next;
+    if (!(next & 0x80)) b[0x0E80 + next] = 0x80;
   } else {
-    if (!(prev & 0x80)) QvWramWrite8(w, 0x7E0E81 + prev, next);
-    if (!(next & 0x80)) QvWramWrite8(w, 0x7E0E80 + next, prev);
+    if (!(prev & 0x80)) b[0x0E81 + prev] = next;
+    if (!(next & 0x80)) b[0x0E80 + next] = prev;
   }
-  QvWramWrite8(w, 0x7E0E80 + o, 0x80);
-  QvWramWrite8(w, 0x7E0E81 + o, 0x80);
-  QvWramWrite8(w, 0x7E0E01 + o, 0x80);
+  b[0x0E80 + o] = 0x80;
+  b[0x0E81 + o] = 0x80;
+  b[0x0E01 + o] = 0x80;
+  if (qvCensusWriteMask.on) {
+    if (atHead) QvWramCensusNote(0x7E0E00 + list);
+    if (!atHead && !(prev & 0x80)) QvWramCensusNote(0x7E0E81 + prev);
+    if (!(next & 0x80)) QvWramCensusNote(0x7E0E80 + next);
+    QvWramWritten(0x7E0E80 + o, 2);
+    QvWramCensusNote(0x7E0E01 + o);
+  }
   return 1;
+}
+
+int QvFieldPrioLink(QvWram* w, int obj) { return w && ObjOk(obj) ? Link(w, uint32_t(obj)) : 0; }
+
+int QvFieldPrioUnlink(QvWram* w, int obj) { return w && ObjOk(obj) ? Unlink(w, uint32_t(obj)) : 0; }
+
+void QvFieldPrioRelink(QvWram* w, int obj) {
+  if (!w || !ObjOk(obj)) return;
+  Unlink(w, uint32_t(obj));
+  QvFieldScreenPos(w, obj);
+  Link(w, uint32_t(obj));
 }
 
 // ---- Piece layout ----
 
-uint8_t QvFieldPieceY(int sizeClass, int yState, int refresh, uint8_t dy, uint8_t y) {
-  const unsigned sum = unsigned(y) + dy;
-  const uint8_t c = uint8_t(sum);
-  const bool carry = sum > 0xFF;
-  auto small = [&](int s) -> uint8_t {
-    switch (s) {
-      case 0: return carry && c >= 224 ? c : 224;
-      case 1: return !carry || c < 224 ? c : 224;
-      case 2: return c >= 128 && c < 224 ? 224 : c;
-    }
-    return 224;
-  };
+// The OAM Y rule of one class, y state and refresh, written on the sum c =
+// y + dy, its carry and dy's sign: true when the piece keeps c, false when it
+// goes to 224 (no line).
+static constexpr bool KeepsY(int sizeClass, int yState, int refresh, bool carry, bool c128, bool c224, bool dyLow) {
+  const bool small0 = carry && c224, small1 = !carry || !c224, small2 = !(c128 && !c224);
+  const bool small = yState == 0 ? small0 : yState == 1 ? small1 : yState == 2 && small2;
   switch (sizeClass) {
-    case 0: return small(yState);
+    case 0: return small;
     case 1:
-      if (yState == 1) return c < 224 ? c : 224;
-      if (yState == 2 && !refresh && dy < 0x80 && !carry) return c;
-      return small(yState);
+      if (yState == 1) return !c224;
+      if (yState == 2 && !refresh && dyLow && !carry) return true;
+      return small;
     case 2:
     case 3:
-      switch (yState) {
-        case 0: return carry || c >= 128 ? 224 : c;
-        case 1: return c;
-        case 2: return c >= 128 && c < 224 ? 224 : c;
-      }
-      return 224;
+      return yState == 0 ? !(carry || c128) : yState == 1 ? true : yState == 2 && small2;
   }
-  return 224;
+  return false;
+}
+
+// The rule as a truth table: bit (carry | c >= 128 << 1 | c >= 224 << 2 |
+// dy < $80 << 3) set when the piece keeps c. A layout looks its rule up
+// once; each piece's Y is then its bit of kYBits tested against the rule.
+static constexpr uint16_t YRuleMake(int sizeClass, int yState, int refresh) {
+  uint16_t rule = 0;
+  for (int i = 0; i < 16; i++)
+    if (KeepsY(sizeClass, yState, refresh, i & 1, i & 2, i & 4, i & 8)) rule = uint16_t(rule | 1u << i);
+  return rule;
+}
+
+struct YRules {
+  uint16_t rule[4][3][2];  // class, y state, refresh
+};
+
+static constexpr YRules YRulesMake() {
+  YRules t{};
+  for (int c = 0; c < 4; c++)
+    for (int st = 0; st < 3; st++)
+      for (int r = 0; r < 2; r++) t.rule[c][st][r] = YRuleMake(c, st, r);
+  return t;
+}
+
+static constexpr YRules kYRules = YRulesMake();
+
+static uint16_t YRule(int sizeClass, int yState, int refresh) {
+  if (sizeClass < 0 || sizeClass > 3 || yState < 0 || yState > 2) return 0;
+  return kYRules.rule[sizeClass][yState][refresh ? 1 : 0];
+}
+
+// The rule's bit for each sum y + dy (0-510) and dy's sign (bit 9 set for dy
+// >= $80): bit (carry | c >= 128 << 1 | c >= 224 << 2 | dy < $80 << 3).
+struct YBits {
+  uint16_t bit[1024];
+};
+
+static constexpr YBits YBitsMake() {
+  YBits t{};
+  for (unsigned i = 0; i < 1024; i++) {
+    const unsigned sum = i & 0x1FF, c = sum & 0xFF;
+    t.bit[i] = uint16_t(1u << ((sum >> 8) | (c >= 128 ? 2 : 0) | (c >= 224 ? 4 : 0) | (i & 0x200 ? 0 : 8)));
+  }
+  return t;
+}
+
+static constexpr YBits kYBits = YBitsMake();
+
+static uint8_t YOf(uint16_t rule, uint8_t dy, uint8_t y) {
+  const unsigned sum = unsigned(y) + dy;
+  return rule & kYBits.bit[sum | (dy & 0x80u) << 2] ? uint8_t(sum) : 224;
+}
+
+uint8_t QvFieldPieceY(int sizeClass, int yState, int refresh, uint8_t dy, uint8_t y) {
+  return YOf(YRule(sizeClass, yState, refresh), dy, y);
 }
 
 // The object's screen position as the layouts use it, left in the game's
@@ -114,51 +187,98 @@ struct LayoutPos {
 // Filled through a pointer: a record of mixed widths returned in registers is
 // stored in pieces and read back whole, a stall on every object.
 static void LayoutStart(QvWram* w, uint32_t o, LayoutPos* p) {
-  const uint16_t sx = QvWramRead16(w, 0x7E0A00 + o), sy = QvWramRead16(w, 0x7E0A80 + o);
+  const uint16_t sx = QvLe16(w->bytes + 0x0A00 + o), sy = QvLe16(w->bytes + 0x0A80 + o);
+  const uint16_t off = QvLe16(w->bytes + 0x1700 + o);
   p->x = uint8_t(sx);
   p->xHigh = uint8_t(sx >> 8);
   p->y = uint8_t(sy);
   p->yState = sy >= 256 ? 0 : sy >= 128 ? 1 : 2;
-  p->off = QvWramRead16(w, 0x7E1700 + o);
-  QvWramWrite8(w, 0x7E01C3, p->x);
-  QvWramWrite8(w, 0x7E01C4, p->xHigh);
-  QvWramWrite8(w, 0x7E01C5, p->y);
-  QvWramWrite8(w, 0x7E01C6, (sy >> 8) & 1);
-  QvWramWrite16(w, 0x7E01D9, p->off);
+  p->off = off;
+  uint8_t* const b = QvWramBytes(w);
+  b[0x01C3] = uint8_t(sx);
+  b[0x01C4] = uint8_t(sx >> 8);
+  b[0x01C5] = uint8_t(sy);
+  b[0x01C6] = uint8_t((sy >> 8) & 1);
+  b[0x01D9] = uint8_t(off);
+  b[0x01DA] = uint8_t(off >> 8);
+  QvWramWritten(0x7E01C3, 4);
+  QvWramWritten(0x7E01D9, 2);
+}
+
+// One piece straight in the image at b: its OAM X and Y. Returns its X bit 8.
+static inline unsigned PiecePlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
+  const unsigned sum = unsigned(x) + b[2];
+  const uint8_t sign = b[3], dy = b[4];
+  b[0] = uint8_t(sum);
+  b[1] = YOf(rule, dy, y);
+  return (xHigh + sign + (sum >> 8)) & 1;
+}
+
+// Four pieces from b on, in order. Returns their high-table byte: piece k's
+// X bit 8 in bit 2k, every size bit set.
+static inline uint8_t GroupPlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
+  const unsigned h0 = PiecePlace(b, x, xHigh, y, rule);
+  const unsigned h1 = PiecePlace(b + 8, x, xHigh, y, rule);
+  const unsigned h2 = PiecePlace(b + 16, x, xHigh, y, rule);
+  const unsigned h3 = PiecePlace(b + 24, x, xHigh, y, rule);
+  return uint8_t(0xAA | h0 | h1 << 2 | h2 << 4 | h3 << 6);
 }
 
 // OAM X and Y of the pieces, their X bits 8 packed four to a high-table
 // byte with every size bit set.
 static void PiecesPlace(QvWram* w, uint32_t o, const LayoutPos& p, int sizeClass, int pieces, int refresh) {
   const uint32_t first = (0x4BC0u + p.off) & 0xFFFF;
-  // The pieces straight in bank $7F unless they run past its end; every
-  // write lands where QvWramWrite8 would put it, in the same order.
-  uint8_t* const run = first + 8u * pieces <= 0x10000 ? QvWramBytes(w) + 0x10000 + first : nullptr;
-  uint8_t high = 0;
-  for (int i = 0; i < pieces; i++) {
-    uint8_t dx, sign, dy;
-    if (run) {
-      uint8_t* const b = run + 8 * i;
-      dx = b[2];
-      sign = b[3];
-      dy = b[4];
-      b[0] = uint8_t(unsigned(p.x) + dx);
-      b[1] = QvFieldPieceY(sizeClass, p.yState, refresh, dy, p.y);
-      QvWramWritten(0x7F0000 + first + 8u * i, 2);
-    } else {
-      dx = QvWramRead8(w, Piece(p.off, i, 2));
-      sign = QvWramRead8(w, Piece(p.off, i, 3));
-      dy = QvWramRead8(w, Piece(p.off, i, 4));
-      QvWramWrite8(w, Piece(p.off, i, 0), uint8_t(unsigned(p.x) + dx));
-      QvWramWrite8(w, Piece(p.off, i, 1), QvFieldPieceY(sizeClass, p.yState, refresh, dy, p.y));
+  const uint16_t rule = YRule(sizeClass, p.yState, refresh);
+  const uint8_t x = p.x, xHigh = p.xHigh, y = p.y;
+  if (first + 8u * pieces > 0x10000) {
+    // The pieces run past the bank's end and wrap to $7F:0000.
+    uint8_t high = 0;
+    for (int i = 0; i < pieces; i++) {
+      const uint8_t dx = QvWramRead8(w, Piece(p.off, i, 2));
+      const uint8_t sign = QvWramRead8(w, Piece(p.off, i, 3));
+      const uint8_t dy = QvWramRead8(w, Piece(p.off, i, 4));
+      QvWramWrite8(w, Piece(p.off, i, 0), uint8_t(unsigned(x) + dx));
+      QvWramWrite8(w, Piece(p.off, i, 1), YOf(rule, dy, y));
+      const uint8_t carry = unsigned(x) + dx > 0xFF ? 1 : 0;
+      high |= uint8_t(((xHigh + sign + carry) & 1) << (2 * (i & 3)));
+      if ((i & 3) == 3) {
+        QvWramWrite8(w, 0x7F0000 + kHighBytes[i >> 2] + o, high | 0xAA);
+        high = 0;
+      }
     }
-    const uint8_t carry = unsigned(p.x) + dx > 0xFF ? 1 : 0;
-    high |= uint8_t(((p.xHigh + sign + carry) & 1) << (2 * (i & 3)));
-    if ((i & 3) == 3) {
-      QvWramWrite8(w, 0x7F0000 + kHighBytes[i >> 2] + o, high | 0xAA);
-      high = 0;
-    }
+    return;
   }
+  // The pieces straight in bank $7F, every store where the byte writer would
+  // put it and in the same order: a high byte may lie in a later piece.
+  uint8_t* const bank = QvWramBytes(w) + 0x10000;
+  for (int g = 0; g < pieces / 4; g++) bank[kHighBytes[g] + o] = GroupPlace(bank + first + 32 * g, x, xHigh, y, rule);
+  if (qvCensusWriteMask.on) {
+    for (int i = 0; i < pieces; i++) QvWramWritten(0x7F0000 + first + 8u * uint32_t(i), 2);
+    for (int g = 0; g < pieces / 4; g++) QvWramWritten(0x7F0000 + kHighBytes[g] + o, 1);
+  }
+}
+
+// A refresh: the pieces take offsets, tile and attributes (bytes 2, 3, 4, 6
+// and 7) from the staging copy of the last frame upload.
+static void PiecesTake(QvWram* w, uint16_t off, int pieces) {
+  static constexpr int kTaken[5] = {2, 3, 4, 6, 7};
+  const uint32_t live = (0x4BC0u + off) & 0xFFFF, staged = (0x4800u + off) & 0xFFFF;
+  if (live + 8u * pieces > 0x10000 || staged + 8u * pieces > 0x10000) {
+    for (int i = 0; i < pieces; i++)
+      for (int k : kTaken) QvWramWrite8(w, Piece(off, i, k), QvWramRead8(w, Staged(off, i, k)));
+    return;
+  }
+  // Neither copy wraps: the two lie $3C0 bytes apart, so no store changes a
+  // byte still to be read.
+  uint8_t* const to = QvWramBytes(w) + 0x10000 + live;
+  const uint8_t* const from = QvWramBytes(w) + 0x10000 + staged;
+  for (int i = 0; i < pieces; i++)
+    for (int k : kTaken) to[8 * i + k] = from[8 * i + k];
+  if (qvCensusWriteMask.on)
+    for (int i = 0; i < pieces; i++) {
+      QvWramWritten(0x7F0000 + live + 8u * uint32_t(i) + 2, 3);
+      QvWramWritten(0x7F0000 + live + 8u * uint32_t(i) + 6, 2);
+    }
 }
 
 int QvFieldPieceLayout(QvWram* w, int obj, int sizeClass, int pieces, int refresh) {
@@ -166,11 +286,7 @@ int QvFieldPieceLayout(QvWram* w, int obj, int sizeClass, int pieces, int refres
   const uint32_t o = uint32_t(obj);
   LayoutPos p;
   LayoutStart(w, o, &p);
-  if (refresh) {
-    static constexpr int kTaken[5] = {2, 3, 4, 6, 7};
-    for (int i = 0; i < pieces; i++)
-      for (int k : kTaken) QvWramWrite8(w, Piece(p.off, i, k), QvWramRead8(w, Staged(p.off, i, k)));
-  }
+  if (refresh) PiecesTake(w, p.off, pieces);
   PiecesPlace(w, o, p, sizeClass, pieces, refresh);
   // The game's small layout also sets the Y of the piece stored after the
   // object's four while the object stands above the screen.
@@ -251,39 +367,77 @@ static void SpriteTablePut(QvWram* w, uint32_t at, uint8_t v) {
   if (at >= 0x0700 && at <= 0x091F) QvWramWrite8(w, 0x7E0000 | at, v);
 }
 
-int QvFieldOamCopy(QvWram* w, int obj, int sizeClass, int groups, uint32_t oamPtr, uint32_t highPtr) {
-  if (!w || !ObjOk(obj) || sizeClass < 0 || sizeClass > 3 || groups < 1 || groups > 6) return 0;
-  const uint32_t o = uint32_t(obj);
-  const int n = obj >> 1;
+// The object's high-table bytes from highPtr on, where they land inside the
+// sprite table.
+static inline void HighBytesPut(QvWram* w, uint32_t highPtr, uint32_t o, int groups) {
+  const uint32_t start = highPtr & 0xFFFF, end = start + uint32_t(groups);
+  if (start > 0x091F && end <= 0x10000) return;  // past the table's end
+  if (start >= 0x0700 && end <= 0x0920) {
+    for (int j = 0; j < groups; j++) w->bytes[start + j] = w->bytes[0x10000 + kHighBytes[j] + o];
+    QvWramWritten(0x7E0000 + start, groups);
+    return;
+  }
+  for (int j = 0; j < groups; j++) SpriteTablePut(w, highPtr + j, w->bytes[0x10000 + kHighBytes[j] + o]);
+}
+
+// The OAM entries of a run of pieces that lies inside the sprite table from
+// start on (bytes 0, 1, 6 and 7 of each), and their owners where they lie in
+// $0700-$08FF.
+static inline void EntriesStore(QvWram* w, uint32_t start, const uint8_t* run, int pieces, int n, uint8_t frame) {
+  uint8_t* const to = QvWramBytes(w) + start;
+  for (int i = 0; i < pieces; i++) {
+    const uint8_t* from = run + 8 * i;
+    to[4 * i] = from[0];
+    to[4 * i + 1] = from[1];
+    to[4 * i + 2] = from[6];
+    to[4 * i + 3] = from[7];
+  }
+  QvWramWritten(0x7E0000 + start, 4 * pieces);
+  for (int i = 0; i < pieces && start + 4u * i + 3 <= 0x08FF; i++) {
+    const int entry = int(start + 4u * i - 0x0700) >> 2;
+    g_owners.entryObject[entry] = int16_t(n);
+    g_owners.entryFrame[entry] = frame;
+    g_owners.entryPiece[entry] = uint8_t(i);
+  }
+}
+
+// The copy of an object (offset o below 128, 1-6 groups) whose piece buffer
+// starts at off.
+static void Copy(QvWram* w, uint32_t o, int groups, uint16_t off, uint32_t oamPtr, uint32_t highPtr) {
+  const int n = int(o >> 1);
   const int pieces = 4 * groups;
-  const uint16_t off = QvWramRead16(w, 0x7E1700 + o);
-  const uint8_t frame = g_owners.drawnValid[n] ? g_owners.drawnFrame[n] : QvWramRead8(w, 0x7E0F01 + o);
+  const uint8_t frame = g_owners.drawnValid[n] ? g_owners.drawnFrame[n] : w->bytes[0x0F01 + o];
   // The pieces straight in bank $7F unless they run past its end. The reads
   // are of bank $7F and the writes of bank $7E, so no write changes a read.
   const uint32_t first = (0x4BC0u + off) & 0xFFFF;
   const uint8_t* run = first + 8u * pieces <= 0x10000 ? QvWramBytes(w) + 0x10000 + first : nullptr;
-  static constexpr int kCopied[4] = {0, 1, 6, 7};
-  for (int i = 0; i < pieces; i++) {
-    const uint32_t at = (oamPtr + 4u * i) & 0xFFFF;
-    if (run && at >= 0x0700 && at + 3 <= 0x091F) {
-      const uint8_t* from = run + 8 * i;
-      uint8_t* to = QvWramBytes(w) + at;
-      to[0] = from[0];
-      to[1] = from[1];
-      to[2] = from[6];
-      to[3] = from[7];
-      QvWramWritten(0x7E0000 + at, 4);
-    } else if (at + 3 >= 0x0700 && at <= 0x091F) {
-      for (int k = 0; k < 4; k++) SpriteTablePut(w, at + k, QvWramRead8(w, Piece(off, i, kCopied[k])));
-    }
-    if (at >= 0x0700 && at + 3 <= 0x08FF) {
-      const int entry = int(at - 0x0700) >> 2;
-      g_owners.entryObject[entry] = int16_t(n);
-      g_owners.entryFrame[entry] = frame;
-      g_owners.entryPiece[entry] = uint8_t(i);
+  const uint32_t start = oamPtr & 0xFFFF, end = start + 4u * uint32_t(pieces);
+  if (run && start >= 0x0700 && end <= 0x0920) {
+    // Every entry lies inside the sprite table.
+    EntriesStore(w, start, run, pieces, n, frame);
+  } else if (start > 0x091F && end <= 0x10000) {
+    // Every entry lies past the table's end, where nothing lands.
+  } else {
+    static constexpr int kCopied[4] = {0, 1, 6, 7};
+    for (int i = 0; i < pieces; i++) {
+      const uint32_t at = (oamPtr + 4u * i) & 0xFFFF;
+      if (at + 3 >= 0x0700 && at <= 0x091F)
+        for (int k = 0; k < 4; k++) SpriteTablePut(w, at + k, QvWramRead8(w, Piece(off, i, kCopied[k])));
+      if (at >= 0x0700 && at + 3 <= 0x08FF) {
+        const int entry = int(at - 0x0700) >> 2;
+        g_owners.entryObject[entry] = int16_t(n);
+        g_owners.entryFrame[entry] = frame;
+        g_owners.entryPiece[entry] = uint8_t(i);
+      }
     }
   }
-  for (int j = 0; j < groups; j++) SpriteTablePut(w, highPtr + j, QvWramRead8(w, 0x7F0000 + kHighBytes[j] + o));
+  HighBytesPut(w, highPtr, o, groups);
+}
+
+int QvFieldOamCopy(QvWram* w, int obj, int sizeClass, int groups, uint32_t oamPtr, uint32_t highPtr) {
+  if (!w || !ObjOk(obj) || sizeClass < 0 || sizeClass > 3 || groups < 1 || groups > 6) return 0;
+  const uint32_t o = uint32_t(obj);
+  Copy(w, o, groups, QvLe16(w->bytes + 0x1700 + o), oamPtr, highPtr);
   return 4 * groups;
 }
 
@@ -293,13 +447,23 @@ struct Band {
   uint32_t ptrAt, highAt, prevEndAt;
   uint16_t start, highStart, limit;
   uint16_t ptr, high;
+  bool moved = false;  // its pointers moved since they were last stored
 };
 }  // namespace
 
+// The band's two pointers and the zero word after the high one, in the
+// scratch bytes of bank $7E.
 static void BandStore(QvWram* w, const Band& b) {
-  QvWramWrite16(w, b.ptrAt, b.ptr);
-  QvWramWrite16(w, b.highAt, b.high);
-  QvWramWrite16(w, b.highAt + 2, 0);
+  uint8_t* const m = QvWramBytes(w);
+  const uint32_t p = b.ptrAt - kQvWramBase, h = b.highAt - kQvWramBase;
+  m[p] = uint8_t(b.ptr);
+  m[p + 1] = uint8_t(b.ptr >> 8);
+  m[h] = uint8_t(b.high);
+  m[h + 1] = uint8_t(b.high >> 8);
+  m[h + 2] = 0;
+  m[h + 3] = 0;
+  QvWramWritten(b.ptrAt, 2);
+  QvWramWritten(b.highAt, 4);
 }
 
 static void StagingRelease(QvWram* w, int obj, int entries) {
@@ -307,9 +471,87 @@ static void StagingRelease(QvWram* w, int obj, int entries) {
   else QvFieldStagingRelease(w, obj, entries);
 }
 
+// The band of the priority byte $0F80+2n.
+static Band& BandOf(Band* bands, uint8_t prio) { return (prio & 0x04) ? bands[2] : (prio & 0x08) ? bands[0] : bands[1]; }
+
+// An object copied into its band: the band's pointers move past it. The
+// game stores them after every object; the build stores them once it is done
+// and before anything that may read them (a release hook), which leaves the
+// same bytes.
+static void BandStep(Band& b, int sizeClass) {
+  const int groups = kGroups[sizeClass];
+  b.ptr = uint16_t(b.ptr + 16 * groups);
+  b.high = uint16_t(b.high + groups);
+  b.moved = true;
+  g_owners.drawnSizes |= 1 << sizeClass;
+}
+
+static void BandsStore(QvWram* w, Band* bands) {
+  for (int k = 0; k < 3; k++)
+    if (bands[k].moved) {
+      BandStore(w, bands[k]);
+      bands[k].moved = false;
+    }
+}
+
+// The object of most frames: its pieces stand ready from an earlier upload
+// (state bit 7, no pass pending), its buffer lies inside bank $7F and its
+// band's new entries all inside the sprite table or all past its end. Its
+// layout and copy are QvFieldPieceLayout's and QvFieldOamCopy's, in their
+// order, without the checks they make for any caller; false, having stored
+// nothing, for any other object.
+static bool ObjectRepeat(QvWram* w, uint32_t o, Band* bands) {
+  uint8_t* const m = QvWramBytes(w);
+  const int sizeClass = m[0x1201 + o] & 3;
+  const uint8_t state = m[0x1B00 + o];
+  if (sizeClass == 3 || !(state & 0x80) || (state & 0x7F) >= sizeClass + 1) return false;
+  const int groups = kGroups[sizeClass], pieces = 4 * groups;
+  const uint16_t sx = QvLe16(w->bytes + 0x0A00 + o), sy = QvLe16(w->bytes + 0x0A80 + o), off = QvLe16(w->bytes + 0x1700 + o);
+  const int yState = sy >= 256 ? 0 : sy >= 128 ? 1 : 2;
+  // The small layout above the screen also sets the Y of the piece after
+  // the four.
+  const bool after = sizeClass == 0 && yState == 0;
+  const uint32_t first = (0x4BC0u + off) & 0xFFFF;
+  if (first + 8u * uint32_t(pieces + (after ? 1 : 0)) > 0x10000) return false;
+  Band& b = BandOf(bands, m[0x0F80 + o]);
+  const uint32_t start = b.ptr, end = start + 4u * uint32_t(pieces);
+  const bool inside = start >= 0x0700 && end <= 0x0920;
+  if (!inside && !(start > 0x091F && end <= 0x10000)) return false;
+
+  // The layout: LayoutStart's scratch bytes, the pieces, the high bytes.
+  const uint8_t x = uint8_t(sx), xHigh = uint8_t(sx >> 8), y = uint8_t(sy);
+  m[0x01C3] = x;
+  m[0x01C4] = xHigh;
+  m[0x01C5] = y;
+  m[0x01C6] = uint8_t((sy >> 8) & 1);
+  m[0x01D9] = uint8_t(off);
+  m[0x01DA] = uint8_t(off >> 8);
+  uint8_t* const bank = m + 0x10000;
+  uint8_t* const run = bank + first;
+  const uint16_t rule = kYRules.rule[sizeClass][yState][0];
+  for (int g = 0; g < groups; g++) bank[kHighBytes[g] + o] = GroupPlace(run + 32 * g, x, xHigh, y, rule);
+  if (after) run[8 * pieces + 1] = YOf(kYRules.rule[0][0][0], run[8 * pieces + 4], y);
+  if (qvCensusWriteMask.on) {
+    QvWramWritten(0x7E01C3, 4);
+    QvWramWritten(0x7E01D9, 2);
+    for (int i = 0; i < pieces; i++) QvWramWritten(0x7F0000 + first + 8u * uint32_t(i), 2);
+    for (int g = 0; g < groups; g++) QvWramWritten(0x7F0000 + kHighBytes[g] + o, 1);
+    if (after) QvWramWritten(0x7F0000 + first + 8u * uint32_t(pieces) + 1, 1);
+  }
+
+  // The copy.
+  if (inside) {
+    const int n = int(o >> 1);
+    EntriesStore(w, start, run, pieces, n, g_owners.drawnValid[n] ? g_owners.drawnFrame[n] : m[0x0F01 + o]);
+  }
+  HighBytesPut(w, b.high, o, groups);
+  BandStep(b, sizeClass);
+  return true;
+}
+
 // Lays out the object's pieces for this frame: 0 ready to copy, 1 skipped
 // (its pieces are not ready), negative on an error.
-static int ObjectPrepare(QvWram* w, uint8_t o) {
+static int ObjectPrepare(QvWram* w, uint8_t o, Band* bands) {
   if (!ObjOk(o)) return -1;
   const int sizeClass = QvWramRead8(w, 0x7E1201 + o) & 3;
   if (sizeClass == 3) {
@@ -322,6 +564,7 @@ static int ObjectPrepare(QvWram* w, uint8_t o) {
   if ((state & 0x7F) >= sizeClass + 1) {
     // Every pass of a frame upload is done: take the new pieces.
     const int r = QvFieldPieceLayout(w, o, sizeClass, pieces, 1);
+    BandsStore(w, bands);
     StagingRelease(w, o, sizeClass + 1);
     QvWramWrite8(w, 0x7E1B00 + o, 0x80);
     return r;
@@ -354,25 +597,27 @@ int QvFieldOamBuild(QvWram* w, int* errors) {
     for (uint8_t o = QvWramRead8(w, 0x7E0E00 + 2u * k); !(o & 0x80); o = QvWramRead8(w, 0x7E0E81 + o)) {
       if (++links > 128) {
         // A list that loops.
+        BandsStore(w, bands);
         if (errors) *errors = errs + 1;
         return -1;
       }
-      const int r = ObjectPrepare(w, o);
+      if (ObjOk(o) && ObjectRepeat(w, o, bands)) {
+        copied++;
+        continue;
+      }
+      const int r = ObjectPrepare(w, o, bands);
       if (r < 0) errs++;
       if (r != 0) continue;
       const int sizeClass = QvWramRead8(w, 0x7E1201 + o) & 3;
-      const uint8_t prio = QvWramRead8(w, 0x7E0F80 + o);
-      Band& b = (prio & 0x04) ? bands[2] : (prio & 0x08) ? bands[0] : bands[1];
+      Band& b = BandOf(bands, QvWramRead8(w, 0x7E0F80 + o));
       const int groups = kGroups[sizeClass];
       QvFieldOamCopy(w, o, sizeClass, groups, b.ptr, b.high);
-      b.ptr = uint16_t(b.ptr + 16 * groups);
-      b.high = uint16_t(b.high + groups);
-      BandStore(w, b);
-      g_owners.drawnSizes |= 1 << sizeClass;
+      BandStep(b, sizeClass);
       copied++;
     }
   }
 
+  BandsStore(w, bands);
   // What the previous frame used beyond the new ends goes off screen.
   for (Band& b : bands) {
     const uint16_t prevEnd = QvWramRead16(w, b.prevEndAt);

@@ -21,6 +21,9 @@ struct QvWram;
 int QvFieldPrioLink(QvWram* w, int obj);
 // Takes a linked object out of its list: 1, or 0 when it was not linked.
 int QvFieldPrioUnlink(QvWram* w, int obj);
+// An object shown again this frame: QvFieldPrioUnlink, QvFieldScreenPos and
+// QvFieldPrioLink in turn, in one call.
+void QvFieldPrioRelink(QvWram* w, int obj);
 
 // The OAM build of a field frame: walks the lists from 63 to 0, lays out and
 // copies every ready object into its band by the priority byte $0F80+2n

@@ -16,10 +16,15 @@
 #include "field/wram.h"
 
 static QvEnvSwitch g_traceSw{"QV_MVTRACE"};
+// The traced object as read from the switch: every move op asks for it, and
+// the number is parsed once, as the switch's value is read once.
+static long g_traced = -1;
+static bool g_tracedRead = false;
 static int32_t g_gateChecks = 0, g_gateSkipped = 0, g_gateBlocked = 0;
 
 void QvFieldMoveTestReset() {
   QvEnvForget(&g_traceSw);
+  g_tracedRead = false;
   g_gateChecks = g_gateSkipped = g_gateBlocked = 0;
 }
 
@@ -48,8 +53,21 @@ static uint8_t Operand(const QvFieldState* s, int32_t at, int k) {
 // The facing in the record and in $1600+2n.
 static uint8_t FacingTable(int direction) { return QvFieldMoveTables()[kQvMoveFacingTableAt + (direction & 0xFF)]; }
 
+static long TracedObject() {
+  if (!g_tracedRead) {
+    g_traced = QvEnvLong(&g_traceSw, -1);
+    g_tracedRead = true;
+  }
+  return g_traced;
+}
+
+// The move ops' trace: the line only for the traced object.
+static void Trace(const QvFieldState* s, int n, uint8_t op, int32_t at, const char* label) {
+  if (TracedObject() == n) QvFieldMoveTrace(s, n, op, at, label);
+}
+
 int QvFieldMoveTrace(const QvFieldState* s, int n, uint8_t op, int32_t at, const char* label) {
-  if (!s || QvEnvLong(&g_traceSw, -1) != n || n < 0 || n >= kQvFieldObjectMax) return 1;
+  if (!s || TracedObject() != n || n < 0 || n >= kQvFieldObjectMax) return 1;
   printf("mv[%d] %-7s op=%02X @%04X cyc=%d task=%d mspd=%02X mode=%02X b00=%d pos=(%.2f,%.2f) v=(%.3f,%.3f) "
          "moveAnim=%d c1C81=%02X\n",
          n, label, unsigned(op), unsigned(at) & 0xFFFF, int(s->moveCycles[n]), int(s->moveTask[n]),
@@ -347,7 +365,7 @@ static int Target(QvFieldState* s, int n, int32_t at, uint8_t op) {
     if (s->objects[n].scriptOff) frames |= 0x80;
   }
   QvFieldMoveIssue(s, n, direction, frames, !Silent(op));
-  QvFieldMoveTrace(s, n, op, at, "issued");
+  Trace(s, n, op, at, "issued");
 
   if (s->probeFlag[n] && s->collisionHook && QvFieldMoveProbe(s, n, 0.0)) {
     // Blocked: one random direction, and standing still when that is
@@ -370,7 +388,7 @@ int QvFieldMoveOp(QvFieldState* s, int n, int32_t at, uint8_t op) {
   if (!ObjectIn(s, n) || !IsMoveOp(op)) return 0;
   QvWram* w = s->wram;
   const uint32_t o2 = 2 * uint32_t(n);
-  QvFieldMoveTrace(s, n, op, at, "enter");
+  Trace(s, n, op, at, "enter");
   QvFieldTickValues* tick = QvFieldTickValuesGet();
   tick->forcedMove[n] = 0;
 

@@ -2,6 +2,7 @@
 // work-RAM image in the game's layouts.
 #include "field/sprite_anim.h"
 
+#include "base/le.h"
 #include "data/rom_view.h"
 #include "field/wram.h"
 
@@ -54,15 +55,20 @@ static bool UploadQueue(QvWram* w, uint32_t o) {
   return true;
 }
 
-void QvFieldAnimTick(QvWram* w, const uint8_t* rom, int32_t romLen, int obj) {
-  if (!w || !ObjOk(obj)) return;
-  const uint32_t o = uint32_t(obj);
-  const uint8_t timer = QvWramRead8(w, 0x7E1601 + o);
-  if (timer != 0) {
-    QvWramWrite8(w, 0x7E1601 + o, uint8_t(timer - 1));
-    if (timer != 1) return;
-  }
-  // The animation waits while its last frame change is still queued.
+// The cases in which UploadQueue turns the object away without storing a
+// byte: an object off, or one that waits in the queue already. Most objects
+// of a busy frame end here, so they are told apart before anything else.
+static bool UploadWaits(const QvWram* w, uint32_t o) {
+  const uint8_t* const b = w->bytes;
+  const uint8_t cls = b[0x1100 + o];
+  if (cls & 0x80) return true;
+  if ((cls == 1 || cls == 2) && b[0x0178] == 2) return false;
+  if (cls == 0) return b[0x0176] == o;
+  return b[0x0177] == o || b[0x1081 + o] != 0x80;
+}
+
+// The frame's time has run out and the object may queue its next frame.
+__attribute__((noinline)) static void AnimNext(QvWram* w, const uint8_t* rom, int32_t romLen, uint32_t o) {
   if (!UploadQueue(w, o)) return;
 
   const uint8_t index = uint8_t(QvWramRead8(w, 0x7E1681 + o) + 1);
@@ -88,6 +94,19 @@ void QvFieldAnimTick(QvWram* w, const uint8_t* rom, int32_t romLen, int obj) {
     QvWramWrite8(w, 0x7F0B01 + o, uint8_t(count - 2));
   }
   QvWramWrite8(w, 0x7E1681 + o, 0);
+}
+
+void QvFieldAnimTick(QvWram* w, const uint8_t* rom, int32_t romLen, int obj) {
+  if (!w || !ObjOk(obj)) return;
+  const uint32_t o = uint32_t(obj);
+  const uint8_t timer = w->bytes[0x1601 + o];
+  if (timer != 0) {
+    QvWramWrite8(w, 0x7E1601 + o, uint8_t(timer - 1));
+    if (timer != 1) return;
+  }
+  // The animation waits while its last frame change is still queued.
+  if (UploadWaits(w, o)) return;
+  AnimNext(w, rom, romLen, o);
 }
 
 int QvFieldAnimFrame(QvWram* w, const uint8_t* rom, int32_t romLen, int obj) {
@@ -203,16 +222,24 @@ void QvFieldAnimArm(QvWram* w, const uint8_t* rom, int32_t romLen, int obj, int 
   }
 }
 
+// Every address it names lies in bank $7E (o is below 128): the bytes are
+// read and stored straight, the census noting each store.
 void QvFieldScreenPos(QvWram* w, int obj) {
   if (!w || !ObjOk(obj)) return;
   const uint32_t o = uint32_t(obj);
-  const uint16_t fineX = QvWramRead8(w, 0x7E1D87) & 7, fineY = QvWramRead8(w, 0x7E1D89) & 7;
-  const uint16_t camX = uint16_t(QvWramRead8(w, 0x7E1D0A) * 8 + fineX);
-  const uint16_t camY = uint16_t(QvWramRead8(w, 0x7E1D0E) * 8 + fineY);
-  QvWramWrite16(w, 0x7E01D9, fineX);
-  QvWramWrite16(w, 0x7E01DB, fineY);
-  QvWramWrite16(w, 0x7E01DD, camX);
-  QvWramWrite16(w, 0x7E01DF, camY);
-  QvWramWrite16(w, 0x7E0A00 + o, uint16_t((QvWramRead16(w, 0x7E1800 + o) >> 4) - camX) & 0x1FF);
-  QvWramWrite16(w, 0x7E0A80 + o, uint16_t((QvWramRead16(w, 0x7E1880 + o) >> 4) - camY) & 0x1FF);
+  uint8_t* const b = QvWramBytes(w);
+  const uint16_t fineX = b[0x1D87] & 7, fineY = b[0x1D89] & 7;
+  const uint16_t camX = uint16_t(b[0x1D0A] * 8 + fineX);
+  const uint16_t camY = uint16_t(b[0x1D0E] * 8 + fineY);
+  const uint16_t sx = uint16_t((QvLe16(b + 0x1800 + o) >> 4) - camX) & 0x1FF;
+  const uint16_t sy = uint16_t((QvLe16(b + 0x1880 + o) >> 4) - camY) & 0x1FF;
+  QvPutLe16(b + 0x01D9, fineX);
+  QvPutLe16(b + 0x01DB, fineY);
+  QvPutLe16(b + 0x01DD, camX);
+  QvPutLe16(b + 0x01DF, camY);
+  QvPutLe16(b + 0x0A00 + o, sx);
+  QvPutLe16(b + 0x0A80 + o, sy);
+  QvWramWritten(0x7E01D9, 8);
+  QvWramWritten(0x7E0A00 + o, 2);
+  QvWramWritten(0x7E0A80 + o, 2);
 }

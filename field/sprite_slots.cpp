@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "data/rom_view.h"
 #include "field/c0_shared.h"
@@ -143,9 +144,8 @@ void QvFieldTileRowCopy(QvWram* w, const uint8_t* rom, int32_t romLen, int o, ui
         QvRomExcerptCount() == 0) {
       // A tile straight from the image into bank $7F: the bytes and the
       // census notes the byte readers and writer would give.
-      const uint8_t* src = rom + at;
-      uint8_t* out = QvWramBytes(w) + 0x10000 + to;
-      for (uint32_t k = 0; k < 32; k++) out[k] = src[k];
+      // The image and the work RAM are apart: one block copy.
+      memcpy(QvWramBytes(w) + 0x10000 + to, rom + at, 32);
       QvWramWritten(0x7F0000 + to, 32);
       continue;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "field/sprite_anim.h"
 #include "field/wram.h"
 #include "support/temp_files.h"
 
@@ -206,6 +207,37 @@ TEST_F(OamBuild, BadOffsetsAreNeitherLinkedNorUnlinked) {
     EXPECT_EQ(QvFieldPrioUnlink(w, o), 0);
   }
   EXPECT_EQ(QvFieldPrioLink(nullptr, 2), 0);
+  EXPECT_EQ(0, memcmp(before.data(), w->bytes, before.size()));
+}
+
+// The relink of a shown object is the unlink, the screen position and the
+// link in turn: an object at the head of its list, one inside it, one alone,
+// each moving to another row or staying.
+TEST_F(OamBuild, ARelinkStoresWhatTheUnlinkThePositionAndTheLinkStore) {
+  Put(0x7E1D0A, 4);  // camera column and row, fine scroll 3 and 5
+  Put(0x7E1D0E, 2);
+  Put(0x7E1D87, 3);
+  Put(0x7E1D89, 5);
+  const uint16_t ys[6] = {40, 41, 43, 90, 120, 200};
+  for (int k = 0; k < 6; k++) {
+    const int o = 2 + 2 * k;
+    Put16(0x7E0A80 + o, ys[k]);
+    QvFieldPrioLink(w, o);
+    Put16(0x7E1800 + o, uint16_t(16 * (40 + 20 * k)));
+    Put16(0x7E1880 + o, uint16_t(16 * (k == 2 ? 60 : ys[k] + 16 + 2 * k)));
+  }
+  for (int o : {2, 6, 8, 12}) {
+    std::unique_ptr<QvWram, WramFree> other{QvWramCreate()};
+    memcpy(other->bytes, w->bytes, sizeof w->bytes);
+    QvFieldPrioUnlink(other.get(), o);
+    QvFieldScreenPos(other.get(), o);
+    QvFieldPrioLink(other.get(), o);
+    QvFieldPrioRelink(w, o);
+    ASSERT_EQ(0, memcmp(other->bytes, w->bytes, sizeof w->bytes)) << "object " << o;
+  }
+  std::vector<uint8_t> before(w->bytes, w->bytes + sizeof w->bytes);
+  for (int o : {-2, 1, 128}) QvFieldPrioRelink(w, o);
+  QvFieldPrioRelink(nullptr, 2);
   EXPECT_EQ(0, memcmp(before.data(), w->bytes, before.size()));
 }
 
@@ -596,6 +628,31 @@ TEST_F(OamBuild, TheOwnerQueriesAnswerNothingOutsideTheirTables) {
   EXPECT_EQ(QvFieldObjDrawnPrio(3), 255);
 }
 
+// Whatever runs inside the build (the staging release of a refreshed object)
+// sees each band's pointers past every object copied before it.
+TEST_F(OamBuild, AReleaseHookSeesTheBandPointersOfTheObjectsCopiedBeforeIt) {
+  Object(2, 0, 0x00, 40, 80, 0x20, 0x80);  // ready, list 20: copied first
+  Pieces(0x20, Square(0, 0x21));
+  Object(4, 0, 0x00, 60, 40, 0x40, 0x01);  // its upload done, list 10: refreshed
+  Pieces(0x40, Square(4, 0x21), true);
+  QvFieldPrioLink(w, 2);
+  QvFieldPrioLink(w, 4);
+  static uint16_t seen[2];
+  seen[0] = seen[1] = 0;
+  QvFieldOamHooks h{};
+  h.stagingRelease = [](void*, QvWram* hw, int, int) {
+    seen[0] = QvWramRead16(hw, 0x7E01DB);
+    seen[1] = QvWramRead16(hw, 0x7E0181);
+    return 1;
+  };
+  QvFieldOamHooksSet(&h);
+  EXPECT_EQ(QvFieldOamBuild(w, nullptr), 2);
+  EXPECT_EQ(seen[0], 0x0770 + 16);
+  EXPECT_EQ(seen[1], 0x0907 + 1);
+  EXPECT_EQ(At16(0x7E01DB), 0x0770 + 32);
+  EXPECT_EQ(At16(0x7E0181), 0x0907 + 2);
+}
+
 TEST_F(OamBuild, WithoutAReleaseHookTheBuildFreesTheRefreshedObjectsStagingEntries) {
   QvFieldOamHooksSet(nullptr);
   QvTestNotes notes;
@@ -673,5 +730,44 @@ INSTANTIATE_TEST_SUITE_P(Runs, OamCensus,
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+// The build takes a ready object in one pass where its buffer lies inside the
+// bank and through the layout and the copy where it wraps the bank's end: the
+// census sees the same bytes either way, the band pointers among them.
+class OamBuildCensus : public OamBuild, public testing::WithParamInterface<uint16_t> {};
+
+TEST_P(OamBuildCensus, SeesEveryByteTheBuildStores) {
+  const uint16_t off = GetParam();
+  const int o = 6;
+  Object(o, 0, 0x00, 40, 60, off, 0x80);
+  Pieces(off, Square(8, 0x21));
+  QvFieldPrioLink(w, o);
+  memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+  qvCensusWriteMask.on = 1;
+  EXPECT_EQ(QvFieldOamBuild(w, nullptr), 1);
+  std::vector<uint8_t> want(kQvCensusEntries, 0);
+  auto mark = [&](uint32_t a, int n = 1) {
+    for (int k = 0; k < n; k++)
+      if (QvCensusIndex(a + k) >= 0) want[size_t(QvCensusIndex(a + k))] = 0xFF;
+  };
+  for (uint32_t a : {0x7E01DFu, 0x7E01DBu, 0x7E01DDu, 0x7E017Bu, 0x7E017Du, 0x7E017Fu}) mark(a, 2);
+  for (uint32_t a : {0x7E0189u, 0x7E0181u, 0x7E0185u}) mark(a, 4);
+  mark(0x7E016E);
+  mark(0x7E01C3, 4);
+  mark(0x7E01D9, 2);
+  for (int i = 0; i < 4; i++) mark(Live(off, i, 0), 2);
+  mark(0x7F4F00 + o);
+  mark(0x7E0770, 16);
+  mark(0x7E0907);
+  const std::vector<uint8_t> got(qvCensusWriteMask.mask, qvCensusWriteMask.mask + kQvCensusEntries);
+  memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+  for (int i = 0; i < kQvCensusEntries; i++)
+    EXPECT_EQ(got[size_t(i)], want[size_t(i)]) << "off " << off << ": $" << std::hex << (0x7E0000 + i);
+  ExpectEntry(28, 40, 60, 8, 0x21);
+  ExpectEntry(31, 56, 76, 8 + 34, 0x21);
+  EXPECT_EQ(At16(0x7E01DB), 0x0770 + 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, OamBuildCensus, testing::Values(uint16_t(0x20), uint16_t(0xB430)));
 
 }  // namespace
