@@ -1,12 +1,20 @@
 #include "data/vram_sink.h"
 
+#include <cstring>
+
 void QvVramPlainWrite(void* user, uint32_t word_addr, const uint8_t* bytes, int32_t count) {
   QvVramPlain* v = static_cast<QvVramPlain*>(user);
   if (!v || !bytes) return;
-  for (int32_t k = 0; k < count / 2; k++) {
-    uint32_t at = 2 * ((word_addr + uint32_t(k)) & (kQvVramWords - 1));
-    v->bytes[at] = bytes[2 * k];
-    v->bytes[at + 1] = bytes[2 * k + 1];
+  // Whole words, in at most two runs: the word address wraps at the end of
+  // video memory.
+  uint32_t words = count > 0 ? uint32_t(count) / 2 : 0;
+  uint32_t at = word_addr & (kQvVramWords - 1);
+  while (words > 0) {
+    const uint32_t run = words < kQvVramWords - at ? words : kQvVramWords - at;
+    memcpy(v->bytes + 2 * at, bytes, 2 * size_t(run));
+    bytes += 2 * size_t(run);
+    words -= run;
+    at = 0;
   }
 }
 
