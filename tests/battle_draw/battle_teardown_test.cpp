@@ -85,8 +85,7 @@ TEST(BattleObjPixelPos, WritesTheMapPositionWithItsFractionBits) {
 TEST(BattleObjRestore, WritesTheTilePositionAndStateAndLinksTheObject) {
   QvTestBattleField f;
   ASSERT_TRUE(f.Make(4));
-  f.Set(0x0E05, 0x00);  // unlinked: the list flag's bit 7 set
-  f.Set(0x0E05, 0x80);
+  f.Set(0x0E05, 0x80);  // unlinked: the list flag's bit 7 set
   f.Set(0x1605, 0x44);
   const uint8_t rec[5] = {0x12, 0x03, 0x1F, 0x04, 0x07};
   QvBattleObjRestore(f.w, 4, rec);
