@@ -372,4 +372,34 @@ TEST_F(BattleHostStep, TheExitPollSaysOneLineAfterSixHundredBusyFrames) {
   EXPECT_EQ(audio.posts.size(), 5u);
 }
 
+// Outside a test run the return's line needs QV_LOADCOST (any non-empty
+// value) or QV_BATTLE_TRACE.
+TEST_F(BattleHostStep, TheReturnLineOutsideATestRunNeedsItsSwitch) {
+  QvTestEnv hold("QV_ORACLE_NMION_HOLD", "0");
+  QvTimingRulesTestReset();
+  struct Case {
+    const char* value;
+    bool line;
+  };
+  for (const Case& c : {Case{nullptr, false}, Case{"", false}, Case{"1", true}, Case{"%s%n", true}}) {
+    QvTestEnv cost("QV_LOADCOST", c.value);
+    QvBattleHostStepTestReset();
+    QvTestBattleHostAudio audio;
+    Stage();
+    QvBattleHostFrame io{};
+    io.field = f.s;
+    io.ctx = ctx.get();
+    io.leadObject = -1;
+    io.endRequest = 1;
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 3 && !io.ended; k++) {
+      QvBattleHostStep(&rec, &io);
+      io.endRequest = 0;
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(io.ended, 1);
+    EXPECT_EQ(out.find("battle-return: loc 013") != std::string::npos, c.line) << (c.value ? c.value : "unset");
+  }
+}
+
 }  // namespace

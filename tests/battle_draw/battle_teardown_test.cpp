@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/battle_context.h"
+#include "battle/battle_trace.h"
 #include "battle_draw/battle_return.h"
 #include "battle_draw/battle_saved.h"
 #include "battle_draw/battle_stage.h"
@@ -259,6 +260,28 @@ TEST(BattleHostHudMapStore, WritesLowByteFirstAndMarksOnlyTheWordsWritten) {
   EXPECT_EQ(QvRenderTileMarks()[0xFFD], 0);
   QvBattleHostHudMapStore(nullptr, words, 3, 0x1000);
   EXPECT_EQ(QvRenderTileMarks()[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// QV_BATTLE_TRACE: the tail that did not run, each end-cleared flags byte,
+// and each staged enemy kept or removed.
+TEST_F(BattleTeardown, TheTraceSaysTheTailTheEndClearAndEachEnemy) {
+  QvTestEnv trace("QV_BATTLE_TRACE", "1");
+  QvBattleTraceTestReset();
+  Result(0, 0);
+  f.Set(0xAF03, 0xFF);  // slot 1 felled
+  QvTestNotes notes;
+  QvBattleHostTeardown(f.s, ctx.get(), &gameOver);
+  EXPECT_EQ(notes.Count("battle-module-tail NOT RUN before the ack\n"), 1);
+  EXPECT_EQ(notes.Count("endclear slot=1 29C6 C2 -> 40\n"), 1);
+  EXPECT_EQ(notes.Count("endclear slot=2 29C6 82 -> 00\n"), 1);
+  EXPECT_EQ(notes.Count("endclear "), 2);
+  EXPECT_EQ(notes.Count("endteardown slot=1 obj=4 29C6=40 alive=0 stand=-1 -> keep\n"), 1);
+  EXPECT_EQ(notes.Count("endteardown slot=2 obj=5 29C6=00 alive=1 stand=-1 -> remove\n"), 1);
+  QvBattleTraceTestReset();
 }
 
 }  // namespace
