@@ -20,6 +20,7 @@
 #include "field/host_field.h"
 #include "field/oam_build.h"
 #include "field/wram.h"
+#include "menu/window_frame.h"
 #include "render/vram_image.h"
 #include "support/synthetic_battle.h"
 #include "support/temp_files.h"
@@ -233,6 +234,15 @@ TEST(BattleHostHudTilemap, TheFrameMapsRowsAndEdges) {
     EXPECT_EQ(row[30], r.q[1]) << r.row;
     EXPECT_EQ(row[31], r.right) << r.row;
   }
+}
+
+// The menus' window frame is drawn over the same map.
+TEST(BattleHostHudTilemap, IsTheMapTheMenusWindowFrameIsDrawnOver) {
+  uint16_t battle[kQvBattleHudFrameWords], menu[kQvWindowFrameMapWords];
+  static_assert(kQvBattleHudFrameWords == kQvWindowFrameMapWords);
+  QvBattleHostHudTilemap(battle);
+  QvWindowFrameTilemap(menu);
+  EXPECT_EQ(std::vector<uint16_t>(battle, battle + 320), std::vector<uint16_t>(menu, menu + 320));
 }
 
 TEST(BattleHostHudTilemap, TheBlockMapsRunsTakeTheirOrder) {
