@@ -58,7 +58,8 @@ static void Step(QvRun* run, QvFrameLoop* loop) {
   io.field = s;
   io.ctx = &b.context;
   io.audio = static_cast<QvAudioHost*>(run->audioHost);
-  io.pad = loop->pad;
+  // The scripted word and the host's own pad.
+  io.pad = uint16_t(loop->pad | loop->rawPad);
   io.gamePrevious = QvInputGamePrevious();
   io.gameCurrent = QvInputGameCurrent();
   io.endRequest = loop->edges.f8 ? 1 : 0;

@@ -65,7 +65,7 @@ void QvBattleHostHooksSet(const QvBattleHostHooks* hooks);
 // The field's battle request is up ($0117 bit 0): the staging has work.
 int32_t QvBattleHostRequested(const QvFieldState* s);
 // One field frame of the active battle: the glue's step with the loop's pad
-// and F8 edge; in the frame the battle ends, loop->battle is cleared and the
+// word OR the host's own pad and the F8 edge; in the frame the battle ends, loop->battle is cleared and the
 // field frame's hold set.
 void QvRunBattleHostStep(QvRun* run, QvFrameLoop* loop);
 

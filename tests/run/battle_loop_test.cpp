@@ -864,3 +864,20 @@ TEST_F(BattleTest, AHeadlessBattleTestStagesAndReportsInOneFieldFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The battle reads the loop's scripted word and the host's own pad together.
+TEST_F(BattleLoop, TheBattleSeesTheScriptedWordAndTheHostsPad) {
+  Request();
+  Step();
+  loop.pad = 0;
+  loop.rawPad = 0;
+  Step();  // A seen released: armed
+  loop.pad = kQvPadLeft;
+  loop.rawPad = kQvPadA;
+  Step();
+  EXPECT_EQ(QvTestBattleModuleLogGet()->lastInput, kQvBattleInA | kQvBattleInAHeld | kQvBattleInLeft);
+}
+
+}  // namespace
