@@ -18,6 +18,7 @@ static QvAudioHost* g_host = nullptr;
 static int32_t g_fieldIrqLine = -1;
 static int32_t g_catchUpLine = -1;
 static int32_t g_battleMusicTotal = 0;
+static int32_t g_uploadFrames = 0;
 static QvSoundPostStats g_stats{};
 static QvSoundMailboxHooks g_hooks{};
 
@@ -107,10 +108,17 @@ int QvSoundPostPriced(QvAudioHost* host, uint8_t* wram, const char* name, int vb
   uint32_t returnLine = 0;
   const uint64_t priced = QvAudioLastCost(&host->call, &nmis, &returnLine, nullptr);
   if (QvEnvOn(&g_lockstepSw) && (Paced() || FrameTiming()) && !SoundInstant()) g_battleMusicTotal += nmis;
+  QvSoundUploadFramesAdd(nmis);
   if (QvEnvOn(&g_sndTraceSw))
     QvNote("[snd] field %s priced: %lld master cycles, %d NMI(s) crossed, returns on line %d\n", name,
            (long long)priced, nmis, int(returnLine));
   return result;
+}
+
+int32_t QvSoundUploadFrames() { return g_uploadFrames; }
+void QvSoundUploadFramesClear() { g_uploadFrames = 0; }
+void QvSoundUploadFramesAdd(int32_t frames) {
+  if (frames > 0) g_uploadFrames = frames > INT32_MAX - g_uploadFrames ? INT32_MAX : g_uploadFrames + frames;
 }
 
 // C0/1BCE and C0/1BDF: the battle's song, or the stereo/mono switch.
@@ -412,6 +420,7 @@ void QvSoundMailboxTestReset() {
   g_fieldIrqLine = -1;
   g_catchUpLine = -1;
   g_battleMusicTotal = 0;
+  g_uploadFrames = 0;
   g_stats = QvSoundPostStats{};
   QvSoundMailboxHooksSet(nullptr);
   QvEnvForget(&g_sndTraceSw);

@@ -68,7 +68,13 @@ void QvSoundMailboxHooksSet(const QvSoundMailboxHooks* hooks);
 int QvSoundPost(uint8_t* wram);
 // The field and battle glue's post; name is the game routine it stands for
 // ("C0/1BCE"), for traces only.
+// Each priced post adds the frames its upload waits crossed to the
+// program-wide upload frame counter, which the battle glue reads and clears.
 int QvSoundPostPriced(QvAudioHost* host, uint8_t* wram, const char* name, int vblank);
+int32_t QvSoundUploadFrames();
+void QvSoundUploadFramesClear();
+// The counter's other writer: a test's recording host adds its own frames.
+void QvSoundUploadFramesAdd(int32_t frames);
 // The battle music's post; the NMIs it crossed when priced, else 0.
 int32_t QvSoundBattleMusic(QvAudioHost* host, QvFieldState* s);
 // The menu cursor effect: 1 posted, 0 throttled by $0D76.

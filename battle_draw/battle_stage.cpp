@@ -8,7 +8,9 @@
 
 #include "base/env_switch.h"
 #include "base/note.h"
+#include "battle_draw/battle_return.h"
 #include "battle_draw/battle_saved.h"
+#include "battle_draw/battle_teardown.h"
 #include "battle_draw/module_link.h"
 #include "field/field_scene.h"
 #include "field/field_state.h"
@@ -24,7 +26,7 @@
 #include "oracle/screen_pos.h"
 #include "render/vram_image.h"
 
-enum StageFallback { kFbSheets, kFbShot, kFbAnchor, kFbTeardown, kFbReturn, kFbCount };
+enum StageFallback { kFbSheets, kFbShot, kFbAnchor, kFbSheetsRestore, kFbCount };
 
 static QvBattleStageHooks g_hooks{};
 static uint8_t g_said[kFbCount];
@@ -52,6 +54,7 @@ void QvBattleStageHooksSet(const QvBattleStageHooks* hooks) {
 
 void QvBattleStageTestReset() {
   QvBattleStageHooksSet(nullptr);
+  QvBattleHostReturnTestReset();
   g_shot = QvBattleShotRequest{};
   for (QvEnvSwitch* sw : {&g_swDebugEnd, &g_swStageDbg, &g_swListDbg, &g_swAnchorDbg, &g_swMode6, &g_swShot,
                           &g_swShotOn, &g_swShotAt})
@@ -312,6 +315,11 @@ static int ShotArm(QvFieldState* s, QvBattleContext* ctx) {
   return 1;
 }
 
+void QvBattleHostSheetsRestore(QvFieldState* s) {
+  if (g_hooks.sheetsRestore) g_hooks.sheetsRestore(g_hooks.user, s);
+  else NotPorted(kFbSheetsRestore, "the battle's object video-memory sheets at the return (none put back)");
+}
+
 static int32_t ShotFallback(void*) {
   NotPorted(kFbShot, "the battle shot (no picture is taken)");
   return 0;
@@ -339,16 +347,8 @@ static void RunInOneCall(QvFieldState* s, QvBattleContext* ctx, int32_t* ranInOn
   ctx->inputFn = nullptr;
   ctx->inputArg = nullptr;
   if (ranInOneCall) *ranInOneCall = 1;
-  if (g_hooks.teardown) {
-    g_hooks.teardown(g_hooks.user, s, ctx, gameOver);
-  } else {
-    NotPorted(kFbTeardown, "the battle teardown (the field's request is only answered)");
-    QvWram* w = QvFieldWram(s);
-    W8(w, 0x0117, R8(w, 0x0117) & ~0x01u);
-    W8(w, 0x0118, R8(w, 0x0118) | 0x01u);
-  }
-  if (g_hooks.ret) g_hooks.ret(g_hooks.user, s, ctx, -1);
-  else NotPorted(kFbReturn, "the return to the field (nothing is reloaded)");
+  QvBattleHostTeardown(s, ctx, gameOver);
+  QvBattleHostReturn(s, ctx, kQvBattleReturnWhole);
 }
 
 // C0/0186's battle check, run once a field frame while no battle runs.

@@ -38,13 +38,15 @@ struct QvBattleStageHooks {
   // The anchor the effect system holds for a combatant; 1 with it (fallback:
   // none, -1 and -1).
   int32_t (*fxAnchor)(void* user, int32_t combatant, int32_t* x, int32_t* y);
-  // The battle teardown (fallback: $0117 bit 0 cleared, $0118 bit 0 set).
-  void (*teardown)(void* user, QvFieldState* s, QvBattleContext* ctx, int32_t* gameOver);
-  // The return to the field of the given type (fallback: nothing).
-  int32_t (*ret)(void* user, QvFieldState* s, QvBattleContext* ctx, int32_t type);
+  // Puts back the video-memory words the object sheets replaced, at the
+  // return to the field (fallback: none are put back).
+  void (*sheetsRestore)(void* user, QvFieldState* s);
 };
 // Copies the slots (null clears them) and lets each fallback speak again.
 void QvBattleStageHooksSet(const QvBattleStageHooks* hooks);
+
+// The return's first step: the sheets slot, or its fallback.
+void QvBattleHostSheetsRestore(QvFieldState* s);
 
 // stepped: 1 when the host steps the battle frame by frame, 0 to run it in
 // this call (test runs). Sets *ranInOneCall after a battle run in one call,

@@ -3,11 +3,9 @@
 // frame, the return to the field and the flush of a reload still pending;
 // and the battle engine's host callback table for its sound commands.
 //
-// The host step turns the pad's edges into the battle's input bits and runs
-// QvBattleStep with the frame's F8 end request. The end of a battle is not
-// built here: once the battle reports its end, the glue answers the field's
-// request ($0117 bit 0 cleared, $0118 bit 0 set for the script's $D8) and
-// its return has nothing to reload.
+// The host step (battle_draw/battle_host_step.h) is handed the frame's pad,
+// its F8 edge and the run's timing rule; in the frame the battle ends the run
+// takes over its hold, the lead's place and the staged return's passes.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +13,7 @@
 
 #include "battle/battle_context.h"
 #include "battle/host_ops.h"
+#include "battle_draw/battle_host_record.h"
 
 struct QvRun;
 struct QvFrameLoop;
@@ -32,9 +31,6 @@ static_assert(sizeof(QvBattleContext::fxLayerMap) + sizeof(QvBattleContext::fxLa
 struct QvRunBattle {
   int32_t ready;       // the words below were set to their idle values
   int32_t musicFrame;  // the frame that posts the deferred battle music, -1 none
-  // The battle's input latches: a button counts as pressed only once its
-  // latch is clear; A counts again only after it was released.
-  int32_t aLatch, upLatch, downLatch, leftLatch, rightLatch, bLatch, aReleased;
   int32_t testFrame;    // the frame a headless test's battle ran at (0 none)
   int32_t returned;     // the last battle's return was played, at returnFrame
   int32_t returnFrame;
@@ -44,6 +40,7 @@ struct QvRunBattle {
   int32_t musicCycles;   // what the battle-entry music's post counted
   int32_t syncFree;      // the options' free sync at the staging
   uint8_t savedPalette[kQvBattlePaletteSize];  // the palette image at the staging
+  QvBattleHostRecord host;  // the glue's edges, end, countdown and frozen HUD
   QvBattleContext context;
 };
 
@@ -61,26 +58,17 @@ struct QvBattleHostHooks {
   // One battle frame of the active battle; at its end clears loop->battle,
   // plays the return and sets the return hold.
   void (*step)(void* user, QvRun* run, QvFrameLoop* loop);
-  // The return to the field (type -1 at once, 0-3 in stages): the frames to hold.
-  int32_t (*ret)(void* user, QvFieldState* s, QvBattleContext* ctx, int32_t type);
-  // Completes a post-battle reload still pending.
-  void (*reloadFlush)(void* user, QvFieldState* s);
 };
-// Copies the slots (null clears them) and lets the stand-ins speak again.
+// Copies the slots (null clears them).
 void QvBattleHostHooksSet(const QvBattleHostHooks* hooks);
 
 // The field's battle request is up ($0117 bit 0): the staging has work.
 int32_t QvBattleHostRequested(const QvFieldState* s);
-// The staging's slots for the end of a battle run in one call: the glue's
-// teardown and QvBattleHostReturn (installed once; the test reset forgets it).
-void QvBattleHostStageHooksInstall();
-// The battle's input bits from this frame's pad (kQvPad* bits) and the
-// previous frame's, kept in b; A counts only once it was seen released.
-uint32_t QvBattleHostInputBits(QvRunBattle* b, uint16_t pad);
-void QvBattleHostStep(QvRun* run, QvFrameLoop* loop);
-int32_t QvBattleHostReturn(QvFieldState* s, QvBattleContext* ctx, int32_t type);
-void QvBattleHostReloadFlush(QvFieldState* s);
+// One field frame of the active battle: the glue's step with the loop's pad
+// word OR the host's own pad and the F8 edge; in the frame the battle ends, loop->battle is cleared and the
+// field frame's hold set.
+void QvRunBattleHostStep(QvRun* run, QvFrameLoop* loop);
 
 // Test-only: forgets the slots, the host table, the staging's saved state,
-// hooks and switches, and the notes.
+// hooks and switches, the return's pending reload and the step's slots.
 void QvBattleHostTestReset();

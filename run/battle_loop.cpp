@@ -8,6 +8,7 @@
 #include "base/env_switch.h"
 #include "base/note.h"
 #include "battle/battle_module.h"
+#include "battle_draw/battle_host_step.h"
 #include "battle_draw/battle_saved.h"
 #include "battle_draw/battle_stage.h"
 #include "field/field_state.h"
@@ -91,9 +92,8 @@ static void Staged(QvRun* run, QvFrameLoop* loop) {
     MusicPost(run, &b);
   }
   b.syncFree = QvOptionsSyncFree();
-  // An A held when the battle starts is not a press.
-  b.aLatch = 1;
-  b.upLatch = b.downLatch = b.leftLatch = b.rightLatch = b.bLatch = b.aReleased = 0;
+  // Edges clear and A not armed: an A held when the battle starts is not a press.
+  QvBattleHostRecordStart(&b.host);
 }
 
 void QvRunBattleStep(QvRun* run, QvFrameLoop* loop) {
@@ -105,11 +105,10 @@ void QvRunBattleStep(QvRun* run, QvFrameLoop* loop) {
       b.musicFrame = -1;
       MusicPost(run, &b);
     }
-    if (loop->battle) QvBattleHostStep(run, loop);
+    if (loop->battle) QvRunBattleHostStep(run, loop);
     return;
   }
   int32_t ranWhole = 0, staged = 0;
-  QvBattleHostStageHooksInstall();
   QvBattleHostStage(run->field, run->cl.headless ? 0 : 1, &b.context, &ranWhole, &run->fieldFrame.gameOver,
                     &staged);
   // The staging asks the next location fill to clear the map marks first.

@@ -21,6 +21,7 @@
 #include "field/wram.h"
 #include "host/input.h"
 #include "oracle/timing_rules.h"
+#include "battle_draw/battle_return.h"
 #include "run/battle_host.h"
 #include "run/battle_loop.h"
 #include "run/debug_switches.h"

@@ -20,6 +20,7 @@
 #include "host/options_overlay.h"
 #include "host/pacing.h"
 #include "host/touch_pad.h"
+#include "battle_draw/battle_return.h"
 #include "run/battle_host.h"
 #include "run/debug_keys.h"
 #include "run/debug_switches.h"

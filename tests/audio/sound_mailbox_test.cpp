@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -502,3 +503,27 @@ TEST(SoundMailboxSlots, AnEmptyFlagSlotAnswersOffAndSaysNothing) {
 }
 
 }  // namespace
+
+// The upload frame counter sums the NMIs each priced post crossed until it
+// is cleared; posts without a host or an image add nothing.
+TEST_F(SoundMailbox, PricedPostsAddTheirUploadFramesToTheCounterUntilCleared) {
+  ASSERT_NE(Host(), nullptr);
+  QvSoundUploadFramesClear();
+  int32_t sum = 0;
+  for (uint8_t cmd : {0x81, 0x11, 0x82}) {
+    wram_[0x1E00] = cmd;
+    QvSoundPostPriced(host_, wram_, "C0/1C2A", 0);
+    sum += host_->call.lastNmis;
+    EXPECT_EQ(QvSoundUploadFrames(), sum);
+  }
+  QvSoundPostPriced(nullptr, wram_, "C0/1C2A", 0);
+  QvSoundPostPriced(host_, nullptr, "C0/1C2A", 0);
+  EXPECT_EQ(QvSoundUploadFrames(), sum);
+  QvSoundUploadFramesAdd(3);
+  QvSoundUploadFramesAdd(-2);
+  EXPECT_EQ(QvSoundUploadFrames(), sum + 3);
+  QvSoundUploadFramesAdd(INT32_MAX);
+  EXPECT_EQ(QvSoundUploadFrames(), INT32_MAX);
+  QvSoundUploadFramesClear();
+  EXPECT_EQ(QvSoundUploadFrames(), 0);
+}

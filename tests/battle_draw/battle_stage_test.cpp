@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "battle/battle_module.h"
+#include "battle_draw/battle_return.h"
 #include "battle_draw/battle_saved.h"
 #include "battle_draw/module_link.h"
 #include "field/field_state.h"
@@ -336,38 +337,11 @@ TEST_F(BattleStage, DebugEndZeroEndsAOneCallBattleAtItsFirstFrame) {
   EXPECT_EQ(ranInOneCall, 1);
   EXPECT_EQ(started, -7);
   EXPECT_EQ(QvTestBattleModuleLogGet()->runs, 1);
-  // The stand-in teardown answers the field's request.
+  // The teardown answers the field's request; the whole return leaves the
+  // location's reload pending.
   EXPECT_EQ(f.Ram(0x0117) & 1, 0);
   EXPECT_EQ(f.Ram(0x0118) & 1, 1);
-  EXPECT_EQ(notes.Count("[stage] NOT PORTED: the battle teardown (the field's request is only answered)\n"), 1);
-  EXPECT_EQ(notes.Count("[stage] NOT PORTED: the return to the field (nothing is reloaded)\n"), 1);
-}
-
-TEST_F(BattleStage, TheHooksTakeTheTeardownAndTheReturn) {
-  struct Seen {
-    int teardowns = 0;
-    int32_t type = 99;
-    int32_t* gameOver = nullptr;
-  } seen;
-  QvBattleStageHooks h{};
-  h.user = &seen;
-  h.teardown = [](void* u, QvFieldState*, QvBattleContext*, int32_t* over) {
-    static_cast<Seen*>(u)->teardowns++;
-    static_cast<Seen*>(u)->gameOver = over;
-  };
-  h.ret = [](void* u, QvFieldState*, QvBattleContext*, int32_t type) {
-    static_cast<Seen*>(u)->type = type;
-    return int32_t(0);
-  };
-  QvBattleStageHooksSet(&h);
-  QvTestEnv end("QV_BATTLE_DEBUGEND", "5");
-  f.Request();
-  Stage(0);
-  EXPECT_EQ(seen.teardowns, 1);
-  EXPECT_EQ(seen.gameOver, &gameOver);
-  EXPECT_EQ(seen.type, -1);
-  EXPECT_EQ(f.Ram(0x0117) & 1, 1);  // the hook's teardown, not the stand-in's
-  EXPECT_EQ(ctx->frame, 5);
+  EXPECT_EQ(QvBattleHostReloadPending(), int32_t(QvWramRead16(f.w, 0x7E0100) & 0x1FF));
 }
 
 // ---- Lines ----
@@ -498,11 +472,10 @@ TEST_F(BattleStage, TheStandInsLeftSayTheirNotesOnce) {
       "[stage] NOT PORTED: the battle's object video-memory sheets (none set up)\n",
       "[stage] NOT PORTED: the battle shot (no picture is taken)\n",
       "[stage] NOT PORTED: the effect system's combatant anchors (taken as -1)\n",
-      "[stage] NOT PORTED: the battle teardown (the field's request is only answered)\n",
-      "[stage] NOT PORTED: the return to the field (nothing is reloaded)\n",
+      "[stage] NOT PORTED: the battle's object video-memory sheets at the return (none put back)\n",
   };
   for (const char* line : left) EXPECT_EQ(notes.Count(line), 1) << line;
-  EXPECT_EQ(notes.Count("NOT PORTED"), 5);
+  EXPECT_EQ(notes.Count("NOT PORTED"), 4);
 }
 
 // ---- End to end ----

@@ -28,6 +28,7 @@
 #include "run/frame_loop.h"
 #include "run/run_record.h"
 #include "battle/battle_module.h"
+#include "battle_draw/battle_host_step.h"
 #include "battle_draw/battle_saved.h"
 #include "battle_draw/module_link.h"
 #include "support/battle_module_standin.h"
@@ -39,10 +40,9 @@ namespace {
 
 // Said once by the first staging.
 const char kStagedNote[] = "[stage] NOT PORTED: the battle's object video-memory sheets (none set up)\n";
-// Said once by the first battle's end.
-const char kEndNote[] =
-    "[run] NOT PORTED: the battle's end (the exit handshake, the return music and the teardown; the field's request "
-    "is only answered)\n";
+// Said once by the first battle's return to the field.
+const char kReturnNote[] =
+    "[stage] NOT PORTED: the battle's object video-memory sheets at the return (none put back)\n";
 
 struct Posts {
   int count = 0;
@@ -133,8 +133,8 @@ TEST_F(BattleLoop, TheMusicIsPostedAtTheStagingFrameWithTheNmiHoldRuleOff) {
   const QvRunBattle& b = run->battle;
   EXPECT_EQ(b.musicFrame, -1);
   EXPECT_EQ(b.musicPending, 0);
-  EXPECT_EQ(b.aLatch, 1);
-  EXPECT_EQ(b.bLatch + b.upLatch + b.downLatch + b.leftLatch + b.rightLatch + b.aReleased, 0);
+  EXPECT_EQ(b.host.aPrev + b.host.bPrev + b.host.upPrev + b.host.downPrev + b.host.leftPrev + b.host.rightPrev, 0);
+  EXPECT_EQ(b.host.aArmed + b.host.over + b.host.countdown, 0);
   uint16_t saved[256];
   memcpy(saved, b.savedPalette, sizeof saved);
   EXPECT_EQ(saved[0], 0x7FFF);
@@ -172,7 +172,8 @@ TEST_F(BattleLoop, NothingIsStagedWithoutTheFieldsRequest) {
 }
 
 // The staging frame runs no battle frame; each later frame steps the battle
-// once with the frame's F8 edge as its end request, which ends it.
+// once with the frame's F8 edge as its end request, which ends it: the next
+// frame sees the exit acknowledged, the one after hands the field back.
 TEST_F(BattleLoop, EachFrameStepsTheBattleOnceAndF8EndsIt) {
   Request();
   Step();
@@ -191,10 +192,18 @@ TEST_F(BattleLoop, EachFrameStepsTheBattleOnceAndF8EndsIt) {
   EXPECT_EQ(run->battle.context.frame, 10);
   EXPECT_EQ(run->battle.context.endKind, kQvBattleEndUnresolved);
   EXPECT_EQ(QvWramRead8(w, 0x7F01EC), 0);
+  EXPECT_EQ(loop.battle, 1);
+  loop.edges.f8 = 0;
+  Step();
+  EXPECT_EQ(log->steps, 10);
+  EXPECT_EQ(log->polls, 1);
+  EXPECT_EQ(loop.battle, 1);
+  Step();
   EXPECT_EQ(loop.battle, 0);
+  EXPECT_EQ(log->steps, 10);
   EXPECT_EQ(QvWramRead8(w, 0x7E0117) & 1, 0);
   EXPECT_EQ(QvWramRead8(w, 0x7E0118) & 1, 1);
-  EXPECT_EQ(notes.Count(kEndNote), 1);
+  EXPECT_EQ(notes.Count(kReturnNote), 1);
 }
 
 TEST_F(BattleLoop, AHostTableWithoutItsPostIsUninstalled) {
@@ -260,8 +269,8 @@ TEST(BattleHostInput, TheInputBitsFollowThePadsEdges) {
       {0, 0},
       {kQvPadA, kQvBattleInA | kQvBattleInAHeld},
   };
-  QvRunBattle b{};
-  b.aLatch = 1;  // as the staging leaves it
+  QvBattleHostRecord b{};
+  QvBattleHostRecordStart(&b);  // as the staging leaves it
   int k = 0;
   for (const Case& c : frames) EXPECT_EQ(QvBattleHostInputBits(&b, c.pad), c.bits) << k++;
 }
@@ -330,7 +339,7 @@ TEST_F(BattleLoop, TheStandInsSayTheirNotesOnce) {
     Step();
   }
   EXPECT_EQ(notes.Count(kStagedNote), 1);
-  EXPECT_EQ(notes.Count(kEndNote), 1);
+  EXPECT_EQ(notes.Count(kReturnNote), 1);
   EXPECT_EQ(notes.Count("NOT PORTED"), 2);
 }
 
@@ -359,11 +368,17 @@ TEST_F(BattleInField, AnInteractiveBattleIsSteppedItsFramesAndItsReturnHoldsTheT
   for (int k = 1; k <= kEndFrame; k++) {
     EXPECT_EQ(Frame(), 0) << k;
     EXPECT_EQ(run->battle.context.frame, k);
-    EXPECT_EQ(loop.battle, k < kEndFrame ? 1 : 0) << k;
+    EXPECT_EQ(loop.battle, 1) << k;
   }
+  // The exit is acknowledged at once; the silent run's music took no upload
+  // frame, so the countdown of 1 hands the field back in the next frame.
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_EQ(loop.battle, 1);
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_EQ(loop.battle, 0);
   EXPECT_EQ(run->battle.context.endKind, kQvBattleEndUnresolved);
   EXPECT_EQ(run->battle.returned, 1);
-  EXPECT_EQ(run->battle.returnFrame, kEndFrame);
+  EXPECT_EQ(run->battle.returnFrame, kEndFrame + 2);
   EXPECT_EQ(run->fieldFrame.holdCount, 4);
   EXPECT_EQ(QvWramRead8(w, 0x7E0118) & 1, 1);
   for (int k = 0; k < 4; k++) EXPECT_EQ(Frame(), 0) << k;
@@ -379,20 +394,21 @@ TEST_F(BattleInField, UnderTheNmiHoldRuleTheReturnRunsItsPassesInTheHold) {
   QvTestEnv end("QV_BATTLE_DEBUGEND", "120");
   std::vector<int32_t> types;
   g_types = &types;
-  QvBattleHostHooks h{};
-  h.ret = [](void*, QvFieldState*, QvBattleContext*, int32_t type) {
+  QvRunFieldFrameHooks h{};
+  h.battleReturn = [](void*, QvRun*, int32_t type) {
     g_types->push_back(type);
     return int32_t(0);
   };
-  QvBattleHostHooksSet(&h);
+  QvRunFieldFrameHooksSet(&h);
   Request();
-  for (int k = 0; k <= kEndFrame; k++) Frame();
+  for (int k = 0; k <= kEndFrame + 2; k++) Frame();
   EXPECT_EQ(loop.battle, 0);
   EXPECT_EQ(loop.returnHeld, 1);
   EXPECT_EQ(run->fieldFrame.returnPass, 0);
-  EXPECT_EQ(types, (std::vector<int32_t>{0}));
+  EXPECT_EQ(run->fieldFrame.holdCount, 4);
+  EXPECT_TRUE(types.empty());  // the map pass ran inside the step
   for (int k = 0; k < 4; k++) EXPECT_EQ(Frame(), 0) << k;
-  EXPECT_EQ(types, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(types, (std::vector<int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(run->fieldFrame.returnPass, -1);
   EXPECT_EQ(Frame(), 1);
 }
@@ -411,7 +427,7 @@ TEST_F(BattleInField, TheReturnHoldsTheFrameOnlyForItsFirstPassesAndNeverWhenInf
     loop.battle = 0;
     run->fieldFrame.holdCount = 0;
     Request();
-    for (int k = 0; k < kEndFrame; k++) Frame();
+    for (int k = 0; k < kEndFrame + 2; k++) Frame();
     ASSERT_EQ(loop.battle, 1) << c.ifast;
     for (int k = 0; k < 5; k++) {
       EXPECT_EQ(Frame(), 0) << c.ifast << " " << k;
@@ -446,18 +462,18 @@ TEST_F(BattleLoop, ThePadSetsTheBattlesLatches) {
   Step();
   loop.pad = uint16_t(kQvPadA | kQvPadLeft | kQvPadB);
   Step();
-  const QvRunBattle& b = run->battle;
-  EXPECT_EQ(b.aLatch, 1);
-  EXPECT_EQ(b.aReleased, 0);  // the A held at the start was never let go
-  EXPECT_EQ(b.leftLatch, 1);
-  EXPECT_EQ(b.bLatch, 1);
-  EXPECT_EQ(b.upLatch + b.downLatch + b.rightLatch, 0);
+  const QvBattleHostRecord& b = run->battle.host;
+  EXPECT_EQ(b.aPrev, 1);
+  EXPECT_EQ(b.aArmed, 0);  // the A held at the start was never let go
+  EXPECT_EQ(b.leftPrev, 1);
+  EXPECT_EQ(b.bPrev, 1);
+  EXPECT_EQ(b.upPrev + b.downPrev + b.rightPrev, 0);
   loop.pad = kQvPadUp;
   Step();
-  EXPECT_EQ(b.aLatch, 0);
-  EXPECT_EQ(b.aReleased, 1);
-  EXPECT_EQ(b.upLatch, 1);
-  EXPECT_EQ(b.leftLatch + b.bLatch, 0);
+  EXPECT_EQ(b.aPrev, 0);
+  EXPECT_EQ(b.aArmed, 1);
+  EXPECT_EQ(b.upPrev, 1);
+  EXPECT_EQ(b.leftPrev + b.bPrev, 0);
 }
 
 // ---- Switches of the staging ----
@@ -845,6 +861,23 @@ TEST_F(BattleTest, AHeadlessBattleTestStagesAndReportsInOneFieldFrame) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), kBruxPass);
   EXPECT_EQ(loop.battle, 0);
   EXPECT_EQ(run->running, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The battle reads the loop's scripted word and the host's own pad together.
+TEST_F(BattleLoop, TheBattleSeesTheScriptedWordAndTheHostsPad) {
+  Request();
+  Step();
+  loop.pad = 0;
+  loop.rawPad = 0;
+  Step();  // A seen released: armed
+  loop.pad = kQvPadLeft;
+  loop.rawPad = kQvPadA;
+  Step();
+  EXPECT_EQ(QvTestBattleModuleLogGet()->lastInput, kQvBattleInA | kQvBattleInAHeld | kQvBattleInLeft);
 }
 
 }  // namespace

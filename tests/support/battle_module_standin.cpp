@@ -45,8 +45,17 @@ static int32_t Run(QvBattleContext* ctx) {
   return ctx->wram7f[0x01EC];
 }
 
+static int32_t ExitPoll(QvBattleContext*) {
+  return ++g_log.polls > g_log.busyPolls ? 1 : 0;
+}
+
+static void LeavePrep(QvBattleContext*, int32_t keepPalette) {
+  g_log.leavePreps++;
+  g_log.lastKeepPalette = keepPalette;
+}
+
 void QvTestBattleModuleInstall() {
   g_log = QvTestBattleModuleLog{};
-  static const QvBattleModuleOps ops{Init, Step, Run};
+  static const QvBattleModuleOps ops{Init, Step, Run, ExitPoll, LeavePrep};
   QvBattleModuleSet(&ops);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "audio/sound_mailbox.h"
+#include "battle_draw/battle_host_step.h"
 #include "data/rom_image.h"
 #include "field/field_state.h"
 #include "field/wram.h"
@@ -165,4 +167,35 @@ void QvTestBattleStagedPut(QvWram* w, const QvTestBattleStaged& st) {
   for (uint8_t b : st.list) QvWramWrite8(w, at++, b);
   QvWramWrite8(w, at, 0x80);
   for (uint32_t k = 0; k < 8; k++) QvWramWrite8(w, 0x7E01A3 + k, st.slotObj[k]);
+}
+
+// ---- The battle glue's services ----
+
+QvTestBattleHostAudio::QvTestBattleHostAudio() {
+  QvBattleHostServices sv{};
+  sv.user = this;
+  sv.post = [](void* u, QvAudioHost*, uint8_t* wram, const char* label) {
+    auto* self = static_cast<QvTestBattleHostAudio*>(u);
+    Post p{label, {wram[0x1E00], wram[0x1E01], wram[0x1E02], wram[0x1E03]}, wram[0x1E10]};
+    self->posts.push_back(p);
+    wram[0x1E00] = 0;
+    QvSoundUploadFramesAdd(self->framesPerPost);
+  };
+  sv.hdma = [](void* u, QvAudioHost*, const uint8_t* wram, int mode, int on, int fromVblank, int line) {
+    static_cast<QvTestBattleHostAudio*>(u)->hdma.push_back(Hdma{wram != nullptr, mode, on, fromVblank, line});
+  };
+  sv.reloadCost = [](void* u, uint32_t location) {
+    auto* self = static_cast<QvTestBattleHostAudio*>(u);
+    self->costed.push_back(location);
+    return self->cycles;
+  };
+  QvBattleHostServicesSet(&sv);
+}
+
+QvTestBattleHostAudio::~QvTestBattleHostAudio() { QvBattleHostServicesSet(nullptr); }
+
+std::vector<std::string> QvTestBattleHostAudio::Labels() const {
+  std::vector<std::string> out;
+  for (const Post& p : posts) out.push_back(p.label);
+  return out;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "support/battle_ops_recorder.h"
@@ -118,3 +119,34 @@ struct QvTestBattleStaged {
 // Every enemy slot absent ($FF at +5 and +6, $01A3 + k), seats and party empty.
 QvTestBattleStaged QvTestBattleStagedEmpty();
 void QvTestBattleStagedPut(QvWram* w, const QvTestBattleStaged& st);
+
+// ---- The battle glue's services ----
+
+// A recording stand-in for the glue's audio host and reload cost, installed
+// through QvBattleHostServicesSet while it lives: each post is logged with
+// its label and the mailbox as the row left it ($1E00-$1E03, then $1E10),
+// takes the command byte as the game's posting routine does, and adds
+// framesPerPost upload frames to the program-wide counter; the reload of any
+// location costs `cycles`.
+struct QvTestBattleHostAudio {
+  struct Post {
+    std::string label;
+    uint8_t mail[4];
+    uint8_t effects;  // $1E10
+  };
+  struct Hdma {
+    bool wram;
+    int mode, on, fromVblank, line;
+  };
+  std::vector<Post> posts;
+  std::vector<Hdma> hdma;
+  int32_t framesPerPost = 0;
+  int64_t cycles = 0;
+  std::vector<uint32_t> costed;  // the locations asked for
+
+  QvTestBattleHostAudio();
+  ~QvTestBattleHostAudio();
+  QvTestBattleHostAudio(const QvTestBattleHostAudio&) = delete;
+  QvTestBattleHostAudio& operator=(const QvTestBattleHostAudio&) = delete;
+  std::vector<std::string> Labels() const;
+};

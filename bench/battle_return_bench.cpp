@@ -1,0 +1,93 @@
+// The end of a battle with three party seats and six enemies (three staying
+// on the map, three hidden): the teardown (the saved field copied back, the
+// placements, the sprite rebuild) and the whole return (the two window maps,
+// the script copy and object 0's run), against a 128 KB copy in the same
+// program: the ratio counter is their time over the copy's (the goal is at
+// most 100). Each battle is staged outside the timed part.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/note.h"
+#include "battle_draw/battle_return.h"
+#include "battle_draw/battle_stage.h"
+#include "battle_draw/battle_teardown.h"
+#include "battle_draw/module_link.h"
+#include "field/host_field.h"
+#include "support/battle_module_standin.h"
+#include "support/synthetic_battle.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double CopyNs() {
+  std::vector<uint8_t> a(131072, 0x5A), b(131072);
+  const int reps = 2000;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < reps; i++) {
+    a[size_t(i) & 0x1FFFF] = uint8_t(i);
+    memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
+}
+
+void BM_BattleTeardownAndReturn(benchmark::State& state) {
+  QvNoteSinkSet([](void*, const char*) {}, nullptr);
+  QvTestBattleModuleInstall();
+  QvTestBattleField f;
+  if (!f.Make(12)) {
+    state.SkipWithError("no field state");
+    return;
+  }
+  f.Camera(4, 3);
+  f.Set(0x0197, 0);
+  f.Set(0x0199, 2);
+  f.Set(0x019B, 4);
+  for (int32_t seat = 0; seat < 3; seat++) f.Put(seat, QvTestBattlePc(seat, 8 - seat, 9 + seat % 2));
+  for (int32_t k = 0; k < 6; k++) {
+    QvTestBattleObj o = QvTestBattleEnemy(k, uint8_t(0x50 + k), 6 + k, 5 + k % 3);
+    if (k % 2 == 0) o.mode = 6;  // stays on the map
+    f.Put(3 + k, o);
+  }
+  auto ctx = std::make_unique<QvBattleContext>();
+  const double copy = CopyNs();
+  double spent = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    f.Set(0x0117, 0x01);
+    int32_t started = 0, gameOver = 0;
+    QvBattleHostStage(f.s, 1, ctx.get(), nullptr, nullptr, &started);
+    const auto t0 = Clock::now();
+    QvBattleHostTeardown(f.s, ctx.get(), &gameOver);
+    QvBattleHostReturn(f.s, ctx.get(), kQvBattleReturnWhole);
+    spent += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(gameOver);
+    n += started && (f.Ram(0x0118) & 1) && QvBattleHostReloadPending() >= 0;
+    QvBattleHostReloadFlush(nullptr);
+  }
+  if (n != int64_t(state.iterations())) state.SkipWithError("a battle did not end and return");
+  const double copyAfter = CopyNs();
+  state.counters["copy_ns"] = (copy + copyAfter) / 2;
+  state.counters["ratio_to_copy"] = n ? spent / double(n) / ((copy + copyAfter) / 2) : 0;
+  QvBattleModuleSet(nullptr);
+  QvNoteSinkSet(nullptr, nullptr);
+}
+BENCHMARK(BM_BattleTeardownAndReturn)->Unit(benchmark::kMicrosecond);
+
+void BM_Copy128K(benchmark::State& state) {
+  std::vector<uint8_t> a(131072, 0x5A), b(131072);
+  for (auto _ : state) {
+    memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Copy128K)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
