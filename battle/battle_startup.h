@@ -31,3 +31,6 @@ void QvBattleFieldsReset(QvBattleContext* ctx);
 void QvBattleModeInit(QvBattleContext* ctx);
 // The start poses from the layout record.
 void QvBattleStagePoses(QvBattleContext* ctx);
+
+// Tests only: the start-up's switches are read again.
+void QvBattleStartupSwitchesForget();
