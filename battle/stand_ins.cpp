@@ -7,6 +7,7 @@
 
 #include "battle/battle_startup.h"
 #include "battle/combatant_records.h"
+#include "battle/party_stats.h"
 #include "battle/pose_ladders.h"
 #include "battle/message_boxes.h"
 #include "battle/action_runner.h"
@@ -76,15 +77,21 @@ void QvBattleSnapOwnerSet(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSnapOwnerSet);
 }
 
-// ---- combatant records ----
-QV_BATTLE_STAND_IN(QvBattleCmb);
-void QvBattleCmb(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCmb);
+// ---- combatant records: what the set-up calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattlePartyStatsLoad);
+void QvBattlePartyStatsLoad(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, uint32_t /*rec*/,
+                            int32_t /*character*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePartyStatsLoad);
 }
 
-QV_BATTLE_STAND_IN(QvBattleSeatSetup);
-void QvBattleSeatSetup(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSeatSetup);
+QV_BATTLE_STAND_IN(QvBattleHudPartyDraw);
+void QvBattleHudPartyDraw(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudPartyDraw);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHudTwoRowText);
+void QvBattleHudTwoRowText(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudTwoRowText);
 }
 
 // ---- pose ladders ----
