@@ -358,11 +358,6 @@ void QvBattlePlacementInit(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattlePlacementInit);
 }
 
-QV_BATTLE_STAND_IN(QvBattleLoaderPtrs);
-void QvBattleLoaderPtrs(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLoaderPtrs);
-}
-
 QV_BATTLE_STAND_IN(QvBattleExitWriteBack);
 void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t /*path*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleExitWriteBack);
