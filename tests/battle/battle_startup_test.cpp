@@ -402,3 +402,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupColourCycle,
                                          CycleCase{0, 0x1009, 0}));
 
 }  // namespace
+
+namespace {
+
+// The start-up in the game's order: the wipe before the records, the field's
+// exclusions before the seats are counted, the test switches after the
+// records they change.
+TEST(StartupOrder, InitWipesThenExcludesThenFillsThenOverrides) {
+  QvBattleFrameRig rig(3, 1);
+  rig.Set(0x8000, 0x5A);
+  rig.Set(0x2600 + 80 * 1 + 3, 0x77);  // character 1's HP
+  rig.Set(0x2600 + 80 * 0 + 3, 0x66);
+  rig.ctx->wram7f[0xBA] = 1;
+  rig.ctx->wram7f[0xB4 + 1] = 1;  // character 1 stays out of this battle
+  StartupSwitch hp("QV_BATTLE_TAVINHP", "300");
+  rig.Init();
+  EXPECT_EQ(rig.Get(0x8000), 0);
+  EXPECT_EQ(rig.Get(0xAEFF), 0);
+  EXPECT_EQ(rig.Get(0xAF00), 0xFF);
+  EXPECT_EQ(rig.Get(0xAEC5), 2);
+  EXPECT_EQ(rig.Get(Rec(1) + 3), 0x77);
+  EXPECT_EQ(QvBattleRd16(rig.w, Rec(0) + 3), 300);
+  EXPECT_EQ(rig.Get(0x9888 + 2), 0x0E);
+  EXPECT_EQ(rig.ctx->liveTick, -1);
+}
+
+}  // namespace
