@@ -15,6 +15,7 @@
 #include "battle/screen_bits.h"
 #include "battle/scroll_lines.h"
 #include "field/wram.h"
+#include "oracle/timing_rules.h"
 
 static QvEnvSwitch g_wipeAudit{"QV_BATTLE_WIPEAUDIT"};
 static QvEnvSwitch g_waitMode{"QV_BATTLE_WAITMODE"};
@@ -401,3 +402,20 @@ void QvBattleStagePoses(QvBattleContext* ctx) {
   for (uint32_t k = 0; k < 8; k++)
     if (!(QvBattleRd8(w, 0x29C5 + 12 * k) & 0x80)) QvBattleWr8(w, 0xA4DF + k, QvBattleRd8(w, 0x29C3 + 12 * k));
 }
+
+int32_t QvBattleIntroLen(const QvBattleContext* ctx) {
+  if (!ctx) return 0;
+  return QvTimingNmiHold() ? 58 : 69;
+}
+
+int32_t QvBattleRevealFrame(const QvBattleContext* ctx) {
+  if (!ctx) return 0;
+  return QvBattleIntroLen(ctx) - (QvTimingNmiHold() ? 4 : 18);
+}
+
+int32_t QvBattleProperStart(const QvBattleContext* ctx) {
+  if (!ctx) return 0;
+  return QvBattleIntroLen(ctx) + 76;
+}
+
+int32_t QvBattleIsPastStart(const QvBattleContext* ctx) { return ctx && ctx->frame > 2 ? 1 : 0; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "battle/battle_wram.h"
+#include "oracle/timing_rules.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/temp_files.h"
@@ -425,6 +426,44 @@ TEST(StartupOrder, InitWipesThenExcludesThenFillsThenOverrides) {
   EXPECT_EQ(QvBattleRd16(rig.w, Rec(0) + 3), 300);
   EXPECT_EQ(rig.Get(0x9888 + 2), 0x0E);
   EXPECT_EQ(rig.ctx->liveTick, -1);
+}
+
+}  // namespace
+
+namespace {
+
+struct EntryCase {
+  const char* hold;  // QV_ORACLE_NMION_HOLD, null unset
+  int32_t intro, reveal, proper;
+};
+
+class StartupEntryTiming : public testing::TestWithParam<EntryCase> {
+ protected:
+  void TearDown() override { QvTimingRulesTestReset(); }
+};
+
+TEST_P(StartupEntryTiming, FollowsTheNmiHoldRule) {
+  QvTestEnv env("QV_ORACLE_NMION_HOLD", GetParam().hold);
+  QvTimingRulesTestReset();
+  QvBattleFrameRig rig;
+  EXPECT_EQ(QvBattleIntroLen(rig.ctx.get()), GetParam().intro);
+  EXPECT_EQ(QvBattleRevealFrame(rig.ctx.get()), GetParam().reveal);
+  EXPECT_EQ(QvBattleProperStart(rig.ctx.get()), GetParam().proper);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, StartupEntryTiming,
+                         testing::Values(EntryCase{nullptr, 58, 54, 134}, EntryCase{"0", 69, 51, 145}));
+
+TEST(StartupEntryTiming, PastTheStartAfterFrameTwoAndNothingWithoutAContext) {
+  QvBattleFrameRig rig;
+  for (int32_t f : {0, 1, 2, 3, 200}) {
+    rig.ctx->frame = f;
+    EXPECT_EQ(QvBattleIsPastStart(rig.ctx.get()), f > 2 ? 1 : 0) << f;
+  }
+  EXPECT_EQ(QvBattleIsPastStart(nullptr), 0);
+  EXPECT_EQ(QvBattleIntroLen(nullptr), 0);
+  EXPECT_EQ(QvBattleRevealFrame(nullptr), 0);
+  EXPECT_EQ(QvBattleProperStart(nullptr), 0);
 }
 
 }  // namespace
