@@ -304,7 +304,7 @@ TEST(StartupMode, WaitModeSwitchClearsActiveModeAndTheRomGivesTheLayout) {
   EXPECT_EQ(rig.Get(0x9F20), 0x5A);
 }
 
-TEST(StartupMode, ActiveModeStaysWithoutTheSwitchAndAShortImageLeavesTheLayout) {
+TEST(StartupMode, ActiveModeStaysWithAnEmptySwitchAndAShortImageLeavesTheLayout) {
   QvTestRom rom = QvTestRomMake();
   QvTestRomPut8(rom, 0x0CFBC5 + 2, 0x5A);
   QvTestBattleRomInstall install(rom, 0x0CFBC5 + 2);
@@ -312,6 +312,7 @@ TEST(StartupMode, ActiveModeStaysWithoutTheSwitchAndAShortImageLeavesTheLayout) 
   rig.Set(0x2990, 0x41);
   rig.Set(0x2992, 2);
   rig.Set(0x9F20, 0x11);
+  StartupSwitch empty("QV_BATTLE_WAITMODE", "");
   QvBattleModeInit(rig.ctx.get());
   EXPECT_EQ(rig.Get(0x2990), 0x41);
   EXPECT_EQ(rig.Get(0x99E1), 0);
