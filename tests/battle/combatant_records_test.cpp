@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
@@ -368,6 +369,25 @@ TEST(CmbQueries, TargetCursorWalksTheTargetableEnemies) {
   rig.Set(0x96F8 + 5, 0);
   EXPECT_EQ(QvBattleEnemyTargetCur(rig.w), -1);
   EXPECT_EQ(QvBattleEnemyUnderCursor(rig.w), -1);
+}
+
+TEST_F(CmbSetup, PartyRecordsPrintUnderTheTraceSwitch) {
+  Slots({});
+  rig->Set(0x2981, 0x80);
+  rig->Set(0x2982, 0x80);
+  rig->Set(0x2600 + 0x27, 0x11);
+  rig->Set(0x2600 + 0x2A, 0xA9);
+  rig->Set(0x2600 + 0x45, 0x07);
+  QvTestEnv env("QV_BATTLE_TRACE", "1");
+  QvBattleTraceTestReset();
+  testing::internal::CaptureStderr();
+  Run();
+  const std::string out = testing::internal::GetCapturedStderr();
+  QvBattleTraceTestReset();
+  EXPECT_NE(out.find("pcblock seat=0 cid=0 eq=11/00/00/A9 +36=00 +37=00 +3A=00 +3E=00 +43=00 +45=07 +48=00 +70=00\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("pcblock seat=1"), std::string::npos);
 }
 
 }  // namespace
