@@ -19,3 +19,6 @@ void QvBattleAtbRearm(QvWram* w, int32_t i);
 int32_t QvBattleTurnSettle(QvBattleContext* ctx, int32_t kind, int32_t arg);
 // Wipes the pose ladders and lets the next action start skip its own wipe.
 void QvBattleLadderWipeMark(QvBattleContext* ctx);
+
+// The ready queue emptied, at the battle set-up.
+void QvBattleReadyQueueReset(QvWram* w);

@@ -15,3 +15,8 @@ void QvBattleInputFrame(QvBattleContext* ctx, int32_t mash, const char* pass);
 void QvBattleActionHeadCopy(QvBattleContext* ctx);
 // 1 for a party area (low 7 bits).
 int32_t QvBattleAreaIsAlly(int32_t area);
+
+// The battle item list from the bag, at the battle set-up.
+void QvBattleItemListBuild(QvBattleContext* ctx);
+// The seats' tech lists, after the item list.
+void QvBattleTechListBuild(QvBattleContext* ctx);

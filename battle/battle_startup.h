@@ -31,3 +31,15 @@ void QvBattleFieldsReset(QvBattleContext* ctx);
 void QvBattleModeInit(QvBattleContext* ctx);
 // The start poses from the layout record.
 void QvBattleStagePoses(QvBattleContext* ctx);
+
+// Tests only: the start-up's switches are read again.
+void QvBattleStartupSwitchesForget();
+
+// The entry's timing, by the NMI-hold rule: the intro's length (58, 69 with
+// the rule off), the frame of the reveal upload (54, or 51), and the first
+// frame of the battle proper (134, or 145). 0 for a null context.
+int32_t QvBattleIntroLen(const QvBattleContext* ctx);
+int32_t QvBattleRevealFrame(const QvBattleContext* ctx);
+int32_t QvBattleProperStart(const QvBattleContext* ctx);
+// 1 once frame is above 2.
+int32_t QvBattleIsPastStart(const QvBattleContext* ctx);

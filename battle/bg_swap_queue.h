@@ -7,3 +7,6 @@
 
 // Once a frame.
 void QvBfxBgSwapQueue(QvBattleContext* ctx);
+
+// The effect system's state: idle, the queue empty, no exit sequence.
+void QvBfxStateReset();

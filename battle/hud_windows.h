@@ -11,3 +11,7 @@ void QvBattleHudFrameCount(QvBattleContext* ctx);
 void QvBattleHudCursorCycle(QvBattleContext* ctx);
 // The per-frame HUD update.
 void QvBattleHudTick(QvBattleContext* ctx);
+// The party window redrawn whole.
+void QvBattleHudPartyDraw(QvWram* w);
+// The tall-font conversion of the text at $94A0 into its two rows.
+void QvBattleHudTwoRowText(QvWram* w);

@@ -9,7 +9,8 @@ struct QvWram;
 
 // The live positions from the battle layout record.
 void QvBattlePlacementInit(QvBattleContext* ctx);
-// The loader pointers.
+// Every combatant's graphics loader pointers from the ROM (an image of at
+// least 0x250000 bytes; nothing without one).
 void QvBattleLoaderPtrs(QvWram* w);
 // Once a battle: the battle's tail (path 0 victory, 1 defeat or demo, 2 unresolved, 3 run-off).
 void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t path);

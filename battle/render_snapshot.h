@@ -20,3 +20,6 @@ void QvBattleSnapPublish(QvBattleContext* ctx);
 // handed out spans a whole image (kQvWramSize bytes, bank $7E copied), so a
 // copy whose wram points at it may be read at any image address.
 int32_t QvBattleSnapRendererPair(const QvBattleContext* ctx, const QvBattleContext** copy, const uint8_t** wram);
+
+// Registers ctx as the snapshot's owner, nothing taken or published yet.
+void QvBattleSnapOwnerSet(QvBattleContext* ctx);

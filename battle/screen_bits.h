@@ -21,3 +21,8 @@ void QvBattleHudIconTick(QvBattleContext* ctx);
 void QvBattleHudIconClear(QvBattleContext* ctx, int32_t c);
 // Resets the action marks.
 void QvBattleActionMarkReset(QvBattleContext* ctx);
+
+// The background line tables at the battle set-up.
+void QvBattleBgLinesInit(QvWram* w);
+// Loads the background line-table rows of a set.
+void QvBattleBgLinesLoad(QvWram* w, int32_t set);

@@ -7,6 +7,7 @@
 
 #include "battle/battle_startup.h"
 #include "battle/combatant_records.h"
+#include "battle/party_stats.h"
 #include "battle/pose_ladders.h"
 #include "battle/battle_msgbox.h"
 #include "battle/action_runner.h"
@@ -40,79 +41,57 @@
 #include "battle/context_none.h"
 #include "field/wram.h"
 
-// ---- battle startup ----
-QV_BATTLE_STAND_IN(QvBattleVideoInit);
-void QvBattleVideoInit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleVideoInit);
+// ---- battle startup: what the start-up calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleItemListBuild);
+void QvBattleItemListBuild(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleItemListBuild);
 }
 
-QV_BATTLE_STAND_IN(QvBattleWipeAudit);
-void QvBattleWipeAudit(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleWipeAudit);
-  if (!ctx || !ctx->wram) return;
-  for (uint32_t a = 0x2D01; a <= 0xACEC; a++) QvWramWrite8(ctx->wram, 0x7E0000 + a, 0);
+QV_BATTLE_STAND_IN(QvBattleTechListBuild);
+void QvBattleTechListBuild(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTechListBuild);
 }
 
-QV_BATTLE_STAND_IN(QvBattlePartyExclusions);
-void QvBattlePartyExclusions(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePartyExclusions);
+QV_BATTLE_STAND_IN(QvBattleReadyQueueReset);
+void QvBattleReadyQueueReset(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleReadyQueueReset);
 }
 
-QV_BATTLE_STAND_IN(QvBattleTestOverrides);
-void QvBattleTestOverrides(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTestOverrides);
+QV_BATTLE_STAND_IN(QvBfxStateReset);
+void QvBfxStateReset() {
+  QvBattleStandInSay(&qvStandIn_QvBfxStateReset);
 }
 
-QV_BATTLE_STAND_IN(QvBattleContextReset);
-void QvBattleContextReset(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleContextReset);
-  if (ctx) QvBattleNoneValues(ctx);
+QV_BATTLE_STAND_IN(QvBattleBgLinesLoad);
+void QvBattleBgLinesLoad(QvWram* /*w*/, int32_t /*set*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleBgLinesLoad);
 }
 
-QV_BATTLE_STAND_IN(QvBattleSeatFlagsInit);
-void QvBattleSeatFlagsInit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSeatFlagsInit);
+QV_BATTLE_STAND_IN(QvBattleBgLinesInit);
+void QvBattleBgLinesInit(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleBgLinesInit);
 }
 
-QV_BATTLE_STAND_IN(QvBattleEnemyTurnReset);
-void QvBattleEnemyTurnReset(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleEnemyTurnReset);
+QV_BATTLE_STAND_IN(QvBattleSnapOwnerSet);
+void QvBattleSnapOwnerSet(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSnapOwnerSet);
 }
 
-QV_BATTLE_STAND_IN(QvBattleActionFieldsReset);
-void QvBattleActionFieldsReset(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleActionFieldsReset);
+// ---- combatant records: what the set-up calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattlePartyStatsLoad);
+void QvBattlePartyStatsLoad(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, uint32_t /*rec*/,
+                            int32_t /*character*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePartyStatsLoad);
 }
 
-QV_BATTLE_STAND_IN(QvBattleScriptColoursInit);
-void QvBattleScriptColoursInit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleScriptColoursInit);
+QV_BATTLE_STAND_IN(QvBattleHudPartyDraw);
+void QvBattleHudPartyDraw(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudPartyDraw);
 }
 
-QV_BATTLE_STAND_IN(QvBattleFieldsReset);
-void QvBattleFieldsReset(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFieldsReset);
-}
-
-QV_BATTLE_STAND_IN(QvBattleModeInit);
-void QvBattleModeInit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleModeInit);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStagePoses);
-void QvBattleStagePoses(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStagePoses);
-}
-
-// ---- combatant records ----
-QV_BATTLE_STAND_IN(QvBattleCmb);
-void QvBattleCmb(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCmb);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSeatSetup);
-void QvBattleSeatSetup(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSeatSetup);
+QV_BATTLE_STAND_IN(QvBattleHudTwoRowText);
+void QvBattleHudTwoRowText(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudTwoRowText);
 }
 
 // ---- pose ladders ----
@@ -380,11 +359,6 @@ int32_t QvBattleSnapRendererPair(const QvBattleContext* /*ctx*/, const QvBattleC
 QV_BATTLE_STAND_IN(QvBattlePlacementInit);
 void QvBattlePlacementInit(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattlePlacementInit);
-}
-
-QV_BATTLE_STAND_IN(QvBattleLoaderPtrs);
-void QvBattleLoaderPtrs(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLoaderPtrs);
 }
 
 QV_BATTLE_STAND_IN(QvBattleExitWriteBack);

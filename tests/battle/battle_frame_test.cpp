@@ -203,7 +203,8 @@ TEST(FrameWait, LiveTickAdvancesTheGameCounterOnlyOnEvenTicks) {
   rig.Init();
   const int32_t s = QvBattleSettleFrame(rig.ctx.get());
   rig.StepTo(s);
-  EXPECT_EQ(rig.ctx->liveTick, 0);
+  EXPECT_EQ(rig.ctx->liveTick, -1);  // the start-up's value: the first tick is even
+  rig.ctx->liveTick = 0;
   const uint8_t loops = rig.Get(0x0027);
   rig.Set(0x00E5, 0x10);
   rig.Step();  // tick 1: odd
@@ -227,7 +228,7 @@ TEST(FrameWait, BusyBattleHoldsTheTick) {
   rig.StepTo(QvBattleSettleFrame(rig.ctx.get()));
   rig.ctx->enemyMsgTimer[2] = 5;
   rig.Step();
-  EXPECT_EQ(rig.ctx->liveTick, 0);
+  EXPECT_EQ(rig.ctx->liveTick, -1);
   EXPECT_EQ(rig.ctx->enemyMsgTimer[2], 4);
 }
 
@@ -252,7 +253,7 @@ TEST(FrameWait, SettleFrameStartsTheGaugesAndStepsTheLoopOnce) {
   const uint8_t loops = rig.Get(0x0027);
   rig.Step();
   EXPECT_EQ(uint8_t(rig.Get(0x0027) - loops), 1);
-  EXPECT_EQ(rig.ctx->liveTick, 0);
+  EXPECT_EQ(rig.ctx->liveTick, -1);
 }
 
 TEST(FrameWait, FelledEnemiesAreBookedOnceEach) {
