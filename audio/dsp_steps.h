@@ -499,10 +499,19 @@ template <class D>
 inline __attribute__((always_inline)) void QvDspEcho(D* d, uint8_t* ram) {
   d->firPosition = uint8_t((d->firPosition + 1) & 7);
   int pos = d->firPosition;
-  uint16_t a = uint16_t(d->echoBuffer + d->echoPosition);
-  uint16_t a1 = uint16_t(a + 1), a2 = uint16_t(a + 2), a3 = uint16_t(a + 3);
-  const int16_t inL = int16_t(int16_t(uint16_t(ram[a] | (ram[a1] << 8))) >> 1);
-  const int16_t inR = int16_t(int16_t(uint16_t(ram[a2] | (ram[a3] << 8))) >> 1);
+  const uint16_t a = uint16_t(d->echoBuffer + d->echoPosition);
+  // The frame's four bytes (left, right, little-endian) as one word; only a
+  // frame at $FFFD-$FFFF wraps to the start of the RAM.
+  const bool inOne = a <= 0xFFFC && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  uint32_t frame;
+  if (__builtin_expect(inOne, 1)) {
+    memcpy(&frame, ram + a, 4);
+  } else {
+    frame = ram[a] | uint32_t(ram[uint16_t(a + 1)]) << 8 | uint32_t(ram[uint16_t(a + 2)]) << 16 |
+            uint32_t(ram[uint16_t(a + 3)]) << 24;
+  }
+  const int16_t inL = int16_t(int16_t(uint16_t(frame)) >> 1);
+  const int16_t inR = int16_t(int16_t(uint16_t(frame >> 16)) >> 1);
   int32_t fL, fR;
   QvDspFirPair(d->firCoefficients, d->firRingL, d->firRingR, pos, inL, inR, &fL, &fR);
   d->outputL = int16_t(
@@ -512,10 +521,12 @@ inline __attribute__((always_inline)) void QvDspEcho(D* d, uint8_t* ram) {
   int32_t wL = QvDspClamp16(int16_t(((fL >> 1) * d->feedback) >> 6) + d->echoInputL);
   int32_t wR = QvDspClamp16(int16_t(((fR >> 1) * d->feedback) >> 6) + d->echoInputR);
   if (d->echoWrites) {
-    ram[a] = uint8_t(wL & 0xFE);
-    ram[a1] = uint8_t(wL >> 8);
-    ram[a2] = uint8_t(wR & 0xFE);
-    ram[a3] = uint8_t(wR >> 8);
+    frame = uint16_t(wL & 0xFFFE) | uint32_t(uint16_t(wR & 0xFFFE)) << 16;
+    if (__builtin_expect(inOne, 1)) {
+      memcpy(ram + a, &frame, 4);
+    } else {
+      for (int i = 0; i < 4; i++) ram[uint16_t(a + i)] = uint8_t(frame >> (8 * i));
+    }
   }
   if (d->echoPosition == 0) d->echoLength = uint16_t(d->echoDelay * 4);
   d->echoPosition = uint16_t(d->echoPosition + 4);
