@@ -400,41 +400,51 @@ inline void QvDspMixVoice(QvDspMix* m, const QvSnesDspVoice* vc, int32_t y) {
   }
 }
 
-// The eight voices' outputs into the sums, in voice order. A silent voice
-// leaves them as they are; a masked one is stepped but left out of the mix.
-inline void QvDspMixVoices(QvDspMix* m, const QvSnesDspVoice* voices, const int32_t* ys, uint8_t mixMask) {
+// The mix's four sums as a sample runs, each voice's output added in voice
+// order as it is made. A silent voice leaves them as they are; a masked one is
+// stepped but left out of the mix.
 #if defined(QV_DSP_LANES)
-  // The four sums as four 16-bit lanes, each voice added with saturation
-  // (what the clamp of each sum does) while an output is within +-32,752
-  // (any envelope up to $7FF), where the volume products keep to 16 bits.
+// The four sums as four 16-bit lanes, each voice added with saturation (what
+// the clamp of each sum does) while an output is within +-32,752 (any
+// envelope up to $7FF), where the volume products keep to 16 bits.
+struct QvDspMixLanes {
   __m128i sums = _mm_setzero_si128();
-  for (int v = 0; v < 8; v++) {
-    const int32_t y = ys[v];
-    if (y == 0 || !(mixMask & (1 << v))) continue;
-    const QvSnesDspVoice* vc = &voices[v];
-    if (uint32_t(y + 32752) > 65504u) {  // an envelope past $7FF (a damaged state)
-      uint64_t lanes = uint64_t(_mm_cvtsi128_si64(sums));
-      m->left = int16_t(lanes), m->right = int16_t(lanes >> 16);
-      m->echoLeft = int16_t(lanes >> 32), m->echoRight = int16_t(lanes >> 48);
-      QvDspMixVoice(m, vc, y);
-      lanes = uint16_t(m->left) | uint32_t(uint16_t(m->right)) << 16 | uint64_t(uint16_t(m->echoLeft)) << 32 |
-              uint64_t(uint16_t(m->echoRight)) << 48;
-      sums = _mm_cvtsi64_si128(int64_t(lanes));
-      continue;
-    }
-    const int32_t left = (vc->volumeL * y) >> 7, right = (vc->volumeR * y) >> 7;
-    const uint64_t pair = uint16_t(left) | uint32_t(uint16_t(right)) << 16;
-    sums = _mm_adds_epi16(sums, _mm_cvtsi64_si128(int64_t(vc->echo ? pair | pair << 32 : pair)));
-  }
-  const uint64_t lanes = uint64_t(_mm_cvtsi128_si64(sums));
-  m->left = int16_t(lanes), m->right = int16_t(lanes >> 16);
-  m->echoLeft = int16_t(lanes >> 32), m->echoRight = int16_t(lanes >> 48);
-#else
-  for (int v = 0; v < 8; v++) {
-    if (ys[v] != 0 && (mixMask & (1 << v))) QvDspMixVoice(m, &voices[v], ys[v]);
-  }
-#endif
+};
+
+// A voice's output past +-32,752 (an envelope past $7FF, a damaged state)
+// through the plain sums. Rare, so out of the voice's line.
+__attribute__((noinline)) inline __m128i QvDspMixWide(__m128i sums, const QvSnesDspVoice* vc, int32_t y) {
+  QvDspMix m;
+  uint64_t lanes = uint64_t(_mm_cvtsi128_si64(sums));
+  m.left = int16_t(lanes), m.right = int16_t(lanes >> 16);
+  m.echoLeft = int16_t(lanes >> 32), m.echoRight = int16_t(lanes >> 48);
+  QvDspMixVoice(&m, vc, y);
+  lanes = uint16_t(m.left) | uint32_t(uint16_t(m.right)) << 16 | uint64_t(uint16_t(m.echoLeft)) << 32 |
+          uint64_t(uint16_t(m.echoRight)) << 48;
+  return _mm_cvtsi64_si128(int64_t(lanes));
 }
+
+inline __attribute__((always_inline)) void QvDspMixAdd(QvDspMixLanes* m, const QvSnesDspVoice* vc, int32_t y) {
+  if (__builtin_expect(uint32_t(y + 32752) > 65504u, 0)) {
+    m->sums = QvDspMixWide(m->sums, vc, y);
+    return;
+  }
+  const int32_t left = (vc->volumeL * y) >> 7, right = (vc->volumeR * y) >> 7;
+  const uint64_t pair = uint16_t(left) | uint32_t(uint16_t(right)) << 16;
+  m->sums = _mm_adds_epi16(m->sums, _mm_cvtsi64_si128(int64_t(vc->echo ? pair | pair << 32 : pair)));
+}
+
+inline QvDspMix QvDspMixSums(const QvDspMixLanes* m) {
+  const uint64_t lanes = uint64_t(_mm_cvtsi128_si64(m->sums));
+  return {int16_t(lanes), int16_t(lanes >> 16), int16_t(lanes >> 32), int16_t(lanes >> 48)};
+}
+#else
+struct QvDspMixLanes {
+  QvDspMix m{0, 0, 0, 0};
+};
+inline void QvDspMixAdd(QvDspMixLanes* m, const QvSnesDspVoice* vc, int32_t y) { QvDspMixVoice(&m->m, vc, y); }
+inline QvDspMix QvDspMixSums(const QvDspMixLanes* m) { return m->m; }
+#endif
 
 // The new pair into both channels' rings at pos, and their FIR filters: tap
 // k on ring entry (pos + k + 1) AND 7, the oldest first, seven products (each
@@ -489,10 +499,19 @@ template <class D>
 inline __attribute__((always_inline)) void QvDspEcho(D* d, uint8_t* ram) {
   d->firPosition = uint8_t((d->firPosition + 1) & 7);
   int pos = d->firPosition;
-  uint16_t a = uint16_t(d->echoBuffer + d->echoPosition);
-  uint16_t a1 = uint16_t(a + 1), a2 = uint16_t(a + 2), a3 = uint16_t(a + 3);
-  const int16_t inL = int16_t(int16_t(uint16_t(ram[a] | (ram[a1] << 8))) >> 1);
-  const int16_t inR = int16_t(int16_t(uint16_t(ram[a2] | (ram[a3] << 8))) >> 1);
+  const uint16_t a = uint16_t(d->echoBuffer + d->echoPosition);
+  // The frame's four bytes (left, right, little-endian) as one word; only a
+  // frame at $FFFD-$FFFF wraps to the start of the RAM.
+  const bool inOne = a <= 0xFFFC && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  uint32_t frame;
+  if (__builtin_expect(inOne, 1)) {
+    memcpy(&frame, ram + a, 4);
+  } else {
+    frame = ram[a] | uint32_t(ram[uint16_t(a + 1)]) << 8 | uint32_t(ram[uint16_t(a + 2)]) << 16 |
+            uint32_t(ram[uint16_t(a + 3)]) << 24;
+  }
+  const int16_t inL = int16_t(int16_t(uint16_t(frame)) >> 1);
+  const int16_t inR = int16_t(int16_t(uint16_t(frame >> 16)) >> 1);
   int32_t fL, fR;
   QvDspFirPair(d->firCoefficients, d->firRingL, d->firRingR, pos, inL, inR, &fL, &fR);
   d->outputL = int16_t(
@@ -502,10 +521,12 @@ inline __attribute__((always_inline)) void QvDspEcho(D* d, uint8_t* ram) {
   int32_t wL = QvDspClamp16(int16_t(((fL >> 1) * d->feedback) >> 6) + d->echoInputL);
   int32_t wR = QvDspClamp16(int16_t(((fR >> 1) * d->feedback) >> 6) + d->echoInputR);
   if (d->echoWrites) {
-    ram[a] = uint8_t(wL & 0xFE);
-    ram[a1] = uint8_t(wL >> 8);
-    ram[a2] = uint8_t(wR & 0xFE);
-    ram[a3] = uint8_t(wR >> 8);
+    frame = uint16_t(wL & 0xFFFE) | uint32_t(uint16_t(wR & 0xFFFE)) << 16;
+    if (__builtin_expect(inOne, 1)) {
+      memcpy(ram + a, &frame, 4);
+    } else {
+      for (int i = 0; i < 4; i++) ram[uint16_t(a + i)] = uint8_t(frame >> (8 * i));
+    }
   }
   if (d->echoPosition == 0) d->echoLength = uint16_t(d->echoDelay * 4);
   d->echoPosition = uint16_t(d->echoPosition + 4);
@@ -517,12 +538,15 @@ inline __attribute__((always_inline)) void QvDspEcho(D* d, uint8_t* ram) {
 template <class D>
 inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
   QvDspSampleShared c = QvDspShared(d);
-  int32_t ys[8];
+  QvDspMixLanes lanes;
   int32_t last = 0;
-  for (int v = 0; v < 8; v++) last = int16_t(ys[v] = QvDspVoiceSample(d, c, ram, v, last));
+  for (int v = 0; v < 8; v++) {
+    const int32_t y = QvDspVoiceSample(d, c, ram, v, last);
+    last = int16_t(y);
+    if (y != 0 && (mixMask & (1 << v))) QvDspMixAdd(&lanes, &d->voices[v], y);
+  }
   d->registers[0x7C] = c.endx;
-  QvDspMix m{0, 0, 0, 0};
-  QvDspMixVoices(&m, d->voices, ys, mixMask);
+  const QvDspMix m = QvDspMixSums(&lanes);
   d->outputL = int16_t(m.left);
   d->outputR = int16_t(m.right);
   d->echoInputL = int16_t(m.echoLeft);

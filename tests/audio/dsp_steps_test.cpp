@@ -138,6 +138,36 @@ TEST(DspStepsRates, TheSamplesMaskAgreesWithEachRatesOwnTest) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// An echo frame at the last four bytes of the RAM or past them (its bytes
+// wrap to $0000), read and written back as the plain model does, left
+// channel first.
+TEST(DspStepsEcho, AFrameAtTheEndOfTheRamWrapsToItsStart) {
+  for (uint16_t at : {uint16_t(0xFFF8), uint16_t(0xFFFC), uint16_t(0xFFFD), uint16_t(0xFFFE), uint16_t(0xFFFF)}) {
+    std::mt19937 rng(at);
+    auto fast = std::make_unique<QvSnesDsp>(), plain = std::make_unique<QvSnesDsp>();
+    memset(static_cast<void*>(fast.get()), 0, sizeof *fast);
+    fast->echoBuffer = 0xFF00;
+    fast->echoPosition = uint16_t(at - 0xFF00);
+    fast->echoLength = 0xFFFF;
+    fast->echoWrites = 1;
+    fast->feedback = 0x50;
+    fast->echoVolumeL = 0x40, fast->echoVolumeR = -0x40;
+    for (int8_t& c : fast->firCoefficients) c = int8_t(rng());
+    memcpy(static_cast<void*>(plain.get()), fast.get(), sizeof *fast);
+    std::vector<uint8_t> fastRam(65536), plainRam(65536);
+    for (uint8_t& b : fastRam) b = uint8_t(rng());
+    plainRam = fastRam;
+    const std::vector<uint8_t> before = fastRam;
+    QvDspStepSample(fast.get(), fastRam.data(), 0xFF);
+    qv_plain_dsp::StepSample(plain.get(), plainRam.data(), 0xFF);
+    EXPECT_TRUE(SameRecord(*fast, *plain)) << "frame at " << at << ": byte " << FirstDifference(*fast, *plain);
+    EXPECT_EQ(fastRam, plainRam) << "frame at " << at;
+    int changed = 0;
+    for (int i = 0; i < 4; i++) changed += fastRam[uint16_t(at + i)] != before[uint16_t(at + i)];
+    EXPECT_GT(changed, 0) << "frame at " << at << " not written";
+  }
+}
+
 void ResetSnes(QvSnesDsp* d) {
   memset(static_cast<void*>(d), 0, sizeof *d);
   QvDspSetResetValues(d);
