@@ -269,12 +269,17 @@ int QvVmStep(QvFieldState* s, int n) {
     default:
       break;
   }
-  QvVmPortResult r{};
-  if (QvVmPortDispatch(s->wram, s->code, s->codeLen, s->tableSize, at, n, &r)) {
-    v.ip = int32_t(r.next & 0xFFFF) - int32_t(s->tableSize);
-    return r.cont ? kQvVmGoOn : kQvVmYield;
+  // The ports are asked only where one may take the op: most steps are of
+  // ops no port takes, with no port added.
+  const QvVmOpInfo* row = QvVmOpInfoGet(op);
+  if (((row->phases & kQvVmPhasePort) && row->port) || QvVmRoutesGet()->portCount > 0) {
+    QvVmPortResult r{};
+    if (QvVmPortDispatch(s->wram, s->code, s->codeLen, s->tableSize, at, n, &r)) {
+      v.ip = int32_t(r.next & 0xFFFF) - int32_t(s->tableSize);
+      return r.cont ? kQvVmGoOn : kQvVmYield;
+    }
   }
-  if (QvVmOpInfoGet(op)->phases & kQvVmPhaseShared) {
+  if (row->phases & kQvVmPhaseShared) {
     const int res = QvVmOpShared(s, n, at, op);
     if (res != kQvVmUnrouted) return res;
   } else if (QvVmRunOpFn fn = QvVmRoutesGet()->run[op]) {
