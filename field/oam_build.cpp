@@ -167,7 +167,7 @@ static constexpr YBits YBitsMake() {
 
 static constexpr YBits kYBits = YBitsMake();
 
-static uint8_t YOf(uint16_t rule, uint8_t dy, uint8_t y) {
+[[gnu::always_inline]] static inline uint8_t YOf(uint16_t rule, uint8_t dy, uint8_t y) {
   const unsigned sum = unsigned(y) + dy;
   return rule & kYBits.bit[sum | (dy & 0x80u) << 2] ? uint8_t(sum) : 224;
 }
@@ -206,7 +206,7 @@ static void LayoutStart(QvWram* w, uint32_t o, LayoutPos* p) {
 }
 
 // One piece straight in the image at b: its OAM X and Y. Returns its X bit 8.
-static inline unsigned PiecePlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
+[[gnu::always_inline]] static inline unsigned PiecePlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
   const unsigned sum = unsigned(x) + b[2];
   const uint8_t sign = b[3], dy = b[4];
   b[0] = uint8_t(sum);
@@ -216,7 +216,7 @@ static inline unsigned PiecePlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t 
 
 // Four pieces from b on, in order. Returns their high-table byte: piece k's
 // X bit 8 in bit 2k, every size bit set.
-static inline uint8_t GroupPlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
+[[gnu::always_inline]] static inline uint8_t GroupPlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
   const unsigned h0 = PiecePlace(b, x, xHigh, y, rule);
   const unsigned h1 = PiecePlace(b + 8, x, xHigh, y, rule);
   const unsigned h2 = PiecePlace(b + 16, x, xHigh, y, rule);
