@@ -2,6 +2,7 @@
 // the work-RAM image in the game's layouts.
 #include "field/oam_build.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/le.h"
@@ -167,7 +168,7 @@ static constexpr YBits YBitsMake() {
 
 static constexpr YBits kYBits = YBitsMake();
 
-static uint8_t YOf(uint16_t rule, uint8_t dy, uint8_t y) {
+[[gnu::always_inline]] static inline uint8_t YOf(uint16_t rule, uint8_t dy, uint8_t y) {
   const unsigned sum = unsigned(y) + dy;
   return rule & kYBits.bit[sum | (dy & 0x80u) << 2] ? uint8_t(sum) : 224;
 }
@@ -206,7 +207,7 @@ static void LayoutStart(QvWram* w, uint32_t o, LayoutPos* p) {
 }
 
 // One piece straight in the image at b: its OAM X and Y. Returns its X bit 8.
-static inline unsigned PiecePlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
+[[gnu::always_inline]] static inline unsigned PiecePlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
   const unsigned sum = unsigned(x) + b[2];
   const uint8_t sign = b[3], dy = b[4];
   b[0] = uint8_t(sum);
@@ -216,7 +217,7 @@ static inline unsigned PiecePlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t 
 
 // Four pieces from b on, in order. Returns their high-table byte: piece k's
 // X bit 8 in bit 2k, every size bit set.
-static inline uint8_t GroupPlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
+[[gnu::always_inline]] static inline uint8_t GroupPlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
   const unsigned h0 = PiecePlace(b, x, xHigh, y, rule);
   const unsigned h1 = PiecePlace(b + 8, x, xHigh, y, rule);
   const unsigned h2 = PiecePlace(b + 16, x, xHigh, y, rule);
@@ -387,17 +388,17 @@ static inline void EntriesStore(QvWram* w, uint32_t start, const uint8_t* run, i
   uint8_t* const to = QvWramBytes(w) + start;
   for (int i = 0; i < pieces; i++) {
     const uint8_t* from = run + 8 * i;
-    to[4 * i] = from[0];
-    to[4 * i + 1] = from[1];
-    to[4 * i + 2] = from[6];
-    to[4 * i + 3] = from[7];
+    memcpy(to + 4 * i, from, 2);
+    memcpy(to + 4 * i + 2, from + 6, 2);
   }
   QvWramWritten(0x7E0000 + start, 4 * pieces);
-  for (int i = 0; i < pieces && start + 4u * i + 3 <= 0x08FF; i++) {
-    const int entry = int(start + 4u * i - 0x0700) >> 2;
-    g_owners.entryObject[entry] = int16_t(n);
-    g_owners.entryFrame[entry] = frame;
-    g_owners.entryPiece[entry] = uint8_t(i);
+  // The entries that end by $08FF have owners.
+  const int owned = start + 3 > 0x08FF ? 0 : std::min(pieces, int(0x08FF - 3 - start) / 4 + 1);
+  const int first = int(start - 0x0700) >> 2;
+  for (int i = 0; i < owned; i++) {
+    g_owners.entryObject[first + i] = int16_t(n);
+    g_owners.entryFrame[first + i] = frame;
+    g_owners.entryPiece[first + i] = uint8_t(i);
   }
 }
 
@@ -594,7 +595,9 @@ int QvFieldOamBuild(QvWram* w, int* errors) {
   int errs = 0, copied = 0;
   for (int k = 63; k >= 0; k--) {
     int links = 0;
-    for (uint8_t o = QvWramRead8(w, 0x7E0E00 + 2u * k); !(o & 0x80); o = QvWramRead8(w, 0x7E0E81 + o)) {
+    // The list bytes lie at $0E00-$0EFF and o stays below $80.
+    const uint8_t* const lists = QvWramBytes(w);
+    for (uint8_t o = lists[0x0E00 + 2u * k]; !(o & 0x80); o = lists[0x0E81 + o]) {
       if (++links > 128) {
         // A list that loops.
         BandsStore(w, bands);

@@ -108,9 +108,11 @@ int QvVmInitPorted(QvFieldState* s, int n, int32_t at, int32_t, int32_t* next) {
 
 // ---- Object records ----
 
-int QvVmObjParked(const QvVmObject* o) {
+static inline bool Parked(const QvVmObject* o) {
   return o->callTarget >= 0 && o->callOpAt >= 0 && o->ip == o->callOpAt + 3;
 }
+
+int QvVmObjParked(const QvVmObject* o) { return Parked(o); }
 
 int32_t QvVmObjResumePos(const QvVmObject* o) { return QvVmObjParked(o) ? o->callOpAt : o->ip; }
 
@@ -182,6 +184,7 @@ static bool VmTraceOp(uint8_t op, int n) {
 
 static void StepTrace(const QvFieldState* s, int n, int32_t at, uint8_t op, int32_t len) {
   const QvVmTraceSettings* t = QvVmTraceInit();
+  if (!t->vmTrace && !t->runTrace) return;
   const int tick = int(QvFieldEngineGet()->tick);
   if (t->vmTrace && VmTraceOp(op, n)) {
     printf("[vm f%d] obj%d %04X:", tick, n, unsigned(at));
@@ -235,7 +238,7 @@ int QvVmStep(QvFieldState* s, int n) {
   if (!s || n < 0 || n >= s->objectCount) return kQvVmYield;
   if (s->scenePending || s->sceneSpecial) return kQvVmYield;
   QvVmObject& v = s->vm[n];
-  if (QvVmObjParked(&v)) {
+  if (Parked(&v)) {
     if (QvVmTargetBusy(s, v.callTarget, v.callLevel)) return kQvVmYield;
     v.callTarget = -1;
     return kQvVmGoOn;
@@ -269,15 +272,21 @@ int QvVmStep(QvFieldState* s, int n) {
     default:
       break;
   }
-  QvVmPortResult r{};
-  if (QvVmPortDispatch(s->wram, s->code, s->codeLen, s->tableSize, at, n, &r)) {
-    v.ip = int32_t(r.next & 0xFFFF) - int32_t(s->tableSize);
-    return r.cont ? kQvVmGoOn : kQvVmYield;
+  // The ports are asked only where one may take the op: most steps are of
+  // ops no port takes, with no port added.
+  const QvVmOpInfo* row = QvVmOpInfoGet(op);
+  const QvVmRoutes* routes = QvVmRoutesGet();
+  if (((row->phases & kQvVmPhasePort) && row->port) || routes->portCount > 0) {
+    QvVmPortResult r{};
+    if (QvVmPortDispatch(s->wram, s->code, s->codeLen, s->tableSize, at, n, &r)) {
+      v.ip = int32_t(r.next & 0xFFFF) - int32_t(s->tableSize);
+      return r.cont ? kQvVmGoOn : kQvVmYield;
+    }
   }
-  if (QvVmOpInfoGet(op)->phases & kQvVmPhaseShared) {
+  if (row->phases & kQvVmPhaseShared) {
     const int res = QvVmOpShared(s, n, at, op);
     if (res != kQvVmUnrouted) return res;
-  } else if (QvVmRunOpFn fn = QvVmRoutesGet()->run[op]) {
+  } else if (QvVmRunOpFn fn = routes->run[op]) {
     const int res = fn(s, n, at, len);
     if (res != kQvVmUnrouted) return res;
   }
