@@ -15,3 +15,5 @@ void QvBattleInputFrame(QvBattleContext* ctx, int32_t mash, const char* pass);
 void QvBattleActionHeadCopy(QvBattleContext* ctx);
 // 1 for a party area (low 7 bits).
 int32_t QvBattleAreaIsAlly(int32_t area);
+// The demo battle's commands for a seat made ready.
+void QvBattleDemoCommands(QvBattleContext* ctx);
