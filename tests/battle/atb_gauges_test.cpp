@@ -370,6 +370,32 @@ TEST_F(AtbScan, TheScanTraceNamesTheCursorCombatant) {
             "scan f9 cur=1 cmb=255 afab=EE flag=EE mode=-1 arr=-1 act=0\n");
 }
 
+TEST_F(AtbScan, QueuedCommandsGoToTheSchedulerAtAnEnemysEntry) {
+  ctx->turnEntries = 1;
+  Set(0xAEC7, 1);
+  Set(0xB163, 4);
+  Enemy(1, 1);
+  Set(0xAFAB + 4, 9);  // still counting: no enemy turn
+  ctx->cmdQueueCount = 1;
+  ctx->schedDelay = 5;
+  ctx->pcActPending = 1;  // the party action the scheduler leaves pending
+  QvBattleAtbScan(ctx.get());
+  EXPECT_EQ(ctx->schedDelay, 0);
+  EXPECT_EQ(ctx->dispatchWait, 2);
+  EXPECT_EQ(ctx->scanResume, 1);
+  EXPECT_EQ(ctx->ladderWipeSkip, 1);
+  EXPECT_EQ(Get(0xA0FD), 1);
+  // With a dispatch already scheduled the scheduler is left alone.
+  ctx->dispatchWait = 0;
+  ctx->scanResume = 0;
+  ctx->schedDelay = 5;
+  ctx->schedDueFrame = 40;
+  QvBattleAtbScan(ctx.get());
+  EXPECT_EQ(ctx->schedDelay, 5);
+  EXPECT_EQ(ctx->dispatchWait, 0);
+  EXPECT_EQ(ctx->scanResume, 0);
+}
+
 using ReadyQueue = Gauges;
 
 TEST_F(ReadyQueue, PushTakesASeatOnceAndAFullQueueNoMore) {
