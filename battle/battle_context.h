@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 8500;
+inline constexpr int32_t kQvBattleContextUsed = 8512;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -128,11 +128,14 @@ struct QvBattleContext {
   int32_t schedWipeFrame, schedDueFrame;
   int32_t pcActPending;
   int32_t actionTechId, actionItemId;
+  int32_t ladderWipeSkip;     // the next action start does not wipe the pose ladders
 
   // The active-time gauges.
   int32_t scanDeferred;       // 1 + the combatant the last scan held, 0 none
   int32_t scanResume;
   int32_t dispatchWait;       // frames the next party dispatch waits
+  int32_t turnEntries;        // entries of the turn list
+  int32_t settleArg;          // the argument the turn settle kept for a revival
 
   // Counterattacks and command messages.
   int32_t counterSlot;

@@ -20,3 +20,5 @@ int32_t QvBattleAreaIsAlly(int32_t area);
 void QvBattleItemListBuild(QvBattleContext* ctx);
 // The seats' tech lists, after the item list.
 void QvBattleTechListBuild(QvBattleContext* ctx);
+// The demo battle's commands for a seat made ready.
+void QvBattleDemoCommands(QvBattleContext* ctx);

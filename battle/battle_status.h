@@ -27,3 +27,5 @@ int32_t QvBattleLifelineTick(QvBattleContext* ctx, int32_t aHeld);
 void QvBattleCantActOpen(QvBattleContext* ctx);
 // Drops the commands of seats that cannot act.
 void QvBattleCommandCancelCheck(QvBattleContext* ctx);
+// 1 when combatant c acts on its own or cannot act when its turn comes.
+int32_t QvBattleCantActCheck(QvBattleContext* ctx, int32_t c);

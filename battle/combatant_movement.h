@@ -19,3 +19,7 @@ void QvBattleEnemyArrive(QvBattleContext* ctx, int32_t c);
 void QvBattleEnemyActionBegin(QvBattleContext* ctx, int32_t c);
 // Releases the enemy slot's think.
 void QvBattleAiThinkRelease(QvBattleContext* ctx, int32_t slot);
+// The idle think of the enemies.
+void QvBattleAiThinkIdle(QvBattleContext* ctx);
+// 1 while the enemies' think is held.
+int32_t QvBattleAiThinkHeld(const QvBattleContext* ctx);

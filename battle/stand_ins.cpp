@@ -36,6 +36,7 @@
 #include "battle/hud_windows.h"
 #include "battle/hud_messages.h"
 #include "battle/self_checks.h"
+#include "battle/enemy_ai.h"
 #include "battle/battle_module.h"
 #include "battle/battle_trace.h"
 #include "battle/context_none.h"
@@ -50,11 +51,6 @@ void QvBattleItemListBuild(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleTechListBuild);
 void QvBattleTechListBuild(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleTechListBuild);
-}
-
-QV_BATTLE_STAND_IN(QvBattleReadyQueueReset);
-void QvBattleReadyQueueReset(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleReadyQueueReset);
 }
 
 QV_BATTLE_STAND_IN(QvBfxStateReset);
@@ -133,38 +129,6 @@ int32_t QvBattleHudMsgWaitKind(const QvBattleContext* /*ctx*/, int32_t /*newMess
 QV_BATTLE_STAND_IN(QvBattleActionRun);
 void QvBattleActionRun(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleActionRun);
-}
-
-// ---- atb gauges ----
-QV_BATTLE_STAND_IN(QvBattleAtbInit);
-void QvBattleAtbInit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAtbInit);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAtbStart);
-void QvBattleAtbStart(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAtbStart);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAtbLoad);
-void QvBattleAtbLoad(QvWram* /*w*/, int32_t /*i*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAtbLoad);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAtbRearm);
-void QvBattleAtbRearm(QvWram* /*w*/, int32_t /*i*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAtbRearm);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTurnSettle);
-int32_t QvBattleTurnSettle(QvBattleContext* /*ctx*/, int32_t /*kind*/, int32_t /*arg*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTurnSettle);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleLadderWipeMark);
-void QvBattleLadderWipeMark(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLadderWipeMark);
 }
 
 // ---- command scheduler ----
@@ -374,6 +338,11 @@ int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
   return 0;
 }
 
+QV_BATTLE_STAND_IN(QvBattleEnemyTurnOpen);
+void QvBattleEnemyTurnOpen(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*counter*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleEnemyTurnOpen);
+}
+
 // ---- enemy deaths ----
 QV_BATTLE_STAND_IN(QvBattleDeathSfxFlush);
 void QvBattleDeathSfxFlush(QvBattleContext* /*ctx*/) {
@@ -446,6 +415,12 @@ void QvBattleCantActOpen(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleCommandCancelCheck);
 void QvBattleCommandCancelCheck(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleCommandCancelCheck);
+}
+
+QV_BATTLE_STAND_IN(QvBattleCantActCheck);
+int32_t QvBattleCantActCheck(QvBattleContext* /*ctx*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCantActCheck);
+  return 0;  // acts as chosen
 }
 
 // ---- battle results ----
@@ -583,6 +558,17 @@ void QvBattleAiThinkRelease(QvBattleContext* /*ctx*/, int32_t /*slot*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAiThinkRelease);
 }
 
+QV_BATTLE_STAND_IN(QvBattleAiThinkIdle);
+void QvBattleAiThinkIdle(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiThinkIdle);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiThinkHeld);
+int32_t QvBattleAiThinkHeld(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiThinkHeld);
+  return 0;  // no think held
+}
+
 // ---- idle poses ----
 QV_BATTLE_STAND_IN(QvBattlePoseUpload);
 void QvBattlePoseUpload(QvWram* /*w*/, int32_t /*c*/) {
@@ -620,6 +606,11 @@ QV_BATTLE_STAND_IN(QvBattleAreaIsAlly);
 int32_t QvBattleAreaIsAlly(int32_t /*area*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAreaIsAlly);
   return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDemoCommands);
+void QvBattleDemoCommands(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDemoCommands);
 }
 
 // ---- death effects ----
@@ -702,6 +693,25 @@ void QvBattleHudMsgRender(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleHudMsgPost);
 void QvBattleHudMsgPost(QvBattleContext* /*ctx*/, int32_t /*value*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudMsgPost);
+}
+
+// ---- enemy ai ----
+QV_BATTLE_STAND_IN(QvBattleAiDecidePass);
+void QvBattleAiDecidePass(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiDecidePass);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAliasReset);
+void QvBattleAliasReset(QvWram* w) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAliasReset);
+  if (w)  // the aliases callers rely on: each combatant its own
+    for (uint32_t c = 0; c < 11; c++) QvWramWrite8(w, 0x7EAE6D + c, uint8_t(c));
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiNearest);
+int32_t QvBattleAiNearest(QvBattleContext* ctx, int32_t /*actor*/, int32_t /*mode*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiNearest);
+  return ctx && ctx->wram ? QvWramRead8(ctx->wram, 0x7E9873) : 0xFF;  // no candidate: the pick stands
 }
 
 // ---- self checks ----

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/atb_gauges.h"
+#include "battle/battle_results.h"
 #include "battle/battle_frame.h"
 #include "battle/self_checks.h"
 #include "support/temp_files.h"
@@ -53,22 +54,24 @@ TEST(StandIns, NoStandInIsDefinedOutsideItsFile) {
   // A ported routine leaves the list: its name is then not defined twice.
   for (const char* rel : {"battle/battle_frame.cpp", "battle/battle_module.cpp", "battle/battle_sound.cpp",
                           "battle/battle_trace.cpp", "battle/battle_dumps.cpp",
-                          "battle/battle_msgbox.cpp", "battle/battle_script.cpp"}) {
+                          "battle/battle_msgbox.cpp", "battle/battle_script.cpp", "battle/atb_gauges.cpp",
+                          "battle/battle_geometry.cpp"}) {
     const std::string src = Source(rel);
     ASSERT_FALSE(src.empty()) << rel;
     EXPECT_EQ(src.find("QV_BATTLE_STAND_IN("), std::string::npos) << rel;
   }
   EXPECT_EQ(QvBattleIsStandIn("QvBattleFrame"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleMsgBoxFrame"), 0);
-  EXPECT_EQ(QvBattleIsStandIn("QvBattleAtbInit"), 1);
+  EXPECT_EQ(QvBattleIsStandIn("QvBattleAtbInit"), 0);
+  EXPECT_EQ(QvBattleIsStandIn("QvBattleResultsBuild"), 1);
 }
 
 TEST(StandIns, EachSaysNotPortedOnce) {
   QvBattleStandInTestReset();
   QvTestNotes notes;
-  QvBattleAtbInit(nullptr);
-  QvBattleAtbInit(nullptr);
-  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBattleAtbInit\n"), 1);
+  QvBattleResultsBuild(nullptr);
+  QvBattleResultsBuild(nullptr);
+  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBattleResultsBuild\n"), 1);
 }
 
 TEST(StandIns, SelfChecksNeverPassWhileStandInsRemain) {
