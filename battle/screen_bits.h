@@ -21,3 +21,5 @@ void QvBattleHudIconTick(QvBattleContext* ctx);
 void QvBattleHudIconClear(QvBattleContext* ctx, int32_t c);
 // Resets the action marks.
 void QvBattleActionMarkReset(QvBattleContext* ctx);
+// The injected pad bits of this battle frame.
+int32_t QvBattleHoldBtnInject(QvBattleContext* ctx);

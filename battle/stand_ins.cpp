@@ -29,7 +29,6 @@
 #include "battle/effect_layers.h"
 #include "battle/combatant_movement.h"
 #include "battle/idle_poses.h"
-#include "battle/battle_input.h"
 #include "battle/death_effects.h"
 #include "battle/screen_bits.h"
 #include "battle/hud_windows.h"
@@ -213,12 +212,6 @@ int32_t QvBattleAreaHeaderLoad(QvBattleContext* ctx) {
 QV_BATTLE_STAND_IN(QvBattleReadyLeave);
 void QvBattleReadyLeave(QvBattleContext* /*ctx*/, int32_t /*seat*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleReadyLeave);
-}
-
-QV_BATTLE_STAND_IN(QvBattleReadyOpenSeat);
-int32_t QvBattleReadyOpenSeat(const QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleReadyOpenSeat);
-  return -1;
 }
 
 QV_BATTLE_STAND_IN(QvBattleReadyPrune);
@@ -620,34 +613,6 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
 }
 
-// ---- battle input ----
-QV_BATTLE_STAND_IN(QvBattlePadCompose);
-uint16_t QvBattlePadCompose(QvBattleContext* ctx, int32_t /*scriptOn*/, int32_t /*scriptAbs*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePadCompose);
-  return ctx ? ctx->battlePad : 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattlePadRepeat);
-void QvBattlePadRepeat(QvBattleContext* /*ctx*/, uint16_t /*word*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePadRepeat);
-}
-
-QV_BATTLE_STAND_IN(QvBattleInputFrame);
-void QvBattleInputFrame(QvBattleContext* /*ctx*/, int32_t /*mash*/, const char* /*pass*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleInputFrame);
-}
-
-QV_BATTLE_STAND_IN(QvBattleActionHeadCopy);
-void QvBattleActionHeadCopy(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleActionHeadCopy);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAreaIsAlly);
-int32_t QvBattleAreaIsAlly(int32_t /*area*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaIsAlly);
-  return 0;
-}
-
 // ---- death effects ----
 uint8_t qvBattleFelled[11];
 
@@ -676,6 +641,12 @@ void QvBattleBgReload(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleHoldCountdown);
 void QvBattleHoldCountdown(QvBattleContext* /*ctx*/, int32_t /*counting*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHoldCountdown);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHoldBtnInject);
+int32_t QvBattleHoldBtnInject(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHoldBtnInject);
+  return 0;
 }
 
 QV_BATTLE_STAND_IN(QvBattleFleeHold);
