@@ -323,6 +323,24 @@ int32_t QvBattleTargetAreaListGuarded(QvBattleContext* ctx, int32_t area, int32_
   return QvBattleTargetAreaList(ctx, area, centre, out, max);
 }
 
+int32_t QvBattleTargetCandidates(QvBattleContext* ctx, const QvWram* w, int32_t* out, int32_t max) {
+  if (!ctx || !ctx->wram || !w || !out || max <= 0) return 0;
+  const uint8_t area = QvBattleRd8(w, 0x960D);
+  int32_t n = 0;
+  if (QvBattleAreaIsAlly(area) || QvBattleAreaIsEnemyGroup(area)) {
+    const int ally = QvBattleAreaIsAlly(area);
+    const int32_t lo = ally ? 0 : 3, hi = ally ? 2 : 10, most = ally ? 3 : 11;
+    for (uint32_t i = 0; i < uint32_t(most) && n < max; i++) {
+      const uint8_t t = QvBattleRd8(w, 0xA62D + i);
+      if (t < lo || t > hi) break;
+      out[n++] = t;
+    }
+    return n;
+  }
+  const int32_t under = QvBattleEnemyTargetAt(w);
+  return under < 0 ? 0 : QvBattleTargetAreaList(ctx, area, under, out, max);
+}
+
 int32_t QvBattleEnemyTargetPick(QvBattleContext* ctx, int32_t target) {
   if (!ctx || !ctx->wram) return -1;
   QvWram* w = ctx->wram;

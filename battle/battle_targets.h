@@ -52,6 +52,9 @@ int32_t QvBattleTargetAreaList(QvBattleContext* ctx, int32_t area, int32_t centr
 // The same, 0 for a null context or list or max <= 0.
 int32_t QvBattleTargetAreaListGuarded(QvBattleContext* ctx, int32_t area, int32_t centre, int32_t* out,
                                       int32_t max);
+// The targets the HUD names: the chosen party seats or enemy group, else the
+// area list around the enemy under the cursor; the count.
+int32_t QvBattleTargetCandidates(QvBattleContext* ctx, const QvWram* w, int32_t* out, int32_t max);
 // The target kept when present, else a present enemy 3-10 (the first in the
 // demo, else drawn); -1 when no enemy is present.
 int32_t QvBattleEnemyTargetPick(QvBattleContext* ctx, int32_t target);

@@ -130,4 +130,39 @@ TEST(BattleEnemyTargetPick, DrawsAPresentEnemyFromTheRandomNumbers) {
   EXPECT_EQ(rig.Get(0xB2AE), 9);
 }
 
+TEST(BattleTargetEnemyRefresh, AreaThirteenWithoutCharacterThreeAimsLikeSeven) {
+  QvBattleFrameRig rig;
+  for (uint32_t k = 0; k < 3; k++) rig.Set(0x96F8 + k, 1);
+  rig.Set(0xAEFF, 0);
+  rig.Set(0xAF00, 1);
+  rig.Set(0xAF01, 2);
+  rig.Set(0x9614, 1);
+  rig.Set(0x960D, 13);
+  QvBattleTargetEnemyRefresh(rig.ctx.get(), 0);
+  EXPECT_EQ(rig.Get(0x960C), 0) << "a single target";
+  EXPECT_EQ(rig.Get(0xA62D), 4);
+  EXPECT_EQ(rig.Get(0xA62E), 0xFF);
+  EXPECT_EQ(rig.Get(0x99C0), 3);
+  EXPECT_EQ(rig.Get(0x99C2), 5) << "every targetable enemy is a candidate";
+  EXPECT_EQ(rig.Get(0x9613), 0);
+  rig.Set(0xAF01, 3);
+  QvBattleTargetEnemyRefresh(rig.ctx.get(), 0);
+  EXPECT_EQ(rig.Get(0x960C), 0x80) << "with character 3 the area covers more than one";
+}
+
+TEST(BattleTargetEnemyRefresh, StepWrapsThroughTheTargetableList) {
+  QvBattleFrameRig rig;
+  rig.Set(0x96F8, 1);
+  rig.Set(0x96FA, 1);  // enemies 3 and 5
+  rig.Set(0x960D, 7);
+  QvBattleTargetEnemyRefresh(rig.ctx.get(), -1);
+  EXPECT_EQ(rig.Get(0x9614), 1);
+  EXPECT_EQ(rig.Get(0xA62D), 5);
+  QvBattleTargetEnemyRefresh(rig.ctx.get(), 1);
+  EXPECT_EQ(rig.Get(0xA62D), 3);
+  int32_t out[11];
+  EXPECT_EQ(QvBattleTargetCandidates(rig.ctx.get(), rig.w, out, 11), 1);
+  EXPECT_EQ(out[0], 3);
+}
+
 }  // namespace
