@@ -19,6 +19,9 @@ void QvBattleMenuCommandStep(QvBattleContext* ctx, int32_t seat, const QvBattleM
 // with confirm or cancel), then confirm commits, a lone direction is a move
 // and cancel leaves.
 void QvBattleAllyTargetInput(QvBattleContext* ctx, int32_t seat, const QvBattleMenuInput* in, int32_t dir);
+// The demo battle's commands: the scripted records of demo $29AC, and the
+// first queued seat's tech committed against its target.
+void QvBattleDemoCommands(QvBattleContext* ctx);
 // Commits the seat's command; returns the mark it leaves (0 item, 1 tech,
 // 2 attack).
 int32_t QvBattleCommandCommit(QvBattleContext* ctx, int32_t seat);

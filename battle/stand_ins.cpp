@@ -31,6 +31,7 @@
 #include "battle/idle_poses.h"
 #include "battle/death_effects.h"
 #include "battle/screen_bits.h"
+#include "battle/tech_effects.h"
 #include "battle/hud_windows.h"
 #include "battle/hud_messages.h"
 #include "battle/self_checks.h"
@@ -611,6 +612,12 @@ void QvBattlePoseUpload(QvWram* /*w*/, int32_t /*c*/) {
 QV_BATTLE_STAND_IN(QvBattleIdleSchedule);
 void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
+}
+
+// ---- tech effects ----
+QV_BATTLE_STAND_IN(QvBattleDemoCommitTech);
+void QvBattleDemoCommitTech(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*tech*/, int32_t /*target*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDemoCommitTech);
 }
 
 // ---- death effects ----

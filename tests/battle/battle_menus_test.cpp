@@ -8,6 +8,7 @@
 #include "battle/battle_wram.h"
 #include "field/joypad.h"
 #include "support/battle_frame_rig.h"
+#include "support/battle_rom_fixture.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -113,6 +114,42 @@ TEST(BattleCommandCommit, AnAttackWithNoEnemySlotOpensNoTargetSelection) {
   for (uint32_t k = 0; k < 8; k++) rig.Set(0xAEC9 + k, 0xFF);
   QvBattleInputFrame(rig.ctx.get(), 1, "live");
   EXPECT_EQ(rig.Get(0x9609), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleDemoCommands, CopiesTheDemosRecordsAndActsTheFirstQueuedSeatsTech) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestRomPut16(rom, 0x3DB957 + 2 * 2, 0x1234);
+  const uint8_t recs[21] = {0x41, 0x20, 1, 5, 0, 0xF1, 0x39,  // seat 0: tech 0x39 on enemy 5 with seat 1
+                            0x41, 0x80, 0, 3, 0, 0xFF, 0,     0x41, 0x80, 0, 4, 0, 0xFF, 0};
+  QvTestRomPutBlock(rom, 0x3D1234, recs);
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig;
+  rig.Set(0x29AC, 2);
+  for (uint32_t c = 0; c < 11; c++) rig.Set(0xAEFF + c, c == 5 ? 0x20 : 0xFF);
+  QvBattleDemoCommands(rig.ctx.get());
+  EXPECT_EQ(rig.Get(kQvBattleCmdRecord), 0x01) << "bit 6 taken by the acting seat";
+  EXPECT_EQ(rig.Get(kQvBattleCmdRecord + 7), 0x41);
+  EXPECT_EQ(rig.Get(kQvBattleCmdQueueLen), 0);
+  EXPECT_EQ(rig.Get(kQvBattleCmdQueue + 2), 0xFF) << "queue shifted";
+  EXPECT_EQ(rig.Get(0xB18B), 0);
+  EXPECT_EQ(rig.Get(0xB3E7), 1);
+  EXPECT_EQ(rig.Get(0xB3E8), 1) << "the partner seat takes part";
+  EXPECT_EQ(rig.Get(0xB3E9), 0);
+  EXPECT_EQ(rig.Get(0xB18C), 0x39);
+  EXPECT_EQ(rig.Get(0xB2AE), 5);
+  EXPECT_EQ(rig.Get(0xAF22), 1);
+  EXPECT_EQ(rig.ctx->demoBattle, 1);
+}
+
+TEST(BattleDemoCommands, WithoutARomDoNothing) {
+  QvBattleFrameRig rig;
+  QvBattleDemoCommands(rig.ctx.get());
+  EXPECT_EQ(rig.Get(0xB188), 0);
+  EXPECT_EQ(rig.Get(kQvBattleCmdQueueLen), 0);
 }
 
 }  // namespace
