@@ -7,6 +7,7 @@
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "battle/command_scheduler.h"
+#include "battle/enemy_turn.h"
 
 static void Inc8(QvWram* w, uint32_t off, uint32_t by = 1) { QvBattleWr8(w, off, QvBattleRd8(w, off) + by); }
 
@@ -85,9 +86,11 @@ void QvBattleMenuCommandStep(QvBattleContext* ctx, int32_t seat, const QvBattleM
   switch (QvBattleRd8(w, 0x95DC + uint32_t(seat))) {
     case 0:
       Inc8(w, 0xA43F, 2);
-      // With no enemy slot filled the attack would start at once (the
-      // enemy turn's action start); the menu waits instead.
-      if (!EnemySlotFilled(w)) return;
+      // With no enemy slot filled the attack starts at once.
+      if (!EnemySlotFilled(w)) {
+        QvBattleEnemyTurnOpen(ctx, seat, 0);
+        return;
+      }
       QvBattleWr8(w, 0x9609, 1);
       QvBattleWr8(w, 0x960D, 7);
       QvBattleWr8(w, 0x9615, 0);

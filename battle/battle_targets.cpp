@@ -1,10 +1,12 @@
 #include "battle/battle_targets.h"
 
+#include "battle/ai_areas.h"
 #include "battle/battle_items.h"
 #include "battle/battle_random.h"
 #include "battle/battle_rom_tables.h"
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
+#include "battle/command_scheduler.h"
 
 static int32_t Low7(int32_t area) { return area & 0x7F; }
 
@@ -121,11 +123,11 @@ void QvBattleTargetEnemyRefresh(QvBattleContext* ctx, int32_t step) {
     for (int32_t i = 0; i < n; i++) cand[count++] = list[i];
   } else if (area == 13) {
     // Without character 3 in the party the area aims like 7.
-    int seat3 = 0;
-    for (uint32_t s = 0; s < 3; s++)
-      if (QvBattleRd8(w, 0xAEFF + s) == 3) seat3 = 1;
-    if (!seat3) single = 1;
-    else if (under >= 0) cand[count++] = under;
+    int32_t seat3 = -1;
+    for (uint32_t s = 0; s < 3 && seat3 < 0; s++)
+      if (QvBattleRd8(w, 0xAEFF + s) == 3) seat3 = int32_t(s);
+    if (seat3 < 0) single = 1;
+    else if (under >= 0) count = QvBattleTargetAreaRoutine(ctx, seat3, under, 0, cand, 11);
   } else if (area == 15) {
     if (under >= 0 && ctx->cmbPlaced) {
       cand[count++] = under;
@@ -145,8 +147,8 @@ void QvBattleTargetEnemyRefresh(QvBattleContext* ctx, int32_t step) {
       count = QvBattleTargetAreaList(ctx, area, under, cand, 11);
     }
   } else if (area == 11 || area == 12) {
-    // The AI's band routine is not here yet: the enemy under the cursor alone.
-    if (under >= 0) cand[count++] = under;
+    if (under >= 0)
+      count = QvBattleTargetAreaRoutine(ctx, QvBattleReadyOpenSeat(w), under, area == 12 ? 1 : 0, cand, 11);
   }
 
   QvBattleWr8(w, 0x960C, single ? 0 : 0x80);
@@ -302,6 +304,9 @@ int32_t QvBattleTargetAreaList(QvBattleContext* ctx, int32_t area, int32_t centr
   } else if (a == 1) {
     for (int32_t s = 0; s < 3 && n < max; s++)
       if (Present(w, s)) out[n++] = s;
+  } else if ((a == 11 || a == 12) && centre >= 3 && centre <= 10 && max > 0) {
+    const uint8_t drawn = QvBattleRd8(w, 0x95D5);
+    if (drawn <= 2) n = QvBattleTargetAreaRoutine(ctx, drawn, centre, a == 12, out, max);
   } else if ((a == 18 || a == 26) && centre >= 3 && centre <= 10 && ctx->cmbPlaced && max > 0) {
     const int32_t reach = a == 18 ? 9 : 25;
     const int32_t xc = QvBattleRd8(w, 0x1D0C + uint32_t(centre)) / 16, yc = QvBattleRd8(w, 0x1D23 + uint32_t(centre)) / 16;
@@ -314,6 +319,59 @@ int32_t QvBattleTargetAreaList(QvBattleContext* ctx, int32_t area, int32_t centr
     }
   }
   if (n == 0 && max > 0) out[n++] = centre;
+  return n;
+}
+
+int32_t QvBattleTargetAreaRoutine(QvBattleContext* ctx, int32_t user, int32_t target, int32_t flag, int32_t* out,
+                                  int32_t max) {
+  QvWram* w = ctx->wram;
+  uint8_t cand[12], vars[5], chosen[12];
+  for (uint32_t i = 0; i < 12; i++) cand[i] = QvBattleRd8(w, 0x99C0 + i), chosen[i] = QvBattleRd8(w, 0xA62D + i);
+  for (uint32_t i = 0; i < 5; i++) vars[i] = QvBattleRd8(w, 0x9604 + i);
+  QvBattleWr8(w, 0x9604, 0);
+  QvBattleWr8(w, 0x9605, uint32_t(user) & 0xFF);
+  QvBattleWr8(w, 0x9606, uint32_t(target) & 0xFF);
+  QvBattleWr8(w, 0x9607, 2);
+  QvBattleWr8(w, 0x9608, uint32_t(flag) & 0xFF);
+  QvBattleAreaBand(ctx);
+  int32_t n = 0;
+  for (uint32_t i = 0; i < 11 && n < max; i++) {
+    const uint8_t c = QvBattleRd8(w, 0x99C0 + i);
+    if (c != 0xFF) out[n++] = c;
+  }
+  for (uint32_t i = 0; i < 12; i++) QvBattleWr8(w, 0x99C0 + i, cand[i]), QvBattleWr8(w, 0xA62D + i, chosen[i]);
+  for (uint32_t i = 0; i < 5; i++) QvBattleWr8(w, 0x9604 + i, vars[i]);
+  return n;
+}
+
+int32_t QvBattleTargetGroupSet(QvBattleContext* ctx, int32_t seat) {
+  if (!ctx || !ctx->wram) return 0;
+  QvWram* w = ctx->wram;
+  const int32_t area = Low7(QvBattleRd8(w, 0x960D));
+  QvBattleWr8(w, 0x960C, 0);
+  ListsClear(w);
+  int32_t centre = -1;
+  if (area == 17) {
+    centre = seat;
+  } else {
+    const uint8_t want = area == 27 ? 6 : 3;
+    for (uint32_t s = 0; s < 3 && centre < 0; s++)
+      if (QvBattleRd8(w, 0x2980 + s) == want) centre = int32_t(s);
+  }
+  if (centre < 0) {
+    QvBattleTargetListCheck(w);
+    return 0;
+  }
+  QvBattleWr8(w, 0x9604, 0);
+  QvBattleWr8(w, 0x9605, uint32_t(centre) & 0xFF);
+  QvBattleWr8(w, 0x9607, area == 17 || area == 19 ? 16 : 25);
+  QvBattleAreaCircle(ctx);
+  QvBattleWr8(w, 0x960C, 0x80);
+  QvBattleCopy(w, 0xA62D, 0x99C0, 11);
+  QvBattleTargetListCheck(w);
+  int32_t n = 0;
+  for (uint32_t i = 0; i < 11; i++)
+    if (!(QvBattleRd8(w, 0xA62D + i) & 0x80)) n++;
   return n;
 }
 

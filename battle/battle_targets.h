@@ -55,6 +55,13 @@ int32_t QvBattleTargetAreaListGuarded(QvBattleContext* ctx, int32_t area, int32_
 // The targets the HUD names: the chosen party seats or enemy group, else the
 // area list around the enemy under the cursor; the count.
 int32_t QvBattleTargetCandidates(QvBattleContext* ctx, const QvWram* w, int32_t* out, int32_t max);
+// The AI's band routine from user towards target (flag to $9608) with the
+// selection's bytes kept; the combatants it found, in order, up to max.
+int32_t QvBattleTargetAreaRoutine(QvBattleContext* ctx, int32_t user, int32_t target, int32_t flag, int32_t* out,
+                                  int32_t max);
+// An enemy group's targets from the AI's circle around its centre seat; the
+// number of targets.
+int32_t QvBattleTargetGroupSet(QvBattleContext* ctx, int32_t seat);
 // The target kept when present, else a present enemy 3-10 (the first in the
 // demo, else drawn); -1 when no enemy is present.
 int32_t QvBattleEnemyTargetPick(QvBattleContext* ctx, int32_t target);

@@ -323,15 +323,17 @@ static void TechTargetStep(QvBattleContext* ctx, int32_t seat, const QvBattleMen
     return;
   }
   if (QvBattleAreaIsEnemyGroup(area)) {
-    // The group's circle is the AI's area routine, not here yet: nobody.
-    QvBattleTargetCancel(ctx);
-    Mark(ctx, "target-autocancel", seat);
-    return;
+    if (QvBattleTargetGroupSet(ctx, seat) == 0) {
+      QvBattleTargetCancel(ctx);
+      Mark(ctx, "target-autocancel", seat);
+      return;
+    }
+  } else {
+    QvBattleTargetEnemyRefresh(ctx, in->cycle);
+    if (QvBattleTargetAutoCancel(ctx)) return;
+    if (in->cycle) QvBattleTrace(ctx, "target-nav");
   }
-  QvBattleTargetEnemyRefresh(ctx, in->cycle);
-  if (QvBattleTargetAutoCancel(ctx)) return;
-  if (in->cycle) QvBattleTrace(ctx, "target-nav");
-  if (dir) {
+  if (dir && !QvBattleAreaIsEnemyGroup(area)) {
     Inc8(w, 0xA4EE);
     QvBattleTargetEnemyStep(ctx, dir);
     QvBattleTrace(ctx, "target-nav");
@@ -368,7 +370,8 @@ void QvBattleMenuTechStep(QvBattleContext* ctx, int32_t seat, const QvBattleMenu
     } else {
       const int group = QvBattleAreaIsEnemyGroup(area);
       if (!group) QvBattleTargetEnemyRefresh(ctx, 0);
-      if ((QvBattleAreaIsEnemyCursor(area) && (QvBattleRd8(w, 0x9613) & 0x80)) || group) {
+      if ((QvBattleAreaIsEnemyCursor(area) && (QvBattleRd8(w, 0x9613) & 0x80)) ||
+          (group && QvBattleTargetGroupSet(ctx, seat) == 0)) {
         QvBattleWr8(w, 0x9614, 0);
         Mark(ctx, "target-veto", seat);
       } else {

@@ -31,6 +31,7 @@
 #include "battle/idle_poses.h"
 #include "battle/death_effects.h"
 #include "battle/screen_bits.h"
+#include "battle/ai_areas.h"
 #include "battle/tech_effects.h"
 #include "battle/hud_windows.h"
 #include "battle/hud_messages.h"
@@ -388,6 +389,11 @@ void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t /*path*/) {
 }
 
 // ---- enemy turn ----
+QV_BATTLE_STAND_IN(QvBattleEnemyTurnOpen);
+void QvBattleEnemyTurnOpen(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*counter*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleEnemyTurnOpen);
+}
+
 QV_BATTLE_STAND_IN(QvBattleIdleCheck);
 int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleCheck);
@@ -612,6 +618,17 @@ void QvBattlePoseUpload(QvWram* /*w*/, int32_t /*c*/) {
 QV_BATTLE_STAND_IN(QvBattleIdleSchedule);
 void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
+}
+
+// ---- ai areas ----
+QV_BATTLE_STAND_IN(QvBattleAreaBand);
+void QvBattleAreaBand(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAreaBand);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAreaCircle);
+void QvBattleAreaCircle(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAreaCircle);
 }
 
 // ---- tech effects ----

@@ -165,4 +165,40 @@ TEST(BattleTargetEnemyRefresh, StepWrapsThroughTheTargetableList) {
   EXPECT_EQ(out[0], 3);
 }
 
+TEST(BattleTargetGroupSet, CentresOnTheAreasSeatAndSizesTheCircle) {
+  struct Case {
+    uint8_t area, party1;
+    int32_t centre;
+    uint8_t size;
+  } cases[] = {{17, 0, 2, 16}, {19, 3, 1, 16}, {20, 3, 1, 25}, {27, 6, 1, 25}, {27, 3, -1, 0}};
+  for (const Case& c : cases) {
+    QvBattleFrameRig rig;
+    rig.Set(0x960D, c.area);
+    rig.Set(0x2981, c.party1);
+    rig.Set(0x9605, 0xEE);
+    rig.Set(0x9607, 0xEE);
+    EXPECT_EQ(QvBattleTargetGroupSet(rig.ctx.get(), 2), 0) << "the circle finds nobody here";
+    EXPECT_EQ(rig.Get(0x9613), 0xFF);
+    EXPECT_EQ(rig.Get(0x9605), c.centre < 0 ? 0xEE : c.centre) << int(c.area);
+    EXPECT_EQ(rig.Get(0x9607), c.centre < 0 ? 0xEE : c.size) << int(c.area);
+    EXPECT_EQ(rig.Get(0x960C), c.centre < 0 ? 0 : 0x80) << int(c.area);
+  }
+}
+
+TEST(BattleTargetAreaRoutine, CollectsTheBandsListAndRestoresTheSelection) {
+  QvBattleFrameRig rig;
+  for (uint32_t i = 0; i < 12; i++) {
+    rig.Set(0x99C0 + i, i < 2 ? uint8_t(4 + i) : 0xFF);
+    rig.Set(0xA62D + i, uint8_t(0x30 + i));
+  }
+  for (uint32_t i = 0; i < 5; i++) rig.Set(0x9604 + i, uint8_t(0x50 + i));
+  int32_t out[11];
+  ASSERT_EQ(QvBattleTargetAreaRoutine(rig.ctx.get(), 0, 4, 1, out, 11), 2);
+  EXPECT_EQ(out[0], 4);
+  EXPECT_EQ(out[1], 5);
+  EXPECT_EQ(QvBattleTargetAreaRoutine(rig.ctx.get(), 0, 4, 1, out, 1), 1) << "max bounds it";
+  for (uint32_t i = 0; i < 12; i++) EXPECT_EQ(rig.Get(0xA62D + i), 0x30 + i);
+  for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(rig.Get(0x9604 + i), 0x50 + i);
+}
+
 }  // namespace
