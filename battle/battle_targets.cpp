@@ -309,7 +309,8 @@ int32_t QvBattleTargetAreaList(QvBattleContext* ctx, int32_t area, int32_t centr
     if (drawn <= 2) n = QvBattleTargetAreaRoutine(ctx, drawn, centre, a == 12, out, max);
   } else if ((a == 18 || a == 26) && centre >= 3 && centre <= 10 && ctx->cmbPlaced && max > 0) {
     const int32_t reach = a == 18 ? 9 : 25;
-    const int32_t xc = QvBattleRd8(w, 0x1D0C + uint32_t(centre)) / 16, yc = QvBattleRd8(w, 0x1D23 + uint32_t(centre)) / 16;
+    const int32_t xc = QvBattleRd8(w, 0x1D0C + uint32_t(centre)) / 16;
+    const int32_t yc = QvBattleRd8(w, 0x1D23 + uint32_t(centre)) / 16;
     out[n++] = centre;
     for (int32_t c = 3; c <= 10 && n < max; c++) {
       if (c == centre || !Present(w, c)) continue;
