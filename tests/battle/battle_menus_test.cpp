@@ -6,6 +6,7 @@
 #include "battle/battle_script.h"
 #include "battle/battle_targets.h"
 #include "battle/battle_wram.h"
+#include "battle/command_scheduler.h"
 #include "field/joypad.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
@@ -150,6 +151,48 @@ TEST(BattleDemoCommands, WithoutARomDoNothing) {
   QvBattleDemoCommands(rig.ctx.get());
   EXPECT_EQ(rig.Get(0xB188), 0);
   EXPECT_EQ(rig.Get(kQvBattleCmdQueueLen), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleCommandCommit, ARadiusTechRebuildsItsCandidatesAroundTheTargetAndTakesItsPartner) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBattleRomTech(rom, 0x39, 18, 0);
+  QvTestBattleRomInstall install(rom);
+  MenuRig m;
+  QvBattleFrameRig& rig = m.rig;
+  QvBattleReadyPop(rig.w);
+  rig.Set(0xA6DA, 1);  // seat 1 ready too: the partner
+  rig.Set(0xA6DE, 2);
+  rig.ctx->cmbPlaced = 1;
+  for (uint32_t c = 0; c < 11; c++) rig.Set(0xAEFF + c, c == 3 || c == 4 || c == 6 ? 0x20 : 0xFF);
+  rig.Set(0x1D0C + 3, 64), rig.Set(0x1D23 + 3, 64);
+  rig.Set(0x1D0C + 4, 96), rig.Set(0x1D23 + 4, 64);   // 2 cells off
+  rig.Set(0x1D0C + 6, 200), rig.Set(0x1D23 + 6, 64);  // too far
+  rig.ctx->techMenuOpen = 1;
+  rig.ctx->techChosen = 0x39;
+  const uint8_t current[7] = {0x39, 18, 0, 4, 0xF1, 3, 0xFF};
+  for (uint32_t i = 0; i < 7; i++) rig.Set(0x9EE3 + i, current[i]);
+  rig.Set(0x9615, 1);
+  rig.Set(0x9609, 1);
+  rig.Set(0x960D, 18);
+  rig.Set(0xA62D, 3);
+  rig.Set(0x93EE + 7, 0xC1);
+  EXPECT_EQ(QvBattleCommandCommit(rig.ctx.get(), 0), 1);
+  EXPECT_EQ(rig.Get(0x99C0), 3);
+  EXPECT_EQ(rig.Get(0x99C1), 4);
+  EXPECT_EQ(rig.Get(0x99C2), 0xFF);
+  const uint8_t want[7] = {0x40, 0x20, 1, 3, 0, 0xF1, 0x39};
+  for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(rig.Get(kQvBattleCmdRecord + i), want[i]) << "byte " << i;
+  EXPECT_EQ(rig.Get(0xA6DA), 0xFF) << "the partner left the ready list";
+  EXPECT_EQ(rig.Get(0x93EE + 7), 0x41) << "and its record gave up its bit 7";
+  EXPECT_EQ(rig.Get(0xA6DE), 0);
+  EXPECT_EQ(rig.ctx->techMenuOpen, 0);
+  EXPECT_EQ(rig.ctx->techChosen, 0);
+  EXPECT_EQ(rig.ctx->cmdQueue[0][2], 0x39);
+  EXPECT_EQ(rig.ctx->cmdQueue[0][1], 0);
 }
 
 }  // namespace
