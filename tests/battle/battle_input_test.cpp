@@ -183,6 +183,17 @@ TEST_F(OpenSeat, MashPressesConfirmOnAnOpenSeatOnly) {
   EXPECT_EQ(none.Get(0x9609), 0);
 }
 
+TEST_F(OpenSeat, MashAlsoConfirmsInsideTheTechAndItemWindows) {
+  QvBattleFill(rig.w, 0x94D0, 0x95D2 - 0x94D0, 0xFF);  // a built list without techs
+  rig.ctx->techMenuOpen = 1;
+  QvBattleInputFrame(rig.ctx.get(), 1, "live");
+  EXPECT_STREQ(rig.ctx->eventName, "tech-grey-block") << "an empty row refuses the confirm";
+  rig.ctx->techMenuOpen = 0;
+  rig.ctx->itemMenuOpen = 1;
+  QvBattleInputFrame(rig.ctx.get(), 1, "live");
+  EXPECT_STREQ(rig.ctx->eventName, "item-count-bloc");
+}
+
 TEST_F(OpenSeat, LeftAndRightSwitchOnlyAmongReadySeats) {
   QvBattleMenuInput in{};
   in.right = 1;
