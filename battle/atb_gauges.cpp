@@ -6,6 +6,7 @@
 #include "battle/battle_arith.h"
 #include "battle/battle_frame.h"
 #include "battle/battle_input.h"
+#include "battle/battle_menus.h"
 #include "battle/battle_random.h"
 #include "battle/battle_sound.h"
 #include "battle/battle_status.h"

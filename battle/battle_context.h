@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 8512;
+inline constexpr int32_t kQvBattleContextUsed = 8616;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -193,6 +193,19 @@ struct QvBattleContext {
   int32_t msgStepCount;       // typing steps of the current message
   uint8_t msgLastAction;      // $A0FD as the last frame saw it
   uint8_t pad2[3];
+
+  // The battle input and command menus.
+  int32_t techRowAbs;         // list index under the tech cursor
+  int32_t techCount;          // length of the open seat's tech run
+  int32_t techChosen;         // tech id chosen in the tech window, 0 none
+  int32_t itemChosen;         // item id chosen in the item window, 0 none
+  int32_t itemChosenIndex;    // its index in the battle item list, -1 none
+  int32_t allyTargetSeat;     // seat under the party-target cursor
+  int32_t holdPrev;           // held-button injection of the previous frame
+  int32_t itemPendingSaid;    // seats whose pending item met a full list (bits 0-2)
+  // The scheduler's queue the commit fills: seat, enemy index, tech id, item
+  // id, party target, 0.
+  int32_t cmdQueue[3][6];
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

@@ -6,6 +6,7 @@
 #include "battle/action_runner.h"
 #include "battle/atb_gauges.h"
 #include "battle/battle_input.h"
+#include "battle/battle_targets.h"
 #include "battle/battle_module.h"
 #include "battle/battle_results.h"
 #include "battle/battle_sound.h"

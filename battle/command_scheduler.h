@@ -21,3 +21,11 @@ void QvBattleReadyLeave(QvBattleContext* ctx, int32_t seat);
 int32_t QvBattleReadyOpenSeat(const QvWram* w);
 // Takes the seats that cannot act off the ready list.
 void QvBattleReadyPrune(QvWram* w);
+// Moves the first seat of the game's ready queue ($95D6..) onto the ready
+// list, restoring its saved tech cursor; it opens when no entry is open.
+void QvBattleReadyPop(QvWram* w);
+// Takes the seat off the ready list; the open entry moves on to the next
+// seat on it.
+void QvBattleReadyRemove(QvWram* w, int32_t seat);
+// Makes the next seat on the list (step +1 or -1, cyclically) the open entry.
+void QvBattleReadyCycle(QvWram* w, int32_t step);

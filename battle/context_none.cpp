@@ -20,4 +20,5 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   ctx->msgDwellCount = -1;
   for (int32_t& p : ctx->ascPoseShown) p = -1;
   ctx->handFirst = 0xFF;
+  ctx->itemChosenIndex = -1;
 }

@@ -5,7 +5,8 @@
 
 #include "battle/battle_context.h"
 
+// Opens the turn of combatant c (a party seat's forced attack for 0-2);
+// counter 1 opens the prepared counterattack of slot c - 3.
+void QvBattleEnemyTurnOpen(QvBattleContext* ctx, int32_t c, int32_t counter);
 // 1 when the battle is idle enough for the next enemy turn.
 int32_t QvBattleIdleCheck(QvBattleContext* ctx, int32_t held);
-// Opens combatant c's turn (counter 1: the prepared counterattack).
-void QvBattleEnemyTurnOpen(QvBattleContext* ctx, int32_t c, int32_t counter);

@@ -26,3 +26,5 @@ void QvBattleActionMarkReset(QvBattleContext* ctx);
 void QvBattleBgLinesInit(QvWram* w);
 // Loads the background line-table rows of a set.
 void QvBattleBgLinesLoad(QvWram* w, int32_t set);
+// The injected pad bits of this battle frame.
+int32_t QvBattleHoldBtnInject(QvBattleContext* ctx);

@@ -30,9 +30,10 @@
 #include "battle/effect_layers.h"
 #include "battle/combatant_movement.h"
 #include "battle/idle_poses.h"
-#include "battle/battle_input.h"
 #include "battle/death_effects.h"
 #include "battle/screen_bits.h"
+#include "battle/ai_areas.h"
+#include "battle/tech_effects.h"
 #include "battle/hud_windows.h"
 #include "battle/hud_messages.h"
 #include "battle/self_checks.h"
@@ -43,16 +44,6 @@
 #include "field/wram.h"
 
 // ---- battle startup: what the start-up calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleItemListBuild);
-void QvBattleItemListBuild(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleItemListBuild);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTechListBuild);
-void QvBattleTechListBuild(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTechListBuild);
-}
-
 QV_BATTLE_STAND_IN(QvBfxStateReset);
 void QvBfxStateReset() {
   QvBattleStandInSay(&qvStandIn_QvBfxStateReset);
@@ -156,12 +147,6 @@ int32_t QvBattleAreaHeaderLoad(QvBattleContext* ctx) {
 QV_BATTLE_STAND_IN(QvBattleReadyLeave);
 void QvBattleReadyLeave(QvBattleContext* /*ctx*/, int32_t /*seat*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleReadyLeave);
-}
-
-QV_BATTLE_STAND_IN(QvBattleReadyOpenSeat);
-int32_t QvBattleReadyOpenSeat(const QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleReadyOpenSeat);
-  return -1;
 }
 
 QV_BATTLE_STAND_IN(QvBattleReadyPrune);
@@ -332,15 +317,15 @@ void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t /*path*/) {
 }
 
 // ---- enemy turn ----
+QV_BATTLE_STAND_IN(QvBattleEnemyTurnOpen);
+void QvBattleEnemyTurnOpen(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*counter*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleEnemyTurnOpen);
+}
+
 QV_BATTLE_STAND_IN(QvBattleIdleCheck);
 int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleCheck);
   return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleEnemyTurnOpen);
-void QvBattleEnemyTurnOpen(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*counter*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleEnemyTurnOpen);
 }
 
 // ---- enemy deaths ----
@@ -580,37 +565,21 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
 }
 
-// ---- battle input ----
-QV_BATTLE_STAND_IN(QvBattlePadCompose);
-uint16_t QvBattlePadCompose(QvBattleContext* ctx, int32_t /*scriptOn*/, int32_t /*scriptAbs*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePadCompose);
-  return ctx ? ctx->battlePad : 0;
+// ---- ai areas ----
+QV_BATTLE_STAND_IN(QvBattleAreaBand);
+void QvBattleAreaBand(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAreaBand);
 }
 
-QV_BATTLE_STAND_IN(QvBattlePadRepeat);
-void QvBattlePadRepeat(QvBattleContext* /*ctx*/, uint16_t /*word*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePadRepeat);
+QV_BATTLE_STAND_IN(QvBattleAreaCircle);
+void QvBattleAreaCircle(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAreaCircle);
 }
 
-QV_BATTLE_STAND_IN(QvBattleInputFrame);
-void QvBattleInputFrame(QvBattleContext* /*ctx*/, int32_t /*mash*/, const char* /*pass*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleInputFrame);
-}
-
-QV_BATTLE_STAND_IN(QvBattleActionHeadCopy);
-void QvBattleActionHeadCopy(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleActionHeadCopy);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAreaIsAlly);
-int32_t QvBattleAreaIsAlly(int32_t /*area*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaIsAlly);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDemoCommands);
-void QvBattleDemoCommands(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDemoCommands);
+// ---- tech effects ----
+QV_BATTLE_STAND_IN(QvBattleDemoCommitTech);
+void QvBattleDemoCommitTech(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*tech*/, int32_t /*target*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDemoCommitTech);
 }
 
 // ---- death effects ----
@@ -641,6 +610,12 @@ void QvBattleBgReload(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleHoldCountdown);
 void QvBattleHoldCountdown(QvBattleContext* /*ctx*/, int32_t /*counting*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHoldCountdown);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHoldBtnInject);
+int32_t QvBattleHoldBtnInject(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHoldBtnInject);
+  return 0;
 }
 
 QV_BATTLE_STAND_IN(QvBattleFleeHold);

@@ -336,6 +336,7 @@ TEST(FrameSeats, TargetCursorDropsOnceNoEnemyStands) {
   QvBattleFrameRig rig;
   rig.Set(0x9609, 1);
   rig.Set(0x960E, 4);
+  rig.Set(0x960D, 7);  // an enemy's cursor: a party area keeps its cursor
   QvBattleTargetEmptyCheck(rig.ctx.get());
   EXPECT_EQ(rig.Get(0x9609), 1);
   EnemiesGone(rig);

@@ -37,3 +37,36 @@ QvTestBattleRomInstall::QvTestBattleRomInstall(const QvTestRom& rom, int32_t len
 }
 
 QvTestBattleRomInstall::~QvTestBattleRomInstall() { QvRomTestReset(); }
+
+void QvTestBattleRomItem(QvTestRom& rom, int32_t id, uint8_t flags, uint8_t area) {
+  QvTestRomPut8(rom, 0x0C0888 + 3 * id, flags);
+  QvTestRomPut8(rom, 0x0C1AF9 + id, area);
+}
+
+void QvTestBattleRomTech(QvTestRom& rom, int32_t tech, uint8_t area, uint8_t flags) {
+  QvTestRomPut8(rom, 0x0C1ACB + 2 * tech, area);
+  QvTestRomPut8(rom, 0x0C1ACC + 2 * tech, flags);
+}
+
+void QvTestBattleRomTechParty(QvTestRom& rom, int32_t tech, int32_t n, const uint8_t chars[3],
+                              const uint8_t costs[3]) {
+  QvTestRomPut8(rom, 0x0C1BEB + 11 * tech, uint8_t(n));
+  for (int32_t k = 0; k < 3; k++) {
+    QvTestRomPut8(rom, 0x0C249F + 3 * n + k, chars[k]);
+    const int32_t slot = (3 * tech + k) & 0x7F;
+    QvTestRomPut8(rom, 0x0C1BF0 + 11 * tech + k, uint8_t(slot));
+    QvTestRomPut8(rom, 0x0C253B + slot, costs[k]);
+  }
+}
+
+void QvTestBattleRomCharTechs(QvTestRom& rom, int32_t c, uint8_t first, uint8_t next) {
+  QvTestRomPut8(rom, 0x3DA89D + c, first);
+  QvTestRomPut8(rom, 0x3DA89E + c, next);
+}
+
+void QvTestBattleRomTechBases(QvTestRom& rom, const uint8_t listBase[3], const uint16_t recordOffset[3]) {
+  for (int32_t s = 0; s < 3; s++) {
+    QvTestRomPut8(rom, 0x0CF38C + s, listBase[s]);
+    QvTestRomPut16(rom, 0x0CF395 + 2 * s, recordOffset[s]);
+  }
+}

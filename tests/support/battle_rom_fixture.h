@@ -48,3 +48,16 @@ class QvTestBattleRomInstall {
  private:
   std::vector<uint8_t> bytes_;
 };
+
+// An item's flag byte (bit 7: usable in battle) and target area code.
+void QvTestBattleRomItem(QvTestRom& rom, int32_t id, uint8_t flags, uint8_t area);
+// A tech's area code and flag byte.
+void QvTestBattleRomTech(QvTestRom& rom, int32_t tech, uint8_t area, uint8_t flags);
+// A tech's participant set n (three characters, 0xFF none) and its three
+// costs through cost slots 3 tech .. 3 tech + 2.
+void QvTestBattleRomTechParty(QvTestRom& rom, int32_t tech, int32_t n, const uint8_t chars[3],
+                              const uint8_t costs[3]);
+// Character c's single techs: first, and the first of the next character.
+void QvTestBattleRomCharTechs(QvTestRom& rom, int32_t c, uint8_t first, uint8_t next);
+// The seats' tech-list bases and record offsets from $1A80.
+void QvTestBattleRomTechBases(QvTestRom& rom, const uint8_t listBase[3], const uint16_t recordOffset[3]);
