@@ -164,7 +164,7 @@ __attribute__((noinline)) static void RunIoWrite(TimerSync* sync, uint16_t addre
   QvSnesApuWrite(sync->apu, address, value);
 }
 
-__attribute__((noinline)) static void RunSample(QvSnesApu* apu) { QvSnesDspStep(apu->dsp); }
+__attribute__((noinline)) static void RunSample(QvSnesApu* apu) { QvSnesDspStepUnhooked(apu->dsp); }
 
 // The module as the processor's bus during an unwatched run. Only the run's
 // own frame holds it, so its counts stay in registers.

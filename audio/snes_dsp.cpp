@@ -22,6 +22,7 @@ static QvEnvSwitch g_rawPcmSwitch{"QV_DSP_RAWPCM"};
 static int g_mixMask = -1;  // -1 not read yet
 static int g_rawPcmState = -1;  // -1 not looked up, 0 none, 1 open
 static FILE* g_rawPcmFile = nullptr;
+static int g_plainSamples = 0;  // 1: every voice mixed and no raw-PCM file, both looked up
 
 uint64_t QvSnesDspSampleCount() { return g_sampleCount; }
 void QvSnesDspSampleCountAdd(uint64_t n) { g_sampleCount += n; }
@@ -35,6 +36,7 @@ void QvSnesDspTestReset() {
   if (g_rawPcmFile) fclose(g_rawPcmFile);
   g_rawPcmFile = nullptr;
   g_rawPcmState = -1;
+  g_plainSamples = 0;
 }
 
 // The voices mixed: a hexadecimal mask, every voice when unset, empty or
@@ -67,17 +69,44 @@ void QvSnesDspReset(QvSnesDsp* dsp) {
   QvDspSetResetValues(dsp);
 }
 
+// The sample's steps, its count and its place in the ring.
+static inline __attribute__((always_inline)) void MakeSample(QvSnesDsp* dsp, uint8_t* ram, uint8_t mixMask) {
+  g_sampleCount++;
+  QvDspStepSample(dsp, ram, mixMask);
+  dsp->ring[dsp->ringPosition & 0x3FF][0] = dsp->outputL;
+  dsp->ring[dsp->ringPosition & 0x3FF][1] = dsp->outputR;
+  dsp->ringPosition++;
+}
+
+// A sample with what the switches and the hook ask for: the voice mask, the
+// sample hook and the raw-PCM file, each looked up as before. Once both
+// switches are looked up and neither is set, plain samples take the short
+// path; only a test reset looks them up again.
+__attribute__((noinline)) static void ExtrasSample(QvSnesDsp* dsp, uint8_t* ram,
+                                                   void (*hook)(QvSnesDsp*, int16_t, int16_t)) {
+  MakeSample(dsp, ram, MixMask());
+  const int16_t left = dsp->outputL, right = dsp->outputR;
+  if (hook) hook(dsp, left, right);
+  QvSnesDspRawPcm(left, right);
+  g_plainSamples = g_mixMask == 0xFF && g_rawPcmState == 0;
+}
+
+void QvSnesDspStepUnhooked(QvSnesDsp* dsp) {
+  if (__builtin_expect(g_plainSamples, 1)) {
+    MakeSample(dsp, dsp->apu->ram, 0xFF);
+    return;
+  }
+  ExtrasSample(dsp, dsp->apu->ram, nullptr);
+}
+
 void QvSnesDspStep(QvSnesDsp* dsp) {
   static uint8_t noRam[65536];  // a DSP without a module reads zeros
-  uint8_t* ram = dsp->apu ? dsp->apu->ram : noRam;
-  g_sampleCount++;
-  QvDspStepSample(dsp, ram, MixMask());
-  int16_t left = dsp->outputL, right = dsp->outputR;
-  dsp->ring[dsp->ringPosition & 0x3FF][0] = left;
-  dsp->ring[dsp->ringPosition & 0x3FF][1] = right;
-  dsp->ringPosition++;
-  if (QvSnesApuHooksGet()->sample) QvSnesApuHooksGet()->sample(dsp, left, right);
-  QvSnesDspRawPcm(left, right);
+  void (*hook)(QvSnesDsp*, int16_t, int16_t) = QvSnesApuHooksGet()->sample;
+  if (!hook && dsp->apu) {
+    QvSnesDspStepUnhooked(dsp);
+    return;
+  }
+  ExtrasSample(dsp, dsp->apu ? dsp->apu->ram : noRam, hook);
 }
 
 uint8_t QvSnesDspRead(QvSnesDsp* dsp, uint8_t reg) { return dsp->registers[reg & 0x7F]; }

@@ -80,6 +80,9 @@ QvSnesDsp* QvSnesDspCreate(QvSnesApu* apu);
 void QvSnesDspFree(QvSnesDsp* dsp);
 void QvSnesDspReset(QvSnesDsp* dsp);
 void QvSnesDspStep(QvSnesDsp* dsp);
+// The same for a DSP in a module while no sample hook is installed (the
+// module's unwatched run, where none can be).
+void QvSnesDspStepUnhooked(QvSnesDsp* dsp);
 uint8_t QvSnesDspRead(QvSnesDsp* dsp, uint8_t reg);
 void QvSnesDspWrite(QvSnesDsp* dsp, uint8_t reg, uint8_t value);
 // 681 bytes; the sample ring and its position are not saved.

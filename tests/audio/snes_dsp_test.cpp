@@ -398,6 +398,47 @@ TEST(SnesDsp, RawPcmAppendsEachFrameLittleEndian) {
   EXPECT_EQ(QvTestReadFile(path), (std::vector<uint8_t>{0x34, 0x12, 0xFE, 0xFF, 0x01, 0x00, 0x00, 0x00}));
 }
 
+// Plain samples take a short path once the switches are looked up; a hook
+// installed later is still called, and a file switched on (with the test
+// reset) still takes the samples of a module's unwatched run.
+TEST(SnesDsp, AHookOrRawPcmTurnedOnAfterPlainSamplesIsStillServed) {
+  static int hookCalls = 0;
+  hookCalls = 0;
+  QvTestDir dir;
+  std::string path = dir.File("pcm.raw");
+  QvSnesApuHooksTestReset();
+  {
+    QvTestEnv off("QV_DSP_RAWPCM", nullptr);
+    QvSnesDspTestReset();
+    QvTestDspRig rig;
+    rig.Write(QvTestDspUnmute());
+    PlaceNoiseVoice0(rig);
+    for (int i = 0; i < 3; i++) QvSnesDspStep(rig.ref);
+    QvSnesApuHooksGet()->sample = [](QvSnesDsp*, int16_t, int16_t) { hookCalls++; };
+    QvSnesDspStep(rig.ref);
+    QvSnesDspStep(rig.ref);
+    EXPECT_EQ(hookCalls, 2);
+    QvSnesApuHooksTestReset();
+  }
+  QvTestEnv on("QV_DSP_RAWPCM", path.c_str());
+  QvSnesDspTestReset();
+  QvSnesApu* apu = QvSnesApuCreate(nullptr);
+  ASSERT_NE(apu, nullptr);
+  QvSnesApuReset(apu);
+  std::vector<QvTestDspWrite> writes = QvTestDspUnmute();
+  writes.insert(writes.end(), {{0x3D, 0x01}, {0x05, 0x00}, {0x07, 0x7F}, {0x00, 127}, {0x01, 127}, {0x4D, 0x01}});
+  for (const QvTestDspWrite& w : writes) QvSnesDspWrite(apu->dsp, w.reg, w.value);
+  QvSnesApuRun(apu, 96);  // the boot program; a sample every 32 cycles from cycle 0
+  const uint32_t samples = (apu->cycles + 31) / 32;
+  QvSnesApuFree(apu);
+  QvSnesDspTestReset();  // closes the file
+  std::vector<uint8_t> want{0, 0, 0, 0};
+  for (uint32_t i = 1; i < samples; i++) want.insert(want.end(), {0xFA, 0x82, 0xFA, 0x82});  // -32006
+  EXPECT_GE(samples, 3u);
+  EXPECT_EQ(QvTestReadFile(path), want);
+  EXPECT_EQ(hookCalls, 2);
+}
+
 class SnesDspSamples : public ::testing::Test {
  protected:
   QvTestDspRig rig;
