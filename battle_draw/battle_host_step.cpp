@@ -88,7 +88,8 @@ uint32_t QvBattleHostInputBits(QvBattleHostRecord* r, uint16_t pad) {
 
 int32_t QvBattleHostHoldFrames(int64_t cycles) {
   if (cycles <= 0) return 4;
-  const int64_t frames = (cycles + kQvBattleFrameCycles - 1) / kQvBattleFrameCycles;
+  // Rounded up without forming cycles + a frame, which may not fit.
+  const int64_t frames = cycles / kQvBattleFrameCycles + (cycles % kQvBattleFrameCycles != 0 ? 1 : 0);
   return frames > INT32_MAX - 4 ? INT32_MAX : int32_t(frames) + 4;
 }
 
