@@ -1,9 +1,12 @@
-// The end of a battle with three party seats and six enemies (three staying
-// on the map, three hidden): the teardown (the saved field copied back, the
-// placements, the sprite rebuild) and the whole return (the two window maps,
-// the script copy and object 0's run), against a 128 KB copy in the same
-// program: the ratio counter is their time over the copy's (the goal is at
-// most 100). Each battle is staged outside the timed part.
+// The battle's glue against a 128 KB copy in the same program, on a location
+// with three party seats and six enemies: the staging (the records, the
+// collision windows, the saved field and the 64 KB video-memory copy, the
+// context's clear and a stepped start; the goal is at most 60 copies), and
+// the end of a battle (three enemies staying on the map, three hidden): the
+// teardown (the saved field copied back, the placements, the sprite rebuild)
+// and the whole return (the two window maps, the script copy and object 0's
+// run), each battle staged outside the timed part (the goal is at most 100).
+// The ratio counter is each one's time over the copy's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +16,7 @@
 
 #include "base/note.h"
 #include "battle_draw/battle_return.h"
+#include "battle_draw/battle_saved.h"
 #include "battle_draw/battle_stage.h"
 #include "battle_draw/battle_teardown.h"
 #include "battle_draw/module_link.h"
@@ -24,6 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Nanoseconds of one 128 KB copy, over many.
 double CopyNs() {
   std::vector<uint8_t> a(131072, 0x5A), b(131072);
   const int reps = 2000;
@@ -37,6 +42,50 @@ double CopyNs() {
   return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
 }
 
+// Three party seats and six enemies in view; with stay, the even enemies
+// stay on the map at the battle's end.
+void ThreeAgainstSix(QvTestBattleField& f, int stay) {
+  f.Camera(4, 3);
+  f.Set(0x0197, 0);
+  for (int32_t seat = 0; seat < 3; seat++) f.Put(seat, QvTestBattlePc(seat, 8 - seat, 9 + seat % 2));
+  for (int32_t k = 0; k < 6; k++) {
+    QvTestBattleObj o = QvTestBattleEnemy(k, uint8_t(0x50 + k), 6 + k, 5 + k % 3);
+    if (stay && k % 2 == 0) o.mode = 6;
+    f.Put(3 + k, o);
+  }
+}
+
+void BM_BattleStaging(benchmark::State& state) {
+  QvNoteSinkSet([](void*, const char*) {}, nullptr);
+  QvTestBattleModuleInstall();
+  QvTestBattleField f;
+  if (!f.Make(12)) {
+    state.SkipWithError("no field state");
+    return;
+  }
+  ThreeAgainstSix(f, 0);
+  auto ctx = std::make_unique<QvBattleContext>();
+  const double copy = CopyNs();
+  double staged = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    f.Set(0x0117, 0x01);
+    int32_t started = 0;
+    const auto t0 = Clock::now();
+    QvBattleHostStage(f.s, 1, ctx.get(), nullptr, nullptr, &started);
+    staged += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(started);
+    n += started;
+  }
+  if (n != int64_t(state.iterations()) || f.Ram(0x01A8) != 0x10) state.SkipWithError("a staging did not start");
+  const double copyAfter = CopyNs();
+  state.counters["copy_ns"] = (copy + copyAfter) / 2;
+  state.counters["ratio_to_copy"] = n ? staged / double(n) / ((copy + copyAfter) / 2) : 0;
+  QvBattleModuleSet(nullptr);
+  QvNoteSinkSet(nullptr, nullptr);
+}
+BENCHMARK(BM_BattleStaging)->Unit(benchmark::kMicrosecond);
+
 void BM_BattleTeardownAndReturn(benchmark::State& state) {
   QvNoteSinkSet([](void*, const char*) {}, nullptr);
   QvTestBattleModuleInstall();
@@ -45,16 +94,9 @@ void BM_BattleTeardownAndReturn(benchmark::State& state) {
     state.SkipWithError("no field state");
     return;
   }
-  f.Camera(4, 3);
-  f.Set(0x0197, 0);
   f.Set(0x0199, 2);
   f.Set(0x019B, 4);
-  for (int32_t seat = 0; seat < 3; seat++) f.Put(seat, QvTestBattlePc(seat, 8 - seat, 9 + seat % 2));
-  for (int32_t k = 0; k < 6; k++) {
-    QvTestBattleObj o = QvTestBattleEnemy(k, uint8_t(0x50 + k), 6 + k, 5 + k % 3);
-    if (k % 2 == 0) o.mode = 6;  // stays on the map
-    f.Put(3 + k, o);
-  }
+  ThreeAgainstSix(f, 1);
   auto ctx = std::make_unique<QvBattleContext>();
   const double copy = CopyNs();
   double spent = 0;
