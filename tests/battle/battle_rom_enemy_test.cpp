@@ -288,11 +288,7 @@ TEST_F(BattleRomEnemy, AShortImageOrNoneMakesEveryReaderFail) {
   CellLayout();
   const uint16_t cellWords[] = {0x0001, 0, 0, 0, 0, 0, 0, 0};
   for (int k = 0; k < 8; k++) QvTestRomPut16(rom, kFrames + 40 + 2 * k, cellWords[k]);
-  struct Case {
-    const char* what;
-    int32_t need;
-    std::function<bool()> ok;
-  } cases[] = {
+  const QvTestRomNeed cases[] = {
       {"headers", 0x250000, [] { return QvBattleRomEnemyHeaders() != nullptr; }},
       {"header", 0x250000, [] { QvBattleEnemyRomHeader h; return QvBattleRomEnemyHeader(5, &h) == 1; }},
       {"graphics offset", 0x250000, [] { return QvBattleRomEnemyGfxOffset(5) >= 0; }},
@@ -308,19 +304,7 @@ TEST_F(BattleRomEnemy, AShortImageOrNoneMakesEveryReaderFail) {
       {"name", kQvBattleEnemyNames + 11 * 6, [] { char b[16]; return QvBattleRomEnemyName(5, b, 16) == 6; }},
   };
   const int32_t packetEnd = kGfx + int32_t(packet.size());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    {
-      QvTestBattleRomInstall image(rom, c.need);
-      EXPECT_TRUE(c.ok());
-    }
-    {
-      QvTestBattleRomInstall image(rom, c.need - 1);
-      EXPECT_FALSE(c.ok());
-    }
-    QvTestBattleRomInstall none(rom, 0);
-    EXPECT_FALSE(c.ok());
-  }
+  QvTestExpectRomNeeds(rom, cases);
   uint8_t out[64];
   int32_t count;
   {

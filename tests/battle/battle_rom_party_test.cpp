@@ -111,11 +111,7 @@ TEST_F(BattleRomParty, SlotTilesOnlyFromAPointerInBankC0Up) {
 
 TEST_F(BattleRomParty, AShortImageOrNoneMakesEveryReaderFail) {
   QvWram* wr = w.get();
-  struct Case {
-    const char* what;
-    int32_t need;
-    std::function<bool()> ok;
-  } cases[] = {
+  const QvTestRomNeed cases[] = {
       {"tables", 0x24280E, [] { return QvBattleRomPcTables(2, nullptr, nullptr, nullptr, nullptr, nullptr) == 1; }},
       {"tile", kSheet + 128, [] { return QvBattleRomPcTile(2, 3) != nullptr; }},
       {"pose", kPoses + 80, [] { uint16_t w[16]; uint8_t o[8]; return QvBattleRomPcPose(2, 1, w, o) == 1; }},
@@ -124,19 +120,7 @@ TEST_F(BattleRomParty, AShortImageOrNoneMakesEveryReaderFail) {
       {"ladder byte", kLadder + 6, [] { return QvBattleRomLadderByte(2, 2, 3) >= 0; }},
       {"slot tile", kSlotGfx + 96, [wr] { return QvBattleRomGfxTile(wr, 4, 2) != nullptr; }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    {
-      QvTestBattleRomInstall image(rom, c.need);
-      EXPECT_TRUE(c.ok());
-    }
-    {
-      QvTestBattleRomInstall image(rom, c.need - 1);
-      EXPECT_FALSE(c.ok());
-    }
-    QvTestBattleRomInstall none(rom, 0);
-    EXPECT_FALSE(c.ok());
-  }
+  QvTestExpectRomNeeds(rom, cases);
 }
 
 }  // namespace

@@ -142,11 +142,7 @@ TEST_F(BattleRomSprites, AShortImageOrNoneMakesEveryReaderFail) {
   Set8(0xA4D0 + 4, 1);
   Set8(kCmb4 + 0x1E, 0x04);
   QvWram* wr = w.get();
-  struct Case {
-    const char* what;
-    int32_t need;
-    std::function<bool()> ok;
-  } cases[] = {
+  const QvTestRomNeed cases[] = {
       {"sheet bases", 0xEF1A0,
        [] {
          uint16_t a, b;
@@ -184,19 +180,7 @@ TEST_F(BattleRomSprites, AShortImageOrNoneMakesEveryReaderFail) {
          return c == 7;
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    {
-      QvTestBattleRomInstall image(rom, c.need);
-      EXPECT_TRUE(c.ok());
-    }
-    {
-      QvTestBattleRomInstall image(rom, c.need - 1);
-      EXPECT_FALSE(c.ok());
-    }
-    QvTestBattleRomInstall none(rom, 0);
-    EXPECT_FALSE(c.ok());
-  }
+  QvTestExpectRomNeeds(rom, cases);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <gtest/gtest.h>
+
 #include "battle/battle_random.h"
 #include "battle/battle_rom_enemy.h"
 #include "data/rom_image.h"
@@ -68,5 +70,21 @@ void QvTestBattleRomTechBases(QvTestRom& rom, const uint8_t listBase[3], const u
   for (int32_t s = 0; s < 3; s++) {
     QvTestRomPut8(rom, 0x0CF38C + s, listBase[s]);
     QvTestRomPut16(rom, 0x0CF395 + 2 * s, recordOffset[s]);
+  }
+}
+
+void QvTestExpectRomNeeds(const QvTestRom& rom, std::span<const QvTestRomNeed> cases) {
+  for (const QvTestRomNeed& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QvTestBattleRomInstall image(rom, c.need);
+      EXPECT_TRUE(c.ok());
+    }
+    {
+      QvTestBattleRomInstall image(rom, c.need - 1);
+      EXPECT_FALSE(c.ok());
+    }
+    QvTestBattleRomInstall none(rom, 0);
+    EXPECT_FALSE(c.ok());
   }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,16 @@ class QvTestBattleRomInstall {
  private:
   std::vector<uint8_t> bytes_;
 };
+
+// A reader and the image length it needs: ok() holds on an image of exactly
+// need bytes and fails on one a byte shorter and on none.
+struct QvTestRomNeed {
+  const char* what;
+  int32_t need;
+  std::function<bool()> ok;
+};
+// Checks each case on the three images cut from rom (gtest expectations).
+void QvTestExpectRomNeeds(const QvTestRom& rom, std::span<const QvTestRomNeed> cases);
 
 // An item's flag byte (bit 7: usable in battle) and target area code.
 void QvTestBattleRomItem(QvTestRom& rom, int32_t id, uint8_t flags, uint8_t area);
