@@ -1,0 +1,109 @@
+// A party turn end to end: the gauges make a seat ready and scripted pad
+// letters carry it through the command menu and the target cursor to its
+// committed command.
+#include <gtest/gtest.h>
+
+#include "battle/atb_gauges.h"
+#include "battle/battle_input.h"
+#include "battle/battle_menus.h"
+#include "battle/battle_script.h"
+#include "battle/battle_wram.h"
+#include "battle/context_none.h"
+#include "field/joypad.h"
+#include "support/battle_frame_rig.h"
+#include "support/temp_files.h"
+
+namespace {
+
+// Seat 0 slow (speed 4, base 81) and seat 1 fast (speed 16, base 9): the
+// start leaves seat 0 73 ticks from its turn. Seat 2 takes no turns; enemies
+// 3 and 4 are targetable.
+struct TurnRig {
+  QvBattleFrameRig rig;
+  QvTestNotes quiet;  // the stand-ins' notes
+  TurnRig() {
+    QvBattleNoneValues(rig.ctx.get());  // as the start-up leaves them
+    const uint8_t masks[8] = {0x80, 0x08, 0x40, 0x02, 0x04, 0x01, 0x10, 0x20};  // $2993-$299A
+    for (uint32_t i = 0; i < 8; i++) rig.Set(0x2993 + i, masks[i]);
+    rig.Set(0xAEFF + 0, 0);
+    rig.Set(0xAEFF + 1, 1);
+    rig.Set(0xAEFF + 2, 0xFF);
+    rig.Set(QvBattleCmbOffset(0) + 0x38, 4);
+    rig.Set(QvBattleCmbOffset(1) + 0x38, 16);
+    for (uint32_t k = 0; k < 8; k++) rig.Set(0xAEC9 + k, k < 2 ? uint8_t(0x10 + k) : 0xFF);
+    rig.Set(0x96F8, 1);
+    rig.Set(0x96F9, 1);
+    QvBattleAtbInit(rig.ctx.get());
+    QvBattleAtbStart(rig.ctx.get());
+    // Without the ROM image the start draws no turn list: the init's speed
+    // order stands, and the cursor (0: the last entry) names seat 0.
+    rig.ctx->turnEntries = 2;
+    rig.Set(0xAEC7, 2);
+  }
+  // The game's timer tick for the gauge array, which is not ported yet: each
+  // counting gauge steps down and a gauge reaching 0 runs out.
+  void GaugeTick() {
+    for (uint32_t i = 0; i <= 10; i++) {
+      if (rig.Get(0xB03A + i) != 1) continue;
+      const uint8_t n = rig.Get(0xAFAB + i);
+      if (n == 0xFF) continue;
+      if (n > 0) rig.Set(0xAFAB + i, uint8_t(n - 1));
+      if (n <= 1) rig.Set(0xB03A + i, 0x81);
+    }
+  }
+  // One battle frame: the tick, the scan, then the input as the existing
+  // input tests drive it (compose, remap, repeat, an input pass every second
+  // frame), since the frame machine's HUD frame count is still a stand-in.
+  void Frame(int32_t f) {
+    rig.ctx->frame = f;
+    GaugeTick();
+    QvBattleAtbScan(rig.ctx.get());
+    uint16_t pad = QvBattlePadCompose(rig.ctx.get(), 1, 1);
+    pad = QvFieldPadRemap(rig.w, pad);
+    QvBattlePadRepeat(rig.ctx.get(), pad);
+    if ((f & 1) == 0) QvBattleInputFrame(rig.ctx.get(), 0, "live");
+  }
+};
+
+TEST(BattleTurn, AGaugeMakesSeat0ReadyAndScriptLettersCommitAttackOnEnemy3) {
+  // An early A finds no open seat; the A on frame 74 chooses Attack, the one
+  // on frame 77 confirms enemy 3.
+  QvTestEnv env("QV_BATTLE_SCRIPT", "n:10,a:1,n:62,a:1,n:2,a:1,n:20");
+  QvBattleScriptTestReset();
+  TurnRig t;
+  QvBattleFrameRig& rig = t.rig;
+  ASSERT_EQ(rig.Get(0xAFAB + 0), 73);
+  ASSERT_EQ(rig.Get(0xB163 + 1), 0);
+  rig.Set(0x93F2, 0x5A);  // byte 4 is not written
+  rig.Set(0x0084, 0x77);  // an attack leaves $0084 as it stands
+  int32_t f = 1;
+  for (; f <= 72; f++) t.Frame(f);
+  EXPECT_EQ(rig.Get(0x93EE), 0) << "seat 0 still waits on its gauge";
+  EXPECT_EQ(rig.Get(0x95DA), 0);
+  EXPECT_EQ(rig.Get(0x9609), 0) << "the early A opened nothing";
+  EXPECT_EQ(rig.Get(kQvBattleCmdQueueLen), 0);
+  t.Frame(f++);
+  EXPECT_EQ(rig.Get(0xB03A + 0), 0x81) << "the gauge ran out on frame 73";
+  EXPECT_EQ(rig.Get(0x93EE), 0x81);
+  EXPECT_EQ(rig.Get(0x95D6), 0);
+  EXPECT_EQ(rig.Get(0x95DA), 1);
+  EXPECT_EQ(rig.Get(0xB188), 0x81);
+  t.Frame(f++);
+  EXPECT_EQ(rig.Get(0x9609), 1) << "the A on frame 74 chose Attack";
+  EXPECT_EQ(rig.Get(0xA62D), 3);
+  // Stop on the commit: later scans hand the queued command to the scheduler.
+  for (; f <= 90 && rig.Get(kQvBattleCmdQueueLen) == 0; f++) t.Frame(f);
+  EXPECT_EQ(f - 1, 78) << "the pass after the second A commits";
+
+  const uint8_t want[7] = {0x41, 0x80, 0x00, 0x03, 0x5A, 0xFF, 0x77};
+  for (uint32_t i = 0; i < 7; i++) EXPECT_EQ(rig.Get(kQvBattleCmdRecord + i), want[i]) << "byte " << i;
+  EXPECT_EQ(rig.Get(kQvBattleCmdQueue), 0);
+  EXPECT_EQ(rig.Get(kQvBattleCmdQueueLen), 1);
+  EXPECT_STREQ(rig.ctx->eventName, "pc-commit");
+  EXPECT_EQ(rig.ctx->cmdQueueCount, 1);
+  EXPECT_EQ(rig.Get(0xA6D9), 0xFF) << "the seat left the ready list";
+  EXPECT_EQ(rig.Get(0x9609), 0);
+  QvBattleScriptTestReset();
+}
+
+}  // namespace
