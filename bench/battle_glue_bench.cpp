@@ -42,6 +42,16 @@ double CopyNs() {
   return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
 }
 
+// The counters against the copy timed before and after the loop, and the
+// module and note sink put back.
+void Finish(benchmark::State& state, double copyBefore, double spentNs, int64_t n) {
+  const double copy = (copyBefore + CopyNs()) / 2;
+  state.counters["copy_ns"] = copy;
+  state.counters["ratio_to_copy"] = n ? spentNs / double(n) / copy : 0;
+  QvBattleModuleSet(nullptr);
+  QvNoteSinkSet(nullptr, nullptr);
+}
+
 // Three party seats and six enemies in view; with stay, the even enemies
 // stay on the map at the battle's end.
 void ThreeAgainstSix(QvTestBattleField& f, int stay) {
@@ -78,11 +88,7 @@ void BM_BattleStaging(benchmark::State& state) {
     n += started;
   }
   if (n != int64_t(state.iterations()) || f.Ram(0x01A8) != 0x10) state.SkipWithError("a staging did not start");
-  const double copyAfter = CopyNs();
-  state.counters["copy_ns"] = (copy + copyAfter) / 2;
-  state.counters["ratio_to_copy"] = n ? staged / double(n) / ((copy + copyAfter) / 2) : 0;
-  QvBattleModuleSet(nullptr);
-  QvNoteSinkSet(nullptr, nullptr);
+  Finish(state, copy, staged, n);
 }
 BENCHMARK(BM_BattleStaging)->Unit(benchmark::kMicrosecond);
 
@@ -114,11 +120,7 @@ void BM_BattleTeardownAndReturn(benchmark::State& state) {
     QvBattleHostReloadFlush(nullptr);
   }
   if (n != int64_t(state.iterations())) state.SkipWithError("a battle did not end and return");
-  const double copyAfter = CopyNs();
-  state.counters["copy_ns"] = (copy + copyAfter) / 2;
-  state.counters["ratio_to_copy"] = n ? spent / double(n) / ((copy + copyAfter) / 2) : 0;
-  QvBattleModuleSet(nullptr);
-  QvNoteSinkSet(nullptr, nullptr);
+  Finish(state, copy, spent, n);
 }
 BENCHMARK(BM_BattleTeardownAndReturn)->Unit(benchmark::kMicrosecond);
 

@@ -98,7 +98,7 @@ TEST_F(BattleReload, EachPartIsItsLoadAtTheBattlesDestination) {
     QvBattleHostReloadPart(w.get(), int32_t(l), c.parts);
     EXPECT_TRUE(Image(w.get()) == Image(want.get())) << c.name;
   }
-  // The parts did change the image where a load writes.
+  // The reload did change the image where a load writes.
   EXPECT_EQ(Bytes(w->bytes + 0xB000, w->bytes + 0xC000), Bytes(loc.tile_asm.begin(), loc.tile_asm.begin() + 4096));
   EXPECT_EQ(Bytes(w->bytes + 0xC000, w->bytes + 0xC800), Bytes(loc.bg3_asm.begin(), loc.bg3_asm.begin() + 2048));
 }
