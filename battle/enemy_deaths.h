@@ -5,9 +5,17 @@
 
 #include "battle/battle_context.h"
 
+struct QvWram;
+
 // Posts the queued enemy death sounds.
 void QvBattleDeathSfxFlush(QvBattleContext* ctx);
 // 1 while a dissolve holds the battle.
 int32_t QvBattleDissolveHold(const QvBattleContext* ctx);
 // Books a felled enemy.
 void QvBattleFelledApply(QvBattleContext* ctx, int32_t c);
+// The enemies' death timers, every frame from the action runner.
+void QvBattleDeathCountdown(QvBattleContext* ctx);
+// The death palette of enemy slot 0-7.
+void QvBattleDeathPalette(QvBattleContext* ctx, int32_t slot);
+// While $AEB2 is set, marks each felled enemy.
+void QvBattleFellFlagsApply(QvWram* w);

@@ -23,3 +23,5 @@ int32_t QvBattleSnapRendererPair(const QvBattleContext* ctx, const QvBattleConte
 
 // Registers ctx as the snapshot's owner, nothing taken or published yet.
 void QvBattleSnapOwnerSet(QvBattleContext* ctx);
+// Copies the producer pair into the renderer pair (the vertical blank).
+void QvBattleSnapCommit(QvBattleContext* ctx);

@@ -38,6 +38,10 @@
 #include "battle/hud_messages.h"
 #include "battle/self_checks.h"
 #include "battle/enemy_ai.h"
+#include "battle/turn_end.h"
+#include "battle/asc_arm.h"
+#include "battle/asc_run.h"
+#include "battle/attack_formula.h"
 #include "battle/battle_module.h"
 #include "battle/battle_trace.h"
 #include "battle/context_none.h"
@@ -700,4 +704,197 @@ QV_BATTLE_STAND_IN(QvBattleEnemyStageCheck);
 int32_t QvBattleEnemyStageCheck() {
   QvBattleStandInSay(&qvStandIn_QvBattleEnemyStageCheck);
   return 1;
+}
+
+// ---- what the action families call of one another ----
+QV_BATTLE_STAND_IN(QvBattleTurnEnd);
+int32_t QvBattleTurnEnd(QvBattleContext* /*ctx*/, int32_t /*actor*/, int32_t /*party*/, int32_t /*counter*/, int32_t /*status*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTurnEnd);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleSeatCommandClear);
+void QvBattleSeatCommandClear(QvWram* /*w*/, int32_t /*seat*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSeatCommandClear);
+}
+
+QV_BATTLE_STAND_IN(QvBattleDamageShow);
+void QvBattleDamageShow(QvBattleContext* /*ctx*/, int32_t /*group*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDamageShow);
+}
+
+QV_BATTLE_STAND_IN(QvBattleDamageSlotStart);
+void QvBattleDamageSlotStart(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*amount*/, int32_t /*miss*/, int32_t /*kind*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDamageSlotStart);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTargetCycle);
+int32_t QvBattleTargetCycle(QvWram* /*w*/, int32_t /*step*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTargetCycle);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvAscActionArm);
+int32_t QvAscActionArm(QvBattleContext* /*ctx*/, int32_t /*actor*/, int32_t /*techFlag*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscActionArm);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvAscArm);
+void QvAscArm(QvBattleContext* /*ctx*/, int32_t /*selector*/, int32_t /*type*/, int32_t /*party*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscArm);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTargetListBuild);
+void QvBattleTargetListBuild(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTargetListBuild);
+}
+
+QV_BATTLE_STAND_IN(QvAscRun);
+void QvAscRun(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscRun);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAttackRun);
+int32_t QvBattleAttackRun(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t* /*target*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAttackRun);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAttackFormula);
+int32_t QvBattleAttackFormula(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t /*target*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAttackFormula);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDmgApply);
+int32_t QvBattleDmgApply(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t /*target*/, int32_t /*amount*/, int32_t* booked) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDmgApply);
+  if (booked) {
+    *booked = 0;
+  }
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDmgCombine);
+int32_t QvBattleDmgCombine(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*base*/, int32_t /*defence*/, int32_t /*bonus*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDmgCombine);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDmgStore);
+int32_t QvBattleDmgStore(QvWram* /*w*/, int32_t /*value*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDmgStore);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDmgTableClear);
+void QvBattleDmgTableClear(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDmgTableClear);
+}
+
+QV_BATTLE_STAND_IN(QvBattleDmgTableFill);
+void QvBattleDmgTableFill(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDmgTableFill);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTechFx);
+void QvBattleTechFx(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTechFx);
+}
+
+QV_BATTLE_STAND_IN(QvBattleItemFx);
+int32_t QvBattleItemFx(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*item*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleItemFx);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleItemTrace);
+void QvBattleItemTrace(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*item*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleItemTrace);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTargetSeed);
+void QvBattleTargetSeed(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTargetSeed);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTargetNext);
+int32_t QvBattleTargetNext(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTargetNext);
+  return -1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleTechUsable);
+int32_t QvBattleTechUsable(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTechUsable);
+  return 1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleTechMpPay);
+void QvBattleTechMpPay(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTechMpPay);
+}
+
+QV_BATTLE_STAND_IN(QvBattlePartnerSeats);
+void QvBattlePartnerSeats(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePartnerSeats);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTechAtbDelay);
+void QvBattleTechAtbDelay(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTechAtbDelay);
+}
+
+QV_BATTLE_STAND_IN(QvBattleEarlyDeath);
+void QvBattleEarlyDeath(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleEarlyDeath);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHitReactArm);
+void QvBattleHitReactArm(QvBattleContext* /*ctx*/, int32_t /*count*/, const int32_t* /*targets*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHitReactArm);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHpLoss);
+int32_t QvBattleHpLoss(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*amount*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHpLoss);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusRoll);
+void QvBattleStatusRoll(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*accuracy*/, int32_t /*mask*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusRoll);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusSet);
+int32_t QvBattleStatusSet(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*category*/, int32_t /*mask*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusSet);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleCharmTech);
+int32_t QvBattleCharmTech(QvBattleContext* /*ctx*/, int32_t /*caster*/, int32_t /*target*/, int32_t /*chance*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCharmTech);
+  return 0xFF;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDeathCountdown);
+void QvBattleDeathCountdown(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDeathCountdown);
+}
+
+QV_BATTLE_STAND_IN(QvBattleDeathPalette);
+void QvBattleDeathPalette(QvBattleContext* /*ctx*/, int32_t /*slot*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDeathPalette);
+}
+
+QV_BATTLE_STAND_IN(QvBattleFellFlagsApply);
+void QvBattleFellFlagsApply(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleFellFlagsApply);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSnapCommit);
+void QvBattleSnapCommit(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSnapCommit);
 }
