@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 8616;
+inline constexpr int32_t kQvBattleContextUsed = 9116;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -51,6 +51,18 @@ struct QvBattleVideoLatch {
   uint8_t lineMode;      // bit 0, bit 1: see the frame machine
   uint8_t pad[3];
 };
+
+// A damage-number slot: started by the damage show, aged by the runner.
+struct QvBattleDmgSlot {
+  int32_t active;
+  int32_t amount;
+  int32_t x, y;               // screen position
+  int32_t age;
+  int32_t miss;
+  int32_t kind;
+  int32_t rise;               // rise offset for the age
+};
+static_assert(sizeof(QvBattleDmgSlot) == 32);
 
 struct QvBattleContext {
   // ---- Header (fixed order; the staging writes it) ----
@@ -116,8 +128,22 @@ struct QvBattleContext {
   int32_t scriptEndRel, scriptArmed, endWait;
   int32_t statusAction;
   int32_t pcActions, enemyActions;  // closed actions of each side
-  // The damage formula's critical flag.
+  int32_t damageShowOff;      // no damage numbers from the runner
+  int32_t critFlash[2], critFlash2Done;
+  int32_t weaponSfxRel;       // rel of the first weapon sound
+  // Set when an enemy's script is armed.
+  int32_t actionScripted, scriptStrikeFlash, scriptLeavesDamage;
+  int32_t hurtPoseTimer, hurtPoseTarget;  // an enemy's 15-frame hurt pose
+  int32_t aftermathDone;
+  int32_t statusActionKind, emptyArea, counterAction, actionMark;
+  int32_t pcMisses, missLogged, missPopup;
+  QvBattleDmgSlot dmgSlots[11];
+  int32_t stageNext, stageStart;  // effect staging of the live action
+  uint8_t tintBusy;           // $CCEA as the runner found it this frame
+  uint8_t pad3[3];
+  // The damage formula's critical flag and the last single attack's miss.
   int32_t criticalHit;
+  int32_t attackMissed;
   // The action walk.
   int32_t walkSet, walkArriveFrame, walkHomeFrame;
 
@@ -126,8 +152,11 @@ struct QvBattleContext {
   int32_t schedDelay;
   int32_t demoBattle;
   int32_t schedWipeFrame, schedDueFrame;
-  int32_t pcActPending;
+  int32_t pcActPending, pcActSeat, pcActTarget, pcActTech, pcActItem;
   int32_t actionTechId, actionItemId;
+  int32_t actionAmount;       // amount of the primary target
+  int32_t targetHit[8];       // per entry of targets: the hit landed
+  int32_t cursorRepeatDir, cursorRepeatWait;  // the held command cursor
   int32_t ladderWipeSkip;     // the next action start does not wipe the pose ladders
 
   // The active-time gauges.

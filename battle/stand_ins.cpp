@@ -898,3 +898,18 @@ QV_BATTLE_STAND_IN(QvBattleSnapCommit);
 void QvBattleSnapCommit(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSnapCommit);
 }
+
+QV_BATTLE_STAND_IN(QvBattleDmgRiseStep);
+void QvBattleDmgRiseStep(QvBattleContext* /*ctx*/, int32_t /*slot*/, int32_t /*index*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDmgRiseStep);
+}
+
+QV_BATTLE_STAND_IN(QvBattlePalRowRestore);
+void QvBattlePalRowRestore(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePalRowRestore);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTintLoad);
+void QvBattleTintLoad(QvWram* /*w*/, uint32_t /*romOffset*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTintLoad);
+}
