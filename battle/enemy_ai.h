@@ -11,6 +11,9 @@ struct QvWram;
 void QvBattleAiDecidePass(QvBattleContext* ctx);
 // Every combatant is its own alias again ($AE6D-$AE77 = 0-10).
 void QvBattleAliasReset(QvWram* w);
+// A party action's target ($AECC) moved to a present enemy when gone: 0, or
+// -1 when no enemy is left.
+int32_t QvBattleRetargetEnemy(QvWram* w, const uint8_t* rom, int32_t romLen);
 // The nearest or farthest candidate of the mode (0-3) for the actor, also
 // left in $9873; with no candidate the previous $9873 stands.
 int32_t QvBattleAiNearest(QvBattleContext* ctx, int32_t actor, int32_t mode);

@@ -755,49 +755,6 @@ void QvAscRun(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
   QvBattleStandInSay(&qvStandIn_QvAscRun);
 }
 
-QV_BATTLE_STAND_IN(QvBattleAttackRun);
-int32_t QvBattleAttackRun(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t* /*target*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAttackRun);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleAttackFormula);
-int32_t QvBattleAttackFormula(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t /*target*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAttackFormula);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDmgApply);
-int32_t QvBattleDmgApply(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t /*target*/, int32_t /*amount*/, int32_t* booked) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDmgApply);
-  if (booked) {
-    *booked = 0;
-  }
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDmgCombine);
-int32_t QvBattleDmgCombine(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*base*/, int32_t /*defence*/, int32_t /*bonus*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDmgCombine);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDmgStore);
-int32_t QvBattleDmgStore(QvWram* /*w*/, int32_t /*value*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDmgStore);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDmgTableClear);
-void QvBattleDmgTableClear(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDmgTableClear);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDmgTableFill);
-void QvBattleDmgTableFill(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDmgTableFill);
-}
-
 QV_BATTLE_STAND_IN(QvBattleTechFx);
 void QvBattleTechFx(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleTechFx);
@@ -912,4 +869,11 @@ void QvBattlePalRowRestore(QvWram* /*w*/) {
 QV_BATTLE_STAND_IN(QvBattleTintLoad);
 void QvBattleTintLoad(QvWram* /*w*/, uint32_t /*romOffset*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleTintLoad);
+}
+
+// ---- attack formula: what it calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleRetargetEnemy);
+int32_t QvBattleRetargetEnemy(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleRetargetEnemy);
+  return 0;  // the target stands
 }
