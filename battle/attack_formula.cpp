@@ -20,6 +20,7 @@
 
 static QvEnvSwitch statusTest{"QV_BATTLE_STATUSTEST"};
 static int wakeSaid = 0;  // the wake line is printed once a process
+static int b1f8Said = 0;  // so is the first read of $B1F8
 
 // ROM tables (file offsets).
 static constexpr int32_t kTechRecords = 0x0C1BEB;       // 11 bytes a tech
@@ -454,7 +455,14 @@ int32_t QvBattleAttackFormula(QvBattleContext* ctx, int32_t attacker, int32_t ta
     woke = QvBattleWake(ctx, target);
     const uint8_t pick = QvFormulaRec(w, attacker, 0x01);
     const uint32_t k = (pick & 0x80) ? 0x3F : (pick & 0x40) ? 0x40 : (pick & 0x20) ? 0x41 : 0x42;
-    const uint16_t index = uint16_t(QvBattleRd16(w, QvBattleCmbOffset(attacker) + k) + QvBattleRd16(w, 0xB1F8));
+    // No battle code sets $B1F8: it is taken as the start-up left it.
+    const uint16_t extra = QvBattleRd16(w, 0xB1F8);
+    if (!b1f8Said && QvBattleTraceOn()) {
+      b1f8Said = 1;
+      fprintf(stderr, "battle-b1f8 f%d atk=%d B1F8=%04X (taken as the start-up left it)\n", ctx->frame, attacker,
+              extra);
+    }
+    const uint16_t index = uint16_t(QvBattleRd16(w, QvBattleCmbOffset(attacker) + k) + extra);
     QvFormulaMul(w, Rd(w, 0x5E70 + uint32_t(index)), Rd(w, 0xAEEF));
     base = QvFormulaDiv(w, 18);
     bonus = Rand(w, rom, QvFormulaMul(w, pw, 77) >> 8);
@@ -523,5 +531,6 @@ int32_t QvBattleAttackFormula(QvBattleContext* ctx, int32_t attacker, int32_t ta
 
 void QvBattleFormulaTestReset() {
   wakeSaid = 0;
+  b1f8Said = 0;
   QvEnvForget(&statusTest);
 }

@@ -38,7 +38,7 @@ static uint16_t Element(QvWram* w, int32_t argBits, int32_t target, uint16_t a) 
       k = bit;
       break;
     }
-  if (k < 0 || target > 10) return a;
+  if (k < 0 || target < 0 || target > 10) return a;
   const uint8_t b = QvFormulaRec(w, target, 0x3F + uint32_t(k));
   if (b & 0x80) Wr(w, 0xB1FC, Rd(w, 0xB1FC) | 0x40);
   uint8_t t = b & 0x3F;

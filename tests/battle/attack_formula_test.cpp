@@ -128,6 +128,36 @@ TEST_F(DmgApply, AFellingAmountMarksASeatOrAnEnemyDying) {
   EXPECT_EQ(Get16(QvBattleCmbOffset(6) + 3), 31);  // the HP loss takes the HP off later
 }
 
+TEST_F(DmgApply, TheActionsAndTheWeaponsExtraEffectsRunFirst) {
+  QvTestExtraEffectPut(rom, 0x21, 10, 0, 0);  // element
+  QvTestExtraEffectPut(rom, 0x22, 2, 3, 1);   // x 3
+  Install();
+  // The action's own effect: an absorbing element turns the hit into a heal.
+  Set(0xB2CC, 0x21);
+  Set(0xB190, 0x80);
+  SetRec(4, 0x3F, 0x84);
+  int32_t booked = 0;
+  EXPECT_EQ(QvBattleDmgApply(ctx.get(), 0, 4, 100, &booked), -100);
+  EXPECT_EQ(booked, 1);
+  EXPECT_EQ(DmgKind(4), 1);
+  EXPECT_EQ(PopupFlags(4), 0x80);
+  EXPECT_EQ(Popup(4), uint16_t(-100));
+  EXPECT_EQ(Get(0xB2CC), 0x21);
+  EXPECT_EQ(Get(0xAE78), 0x21);
+
+  // The weapon's, when the record lets it and the weapon's enable bit is set.
+  Set(0xB2CC, 0);
+  Set(0xAE4E, 0x80);
+  SetRec(0, 0x46, 0x22);
+  SetRec(0, 0x47, 0x00);
+  EXPECT_EQ(QvBattleDmgApply(ctx.get(), 0, 4, 100, &booked), 100);
+  SetRec(0, 0x47, 0x01);
+  EXPECT_EQ(QvBattleDmgApply(ctx.get(), 0, 4, 100, &booked), 300);
+  EXPECT_EQ(Get(0xB2CC), 0);  // the action's own id again
+  Set(0xAE4E, 0);
+  EXPECT_EQ(QvBattleDmgApply(ctx.get(), 0, 4, 100, &booked), 100);
+}
+
 TEST_F(DmgApply, OutOfRangeCombatantsBookNothing) {
   int32_t booked = -1;
   EXPECT_EQ(QvBattleDmgApply(ctx.get(), 0, 11, 50, &booked), 0);
@@ -580,6 +610,16 @@ TEST_F(Attack, EachTraceLineOnce) {
          QvBattleAttackFormula(ctx.get(), 0, 4);
          SetRec(4, 0x1E, 0x06);
          QvBattleAttackFormula(ctx.get(), 0, 4);  // once a process
+       }},
+      {"battle-b1f8 f12 atk=4 B1F8=0102 (taken as the start-up left it)\n",
+       [&] {
+         Set(0xAEE3, 1);
+         Set(0xAEEB, 0);
+         Set(0xB2C8, 0);
+         Set(0xAE4D, 0x20);
+         Set16(0xB1F8, 0x0102);
+         QvBattleAttackFormula(ctx.get(), 4, 1);
+         QvBattleAttackFormula(ctx.get(), 4, 1);  // once a process
        }},
       {"status-gate AE4D=20 fire=0 acc=00 mask=00 src=header timed-unported=0\n",
        [&] {
