@@ -33,7 +33,6 @@
 #include "battle/death_effects.h"
 #include "battle/screen_bits.h"
 #include "battle/ai_areas.h"
-#include "battle/tech_effects.h"
 #include "battle/hud_windows.h"
 #include "battle/hud_messages.h"
 #include "battle/self_checks.h"
@@ -580,12 +579,6 @@ void QvBattleAreaCircle(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAreaCircle);
 }
 
-// ---- tech effects ----
-QV_BATTLE_STAND_IN(QvBattleDemoCommitTech);
-void QvBattleDemoCommitTech(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*tech*/, int32_t /*target*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDemoCommitTech);
-}
-
 // ---- death effects ----
 uint8_t qvBattleFelled[11];
 
@@ -798,54 +791,6 @@ void QvBattleDmgTableFill(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleDmgTableFill);
 }
 
-QV_BATTLE_STAND_IN(QvBattleTechFx);
-void QvBattleTechFx(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTechFx);
-}
-
-QV_BATTLE_STAND_IN(QvBattleItemFx);
-int32_t QvBattleItemFx(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*item*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleItemFx);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleItemTrace);
-void QvBattleItemTrace(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*item*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleItemTrace);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetSeed);
-void QvBattleTargetSeed(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetSeed);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetNext);
-int32_t QvBattleTargetNext(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetNext);
-  return -1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleTechUsable);
-int32_t QvBattleTechUsable(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTechUsable);
-  return 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleTechMpPay);
-void QvBattleTechMpPay(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTechMpPay);
-}
-
-QV_BATTLE_STAND_IN(QvBattlePartnerSeats);
-void QvBattlePartnerSeats(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePartnerSeats);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTechAtbDelay);
-void QvBattleTechAtbDelay(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTechAtbDelay);
-}
-
 QV_BATTLE_STAND_IN(QvBattleEarlyDeath);
 void QvBattleEarlyDeath(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleEarlyDeath);
@@ -912,4 +857,64 @@ void QvBattlePalRowRestore(QvWram* /*w*/) {
 QV_BATTLE_STAND_IN(QvBattleTintLoad);
 void QvBattleTintLoad(QvWram* /*w*/, uint32_t /*romOffset*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleTintLoad);
+}
+
+// ---- the damage formula's steps the tech and enemy effects call ----
+QV_BATTLE_STAND_IN(QvBattleAttackHeader);
+void QvBattleAttackHeader(QvBattleContext* /*ctx*/, int32_t /*attacker*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAttackHeader);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHitRoll);
+int32_t QvBattleHitRoll(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t /*target*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHitRoll);
+  return 1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDefStatus);
+int32_t QvBattleDefStatus(QvWram* /*w*/, int32_t /*target*/, int32_t /*selector*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDefStatus);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAtkStatus);
+int32_t QvBattleAtkStatus(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t base) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAtkStatus);
+  return base;
+}
+
+QV_BATTLE_STAND_IN(QvBattleWake);
+int32_t QvBattleWake(QvBattleContext* /*ctx*/, int32_t /*target*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleWake);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDmgEntrySet);
+void QvBattleDmgEntrySet(QvWram* /*w*/, int32_t /*c*/, int32_t /*value*/, int32_t /*kind*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDmgEntrySet);
+}
+
+QV_BATTLE_STAND_IN(QvBattlePopupSet);
+void QvBattlePopupSet(QvWram* /*w*/, int32_t /*c*/, int32_t /*value*/, int32_t /*flags*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePopupSet);
+}
+
+QV_BATTLE_STAND_IN(QvBattleMissMark);
+void QvBattleMissMark(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*bits*/, int32_t /*kind*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMissMark);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTargetDescSet);
+void QvBattleTargetDescSet(QvWram* /*w*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTargetDescSet);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAtkOffsetSet);
+void QvBattleAtkOffsetSet(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAtkOffsetSet);
+}
+
+QV_BATTLE_STAND_IN(QvBattleDrain);
+void QvBattleDrain(QvBattleContext* /*ctx*/, int32_t /*kind*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDrain);
 }
