@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
@@ -104,6 +105,27 @@ TEST(TechFx, AParticipantMissingFromTheBattleAbandonsTheRest) {
   EXPECT_EQ(rig.Get(0xB2C7), 1);
 }
 
+TEST(TechFx, TheTraceNamesEachHealAndTheAbandonedRest) {
+  TechWorld t;
+  QvTestTechRecord(t.rom, 60, {3, 0, 0, 0, 0, 10, 11, 12, 0, 0, 0});
+  QvTestBattleRomInstall install(t.rom);
+  QvBattleFrameRig rig;
+  TechWorld::Party(rig);
+  rig.Set(0xB1BE + 1, 0xFF);
+  TechWorld::Targets(rig.ctx.get(), {2});
+  setenv("QV_BATTLE_TRACE", "1", 1);
+  QvBattleTraceTestReset();
+  testing::internal::CaptureStderr();
+  QvBattleTechFx(rig.ctx.get(), 60);
+  const std::string out = testing::internal::GetCapturedStderr();
+  unsetenv("QV_BATTLE_TRACE");
+  QvBattleTraceTestReset();
+  EXPECT_NE(out.find("techfx tech=3C effect0 rec=0A seat=0 tgt=2 HEAL 50\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("techfx tech=3C effect1: participant 01 has no seat -- the rest aborted (D742)\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST(TechFx, AnUnportedKindDoesNothingAndTheTechGoesOn) {
   TechWorld t;
   QvTestEffectRecord(t.rom, 13, {4, 5, 0x80});
@@ -200,9 +222,9 @@ TEST(TechDamage, DISABLED_TypeOneIsPowerTimesTwelvePwAndFiveWep) {
   EXPECT_EQ(QvBattleTechDamage(rig.ctx.get(), 0, 5, 21), 195);
 }
 
-// Waits for the damage formula's hit roll and application: four hits whose
-// first misses by the roll still let the second miss; after the first that
-// lands the rest cannot miss, and the sum goes to the target as one number.
+// Waits for the damage formula's hit roll and application: of four hits,
+// once one lands the rest cannot miss ($AE4D becomes 0x20), and the sum
+// goes to the target as one number.
 TEST(TechFx, DISABLED_AMultiHitEffectCannotMissOnceAHitLanded) {
   TechWorld t;
   QvTestEffectRecord(t.rom, 15, {8, 4, 0, 0x3A, 0x3A, 1, 0x3E, 0x00, 0, 9, 0, 0x80});
