@@ -38,7 +38,7 @@ int32_t Rand(QvWram* w, int32_t max) {
 
 }  // namespace
 
-// C1/DB3x: an amount that leaves a remainder by 50 gains a random part of
+// An amount that leaves a remainder by 50 gains a random part of
 // up to the power less 1, so a round amount heals exactly.
 void QvBattleHeal(QvBattleContext* ctx, int32_t target, int32_t power, int32_t multiplier, int32_t bits,
                   int32_t* hpTotal, int32_t* mpTotal) {

@@ -249,7 +249,7 @@ static void MultiHit(QvBattleContext* ctx, int32_t tech, int32_t record, int32_t
   }
 }
 
-// C1/D6xx: the tech's effects, one per participant slot.
+// The tech's effects, one per participant slot.
 void QvBattleTechFx(QvBattleContext* ctx, int32_t tech) {
   if (!ctx) return;
   int32_t n = ctx->targetCount < 1 ? 1 : ctx->targetCount > 8 ? 8 : ctx->targetCount;
