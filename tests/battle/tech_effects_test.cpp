@@ -178,6 +178,29 @@ TEST(TechFx, AMissStopsTheTechWhenItsStopByteHasBit7) {
   }
 }
 
+// Four hits that all meet the target's class: none lands, so none turns
+// the later ones into sure hits; each hit has its own damage-table index,
+// and the target still gets the (empty) sum as one landed number.
+TEST(TechFx, AMultiHitEffectThatNeverLandsLetsEveryHitMiss) {
+  TechWorld t;
+  QvTestEffectRecord(t.rom, 15, {8, 4, 0, 0x3A, 0x3A, 1, 0x3E, 0x00, 0, 9, 0x01, 0x40});
+  QvTestTechRecord(t.rom, 60, {3, 0, 0, 0, 0, 15, 0x80, 0x80, 0x07, 0, 0});
+  QvTestBattleRomInstall install(t.rom);
+  QvBattleFrameRig rig;
+  TechWorld::Party(rig);
+  rig.Set(QvBattleCmbOffset(5) + 0x19, 0x01);
+  QvBattleContext* ctx = rig.ctx.get();
+  TechWorld::Targets(ctx, {5});
+  ctx->targetDamage[0] = 99;
+  QvBattleTechFx(ctx, 60);
+  EXPECT_EQ(rig.Get(0xAE4D), 0x00) << "no hit landed";
+  EXPECT_EQ(rig.Get(0xB200), 0x80);
+  EXPECT_EQ(rig.Get(0xAD9B), 5) << "four hits, then the effect's own step";
+  EXPECT_EQ(rig.Get(0xB2CC), 0x07) << "the extra effect is kept across the hits";
+  EXPECT_EQ(ctx->targetDamage[0], 0);
+  EXPECT_EQ(ctx->targetHit[0], 1);
+}
+
 TEST(TechHit, AClassMissNeedsAnEnemyTargetAndNoBit4) {
   QvBattleFrameRig rig;
   QvBattleContext* ctx = rig.ctx.get();
