@@ -45,6 +45,7 @@ TEST(EnemyFx, AHealActionHealsEachTargetAndSetsTheAmount) {
   QvBattleContext* ctx = rig.ctx.get();
   const int32_t targets[2] = {4, 5};
   ctx->targets[5] = 9;
+  ctx->targetDamage[0] = 7;  // the last action's total: this one starts from 0
   QvBattleEnemyFx(ctx, 4, 2, targets);
   EXPECT_EQ(ctx->targetCount, 2);
   EXPECT_EQ(ctx->targets[5], 0) << "the rest of the list is cleared";

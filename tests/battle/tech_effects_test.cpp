@@ -201,6 +201,23 @@ TEST(TechFx, AMultiHitEffectThatNeverLandsLetsEveryHitMiss) {
   EXPECT_EQ(ctx->targetHit[0], 1);
 }
 
+// A multi-hit effect puts the effect index back to 0; in the second slot
+// the game's loop would run the tech's effects again without end. Here the
+// effects still advance one slot at a time and the tech ends.
+TEST(TechFx, AMultiHitEffectInALaterSlotStillEndsTheTech) {
+  TechWorld t;
+  QvTestEffectRecord(t.rom, 15, {8, 2, 0, 0x3A, 0x3A, 1, 0x3E, 0x00, 0, 9, 0x01, 0x40});
+  QvTestTechRecord(t.rom, 60, {3, 0, 0, 0, 0, 11, 15, 12, 0, 0, 0});
+  QvTestBattleRomInstall install(t.rom);
+  QvBattleFrameRig rig;
+  TechWorld::Party(rig);
+  rig.Set(QvBattleCmbOffset(5) + 0x19, 0x01);
+  QvBattleContext* ctx = rig.ctx.get();
+  TechWorld::Targets(ctx, {5});
+  QvBattleTechFx(ctx, 60);
+  EXPECT_EQ(rig.Get(0xB2CB), 2) << "the third participant's effect ran last";
+}
+
 TEST(TechHit, AClassMissNeedsAnEnemyTargetAndNoBit4) {
   QvBattleFrameRig rig;
   QvBattleContext* ctx = rig.ctx.get();
