@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 9116;
+inline constexpr int32_t kQvBattleContextUsed = 9240;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -235,6 +235,16 @@ struct QvBattleContext {
   // The scheduler's queue the commit fills: seat, enemy index, tech id, item
   // id, party target, 0.
   int32_t cmdQueue[3][6];
+
+  // The tech and item effects: the MP healed per entry of targets, the last
+  // item's MP and whether it healed MP alone; the demo battle's queued techs
+  // (seat, enemy slot or -1, tech, then 0, -1, 0), their count and the two
+  // frame marks of the last one.
+  int32_t targetMpHeal[8];
+  int32_t itemMpTotal, itemMpOnly;
+  int32_t demoTechQueue[3][6];
+  int32_t demoTechCount;
+  int32_t demoTechMarks[2];
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

@@ -27,3 +27,5 @@ int32_t QvBattleCharmTech(QvBattleContext* ctx, int32_t caster, int32_t target, 
 // Set by the HP loss when an enemy falls, cleared by the combatant set-up;
 // the frame machine books each set byte (combatants 3-10).
 extern uint8_t qvBattleFelled[11];
+// The drain of the attacker $B18B from the target $B1FD: kind 3 HP, 7 MP.
+void QvBattleDrain(QvBattleContext* ctx, int32_t kind);

@@ -4,7 +4,6 @@
 // once when first called. A family that is built takes its routines out of
 // this file, and the list test sees them go.
 #include "battle/stand_in.h"
-
 #include "battle/battle_startup.h"
 #include "battle/combatant_records.h"
 #include "battle/party_stats.h"
@@ -580,12 +579,6 @@ void QvBattleAreaCircle(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAreaCircle);
 }
 
-// ---- tech effects ----
-QV_BATTLE_STAND_IN(QvBattleDemoCommitTech);
-void QvBattleDemoCommitTech(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*tech*/, int32_t /*target*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDemoCommitTech);
-}
-
 // ---- death effects ----
 uint8_t qvBattleFelled[11];
 
@@ -755,54 +748,6 @@ void QvAscRun(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
   QvBattleStandInSay(&qvStandIn_QvAscRun);
 }
 
-QV_BATTLE_STAND_IN(QvBattleTechFx);
-void QvBattleTechFx(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTechFx);
-}
-
-QV_BATTLE_STAND_IN(QvBattleItemFx);
-int32_t QvBattleItemFx(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*item*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleItemFx);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleItemTrace);
-void QvBattleItemTrace(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*item*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleItemTrace);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetSeed);
-void QvBattleTargetSeed(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetSeed);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetNext);
-int32_t QvBattleTargetNext(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetNext);
-  return -1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleTechUsable);
-int32_t QvBattleTechUsable(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTechUsable);
-  return 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleTechMpPay);
-void QvBattleTechMpPay(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTechMpPay);
-}
-
-QV_BATTLE_STAND_IN(QvBattlePartnerSeats);
-void QvBattlePartnerSeats(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePartnerSeats);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTechAtbDelay);
-void QvBattleTechAtbDelay(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTechAtbDelay);
-}
-
 QV_BATTLE_STAND_IN(QvBattleEarlyDeath);
 void QvBattleEarlyDeath(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleEarlyDeath);
@@ -876,4 +821,10 @@ QV_BATTLE_STAND_IN(QvBattleRetargetEnemy);
 int32_t QvBattleRetargetEnemy(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleRetargetEnemy);
   return 0;  // the target stands
+}
+
+// ---- the damage formula's steps the tech and enemy effects call ----
+QV_BATTLE_STAND_IN(QvBattleDrain);
+void QvBattleDrain(QvBattleContext* /*ctx*/, int32_t /*kind*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDrain);
 }

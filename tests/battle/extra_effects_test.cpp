@@ -201,7 +201,6 @@ TEST_F(ExtraFx, StatusDrawsAreOneDrawEach) {
     Run(routine, 99, 0x04, 100, 100);
     EXPECT_EQ(Get(0x26), 1) << int(routine);
   }
-  EXPECT_GE(notes.Count("[battle] NOT PORTED: QvBattleStatusSet\n"), 1);
   Set(0x26, 0);
   Run(6, 0, 0, 100, 0, 0, 11);  // no target: no draw
   EXPECT_EQ(Get(0x26), 0);
