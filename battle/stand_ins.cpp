@@ -69,12 +69,6 @@ void QvBattleSnapOwnerSet(QvBattleContext* /*ctx*/) {
 }
 
 // ---- combatant records: what the set-up calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattlePartyStatsLoad);
-void QvBattlePartyStatsLoad(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, uint32_t /*rec*/,
-                            int32_t /*character*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePartyStatsLoad);
-}
-
 QV_BATTLE_STAND_IN(QvBattleHudPartyDraw);
 void QvBattleHudPartyDraw(QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudPartyDraw);
