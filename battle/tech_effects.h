@@ -26,3 +26,7 @@ int32_t QvBattleTechUsable(QvBattleContext* ctx, int32_t tech);
 void QvBattleTechMpPay(QvBattleContext* ctx, int32_t tech);
 void QvBattlePartnerSeats(QvBattleContext* ctx, int32_t tech);
 void QvBattleTechAtbDelay(QvBattleContext* ctx, int32_t tech);
+// The seat of the tech's participant in slot 0-2, -1 when it has none, its
+// character is above 6 or no ROM image is given.
+struct QvBattleRomView;
+int32_t QvBattleTechSeat(const QvWram* w, const QvBattleRomView* rom, int32_t tech, int32_t slot);
