@@ -491,4 +491,68 @@ TEST_F(Sched, TheHeldCursorRepeatsAfterSixFramesThenEveryTwo) {
   EXPECT_EQ(ctx->cursorRepeatDir, -1);
 }
 
+struct SchedTrace : Sched {
+  QvTestEnv env{"QV_BATTLE_TRACE", "1"};
+  void SetUp() override {
+    Sched::SetUp();
+    QvBattleTraceTestReset();
+    testing::internal::CaptureStderr();
+  }
+  std::string Out() {
+    const std::string out = testing::internal::GetCapturedStderr();
+    QvBattleTraceTestReset();
+    return out;
+  }
+};
+
+TEST_F(SchedTrace, ABlockedTechPrintsItsDropWithTheLockBytes) {
+  Queue(2, 0, 0x05, 0, -1);
+  rig.Set(0xA0D1, 0x01);
+  rig.Set(0xA0D2, 0x20);
+  rig.Set(0xA0D3, 0xFF);
+  QvBattleCmdSchedule(ctx);
+  const std::string out = Out();
+  EXPECT_NE(out.find("techdrop f100 seat=2 tech=05 B3C8=FF lock=0120FF (C1/D74F -> C1/BC5A)\n"), std::string::npos)
+      << out;
+}
+
+TEST_F(SchedTrace, AnItemActionPrintsItsItemTrace) {
+  ctx->pcActPending = 1;
+  ctx->pcActSeat = 0;
+  ctx->pcActTarget = 1;
+  ctx->pcActItem = 0x21;
+  ctx->actionItemId = 0x21;
+  ctx->actionAmount = -30;
+  ctx->itemChosenIndex = 2;
+  rig.Set(0x1583 + 10, 4);  // the count of list entry 2
+  rig.Set(0x5E30, 0x2C);
+  rig.Set(0x5E31, 0x01);
+  QvBattlePcActionStart(ctx);
+  const std::string out = Out();
+  const std::string want = "itemtrace f100 pc-act-item   95DB=0 95E5=0 9609=0 960D=00 9F35=00 9F36=00 93EF=00 ";
+  EXPECT_NE(out.find(want), std::string::npos) << out;
+  EXPECT_NE(out.find(" cnt=4 9877=00 AE93=00 A013=1 tavinHP=300 "), std::string::npos) << out;
+  EXPECT_NE(out.find(" heal=-30 itemId=33\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("techact:"), std::string::npos);
+}
+
+TEST_F(SchedTrace, ATechActionPrintsItsOpening) {
+  ctx->pcActPending = 1;
+  ctx->pcActSeat = 0;
+  ctx->pcActTarget = 3;
+  ctx->pcActTech = 0x05;
+  ctx->targetCount = 1;
+  ctx->targetDamage[0] = 17;
+  rig.Set(0x5E34, 12);
+  rig.Set(0x5EB4, 7);
+  rig.Set(0x5F34, 0);
+  rig.Set(0x5F35, 1);
+  QvBattlePcActionStart(ctx);
+  const std::string out = Out();
+  EXPECT_NE(out.find("techact: seat=0 tech=05 tgt=3 n=1 dmg=17 mp=12/7/256 9877=00 span="), std::string::npos) << out;
+  EXPECT_NE(out.find("techtrace f100 pc-act-tech "), std::string::npos) << out;
+  EXPECT_EQ(ctx->actionIsTech, 1);
+  EXPECT_EQ(ctx->walkArriveFrame, -1);
+}
+
 }  // namespace
