@@ -80,6 +80,23 @@ TEST_F(Sched, AFourthCommitIsRefusedAndPoppingKeepsTheOrder) {
   EXPECT_EQ(ctx->pcActPending, 0);
 }
 
+TEST_F(Sched, ThePopLeavesAnEmptyGameQueueAtZeroAndTheDemoQueueAlone) {
+  Queue(0, 0, 0, 0, -1, 1);
+  Queue(1, 0, 0, 0, -1, 1);
+  rig.Set(0x99D8, 0);  // the game's queue says empty: it stays so, not 255
+  rig.Set(0x99D4, 0xFF);
+  QvBattleCmdSchedule(ctx);
+  EXPECT_EQ(rig.Get(0x99D8), 0);
+  ctx->demoBattle = 1;
+  rig.Set(0x99D4, 1);
+  rig.Set(0x99D5, 2);
+  rig.Set(0x99D8, 2);
+  QvBattleCmdSchedule(ctx);
+  EXPECT_EQ(ctx->cmdQueueCount, 0);
+  EXPECT_EQ(rig.Get(0x99D4), 1) << "the demo's own queue is not shifted here";
+  EXPECT_EQ(rig.Get(0x99D8), 2);
+}
+
 TEST_F(Sched, WaitsFiveFreeFramesAfterABusyOneBeforeItPops) {
   Queue(0, 0, 0, 0, -1);
   ctx->actionLive = 1;
