@@ -28,10 +28,13 @@
 
 namespace {
 
-constexpr int32_t kItemArea = 0x0C1AF9;     // + item: the item's target kind
-constexpr int32_t kTechGroupArea = 0x0C1ACC;  // + 2 tech: the area of a tech aimed at one enemy group
+constexpr int32_t kItemArea = 0x0C1AF9;  // + item: the item's target kind
+// + 2 tech: non-zero, the area of a tech aimed at one enemy group.
+constexpr int32_t kTechGroupArea = 0x0C1ACC;
 constexpr int32_t kLastGroupTech = 116;
-constexpr uint8_t kEmptyAreaSingle = 0x7D, kEmptyAreaPair = 0x7C, kEmptyAreaTrio = 0x7B;
+// The empty-area actions by the tech's participants: with a third one, with a
+// second one only, the first alone.
+constexpr uint8_t kEmptyAreaThree = 0x7D, kEmptyAreaTwo = 0x7C, kEmptyAreaOne = 0x7B;
 
 int IsSeat(int32_t s) { return s >= 0 && s <= 2; }
 
@@ -67,8 +70,8 @@ void EmptyAreaPrepare(QvBattleContext* ctx, int32_t seat, int32_t tech, uint8_t 
   QvBattleWr8(w, 0xAE94, 0);
   QvBattleWr8(w, 0xAE95, 0);
   QvBattleWr8(w, 0xAE96, 0x10);
-  uint8_t id = kEmptyAreaSingle;
-  if (QvBattleRd8(w, 0xB2EC) & 0x80) id = QvBattleRd8(w, 0xB2EB) != 0xFF ? kEmptyAreaPair : kEmptyAreaTrio;
+  uint8_t id = kEmptyAreaThree;
+  if (QvBattleRd8(w, 0xB2EC) & 0x80) id = QvBattleRd8(w, 0xB2EB) != 0xFF ? kEmptyAreaTwo : kEmptyAreaOne;
   QvBattleWr8(w, 0xAE93, id);
   ctx->actionTechId = id;
   ctx->actionItemId = 0;

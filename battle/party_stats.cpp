@@ -60,7 +60,8 @@ void QvBattlePartyStatsLoad(QvWram* w, const uint8_t* rom, int32_t romLen, uint3
   QvBattleEquipCopy(w, rom, romLen, rec, 0x28, 0x48, 3);
   QvBattleEquipCopy(w, rom, romLen, rec, 0x2A, 0x4B, 4);
 
-  const uint32_t defence = uint32_t(QvBattleRd8(w, rec + 0x37)) + QvBattleRd8(w, rec + 0x48) + QvBattleRd8(w, rec + 0x70);
+  const uint32_t defence =
+      uint32_t(QvBattleRd8(w, rec + 0x37)) + QvBattleRd8(w, rec + 0x48) + QvBattleRd8(w, rec + 0x70);
   QvBattleWr8(w, rec + 0x3E, defence > 255 ? 255 : defence);
 
   const uint8_t bonus = QvBattleRd8(w, rec + 0x4D);
