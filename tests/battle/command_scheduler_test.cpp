@@ -272,6 +272,41 @@ TEST_F(Sched, ATechTheBookkeepingBlocksIsDroppedAndItsSeatReloaded) {
   EXPECT_EQ(ctx->pcActPending, 0);
 }
 
+TEST_F(Sched, ATechWithAPartyTargetIsCheckedByItsArea) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBattleRomTech(rom, 0x12, 3, 0);  // a revive
+  QvTestBattleRomInstall install(rom);
+  Queue(0, -1, 0x12, 0, 1);
+  QvBattleCmdSchedule(ctx);
+  EXPECT_EQ(Event(), Cut("sched-drop-target"));
+  EXPECT_EQ(rig.Get(0xAFAB), 40);
+}
+
+// Waits for the tech bookkeeping (every tech counts as blocked until then)
+// and the tech effects.
+TEST_F(Sched, DISABLED_ASingleEnemyTechIsCastOnItsTarget_WaitsForTheTechBookkeeping) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBattleRomTech(rom, 0x05, 7, 0);  // one enemy
+  const uint8_t chars[3] = {0, 0xFF, 0xFF};
+  const uint8_t costs[3] = {2, 0, 0};
+  QvTestBattleRomTechParty(rom, 0x05, 1, chars, costs);
+  QvTestBattleRomInstall install(rom);
+  rig.Set(0xAEFF, 0);
+  rig.Set(0xB1BE, 0);
+  rig.Set(Rec(0) + 7, 10);  // MP
+  Queue(0, 1, 0x05, 0, -1);
+  QvBattleCmdSchedule(ctx);
+  ASSERT_EQ(ctx->pcActPending, 1);
+  EXPECT_EQ(ctx->pcActTech, 0x05);
+  EXPECT_EQ(ctx->pcActTarget, 4);
+  EXPECT_EQ(rig.Get(0xAE93), 0x05);
+  EXPECT_EQ(rig.Get(0xAE92), 2);
+  EXPECT_EQ(rig.Get(0xAE91), 0);
+  EXPECT_EQ(rig.Get(0xAECB), 1);
+  EXPECT_EQ(rig.Get(0xAECC), 4);
+  EXPECT_EQ(rig.Get(Rec(0) + 7), 8) << "the MP paid";
+}
+
 TEST_F(Sched, StartOpensThePendingAttack) {
   Queue(1, 2, 0, 0, -1);
   QvBattleCmdSchedule(ctx);
