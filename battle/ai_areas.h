@@ -6,7 +6,17 @@
 
 #include "battle/battle_context.h"
 
+struct QvWram;
+
 // The band from the centre ($9605) towards the second combatant ($9606).
 void QvBattleAreaBand(QvBattleContext* ctx);
 // The circle of radius measure $9607 around the centre ($9605).
 void QvBattleAreaCircle(QvBattleContext* ctx);
+// The area list of area id around centre (-1: the actor's own list) with the
+// default target: 2 a shape not handled (the list kept), 0 nothing found, 1
+// the list built at $AD8D.
+int32_t QvBattleAreaList(QvBattleContext* ctx, int32_t area, int32_t mode, int32_t centre, int32_t target);
+// The first target's mask ($AE95-$AE96) and the others' ($AE99-$AE9A) from
+// the list at $AECB.
+void QvBattleTargetMaskFirst(QvWram* w);
+void QvBattleTargetMaskRest(QvWram* w);

@@ -5,6 +5,8 @@
 
 #include "battle/battle_context.h"
 
+struct QvWram;
+
 // Battle-start set-up.
 void QvBattleStatusInit(QvBattleContext* ctx);
 // Battle-start set-up.
@@ -29,3 +31,9 @@ void QvBattleCantActOpen(QvBattleContext* ctx);
 void QvBattleCommandCancelCheck(QvBattleContext* ctx);
 // 1 when combatant c acts on its own or cannot act when its turn comes.
 int32_t QvBattleCantActCheck(QvBattleContext* ctx, int32_t c);
+// Clears the seat's command record.
+void QvBattleCommandClear(QvBattleContext* ctx, int32_t seat);
+// Cancels the seat's queued commands.
+void QvBattleStatusCancel(QvBattleContext* ctx, int32_t seat, int32_t reset, int32_t item);
+// 1 when combatant c's status keeps it from acting.
+int32_t QvBattleCantAct(const QvWram* w, int32_t c);

@@ -29,3 +29,11 @@ void QvBattleReadyPop(QvWram* w);
 void QvBattleReadyRemove(QvWram* w, int32_t seat);
 // Makes the next seat on the list (step +1 or -1, cyclically) the open entry.
 void QvBattleReadyCycle(QvWram* w, int32_t step);
+// When an input pass waits ($993A), it runs now as the "frozen" pass.
+void QvBattleFrozenRelease(QvBattleContext* ctx);
+// The "itemtrace" line under the trace switch.
+void QvBattleItemTraceLine(QvBattleContext* ctx, const char* name);
+// The held command cursor of seat s: a press turns it and arms the repeat, a
+// held direction turns it again when the repeat runs out.
+void QvBattleCmdCursorTurn(QvBattleContext* ctx, int32_t s, int32_t upPressed, int32_t downPressed, int32_t upHeld,
+                           int32_t downHeld);

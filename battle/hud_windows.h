@@ -15,3 +15,5 @@ void QvBattleHudTick(QvBattleContext* ctx);
 void QvBattleHudPartyDraw(QvWram* w);
 // The tall-font conversion of the text at $94A0 into its two rows.
 void QvBattleHudTwoRowText(QvWram* w);
+// The HUD's frame tiles reloaded from the ROM.
+void QvBattleHudFrameTiles(QvWram* w);

@@ -14,3 +14,5 @@ void QvBattlePlacementInit(QvBattleContext* ctx);
 void QvBattleLoaderPtrs(QvWram* w);
 // Once a battle: the battle's tail (path 0 victory, 1 defeat or demo, 2 unresolved, 3 run-off).
 void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t path);
+// The HUD position of combatant i, where its damage number starts.
+void QvBattleCmbScreenPos(const QvBattleContext* ctx, int32_t i, int32_t* x, int32_t* y);

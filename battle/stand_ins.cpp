@@ -45,6 +45,8 @@
 #include "battle/battle_trace.h"
 #include "battle/context_none.h"
 #include "field/wram.h"
+#include "battle/effect_staging.h"
+#include "battle/action_walks.h"
 
 // ---- battle startup: what the start-up calls in families not built yet ----
 QV_BATTLE_STAND_IN(QvBfxStateReset);
@@ -68,12 +70,6 @@ void QvBattleSnapOwnerSet(QvBattleContext* /*ctx*/) {
 }
 
 // ---- combatant records: what the set-up calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattlePartyStatsLoad);
-void QvBattlePartyStatsLoad(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, uint32_t /*rec*/,
-                            int32_t /*character*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePartyStatsLoad);
-}
-
 QV_BATTLE_STAND_IN(QvBattleHudPartyDraw);
 void QvBattleHudPartyDraw(QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudPartyDraw);
@@ -123,38 +119,6 @@ int32_t QvBattleHudMsgWaitKind(const QvBattleContext* /*ctx*/, int32_t /*newMess
 QV_BATTLE_STAND_IN(QvBattleActionRun);
 void QvBattleActionRun(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleActionRun);
-}
-
-// ---- command scheduler ----
-QV_BATTLE_STAND_IN(QvBattleCmdSchedule);
-void QvBattleCmdSchedule(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCmdSchedule);
-}
-
-QV_BATTLE_STAND_IN(QvBattlePcActionStart);
-void QvBattlePcActionStart(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePcActionStart);
-}
-
-QV_BATTLE_STAND_IN(QvBattleActionPrep);
-void QvBattleActionPrep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleActionPrep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAreaHeaderLoad);
-int32_t QvBattleAreaHeaderLoad(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaHeaderLoad);
-  return ctx && ctx->wram ? QvWramRead8(ctx->wram, 0x7EAE91) : 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleReadyLeave);
-void QvBattleReadyLeave(QvBattleContext* /*ctx*/, int32_t /*seat*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleReadyLeave);
-}
-
-QV_BATTLE_STAND_IN(QvBattleReadyPrune);
-void QvBattleReadyPrune(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleReadyPrune);
 }
 
 // ---- counterattacks ----
@@ -700,33 +664,6 @@ int32_t QvBattleEnemyStageCheck() {
 }
 
 // ---- what the action families call of one another ----
-QV_BATTLE_STAND_IN(QvBattleTurnEnd);
-int32_t QvBattleTurnEnd(QvBattleContext* /*ctx*/, int32_t /*actor*/, int32_t /*party*/, int32_t /*counter*/, int32_t /*status*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTurnEnd);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleSeatCommandClear);
-void QvBattleSeatCommandClear(QvWram* /*w*/, int32_t /*seat*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSeatCommandClear);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDamageShow);
-void QvBattleDamageShow(QvBattleContext* /*ctx*/, int32_t /*group*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDamageShow);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDamageSlotStart);
-void QvBattleDamageSlotStart(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*amount*/, int32_t /*miss*/, int32_t /*kind*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDamageSlotStart);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetCycle);
-int32_t QvBattleTargetCycle(QvWram* /*w*/, int32_t /*step*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetCycle);
-  return 0;
-}
-
 QV_BATTLE_STAND_IN(QvAscActionArm);
 int32_t QvAscActionArm(QvBattleContext* /*ctx*/, int32_t /*actor*/, int32_t /*techFlag*/) {
   QvBattleStandInSay(&qvStandIn_QvAscActionArm);
@@ -827,4 +764,61 @@ int32_t QvBattleRetargetEnemy(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*r
 QV_BATTLE_STAND_IN(QvBattleDrain);
 void QvBattleDrain(QvBattleContext* /*ctx*/, int32_t /*kind*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleDrain);
+}
+
+// ---- turn end and the command scheduler: what they call in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleCommandClear);
+void QvBattleCommandClear(QvBattleContext* /*ctx*/, int32_t /*seat*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCommandClear);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusCancel);
+void QvBattleStatusCancel(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*reset*/, int32_t /*item*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusCancel);
+}
+
+QV_BATTLE_STAND_IN(QvBattleCantAct);
+int32_t QvBattleCantAct(const QvWram* /*w*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCantAct);
+  return 0;  // able
+}
+
+QV_BATTLE_STAND_IN(QvBattleCmbScreenPos);
+void QvBattleCmbScreenPos(const QvBattleContext* /*ctx*/, int32_t /*i*/, int32_t* x, int32_t* y) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCmbScreenPos);
+  // The place of a combatant the layout does not know.
+  if (x) *x = 136;
+  if (y) *y = 96;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAreaList);
+int32_t QvBattleAreaList(QvBattleContext* /*ctx*/, int32_t /*area*/, int32_t /*mode*/, int32_t /*centre*/,
+                         int32_t /*target*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAreaList);
+  return 2;  // the shape not handled: the list kept
+}
+
+QV_BATTLE_STAND_IN(QvBattleTargetMaskFirst);
+void QvBattleTargetMaskFirst(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTargetMaskFirst);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTargetMaskRest);
+void QvBattleTargetMaskRest(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTargetMaskRest);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHudFrameTiles);
+void QvBattleHudFrameTiles(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudFrameTiles);
+}
+
+QV_BATTLE_STAND_IN(QvBfxActionHeaderLoad);
+void QvBfxActionHeaderLoad(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxActionHeaderLoad);
+}
+
+QV_BATTLE_STAND_IN(QvBattleActionWalkSetup);
+void QvBattleActionWalkSetup(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleActionWalkSetup);
 }

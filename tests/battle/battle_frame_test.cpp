@@ -462,9 +462,13 @@ TEST(Countdowns, DispatchWaitClearsTheCounterAtTwoAndSchedulesAtOne) {
   EXPECT_EQ(rig.Get(0x00E5), 0);
   EXPECT_EQ(rig.ctx->schedDelay, 9);
   rig.ctx->scanResume = 1;
+  // A void command waits: the scheduler pops it at once, the delay cleared.
+  rig.ctx->cmdQueueCount = 1;
+  const int32_t entry[6] = {0, -1, 0, 0, -1, 1};
+  for (int32_t i = 0; i < 6; i++) rig.ctx->cmdQueue[0][i] = entry[i];
   QvBattleTurnCountdowns(rig.ctx.get());
   EXPECT_EQ(rig.ctx->dispatchWait, 0);
-  EXPECT_EQ(rig.ctx->schedDelay, 0);
+  EXPECT_EQ(rig.ctx->cmdQueueCount, 0);
   EXPECT_EQ(rig.ctx->scanResume, 0);
 }
 

@@ -3,7 +3,9 @@
 // committed command.
 #include <gtest/gtest.h>
 
+#include "battle/action_runner.h"
 #include "battle/atb_gauges.h"
+#include "battle/battle_frame.h"
 #include "battle/battle_input.h"
 #include "battle/battle_menus.h"
 #include "battle/battle_script.h"
@@ -103,6 +105,76 @@ TEST(BattleTurn, AGaugeMakesSeat0ReadyAndScriptLettersCommitAttackOnEnemy3) {
   EXPECT_EQ(rig.ctx->cmdQueueCount, 1);
   EXPECT_EQ(rig.Get(0xA6D9), 0xFF) << "the seat left the ready list";
   EXPECT_EQ(rig.Get(0x9609), 0);
+  QvBattleScriptTestReset();
+}
+
+// The committed Attack of the test above goes on: the gauge scan hands it to
+// the scheduler, the dispatch wait runs out and the party-action start opens
+// it as the live action.
+struct CommittedAttack {
+  TurnRig t;
+  int32_t f = 1;
+  // Up to the commit on frame 78.
+  void Commit() {
+    for (; f <= 90 && t.rig.Get(kQvBattleCmdQueueLen) == 0; f++) t.Frame(f);
+  }
+  // Frames of the scan and the turn countdowns until the action opens.
+  void Open() {
+    for (; f <= 120 && !t.rig.ctx->actionLive; f++) {
+      t.Frame(f);
+      QvBattleTurnCountdowns(t.rig.ctx.get());
+    }
+  }
+};
+
+TEST(BattleTurn, TheCommittedAttackIsScheduledAndOpensAsTheLiveAction) {
+  QvTestEnv env("QV_BATTLE_SCRIPT", "n:10,a:1,n:62,a:1,n:2,a:1,n:40");
+  QvBattleScriptTestReset();
+  CommittedAttack a;
+  QvBattleFrameRig& rig = a.t.rig;
+  a.Commit();
+  ASSERT_EQ(rig.ctx->cmdQueueCount, 1);
+  a.Open();
+  ASSERT_EQ(rig.ctx->actionLive, 1) << "by frame 120";
+  EXPECT_STREQ(rig.ctx->eventName, "pc-act");
+  EXPECT_EQ(rig.ctx->actor, 0);
+  EXPECT_EQ(rig.ctx->target, 3);
+  EXPECT_EQ(rig.ctx->actionStart, a.f - 1);
+  EXPECT_EQ(rig.ctx->pcActPending, 0);
+  EXPECT_EQ(rig.ctx->cmdQueueCount, 0);
+  EXPECT_EQ(rig.Get(kQvBattleCmdQueueLen), 0);
+  EXPECT_EQ(rig.Get(0xA013), 1);
+  EXPECT_EQ(rig.Get(0xAE91), 0);
+  EXPECT_EQ(rig.Get(0xAECC), 3);
+  QvBattleScriptTestReset();
+}
+
+// Waits for the action runner and the damage formula: the strike, the
+// damage number and the close, after which seat 0's gauge reloads.
+TEST(BattleTurn, DISABLED_AttackRunsFromCommitToCloseAndTheSeatsGaugeReloads) {
+  QvTestEnv env("QV_BATTLE_SCRIPT", "n:10,a:1,n:62,a:1,n:2,a:1,n:400");
+  QvBattleScriptTestReset();
+  CommittedAttack a;
+  QvBattleFrameRig& rig = a.t.rig;
+  rig.Set(QvBattleCmbOffset(3) + 3, 200);  // enemy 3's HP
+  rig.Set(0xB158 + 0, 60);                 // seat 0's gauge reload
+  a.Commit();
+  a.Open();
+  ASSERT_EQ(rig.ctx->actionLive, 1);
+  const int32_t opened = rig.ctx->actionStart;
+  int struck = 0, shown = 0;
+  for (; a.f <= opened + 300 && rig.ctx->actionLive; a.f++) {
+    rig.ctx->frame = a.f;
+    QvBattleActionRun(rig.ctx.get());
+    struck |= rig.ctx->strikeDone;
+    shown |= rig.ctx->dmgSlots[3].active;
+  }
+  EXPECT_EQ(rig.ctx->actionLive, 0) << "closed within 300 frames";
+  EXPECT_TRUE(struck);
+  EXPECT_TRUE(shown) << "enemy 3's damage number";
+  EXPECT_LT(rig.Get(QvBattleCmbOffset(3) + 3), 200);
+  EXPECT_EQ(rig.Get(0xAFAB + 0), 60) << "the seat's gauge reloaded";
+  EXPECT_EQ(rig.Get(kQvBattleCmdRecord), 0);
   QvBattleScriptTestReset();
 }
 

@@ -377,7 +377,7 @@ TEST_F(CmbSetup, PartyRecordsPrintUnderTheTraceSwitch) {
   rig->Set(0x2982, 0x80);
   rig->Set(0x2600 + 0x27, 0x11);
   rig->Set(0x2600 + 0x2A, 0xA9);
-  rig->Set(0x2600 + 0x45, 0x07);
+  QvTestRomPut8(rom, 0x0C0000 + 610 + 2, 0x07);  // byte 2 of weapon 0's stat record, copied to +$45
   QvTestEnv env("QV_BATTLE_TRACE", "1");
   QvBattleTraceTestReset();
   testing::internal::CaptureStderr();
