@@ -29,3 +29,7 @@ void QvBattleCantActOpen(QvBattleContext* ctx);
 void QvBattleCommandCancelCheck(QvBattleContext* ctx);
 // 1 when combatant c acts on its own or cannot act when its turn comes.
 int32_t QvBattleCantActCheck(QvBattleContext* ctx, int32_t c);
+// Applies the pending status amounts of the action.
+void QvBattleStatusApply(QvBattleContext* ctx);
+// The close of an action: applies the amounts and ends a status action.
+void QvBattleStatusActEnd(QvBattleContext* ctx);

@@ -27,3 +27,5 @@ int32_t QvBattleCharmTech(QvBattleContext* ctx, int32_t caster, int32_t target, 
 // Set by the HP loss when an enemy falls, cleared by the combatant set-up;
 // the frame machine books each set byte (combatants 3-10).
 extern uint8_t qvBattleFelled[11];
+// The charm test after a plain attack that hit: the result is $B3BF.
+int32_t QvBattleCharmTry(QvBattleContext* ctx, int32_t attacker, int32_t target, int32_t chance);

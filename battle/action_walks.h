@@ -1,0 +1,9 @@
+// Action walks: the route grid, the route follower and seat 0's own walk.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/battle_context.h"
+
+// Seat 0's walk at action frame rel.
+int32_t QvBattleActionWalk(QvBattleContext* ctx, int32_t rel);
