@@ -8,6 +8,7 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   for (int32_t& d : ctx->targetDamage) d = 0;
   ctx->flashTarget = ctx->flashColour = -1;
   ctx->hurtTarget = -1;
+  ctx->hurtPoseTarget = -1;
   ctx->walkArriveFrame = ctx->walkHomeFrame = -1;
   ctx->schedWipeFrame = ctx->schedDueFrame = -1;
   ctx->counterSlot = -1;
