@@ -455,17 +455,17 @@ TEST(ActionIdle, FlashTimerRunningOutClearsTheFlash) {
   EXPECT_EQ(r.c->flashColour, -1);
 }
 
-// Waits for the script interpreter's stall report.
-TEST(ActionScript, DISABLED_AStalledScriptClosesTwoFramesLater) {
-  ScriptRig r;
-  r.OpenTech(4);
-  r.FirstRel(0, 21, [] { return false; });
-  // A script whose first op has no length stops its track at once.
-  r.Run(22);
-  EXPECT_EQ(r.c->actionSpan, 24);
-  r.Run(23);
-  r.Run(24);
-  EXPECT_EQ(r.c->actionLive, 0);
+// Waits for the turn end: the close hands the turn back and the seat's gauge
+// reloads from its base.
+TEST(ActionClose, DISABLED_ThePartyAttacksCloseReloadsTheSeatsGauge) {
+  RunRig r;
+  r.rig.Set(0xB158 + 1, 40);    // seat 1's gauge base
+  r.rig.Set(0xB03A + 1, 0x81);  // its gauge ran out
+  r.rig.Set(0xAFAB + 1, 0);
+  r.Open(1, 3, 60);
+  EXPECT_EQ(r.FirstRel(0, 80, [&] { return r.c->actionLive == 0; }), 60);
+  EXPECT_EQ(r.rig.Get(0xAFAB + 1), 40);
+  EXPECT_EQ(r.rig.Get(0xB03A + 1), 1);
 }
 
 }  // namespace
