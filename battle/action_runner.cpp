@@ -328,6 +328,13 @@ void QvBattleActionRun(QvBattleContext* ctx) {
 
   ctx->actionHasScript = party ? (ctx->actionIsTech || ctx->actionItemId > 0 ? 1 : 0) : (ctx->actionScripted ? 1 : 0);
   if (!ctx->actionBare && ctx->actionHasScript) {
+    // A script that armed no track, or whose tracks all ended, never posts
+    // its end: the action closes two frames on instead of waiting for it.
+    if (ctx->scriptArmed && !ctx->ascArmed && ctx->scriptEndRel <= 0 && ctx->actionSpan == kScriptSpan) {
+      ctx->actionSpan = rel + 2;
+      if (QvBattleTraceOn())
+        fprintf(stderr, "asc f%d rel=%d script gone without its end -> closing the action\n", ctx->frame, rel);
+    }
     // Armed once, at the lead (or on the first frame after it when that
     // frame was skipped).
     if (!ctx->scriptArmed && rel >= lead) {

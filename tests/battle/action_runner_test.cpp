@@ -110,7 +110,9 @@ TEST(ActionStrike, AMissOrAnItemStrikesWithoutFlashOrHurt) {
     r.Open(0, 4, 300);
     r.c->attackMissed = !item;
     r.c->actionItemId = item ? 9 : 0;
-    r.FirstRel(0, 40, [] { return false; });
+    r.FirstRel(0, 21, [] { return false; });
+    r.c->ascArmed = item;  // an item's script runs on
+    r.FirstRel(22, 40, [] { return false; });
     EXPECT_EQ(r.c->strikeDone, 1);
     EXPECT_EQ(r.c->flashTarget, -1);
     EXPECT_EQ(r.c->hurtTarget, -1);
@@ -290,6 +292,7 @@ TEST(ActionScript, IsArmedAtTheLeadAndEndsTheActionFromItsEnd) {
   EXPECT_EQ(r.c->scriptArmed, 1);
   EXPECT_EQ(r.c->actionHasScript, 1);
   EXPECT_EQ(r.c->actionSpan, 0x7FFF);
+  r.c->ascArmed = 1;  // as a script with running tracks leaves it
   r.FirstRel(22, 300, [] { return false; });
   EXPECT_EQ(r.c->actionLive, 1);
   r.c->scriptEndRel = 301;  // the script's op 01
@@ -312,7 +315,9 @@ TEST(ActionScript, IsArmedAtTheLeadAndEndsTheActionFromItsEnd) {
 TEST(ActionScript, ARunningEffectProgramDelaysTheCloseFrameByFrame) {
   ScriptRig r;
   r.OpenTech(1);  // a party target: five frames
-  r.FirstRel(0, 50, [] { return false; });
+  r.FirstRel(0, 21, [] { return false; });
+  r.c->ascArmed = 1;
+  r.FirstRel(22, 50, [] { return false; });
   r.c->scriptEndRel = 50;
   r.Run(50);
   EXPECT_EQ(r.c->actionSpan, 55);
@@ -340,7 +345,9 @@ TEST(ActionScript, AftermathMarksTheFelledSeatsAndSetsTheirFallenPoses) {
   QvBattleWr16(r.rig.w, QvBattleCmbOffset(0) + 3, 30);
   QvBattleWr16(r.rig.w, 0xAD9C, 30);
   QvBattleWr8(r.rig.w, 0xAD9E, 3);
-  r.FirstRel(0, 40, [] { return false; });
+  r.FirstRel(0, 21, [] { return false; });
+  r.c->ascArmed = 1;
+  r.FirstRel(22, 40, [] { return false; });
   r.c->scriptEndRel = 40;
   r.Run(40);
   EXPECT_EQ(r.c->actionSpan, 45);
@@ -357,6 +364,35 @@ TEST(ActionScript, AftermathMarksTheFelledSeatsAndSetsTheirFallenPoses) {
   r.Run(45);
   EXPECT_EQ(r.c->actionLive, 0);
   EXPECT_EQ(r.c->aftermathDone, 0);
+}
+
+TEST(ActionScript, AScriptThatArmsNothingClosesTwoFramesOn) {
+  for (int32_t span : {125, 0x7FFF}) {
+    ScriptRig r;
+    r.OpenTech(4);
+    r.c->actionSpan = span;  // the opener's span does not matter once a script is armed
+    r.FirstRel(0, 21, [] { return false; });
+    EXPECT_EQ(r.c->actionSpan, 0x7FFF);
+    r.Run(22);  // the script armed no track
+    EXPECT_EQ(r.c->actionSpan, 24);
+    r.Run(23);
+    EXPECT_EQ(r.c->actionLive, 1);
+    r.Run(24);
+    EXPECT_EQ(r.c->actionLive, 0);
+  }
+}
+
+TEST(ActionScript, AScriptWhoseTracksEndedWithoutItsEndClosesTwoFramesOn) {
+  ScriptRig r;
+  r.OpenTech(4);
+  r.FirstRel(0, 21, [] { return false; });
+  r.c->ascArmed = 1;
+  r.FirstRel(22, 80, [] { return false; });
+  EXPECT_EQ(r.c->actionSpan, 0x7FFF);
+  r.c->ascArmed = 0;  // every track ended, no end op
+  r.Run(81);
+  EXPECT_EQ(r.c->actionSpan, 83);
+  EXPECT_EQ(r.FirstRel(82, 90, [&] { return r.c->actionLive == 0; }), 83);
 }
 
 TEST(ActionScript, ScriptPaletteFlashFollowsTheFirstFlashingCombatant) {
