@@ -56,7 +56,7 @@ struct Action {
     c->actionSpan = 0x7FFF;
     c->strikeDone = c->damageShown = 1;
     c->weaponSfxState = 2;
-    c->scriptArmed = 1;
+    c->scriptArmed = c->ascArmed = 1;
     for (int32_t s = 0; s < 11; s++) c->dmgSlots[s].active = 1;
     rig.Set(0xA013, 1);
     rig.Set(0x993C + 7, 8);
