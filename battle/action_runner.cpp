@@ -285,6 +285,12 @@ void Close(QvBattleContext* ctx, int party) {
 
 }  // namespace
 
+void QvBattleActionRunTestReset() {
+  QvEnvForget(&g_ascTrace);
+  QvEnvForget(&g_charmTest);
+  g_flashMaskShown = 0;
+}
+
 void QvBattleActionRun(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram) return;
   QvWram* w = ctx->wram;

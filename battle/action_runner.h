@@ -37,3 +37,6 @@ void QvBattleTintLead(QvWram* w);
 void QvBattlePalRowRestore(QvWram* w);
 // Loads a screen-tint request from the ROM offset.
 void QvBattleTintLoad(QvWram* w, uint32_t romOffset);
+// Tests only: QV_BATTLE_ASCTRACE and QV_BATTLE_CHARMTEST are read again and
+// the script flash mask last printed is forgotten.
+void QvBattleActionRunTestReset();

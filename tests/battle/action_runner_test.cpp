@@ -25,7 +25,9 @@ struct RunRig {
   RunRig() {
     c = rig.ctx.get();
     QvBattleNoneValues(c);
+    QvBattleActionRunTestReset();
   }
+  ~RunRig() { QvBattleActionRunTestReset(); }
   // A plain attack of actor on target, closing at span.
   void Open(int32_t actor, int32_t target, int32_t span) {
     c->actionLive = 1;
@@ -444,6 +446,42 @@ TEST(ActionTint, LeadTintComesTwentyFramesAndTheExtraBeforeTheLead) {
   r.FirstRel(at + 1, 60, [&] { return r.c->scriptArmed != 0; });
   EXPECT_EQ(r.c->scriptArmed, 1);
   EXPECT_EQ(r.c->frame - kStart, 60);
+}
+
+TEST(ActionTrace, NamesTheWeaponSoundsAndTheActionEnd) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestActionRomWeaponSfx(rom, 6, 0x31, 0x32);
+  QvTestBattleRomInstall guard(rom);
+  QvTestEnv trace("QV_BATTLE_TRACE", "1");
+  RunRig r;
+  r.rig.Set(0x1C48, 6);
+  r.rig.Set(0x1D0C, 0x70);
+  r.Open(0, 4, 30);
+  testing::internal::CaptureStderr();
+  r.FirstRel(0, 30, [] { return false; });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("battlesfx f124 rel=24 op7C slot=0 wpn=06 id=31 pan=70\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("battlesfx f130 act-end id=FF (C1/40D3, no pan)\n"), std::string::npos) << err;
+}
+
+TEST(ActionTrace, ScriptFlashLinesFollowTheMaskAndTheScriptGoesOffWithTheAction) {
+  QvTestEnv asc("QV_BATTLE_ASCTRACE", "1");
+  RunRig r;
+  r.Open(0, 4, 300);
+  r.c->actionIsTech = 1;
+  r.c->strikeDone = 1;
+  testing::internal::CaptureStderr();
+  r.Run(0);  // mask 0, as last printed: nothing
+  r.rig.Set(0x993C + 4, 8);
+  r.Run(1);
+  r.Run(2);  // unchanged: nothing
+  r.rig.Set(0x993C + 4, 0);
+  r.Run(3);
+  r.c->actionLive = 0;
+  r.c->ascArmed = 1;
+  r.Run(4);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "scriptflash f101 mask=010\nscriptflash f103 mask=000\nasc off f104 (no action live)\n");
 }
 
 TEST(ActionIdle, WithoutAnActionTheNumbersStillAgeAndExpire) {
