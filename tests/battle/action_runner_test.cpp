@@ -484,6 +484,22 @@ TEST(ActionTrace, ScriptFlashLinesFollowTheMaskAndTheScriptGoesOffWithTheAction)
   EXPECT_EQ(err, "scriptflash f101 mask=010\nscriptflash f103 mask=000\nasc off f104 (no action live)\n");
 }
 
+TEST(ActionTrace, AnActionOnSeveralTargetsListsThemAtTheClose) {
+  QvTestEnv trace("QV_BATTLE_TRACE", "1");
+  RunRig r;
+  r.Open(4, 0, 10);
+  r.c->targetCount = 2;
+  r.c->targets[1] = 2;
+  r.c->targetDamage[0] = 12;
+  r.c->targetDamage[1] = 7;
+  QvBattleWr16(r.rig.w, QvBattleCmbOffset(2) + 3, 55);
+  r.rig.Set(0xAE92, 2);
+  testing::internal::CaptureStdout();
+  r.FirstRel(0, 10, [&] { return r.c->actionLive == 0; });
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "battle-multi f110 atk=4 group=02 n=2 [cmb0 dmg12 hp0] [cmb2 dmg7 hp55] af02=101112FF\n");
+}
+
 TEST(ActionIdle, WithoutAnActionTheNumbersStillAgeAndExpire) {
   RunRig r;
   const int32_t lifetime = QV_FX_LIFETIME;
