@@ -219,8 +219,13 @@ void Close(QvBattleContext* ctx, int party) {
   const int32_t count = ctx->targetCount < 0 ? 0 : ctx->targetCount > 8 ? 8 : ctx->targetCount;
 
   const int32_t msgDue = QvBattleCmdMsgDue(ctx, party);
-  if (!msgDue && !status && !bare && !ctx->counterAction && !ctx->emptyArea)
+  if (msgDue) {
+    // The hit reactions follow when the message is done.
+    ctx->cmdMsgTargetCount = count;
+    for (int32_t k = 0; k < 8; k++) ctx->cmdMsgTargets[k] = ctx->targets[k];
+  } else if (!status && !bare && !ctx->counterAction && !ctx->emptyArea) {
     QvBattleHitReactArm(ctx, count, ctx->targets);
+  }
   const int32_t counter = ctx->counterAction;
   ctx->counterAction = 0;
 

@@ -13,6 +13,7 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   ctx->schedWipeFrame = ctx->schedDueFrame = -1;
   ctx->counterSlot = -1;
   ctx->cmdMsgStep = -1;
+  for (int32_t& t : ctx->cmdMsgTargets) t = -1;
   ctx->enemyPendingActor = -1;
   ctx->enemyMsgEndFrame = -1;
   ctx->statusOpenFrame = -1;

@@ -545,6 +545,25 @@ TEST(ActionIdle, FlashTimerRunningOutClearsTheFlash) {
   EXPECT_EQ(r.c->flashColour, -1);
 }
 
+// Waits for the command messages: a closing party tech whose message is due
+// keeps its targets for the hit reactions after the message.
+TEST(ActionClose, DISABLED_ATechWithItsCommandMessageKeepsItsTargetsForIt) {
+  ScriptRig r;
+  r.OpenTech(3);
+  r.c->targetCount = 2;
+  r.c->targets[1] = 5;
+  r.rig.Set(0xB3BF, 5);
+  r.FirstRel(0, 21, [] { return false; });
+  r.c->ascArmed = 1;
+  r.FirstRel(22, 30, [] { return false; });
+  r.c->scriptEndRel = 30;
+  EXPECT_EQ(r.FirstRel(30, 40, [&] { return r.c->actionLive == 0; }), 32);
+  EXPECT_EQ(r.c->cmdMsgTargetCount, 2);
+  EXPECT_EQ(r.c->cmdMsgTargets[0], 3);
+  EXPECT_EQ(r.c->cmdMsgTargets[1], 5);
+  EXPECT_EQ(r.c->cmdMsgStep, 0);
+}
+
 // Waits for the turn end: the close hands the turn back and the seat's gauge
 // reloads from its base.
 TEST(ActionClose, DISABLED_ThePartyAttacksCloseReloadsTheSeatsGauge) {
