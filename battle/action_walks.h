@@ -1,7 +1,13 @@
-// The action walks and their grid routes.
+// The action walks and their grid routes: the route grid, the route
+// follower and seat 0's own walk.
 #pragma once
+
+#include <cstdint>
 
 #include "battle/battle_context.h"
 
 // Sets up the walk of the action that starts.
 void QvBattleActionWalkSetup(QvBattleContext* ctx);
+
+// Seat 0's walk at action frame rel.
+int32_t QvBattleActionWalk(QvBattleContext* ctx, int32_t rel);

@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 9240;
+inline constexpr int32_t kQvBattleContextUsed = 9276;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -169,6 +169,9 @@ struct QvBattleContext {
   // Counterattacks and command messages.
   int32_t counterSlot;
   int32_t cmdMsgStep;         // -1 idle
+  // The closing action's targets, kept for the hit reactions after the message.
+  int32_t cmdMsgTargetCount;
+  int32_t cmdMsgTargets[8];
 
   // The end paths.
   int32_t defeatFrames;

@@ -37,3 +37,7 @@ void QvBattleCommandClear(QvBattleContext* ctx, int32_t seat);
 void QvBattleStatusCancel(QvBattleContext* ctx, int32_t seat, int32_t reset, int32_t item);
 // 1 when combatant c's status keeps it from acting.
 int32_t QvBattleCantAct(const QvWram* w, int32_t c);
+// Applies the pending status amounts of the action.
+void QvBattleStatusApply(QvBattleContext* ctx);
+// The close of an action: applies the amounts and ends a status action.
+void QvBattleStatusActEnd(QvBattleContext* ctx);

@@ -8,10 +8,12 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   for (int32_t& d : ctx->targetDamage) d = 0;
   ctx->flashTarget = ctx->flashColour = -1;
   ctx->hurtTarget = -1;
+  ctx->hurtPoseTarget = -1;
   ctx->walkArriveFrame = ctx->walkHomeFrame = -1;
   ctx->schedWipeFrame = ctx->schedDueFrame = -1;
   ctx->counterSlot = -1;
   ctx->cmdMsgStep = -1;
+  for (int32_t& t : ctx->cmdMsgTargets) t = -1;
   ctx->enemyPendingActor = -1;
   ctx->enemyMsgEndFrame = -1;
   ctx->statusOpenFrame = -1;

@@ -13,3 +13,7 @@ int32_t QvBattleCmdMsgDone(QvBattleContext* ctx, int32_t fast);
 void QvBattleMsgBoxStep(QvBattleContext* ctx);
 // 1 while the enemy name box's own step is active.
 int32_t QvBattleMsgBoxStepActive(const QvBattleContext* ctx);
+// 1 when the closing party tech is to show its command message.
+int32_t QvBattleCmdMsgDue(const QvBattleContext* ctx, int32_t party);
+// Shows the command message of the actor.
+void QvBattleCmdMsgPost(QvBattleContext* ctx, int32_t actor);

@@ -29,3 +29,5 @@ int32_t QvBattleCharmTech(QvBattleContext* ctx, int32_t caster, int32_t target, 
 extern uint8_t qvBattleFelled[11];
 // The drain of the attacker $B18B from the target $B1FD: kind 3 HP, 7 MP.
 void QvBattleDrain(QvBattleContext* ctx, int32_t kind);
+// The charm test after a plain attack that hit: the result is $B3BF.
+int32_t QvBattleCharmTry(QvBattleContext* ctx, int32_t attacker, int32_t target, int32_t chance);

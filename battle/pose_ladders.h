@@ -11,3 +11,7 @@ void QvBattlePcLadderSet(QvBattleContext* ctx, int32_t window, int32_t force);
 void QvBattlePcLadderStep(QvBattleContext* ctx);
 // The wipe before an action's effects.
 void QvBattlePcLadderWipe(QvBattleContext* ctx);
+// Sets the fallen pose of seat s (0-2) at once.
+void QvBattlePcFallenPose(QvBattleContext* ctx, int32_t seat);
+// The lead's attack pose for action frame rel, every frame of an action.
+void QvBattleLeadAttackPose(QvBattleContext* ctx, int32_t rel);

@@ -28,3 +28,7 @@ void QvBattleBgLinesInit(QvWram* w);
 void QvBattleBgLinesLoad(QvWram* w, int32_t set);
 // The injected pad bits of this battle frame.
 int32_t QvBattleHoldBtnInject(QvBattleContext* ctx);
+// Keeps the struck enemies' positions at the start of an action's hits.
+void QvBattleTargetPosSave(QvBattleContext* ctx);
+// Sets the status look of every present combatant.
+void QvBattleStatusLookSweep(QvBattleContext* ctx);

@@ -97,12 +97,6 @@ void QvBattlePcLadderWipe(QvBattleContext* /*ctx*/) {
 }
 
 // ---- read by the message boxes ----
-QV_BATTLE_STAND_IN(QvBattleActionFxLead);
-int32_t QvBattleActionFxLead(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleActionFxLead);
-  return 21;  // the lead of an action without an effect id, as without a ROM
-}
-
 QV_BATTLE_STAND_IN(QvBattleHudMsgWidth);
 int32_t QvBattleHudMsgWidth(const QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudMsgWidth);
@@ -113,12 +107,6 @@ QV_BATTLE_STAND_IN(QvBattleHudMsgWaitKind);
 int32_t QvBattleHudMsgWaitKind(const QvBattleContext* /*ctx*/, int32_t /*newMessage*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudMsgWaitKind);
   return 0;  // no wait
-}
-
-// ---- action runner ----
-QV_BATTLE_STAND_IN(QvBattleActionRun);
-void QvBattleActionRun(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleActionRun);
 }
 
 // ---- counterattacks ----
@@ -738,21 +726,6 @@ void QvBattleSnapCommit(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSnapCommit);
 }
 
-QV_BATTLE_STAND_IN(QvBattleDmgRiseStep);
-void QvBattleDmgRiseStep(QvBattleContext* /*ctx*/, int32_t /*slot*/, int32_t /*index*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDmgRiseStep);
-}
-
-QV_BATTLE_STAND_IN(QvBattlePalRowRestore);
-void QvBattlePalRowRestore(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePalRowRestore);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTintLoad);
-void QvBattleTintLoad(QvWram* /*w*/, uint32_t /*romOffset*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTintLoad);
-}
-
 // ---- attack formula: what it calls in families not built yet ----
 QV_BATTLE_STAND_IN(QvBattleRetargetEnemy);
 int32_t QvBattleRetargetEnemy(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/) {
@@ -821,4 +794,70 @@ void QvBfxActionHeaderLoad(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleActionWalkSetup);
 void QvBattleActionWalkSetup(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleActionWalkSetup);
+}
+
+// ---- action runner: what it calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBfxStageStep);
+void QvBfxStageStep(QvBattleContext* /*ctx*/, int32_t /*a*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxStageStep);
+}
+
+QV_BATTLE_STAND_IN(QvBattleActionWalk);
+int32_t QvBattleActionWalk(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleActionWalk);
+  return 0;  // no walk
+}
+
+QV_BATTLE_STAND_IN(QvBattlePcFallenPose);
+void QvBattlePcFallenPose(QvBattleContext* /*ctx*/, int32_t /*seat*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePcFallenPose);
+}
+
+QV_BATTLE_STAND_IN(QvBattleLeadAttackPose);
+void QvBattleLeadAttackPose(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleLeadAttackPose);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTargetPosSave);
+void QvBattleTargetPosSave(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTargetPosSave);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusLookSweep);
+void QvBattleStatusLookSweep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusLookSweep);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusApply);
+void QvBattleStatusApply(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusApply);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusActEnd);
+void QvBattleStatusActEnd(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusActEnd);
+}
+
+QV_BATTLE_STAND_IN(QvBattleCmdMsgDue);
+int32_t QvBattleCmdMsgDue(const QvBattleContext* /*ctx*/, int32_t /*party*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCmdMsgDue);
+  return 0;  // no command message
+}
+
+QV_BATTLE_STAND_IN(QvBattleCmdMsgPost);
+void QvBattleCmdMsgPost(QvBattleContext* /*ctx*/, int32_t /*actor*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCmdMsgPost);
+}
+
+// ---- action runner: what it reads of the families built beside it ----
+QV_BATTLE_STAND_IN(QvBattleCharmTry);
+int32_t QvBattleCharmTry(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t /*target*/, int32_t /*chance*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCharmTry);
+  return 0xFF;  // nothing taken
+}
+
+QV_BATTLE_STAND_IN(QvAscStalled);
+int32_t QvAscStalled(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscStalled);
+  return 0;
 }
