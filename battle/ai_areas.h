@@ -6,7 +6,12 @@
 
 #include "battle/battle_context.h"
 
+struct QvWram;
+
 // The band from the centre ($9605) towards the second combatant ($9606).
 void QvBattleAreaBand(QvBattleContext* ctx);
 // The circle of radius measure $9607 around the centre ($9605).
 void QvBattleAreaCircle(QvBattleContext* ctx);
+// The squared distance of the movement bases of combatants i and j (16-bit);
+// $9872 = 0xFF when threshold is below it, else 0.
+int32_t QvBattleDistSq(QvWram* w, int32_t i, int32_t j, int32_t threshold);

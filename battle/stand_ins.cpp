@@ -41,6 +41,10 @@
 #include "battle/turn_end.h"
 #include "battle/asc_arm.h"
 #include "battle/asc_run.h"
+#include "battle/asc_movers.h"
+#include "battle/asc_ops.h"
+#include "battle/asc_coverage.h"
+#include "battle/action_walks.h"
 #include "battle/attack_formula.h"
 #include "battle/battle_module.h"
 #include "battle/battle_trace.h"
@@ -734,27 +738,6 @@ int32_t QvBattleTargetCycle(QvWram* /*w*/, int32_t /*step*/) {
   return 0;
 }
 
-QV_BATTLE_STAND_IN(QvAscActionArm);
-int32_t QvAscActionArm(QvBattleContext* /*ctx*/, int32_t /*actor*/, int32_t /*techFlag*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscActionArm);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvAscArm);
-void QvAscArm(QvBattleContext* /*ctx*/, int32_t /*selector*/, int32_t /*type*/, int32_t /*party*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscArm);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetListBuild);
-void QvBattleTargetListBuild(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetListBuild);
-}
-
-QV_BATTLE_STAND_IN(QvAscRun);
-void QvAscRun(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscRun);
-}
-
 QV_BATTLE_STAND_IN(QvBattleAttackRun);
 int32_t QvBattleAttackRun(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t* /*target*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAttackRun);
@@ -912,4 +895,88 @@ void QvBattlePalRowRestore(QvWram* /*w*/) {
 QV_BATTLE_STAND_IN(QvBattleTintLoad);
 void QvBattleTintLoad(QvWram* /*w*/, uint32_t /*romOffset*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleTintLoad);
+}
+
+// ---- animation scripts: what they call in families not built yet ----
+QV_BATTLE_STAND_IN(QvAscObjMoverTick);
+void QvAscObjMoverTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscObjMoverTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscTrackTick);
+void QvAscTrackTick(QvBattleContext* /*ctx*/, int32_t /*rel*/, int32_t /*trace*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscTrackTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscAfterimageTick);
+void QvAscAfterimageTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscAfterimageTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscPoseTick);
+void QvAscPoseTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscPoseTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscObjAnimTick);
+void QvAscObjAnimTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscObjAnimTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscPalCycleTick);
+void QvAscPalCycleTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscPalCycleTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscObjAttach);
+void QvAscObjAttach(QvBattleContext* /*ctx*/, const uint8_t* /*attach*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscObjAttach);
+}
+
+QV_BATTLE_STAND_IN(QvAscTrailStep);
+void QvAscTrailStep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscTrailStep);
+}
+
+QV_BATTLE_STAND_IN(QvAscOrbitTrace);
+void QvAscOrbitTrace(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscOrbitTrace);
+}
+
+QV_BATTLE_STAND_IN(QvAscM4Trace);
+void QvAscM4Trace(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscM4Trace);
+}
+
+QV_BATTLE_STAND_IN(QvAscFwdStopTest);
+int32_t QvAscFwdStopTest(QvBattleContext* /*ctx*/, int32_t /*t*/, int32_t /*rel*/, int32_t /*trace*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscFwdStopTest);
+  return 0;  // no forward move runs
+}
+
+QV_BATTLE_STAND_IN(QvAscOpExec);
+int32_t QvAscOpExec(QvBattleContext* /*ctx*/, QvAscOp* /*op*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscOpExec);
+  return kQvAscAdvance;  // the op steps over its length
+}
+
+QV_BATTLE_STAND_IN(QvAscCoverage);
+void QvAscCoverage(QvBattleContext* ctx, int32_t /*selector*/, int32_t /*techFlag*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscCoverage);
+  if (!ctx) return;
+  // As without a ROM image: nothing parsed, so no enemy script is armed.
+  ctx->actionScripted = ctx->scriptStrikeFlash = ctx->scriptLeavesDamage = 0;
+  ctx->scriptPauseTotal = ctx->scriptPlayCount = ctx->scriptFwdArg = ctx->scriptOffset = 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleWalkGridCopy);
+void QvBattleWalkGridCopy(QvWram* /*w*/, uint8_t out[256]) {
+  QvBattleStandInSay(&qvStandIn_QvBattleWalkGridCopy);
+  for (int32_t i = 0; i < 256; i++) out[i] = 0;  // every cell free
+}
+
+QV_BATTLE_STAND_IN(QvBattleDistSq);
+int32_t QvBattleDistSq(QvWram* /*w*/, int32_t /*i*/, int32_t /*j*/, int32_t /*threshold*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDistSq);
+  return 0;  // $9872 left as it is
 }
