@@ -234,19 +234,12 @@ void QvBattleTargetListBuild(QvWram* w) {
   }
 }
 
-int32_t QvAscReachable(QvBattleContext* ctx, int32_t actor, int32_t target) {
-  if (!ctx || !ctx->wram || actor < 0 || actor > 10 || target < 0 || target > 10) return 0;
-  const QvWram* w = ctx->wram;
-  uint8_t grid[256] = {};
-  QvBattleWalkGridCopy(ctx->wram, grid);
-  const uint8_t s = Cell(w, actor);
-  uint8_t g = Cell(w, target);
-  if (g == s) g = uint8_t(s - 16);
-  grid[s] = 0x20;
-  grid[g] = 0xFF;
+int32_t QvAscGridReach(uint8_t grid[256], uint8_t start, uint8_t goal) {
+  grid[start] = 0x20;
+  grid[goal] = 0xFF;
   uint8_t frontier[256], next[256];
   int32_t n = 1;
-  frontier[0] = s;
+  frontier[0] = start;
   static constexpr int32_t kSteps[4] = {-16, 16, -1, 1};
   for (int32_t wave = 1; wave <= 30; wave++) {
     int32_t m = 0, found = 0;
@@ -265,6 +258,16 @@ int32_t QvAscReachable(QvBattleContext* ctx, int32_t actor, int32_t target) {
     n = m;
   }
   return 0;
+}
+
+int32_t QvAscReachable(QvBattleContext* ctx, int32_t actor, int32_t target) {
+  if (!ctx || !ctx->wram || actor < 0 || actor > 10 || target < 0 || target > 10) return 0;
+  const QvWram* w = ctx->wram;
+  uint8_t grid[256] = {};
+  QvBattleWalkGridCopy(ctx->wram, grid);
+  const uint8_t s = Cell(w, actor);
+  const uint8_t g = Cell(w, target);
+  return QvAscGridReach(grid, s, g == s ? uint8_t(s - 16) : g);
 }
 
 void QvAscArm(QvBattleContext* ctx, int32_t selector, int32_t type, int32_t party) {

@@ -20,6 +20,9 @@ void QvAscArm(QvBattleContext* ctx, int32_t selector, int32_t type, int32_t part
 void QvBattleTargetListBuild(QvWram* w);
 // 1 when the actor can walk to its target over the battle-field grid.
 int32_t QvAscReachable(QvBattleContext* ctx, int32_t actor, int32_t target);
+// The wave search of the reach test over a grid copy (free cells 0): 1 when
+// goal is met within 30 waves from start. The grid is marked as it goes.
+int32_t QvAscGridReach(uint8_t grid[256], uint8_t start, uint8_t goal);
 // The fixed action lengths in frames.
 int32_t QvAscPcAttackFrames(int32_t selector);
 int32_t QvAscItemFrames(int32_t item);
