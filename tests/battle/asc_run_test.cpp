@@ -6,6 +6,7 @@
 
 #include "battle/action_runner.h"
 #include "battle/asc_arm.h"
+#include "battle/asc_latches.h"
 #include "battle/asc_run.h"
 #include "battle/battle_wram.h"
 #include "support/asc_script_rom.h"
@@ -311,6 +312,41 @@ TEST(AscRun, BoundPointsFollowTheirTargetCodes) {
   EXPECT_EQ(f.rig.Get(0x5DA4), 128);
   EXPECT_EQ(f.rig.Get(0x5DA5), 128);
   EXPECT_EQ(f.rig.Get(0x5DA6), 9);
+}
+
+TEST(AscRun, ObjectsTakeTheirLatchedPositionsAndFollowALatchedObject) {
+  RunFixture f;
+  f.Script(0x8000);
+  f.Track(0, {kQvTestOpStep, 0, kQvTestOpStep, 0, kQvTestOpEnd});
+  QvTestBattleRomInstall image(f.rom);
+  f.Arm();
+  QvBattleContext& c = *f.rig.ctx;
+  QvWram* w = f.rig.w.get();
+  QvBattleWr16(w, 0xA240, 0x0110);  // object 0 before its move
+  QvBattleWr16(w, 0xA250, 0x0020);
+  QvAscLatchObjIndex(&c, 0);
+  QvBattleWr16(w, 0xA240, 0x0150);  // and after
+  QvBattleWr16(w, 0xA246, 0x0090);  // object 3, attached to object 0
+  QvBattleWr16(w, 0xA256, 0x0091);
+  QvBattleWr16(w, 0xA242, 0x0033);  // object 1, on its own
+  f.rig.Set(0xA437 + 3, 0x40);
+  f.rig.Set(0xA437 + 1, 0xFF);
+  c.latch.fxObj[0].offX = 2;
+  c.latch.fxObj[3].offY = -1;
+  c.latch.fxObj[1].offX = 1;
+  f.Frame(0);
+  EXPECT_EQ(QvBattleRd16(w, 0xA246), 0x0110);
+  EXPECT_EQ(QvBattleRd16(w, 0xA256), 0x0020);
+  EXPECT_EQ(c.ascTrackX[11], 0x10);
+  EXPECT_EQ(c.latch.fxObj[0].x, 0x0112);  // the latched X, not the moved one
+  EXPECT_EQ(c.latch.fxObj[3].x, 0x0110);
+  EXPECT_EQ(c.latch.fxObj[3].y, 0x001F);
+  EXPECT_EQ(c.latch.fxObj[1].x, 0x0034);
+  EXPECT_EQ(c.ascLatchObjMask, 0);
+  c.snapHeld = 1;
+  c.latch.fxObj[1].x = 0;
+  f.Frame(1);
+  EXPECT_EQ(c.latch.fxObj[1].x, 0);  // a held snapshot keeps the records
 }
 
 // Waits for the action runner: with its runner merged, a two-track script
