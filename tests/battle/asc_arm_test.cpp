@@ -440,6 +440,19 @@ TEST(AscArm, RolesTakeTheSeatsDefaultsAndTheTargetList) {
   EXPECT_EQ(c.ascHomeX[2], 0);
 }
 
+TEST(AscArm, ThePreviousActionsResolvedPointSurvivesTheArming) {
+  ArmFixture f;
+  f.Script(0x8000, 0, {0x2000});
+  QvTestBattleRomInstall image(f.rom);
+  f.rig.Set(0xA2B0, 0x61);
+  f.rig.Set(0xA2B2, 0x62);
+  QvAscArm(f.rig.ctx.get(), 5, 1, 1);
+  int32_t x = 0, y = 0;
+  ASSERT_EQ(QvAscTargetResolve(f.rig.ctx.get(), 0, 0x12, &x, &y), 1);
+  EXPECT_EQ(x, 0x61);
+  EXPECT_EQ(y, 0x62);
+}
+
 TEST(AscArm, TheArmLinePrintsUnderTheTraceEvenEmpty) {
   ArmFixture f;
   f.Script(0x8800, 0, {0x2000, 0x2100});
