@@ -349,6 +349,68 @@ TEST(AscRun, ObjectsTakeTheirLatchedPositionsAndFollowALatchedObject) {
   EXPECT_EQ(c.latch.fxObj[1].x, 0);  // a held snapshot keeps the records
 }
 
+TEST(AscRun, OpLengthsAreReadFromTheHandlersAtEveryOp) {
+  RunFixture f;
+  f.Script(0x8000);
+  f.Track(0, {kQvTestOpStep, 0, kQvTestOpStep, 0, 0, kQvTestOpEnd});
+  QvTestBattleRomInstall image(f.rom);
+  f.Arm();
+  f.Frame(0);
+  EXPECT_EQ(f.rig.ctx->ascTrackIp[0], RunFixture::Ip(0, 2));
+  // The same op's handler now loads 3: the next step takes it.
+  const_cast<uint8_t*>(image.Bytes())[0x019000 + 1] = 3;
+  f.Frame(1);
+  EXPECT_EQ(f.rig.ctx->ascTrackIp[0], RunFixture::Ip(0, 5));
+  f.Frame(2);
+  EXPECT_EQ(f.rig.ctx->ascArmed, 0);
+}
+
+TEST(AscRun, AForwardMoveHoldsItsTrackUntilItEnds) {
+  RunFixture f;
+  f.Script(0x0080);
+  f.Track(8, {kQvTestOpStep3, 0, 0, kQvTestOpEnd});
+  QvTestBattleRomInstall image(f.rom);
+  f.Arm();
+  QvBattleContext& c = *f.rig.ctx;
+  c.ascFwdActive[8] = 1;
+  c.ascFwdOp[8] = 0xA8;
+  c.ascFwdCount[8] = 4;
+  c.ascTrackPendLen[8] = 3;
+  f.rig.Set(0xA33A + 8, 1);
+  f.Frame(0);
+  EXPECT_EQ(c.ascTrackIp[8], RunFixture::Ip(8, 0));
+  c.ascFwdEnded[8] = 1;
+  f.Frame(1);
+  EXPECT_EQ(c.ascTrackIp[8], RunFixture::Ip(8, 3));  // the move's op stepped over, nothing run
+  EXPECT_EQ(c.ascFwdActive[8], 0);
+  EXPECT_EQ(c.ascFwdCount[8], 0);
+  EXPECT_EQ(f.rig.Get(0xA33A + 8), 0);
+  EXPECT_EQ(c.ascTrackPendLen[8], 0);
+}
+
+TEST(AscRun, ABackgroundSlideLetsItsTrackGoOnAndEndsWithTheSlide) {
+  RunFixture f;
+  f.Script(0xC000);
+  f.Track(0, {kQvTestOpStep, 0, kQvTestOpStep, 0, kQvTestOpEnd});
+  f.Track(1, {kQvTestOpStep, 0, kQvTestOpStep, 0, kQvTestOpEnd});
+  QvTestBattleRomInstall image(f.rom);
+  f.Arm();
+  QvBattleContext& c = *f.rig.ctx;
+  c.ascBgSlide[0] = 1;
+  c.ascTrackSlideLeft[0] = 5;
+  c.ascTrackSlideLeft[1] = 5;  // a slide that holds its track
+  c.ascTrackHopKind[1] = 3;
+  f.Frame(0);
+  EXPECT_EQ(c.ascTrackIp[0], RunFixture::Ip(0, 2));
+  EXPECT_EQ(c.ascTrackIp[1], RunFixture::Ip(1, 0));
+  EXPECT_EQ(c.ascHopKindDefault, 3);  // the held track's hop kind
+  EXPECT_EQ(c.ascBgSlide[0], 1);
+  c.ascTrackSlideLeft[0] = 0;
+  f.Frame(1);
+  EXPECT_EQ(c.ascBgSlide[0], 0);
+  EXPECT_EQ(c.ascTrackIp[0], RunFixture::Ip(0, 4));
+}
+
 // Waits for the action runner: with its runner merged, a two-track script
 // closes the action at the later track's end.
 TEST(AscRunAction, DISABLED_ATwoTrackScriptClosesItsActionAtTheLaterEnd) {
