@@ -6,8 +6,14 @@
 
 #include "battle/battle_context.h"
 
+struct QvWram;
+
 // Sets up the walk of the action that starts.
 void QvBattleActionWalkSetup(QvBattleContext* ctx);
 
 // Seat 0's walk at action frame rel.
 int32_t QvBattleActionWalk(QvBattleContext* ctx, int32_t rel);
+
+// Copies the 16 x 16 battle grid with the cells of present combatants
+// marked 0x40 (free cells 0).
+void QvBattleWalkGridCopy(QvWram* w, uint8_t out[256]);

@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 9276;
+inline constexpr int32_t kQvBattleContextUsed = 12372;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -248,6 +248,46 @@ struct QvBattleContext {
   int32_t demoTechQueue[3][6];
   int32_t demoTechCount;
   int32_t demoTechMarks[2];
+  // The animation scripts' arming and interpreter: the armed selector, the
+  // sixteen tracks, the hops, homes and poses, the per-frame latches and the
+  // coverage facts the arming clears.
+  int32_t ascSelector;
+  int32_t ascTrackRole[16], ascTrackRunning[16], ascTrackIp[16], ascTrackReturn[16];
+  int32_t ascTrackWait[16], ascTrackSpeed[16], ascTrackRate[16], ascTrackRateLeft[16];
+  int32_t ascTrackSlideLeft[16], ascSlideStepX[16], ascSlideStepY[16];
+  int32_t ascSlideAccX[16], ascSlideAccY[16], ascSlideFromX[16], ascSlideFromY[16];
+  int32_t ascTrackMoveWait[16], ascTrackMoveDone[16], ascTrackStepped[16], ascTrackPendLen[16];
+  int32_t ascTrackX[16], ascTrackY[16], ascTrackHeading[16];
+  int32_t ascFwdActive[16], ascFwdCount[16], ascFwdAcc[16], ascFwdEnded[16], ascFwdOp[16];
+  int32_t ascFwdOriginX[16], ascFwdOriginY[16];
+  int32_t ascTrackWalking[16];
+  int32_t ascHopActive[16], ascHopKind[16], ascHopDir[16], ascHopStep[16];
+  int32_t ascHopReload[16], ascHopValue[16], ascHopHeight[16], ascHopFalling[16];
+  int32_t ascHopKindDefault;
+  int32_t ascTrackHopKind[16];  // -1 none
+  int32_t ascCmbHop[11];        // mirrored at $A4AF+c
+  int32_t ascCmbFx[11];
+  int32_t ascHomeX[3], ascHomeY[3];
+  int32_t ascFootSeen[11];      // X * 256 + Y, -1 none
+  int32_t ascStopFlag;          // a track stopped on an op without a length or a walk without a combatant
+  int32_t ascTraceOnce;         // bits of the once-an-action lines
+  int32_t ascPoseMode[11], ascPoseDwell[11], ascPoseFrame[11], ascPoseHold[11];
+  int32_t ascPosePlay3[11], ascPoseAnim[11];
+  int32_t ascPoseNext, ascSheetState;
+  uint8_t ascBgSlide[16];       // op 12's slide runs without holding its track
+  // First-change latches of this frame: the values from before the frame's moves.
+  uint16_t ascLatchCmbMask;     // bit c: combatant c latched
+  uint16_t ascLatchHopMask;
+  uint8_t ascLatchCmbX[11], ascLatchCmbY[11];
+  uint8_t ascLatchObjMask;      // bit k: effect object k latched
+  uint8_t ascLatchHopX[11];     // $A4A4+c
+  uint8_t ascPad0[2];
+  uint16_t ascLatchObjX[8], ascLatchObjY[8];
+  int32_t ascLatchHop[11];      // ascCmbHop[c]
+  int32_t ascLatchFrame;        // the frame the masks belong to
+  int32_t walkPlainAttack;      // the action walk's plain attack (read by the arming)
+  // The coverage facts of the chosen action besides the runner's three.
+  int32_t scriptPauseTotal, scriptPlayCount, scriptFwdArg, scriptOffset;
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

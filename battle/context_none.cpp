@@ -21,6 +21,9 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   ctx->lifelineSeat = -1;
   ctx->msgDwellCount = -1;
   for (int32_t& p : ctx->ascPoseShown) p = -1;
+  for (int32_t& r : ctx->ascTrackRole) r = -1;
+  for (int32_t& k : ctx->ascTrackHopKind) k = -1;
+  for (int32_t& f : ctx->ascFootSeen) f = -1;
   ctx->handFirst = 0xFF;
   ctx->itemChosenIndex = -1;
 }

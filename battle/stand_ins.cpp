@@ -47,6 +47,9 @@
 #include "field/wram.h"
 #include "battle/effect_staging.h"
 #include "battle/action_walks.h"
+#include "battle/asc_movers.h"
+#include "battle/asc_ops.h"
+#include "battle/asc_coverage.h"
 
 // ---- battle startup: what the start-up calls in families not built yet ----
 QV_BATTLE_STAND_IN(QvBfxStateReset);
@@ -652,27 +655,6 @@ int32_t QvBattleEnemyStageCheck() {
 }
 
 // ---- what the action families call of one another ----
-QV_BATTLE_STAND_IN(QvAscActionArm);
-int32_t QvAscActionArm(QvBattleContext* /*ctx*/, int32_t /*actor*/, int32_t /*techFlag*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscActionArm);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvAscArm);
-void QvAscArm(QvBattleContext* /*ctx*/, int32_t /*selector*/, int32_t /*type*/, int32_t /*party*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscArm);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetListBuild);
-void QvBattleTargetListBuild(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetListBuild);
-}
-
-QV_BATTLE_STAND_IN(QvAscRun);
-void QvAscRun(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscRun);
-}
-
 QV_BATTLE_STAND_IN(QvBattleEarlyDeath);
 void QvBattleEarlyDeath(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleEarlyDeath);
@@ -856,8 +838,86 @@ int32_t QvBattleCharmTry(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t
   return 0xFF;  // nothing taken
 }
 
-QV_BATTLE_STAND_IN(QvAscStalled);
-int32_t QvAscStalled(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscStalled);
-  return 0;
+// ---- animation scripts: what they call in families not built yet ----
+QV_BATTLE_STAND_IN(QvAscObjMoverTick);
+void QvAscObjMoverTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscObjMoverTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscTrackTick);
+void QvAscTrackTick(QvBattleContext* /*ctx*/, int32_t /*rel*/, int32_t /*trace*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscTrackTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscAfterimageTick);
+void QvAscAfterimageTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscAfterimageTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscPoseTick);
+void QvAscPoseTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscPoseTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscObjAnimTick);
+void QvAscObjAnimTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscObjAnimTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscPalCycleTick);
+void QvAscPalCycleTick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscPalCycleTick);
+}
+
+QV_BATTLE_STAND_IN(QvAscObjAttach);
+void QvAscObjAttach(QvBattleContext* /*ctx*/, const uint8_t* /*attach*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscObjAttach);
+}
+
+QV_BATTLE_STAND_IN(QvAscTrailStep);
+void QvAscTrailStep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscTrailStep);
+}
+
+QV_BATTLE_STAND_IN(QvAscOrbitTrace);
+void QvAscOrbitTrace(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscOrbitTrace);
+}
+
+QV_BATTLE_STAND_IN(QvAscM4Trace);
+void QvAscM4Trace(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscM4Trace);
+}
+
+QV_BATTLE_STAND_IN(QvAscFwdStopTest);
+int32_t QvAscFwdStopTest(QvBattleContext* /*ctx*/, int32_t /*t*/, int32_t /*rel*/, int32_t /*trace*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscFwdStopTest);
+  return 0;  // no forward move runs
+}
+
+QV_BATTLE_STAND_IN(QvAscOpExec);
+int32_t QvAscOpExec(QvBattleContext* /*ctx*/, QvAscOp* /*op*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscOpExec);
+  return kQvAscAdvance;  // the op steps over its length
+}
+
+QV_BATTLE_STAND_IN(QvAscCoverage);
+void QvAscCoverage(QvBattleContext* ctx, int32_t /*selector*/, int32_t /*techFlag*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscCoverage);
+  if (!ctx) return;
+  // As without a ROM image: nothing parsed, so no enemy script is armed.
+  ctx->actionScripted = ctx->scriptStrikeFlash = ctx->scriptLeavesDamage = 0;
+  ctx->scriptPauseTotal = ctx->scriptPlayCount = ctx->scriptFwdArg = ctx->scriptOffset = 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleWalkGridCopy);
+void QvBattleWalkGridCopy(QvWram* /*w*/, uint8_t out[256]) {
+  QvBattleStandInSay(&qvStandIn_QvBattleWalkGridCopy);
+  for (int32_t i = 0; i < 256; i++) out[i] = 0;  // every cell free
+}
+
+QV_BATTLE_STAND_IN(QvBattleDistSq);
+int32_t QvBattleDistSq(QvWram* /*w*/, int32_t /*i*/, int32_t /*j*/, int32_t /*threshold*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDistSq);
+  return 0;  // $9872 left as it is
 }

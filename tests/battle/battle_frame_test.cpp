@@ -274,7 +274,7 @@ TEST(FrameLive, StatusActionOpensAsTheLiveActionAtItsFrame) {
   rig.StepTo(rig.AfterSettle());
   rig.ctx->statusOpenFrame = rig.ctx->frame + 2;
   rig.Set(0xAE91, 5);
-  rig.Set(0xA017, 0x81);
+  rig.Set(0xAE96, 0x40);  // the target mask: combatant 1
   rig.Set(0xAE93, 0x2A);
   rig.Step();
   EXPECT_EQ(rig.ctx->actionLive, 0);
@@ -282,7 +282,7 @@ TEST(FrameLive, StatusActionOpensAsTheLiveActionAtItsFrame) {
   EXPECT_EQ(rig.ctx->statusOpenFrame, -1);
   EXPECT_EQ(rig.ctx->actionLive, 1);
   EXPECT_EQ(rig.ctx->actor, 5);
-  EXPECT_EQ(rig.ctx->target, -1);
+  EXPECT_EQ(rig.ctx->target, 1);
   EXPECT_EQ(rig.ctx->actionTechId, 0x2A);
   EXPECT_EQ(rig.ctx->actionSpan, 0x7FFF);
   EXPECT_EQ(rig.ctx->actionStart, rig.ctx->frame);

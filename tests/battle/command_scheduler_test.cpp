@@ -350,12 +350,12 @@ TEST_F(Sched, StartOpensTheEmptyAreaActionBare) {
   ctx->actionBare = 1;
   rig.Set(0xAE91, 1);
   rig.Set(0xAE93, 0x7D);
-  rig.Set(0xA017, 0x80);
+  rig.Set(0xAE96, 0x10);  // the empty area's mask, as its set-up leaves it: combatant 3
   QvBattlePcActionStart(ctx);
   EXPECT_EQ(Event(), Cut("pc-act-empty-area"));
   EXPECT_EQ(ctx->actor, 1);
-  EXPECT_EQ(ctx->target, -1);
-  EXPECT_EQ(ctx->targets[0], -1);
+  EXPECT_EQ(ctx->target, 3);
+  EXPECT_EQ(ctx->targets[0], 3);
   EXPECT_EQ(ctx->targetCount, 1);
   EXPECT_EQ(ctx->actionTechId, 0x7D);
   EXPECT_EQ(ctx->actionSpan, 0x7FFF);
@@ -583,7 +583,7 @@ TEST_F(SchedTrace, AnItemActionPrintsItsItemTrace) {
   const std::string out = Out();
   const std::string want = "itemtrace f100 pc-act-item   95DB=0 95E5=0 9609=0 960D=00 9F35=00 9F36=00 93EF=00 ";
   EXPECT_NE(out.find(want), std::string::npos) << out;
-  EXPECT_NE(out.find(" cnt=4 9877=00 AE93=00 A013=1 tavinHP=300 "), std::string::npos) << out;
+  EXPECT_NE(out.find(" cnt=4 9877=01 AE93=00 A013=1 tavinHP=300 "), std::string::npos) << out;
   EXPECT_NE(out.find(" heal=-30 itemId=33\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("techact:"), std::string::npos);
 }
