@@ -31,6 +31,7 @@
 #include "battle/combatant_movement.h"
 #include "battle/idle_poses.h"
 #include "battle/death_effects.h"
+#include "battle/effect_staging.h"
 #include "battle/screen_bits.h"
 #include "battle/ai_areas.h"
 #include "battle/tech_effects.h"
@@ -332,23 +333,6 @@ int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
   return 0;
 }
 
-// ---- enemy deaths ----
-QV_BATTLE_STAND_IN(QvBattleDeathSfxFlush);
-void QvBattleDeathSfxFlush(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDeathSfxFlush);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDissolveHold);
-int32_t QvBattleDissolveHold(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDissolveHold);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleFelledApply);
-void QvBattleFelledApply(QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFelledApply);
-}
-
 // ---- battle status ----
 QV_BATTLE_STAND_IN(QvBattleStatusInit);
 void QvBattleStatusInit(QvBattleContext* /*ctx*/) {
@@ -584,20 +568,6 @@ void QvBattleAreaCircle(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleDemoCommitTech);
 void QvBattleDemoCommitTech(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*tech*/, int32_t /*target*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleDemoCommitTech);
-}
-
-// ---- death effects ----
-uint8_t qvBattleFelled[11];
-
-QV_BATTLE_STAND_IN(QvBattleDeathFxStep);
-void QvBattleDeathFxStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDeathFxStep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleReactBusy);
-int32_t QvBattleReactBusy(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleReactBusy);
-  return 0;
 }
 
 // ---- screen bits ----
@@ -846,54 +816,6 @@ void QvBattleTechAtbDelay(QvBattleContext* /*ctx*/, int32_t /*tech*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleTechAtbDelay);
 }
 
-QV_BATTLE_STAND_IN(QvBattleEarlyDeath);
-void QvBattleEarlyDeath(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleEarlyDeath);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHitReactArm);
-void QvBattleHitReactArm(QvBattleContext* /*ctx*/, int32_t /*count*/, const int32_t* /*targets*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHitReactArm);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHpLoss);
-int32_t QvBattleHpLoss(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*amount*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHpLoss);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusRoll);
-void QvBattleStatusRoll(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*accuracy*/, int32_t /*mask*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusRoll);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusSet);
-int32_t QvBattleStatusSet(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*category*/, int32_t /*mask*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusSet);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleCharmTech);
-int32_t QvBattleCharmTech(QvBattleContext* /*ctx*/, int32_t /*caster*/, int32_t /*target*/, int32_t /*chance*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCharmTech);
-  return 0xFF;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDeathCountdown);
-void QvBattleDeathCountdown(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDeathCountdown);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDeathPalette);
-void QvBattleDeathPalette(QvBattleContext* /*ctx*/, int32_t /*slot*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDeathPalette);
-}
-
-QV_BATTLE_STAND_IN(QvBattleFellFlagsApply);
-void QvBattleFellFlagsApply(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFellFlagsApply);
-}
-
 QV_BATTLE_STAND_IN(QvBattleSnapCommit);
 void QvBattleSnapCommit(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSnapCommit);
@@ -912,4 +834,73 @@ void QvBattlePalRowRestore(QvWram* /*w*/) {
 QV_BATTLE_STAND_IN(QvBattleTintLoad);
 void QvBattleTintLoad(QvWram* /*w*/, uint32_t /*romOffset*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleTintLoad);
+}
+
+// ---- death effects: what they call in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleDropRoll);
+void QvBattleDropRoll(QvBattleContext* /*ctx*/, int32_t /*item*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDropRoll);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiThinkBusy);
+int32_t QvBattleAiThinkBusy(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiThinkBusy);
+  return 0;  // the idle think never waits
+}
+
+QV_BATTLE_STAND_IN(QvBfxProgArm);
+void QvBfxProgArm(QvBattleContext* /*ctx*/, int32_t /*id*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxProgArm);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadBegin);
+void QvBfxLoadBegin(QvBattleContext* /*ctx*/, int32_t /*id*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadBegin);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadLayers);
+void QvBfxLoadLayers(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadLayers);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadMathClear);
+void QvBfxLoadMathClear(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadMathClear);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadHeader);
+void QvBfxLoadHeader(QvBattleContext* /*ctx*/, int32_t /*id*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadHeader);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadPart);
+void QvBfxLoadPart(QvBattleContext* /*ctx*/, int32_t /*part*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadPart);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadTilemap);
+void QvBfxLoadTilemap(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadTilemap);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadMapCopy);
+void QvBfxLoadMapCopy(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadMapCopy);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadGraphics);
+void QvBfxLoadGraphics(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadGraphics);
+}
+
+QV_BATTLE_STAND_IN(QvBfxHasLayer);
+int32_t QvBfxHasLayer(int32_t /*id*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxHasLayer);
+  return 0;  // no layer without the effect headers
+}
+
+QV_BATTLE_STAND_IN(QvBfxEffectRunOrStart);
+int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxEffectRunOrStart);
+  return 0;  // no effect runs
 }
