@@ -111,9 +111,13 @@ int32_t QvBattleHpLoss(QvBattleContext* ctx, int32_t c, int32_t amount) {
     QvBattleWr16(w, rec + 0x03, uint32_t(h < max ? h : max));
     return int32_t(rec + 0x03);
   }
+  const int fallen = QvBattleRd16(w, rec + 0x03) == 0 && QvBattleRd8(w, 0xAEFF + u) == 0xFF;
   QvBattleWr8(w, rec + 0x1D, QvBattleRd8(w, rec + 0x1D) | 0x80);
   QvBattleWr16(w, rec + 0x03, 0);
   if (c < 3) return int32_t(rec + 0x03);
+  // An enemy that fell already is not booked again: a second hit would pay
+  // its rewards twice and start its death over.
+  if (fallen) return int32_t(rec + 0x03);
 
   const int32_t slot = c - 3;
   QvBattleWr8(w, 0xAEFF + u, 0xFF);

@@ -111,6 +111,30 @@ TEST(HpLoss, FallenEnemiesSumTheirRewardsAndListTheirSureDrops) {
   EXPECT_STREQ(r.ctx->eventName, "death");
 }
 
+// A drop and a charm item both 0 are no sure drop; a hit on an enemy that
+// fell already books nothing again.
+TEST(HpLoss, NothingIsBookedTwiceAndNoItemZeroIsListed) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestRomReward(rom, 0x10, {300, 25, 0x31, 0x31, 4});
+  QvTestRomReward(rom, 0x12, {7, 0, 0, 0, 0});
+  QvTestBattleRomInstall guard(rom);
+  Rig r;
+  r.Enemy(3, 0x10, 1);
+  r.Enemy(7, 0x12, 1);
+  QvBattleHpLoss(r.ctx, 3, 1);
+  QvBattleHpLoss(r.ctx, 7, 1);
+  EXPECT_EQ(r.ctx->rewardXp, 307);
+  EXPECT_EQ(r.ctx->charmDropCount, 1);
+  r.ctx->deathSpecial[0] = 0;  // its dissolve is over
+  const int32_t events = r.ctx->eventCount;
+  QvBattleHpLoss(r.ctx, 3, 20);
+  EXPECT_EQ(r.ctx->rewardXp, 307);
+  EXPECT_EQ(r.ctx->rewardGold, 25);
+  EXPECT_EQ(r.ctx->charmDropCount, 1);
+  EXPECT_EQ(r.ctx->deathSpecial[0], 0);
+  EXPECT_EQ(r.ctx->eventCount, events);
+}
+
 TEST(HpLoss, NoRewardsFromAnImageTooShortForTheRecords) {
   QvTestRom rom = QvTestRomMake();
   QvTestRomReward(rom, 0x10, {300, 25, 0x31, 0x31, 4});
