@@ -409,7 +409,7 @@ void QvBattleHitReactArm(QvBattleContext* ctx, int32_t count, const int32_t* tar
     applies = first >= 3 && first <= 10 && !(QvBattleRd8(w, 0xAE55) & 0x08);
     if (applies) QvBattleWr8(w, 0xAE55, 0);
   } else {
-    applies = first > 2 && first != 0xFF;
+    applies = first > 2;
   }
   QvBattleWr8(w, 0xB2C0, 0);
   if ((QvBattleRd8(w, 0x2989) & 0x20) || !applies) return;
