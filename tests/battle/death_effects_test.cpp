@@ -376,6 +376,51 @@ TEST(EarlyDeath, HoldsTheCountersUntilTheMarkedSlotsHaveDissolved) {
   EXPECT_EQ(QvBattleReactBusy(r.ctx), 1);
 }
 
+TEST(EarlyDeath, WithoutOtherReactionsTheLoopResumesOnceTheDeathIsOver) {
+  QvTestDissolvePack pack(0);
+  Rig r;
+  r.Enemy(9, 0x10, 1);
+  QvBattleHpLoss(r.ctx, 9, 1);
+  r.Set(0xAD8E, 9);
+  for (uint32_t i = 1; i < 8; i++) r.Set(0xAD8E + i, 0xFF);
+  QvBattleEarlyDeath(r.ctx);
+  ASSERT_EQ(r.Get(0xAEB2), 1);
+  const uint8_t loop = r.Get(0x0027);
+  int frames = 0;
+  while (r.Get(0xAEB2) && frames < 40) {
+    r.ctx->frame++;
+    QvBattleDeathCountdown(r.ctx);
+    QvBattleDeathFxStep(r.ctx);
+    frames++;
+  }
+  EXPECT_EQ(r.ctx->deathResumeFrame, r.ctx->frame);
+  EXPECT_EQ(r.Get(0x0027), uint8_t(loop + 1));  // one loop step
+  QvBattleDeathFxStep(r.ctx);
+  EXPECT_EQ(r.Get(0x0027), uint8_t(loop + 1));
+}
+
+TEST(EarlyDeath, AnEnemyWhoseScriptCanAnswerIsNotHeld) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestRomPut16(rom, 0x0C8B08 + 2 * 0x33, 0x1000);
+  QvTestRomPutBlock(rom, 0x0C1000, {0x01, 0x02, 0xFF, 0x20});
+  QvTestBattleRomInstall guard(rom);
+  Rig r;
+  r.Enemy(4, 0x10, 1);
+  QvBattleHpLoss(r.ctx, 4, 1);
+  r.Set(0xAF0A + 4, 0x33);
+  r.Set(0xAD8E, 4);
+  for (uint32_t i = 1; i < 8; i++) r.Set(0xAD8E + i, 0xFF);
+  QvBattleEarlyDeath(r.ctx);
+  EXPECT_EQ(r.Get(0xAEB2), 0);
+  EXPECT_EQ(r.Get(0xAE82 + 4), 0);
+  // Its script without the section: it is held.
+  rom[0x0C1003] = 0x21;
+  QvTestBattleRomInstall guard2(rom);
+  QvBattleEarlyDeath(r.ctx);
+  EXPECT_EQ(r.Get(0xAEB2), 1);
+  EXPECT_EQ(r.Get(0xAE82 + 4), 1);
+}
+
 TEST(EarlyDeath, TheDemoBitMarksButHoldsNothing) {
   Rig r;
   r.Enemy(4, 0x10, 1);

@@ -202,6 +202,19 @@ TEST(Drain, MpDrainBooksMpKindsAndWakesTheTarget) {
   EXPECT_EQ(r.Get(0xB03A + 4), 1);
 }
 
+TEST(Drain, TracesTheStatAndTheAmount) {
+  QvTestEnv trace("QV_BATTLE_TRACE", "1");
+  QvTestBattleRomInstall rom(RollsOf(0));
+  DrainRig r(3, 200, 10, 500);
+  QvBattleTraceTestReset();
+  r.ctx->frame = 33;
+  testing::internal::CaptureStderr();
+  QvBattleDrain(r.ctx, 3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("drain f33 kind 3 stat $6032=200 x10 -> 100 (tbo 0200 $1B 00)\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("drainfx f33 atk=1 tgt=4 HP 100 ($1B=00)\n"), std::string::npos) << err;
+}
+
 // ---- charm ----
 
 constexpr uint8_t kEnemyId = 0x21, kCharmItem = 0x41, kDropItem = 0x42;
