@@ -20,7 +20,7 @@
 #include "battle/effect_staging.h"
 #include "battle/end_paths.h"
 #include "battle/enemy_deaths.h"
-#include "battle/sheet_hook.h"
+#include "battle/object_sheet_hook.h"
 #include "data/rom_image.h"
 #include "data/rom_view.h"
 #include "data/table_registry.h"
@@ -278,7 +278,7 @@ static void DissolveStep(QvBattleContext* ctx, int32_t s) {
     ctx->deathFrames[s] = 0;
     if (inRange) g_stepTaken = 1;
     if (++step <= steps) return;
-    QvBattleSheetHookCall(w, -2, s + 3);
+    QvBattleObjSheetHookCall(w, -2, s + 3);
     if (ctx->deathHold[s]) {
       p.slot = s;
       p.effect = ctx->deathHold[s];

@@ -31,8 +31,6 @@ void QvBattleDrain(QvBattleContext* ctx, int32_t kind);
 int32_t QvBattleCharmTech(QvBattleContext* ctx, int32_t caster, int32_t target, int32_t chance);
 // The test charm after a plain attack that hit (QV_BATTLE_CHARMTEST): $B3BF.
 int32_t QvBattleCharmTry(QvBattleContext* ctx, int32_t attacker, int32_t target, int32_t chance);
-// The QV_BATTLE_CHARMTEST chance, or -1 when the switch is not set.
-int32_t QvBattleCharmTestChance();
 
 // The death scan: starts the highest pending death routine once no reaction
 // is pending (from the death step).
@@ -48,7 +46,7 @@ int32_t QvBattleDeathFxRate(const QvBattleContext* ctx, int32_t slot);
 int32_t QvBattleEarlyDeathHolds();
 // A new battle forgets the early-death snapshot and the dissolve's step flag.
 void QvBattleDeathEffectsReset();
-// Tests only: the charm switch and the full-bag note are forgotten.
+// Tests only: the full-bag note is said again.
 void QvBattleCharmTestReset();
 
 // Set by the HP loss when an enemy falls, cleared by the combatant set-up;

@@ -1,9 +1,7 @@
 // Status infliction, the drain and the charm: what an effect does to its
 // target beside the damage.
 #include <cstdio>
-#include <cstdlib>
 
-#include "base/env_switch.h"
 #include "battle/atb_gauges.h"
 #include "battle/battle_arith.h"
 #include "battle/battle_random.h"
@@ -338,14 +336,4 @@ int32_t QvBattleCharmTry(QvBattleContext* ctx, int32_t attacker, int32_t target,
   return b3bf;
 }
 
-static QvEnvSwitch g_charmTest{"QV_BATTLE_CHARMTEST"};
-
-int32_t QvBattleCharmTestChance() {
-  const char* v = QvEnvValue(&g_charmTest);
-  return v && *v ? atoi(v) : -1;
-}
-
-void QvBattleCharmTestReset() {
-  g_fullSaid = 0;
-  QvEnvForget(&g_charmTest);
-}
+void QvBattleCharmTestReset() { g_fullSaid = 0; }

@@ -12,7 +12,7 @@
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "battle/enemy_deaths.h"
-#include "battle/sheet_hook.h"
+#include "battle/object_sheet_hook.h"
 #include "battle/stand_in.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_ops_recorder.h"
@@ -38,9 +38,9 @@ std::vector<int32_t> Dissolves() {
 struct SheetHookGuard {
   SheetHookGuard() {
     g_sheets.clear();
-    QvBattleSheetHookSet(SheetHook);
+    QvBattleObjSheetHookSet(SheetHook);
   }
-  ~SheetHookGuard() { QvBattleSheetHookSet(nullptr); }
+  ~SheetHookGuard() { QvBattleObjSheetHookSet(nullptr); }
 };
 
 // A context as the start-up leaves it, over a staged work RAM.
