@@ -538,9 +538,10 @@ TEST(EnemyDeath, AOneHpEnemyFallsDissolvesAndTheBattleIsWon) {
   EXPECT_GT(ctx->victoryFrames, 0);
 }
 
-// Waits for the party action start, the action runner and the damage
-// formula: a party attack on the last enemy, with 1 HP, runs from its
-// dispatch to the victory through the runner, the formula and the HP loss.
+// Waits for the party action start, the action runner, the damage formula
+// and the application of the pending amounts (the status code over time,
+// which takes the HP off through the HP loss): a party attack on the last
+// enemy, with 1 HP, runs from its dispatch to the victory.
 TEST(EnemyDeath, DISABLED_OneAttackOnAOneHpEnemyEndsInItsDissolveAndTheVictory) {
   QvTestDissolvePack pack(6);
   ASSERT_TRUE(pack.Loaded());
