@@ -538,6 +538,32 @@ TEST(EnemyDeath, AOneHpEnemyFallsDissolvesAndTheBattleIsWon) {
   EXPECT_GT(ctx->victoryFrames, 0);
 }
 
+// An enemy whose stage entry keeps its body stays on the field: the frame
+// machine books it as felled, it never dissolves, and the battle is won.
+TEST(EnemyDeath, AnEnemyThatStandsIsNeverDissolved) {
+  QvTestDissolvePack pack(6);
+  ASSERT_TRUE(pack.Loaded());
+  SheetHookGuard hook;
+  QvBattleOpsRecorder ops(0);
+  QvBattleFrameRig rig(3, 1);
+  QvBattleContext* ctx = rig.ctx.get();
+  rig.Init();
+  rig.StepTo(rig.AfterSettle());
+  QvBattleWr16(rig.w, Rec(3) + 0x03, 1);
+  rig.Set(0x99B5 + 3, 1);
+  rig.Set(0x29C6, 0x40);
+  QvBattleHpLoss(ctx, 3, 1);
+  EXPECT_EQ(qvBattleFelled[3], 1);
+  for (int i = 0; i < 100 && ctx->endKind == 0; i++) rig.Step();
+  EXPECT_EQ(ctx->endKind, 1);
+  EXPECT_EQ(qvBattleFelled[3], 0);
+  EXPECT_EQ(rig.Get(0xA0A8 + 3), 1);
+  EXPECT_EQ(ctx->enemyStanding[0], 1);
+  EXPECT_EQ(rig.Get(0x96F5 + 3), 1);
+  EXPECT_TRUE(Dissolves().empty());
+  EXPECT_EQ(ops.Count(0x18, 0x95), 0);
+}
+
 // Waits for the party action start, the action runner, the damage formula
 // and the application of the pending amounts (the status code over time,
 // which takes the HP off through the HP loss): a party attack on the last
