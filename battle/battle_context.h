@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 12372;
+inline constexpr int32_t kQvBattleContextUsed = 12916;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -288,6 +288,31 @@ struct QvBattleContext {
   int32_t walkPlainAttack;      // the action walk's plain attack (read by the arming)
   // The coverage facts of the chosen action besides the runner's three.
   int32_t scriptPauseTotal, scriptPlayCount, scriptFwdArg, scriptOffset;
+  // Death, charm, drain and status infliction; the enemy death timers.
+  int32_t rewardXp, rewardGold, rewardTp;  // the fallen enemies' rewards
+  int32_t charmDrops[16];     // drop items equal to the charm item, for the results
+  int32_t charmDropCount;
+  uint8_t charmTaken[11];     // bit 0 the charm item, bit 1 the drop item taken
+  uint8_t deathPalette[8];    // the slot's death palette is in
+  uint8_t deathDebug[11];     // fell with the debug bit ($2989 bit 5) set
+  uint8_t pad4[2];
+  int32_t enemyStanding[8], enemyStandingSince[8];  // felled but left on the field
+  int32_t deathStep[8];       // the dissolve's step, from minus the lead-in
+  int32_t deathFrames[8];     // frames within the step
+  int32_t deathSpecial[8];    // the slot's death routine is pending
+  int32_t deathCountdown[8];  // the death timer
+  int32_t deathHold[8];       // the effect to run after the dissolve, 0 none
+  int32_t dissolveSlot;       // the slot whose death routine runs, -1 none
+  struct {
+    int32_t slot, effect, stage, lead, state;  // state 1 running, 2 done
+  } dissolvePending;          // the death effect being loaded or run
+  int32_t deathPose[11];      // $9907 + c as the enemy fell
+  int32_t deathHeldFrame;     // the dissolve holds the battle in this frame too, -1 none
+  int32_t deathResumeFrame;   // the frame the early-death scan resumed the loop, -1 none
+  // The counterattacks' reaction state, armed by the hit reactions and saved
+  // by the early-death scan.
+  int32_t counterState[8], counterAttacker[8], counterOrder[8], counterDelay[8];
+  int32_t counterMsgTimer;
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

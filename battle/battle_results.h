@@ -11,3 +11,5 @@ void QvBattleResultsBuild(QvBattleContext* ctx);
 void QvBattleResultsStep(QvBattleContext* ctx, int32_t aHeld);
 // 1 when the HP floor was applied.
 int32_t QvBattleHpFloorStep(QvBattleContext* ctx);
+// Rolls a fallen enemy's drop item.
+void QvBattleDropRoll(QvBattleContext* ctx, int32_t item);

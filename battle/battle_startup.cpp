@@ -13,6 +13,7 @@
 #include "battle/battle_wram.h"
 #include "battle/bg_swap_queue.h"
 #include "battle/context_none.h"
+#include "battle/death_effects.h"
 #include "battle/render_snapshot.h"
 #include "battle/screen_bits.h"
 #include "battle/scroll_lines.h"
@@ -278,6 +279,7 @@ void QvBattleContextReset(QvBattleContext* ctx) {
   // Results.
   ctx->hpFloorState = 0;
   QvBattleNoneValues(ctx);
+  QvBattleDeathEffectsReset();
   QvBattleSnapOwnerSet(ctx);
   if (ctx->wram) QvBattleWr8(ctx->wram, 0xB3E6, QvBattleRd8(ctx->wram, 0x29AD));
 }

@@ -23,3 +23,6 @@ void QvBattleAiThinkRelease(QvBattleContext* ctx, int32_t slot);
 void QvBattleAiThinkIdle(QvBattleContext* ctx);
 // 1 while the enemies' think is held.
 int32_t QvBattleAiThinkHeld(const QvBattleContext* ctx);
+// 1 while the idle think waits for a death routine (the death step runs it
+// again).
+int32_t QvBattleAiThinkBusy(const QvBattleContext* ctx);

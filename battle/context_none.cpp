@@ -26,4 +26,7 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   for (int32_t& f : ctx->ascFootSeen) f = -1;
   ctx->handFirst = 0xFF;
   ctx->itemChosenIndex = -1;
+  ctx->dissolveSlot = -1;
+  ctx->dissolvePending.slot = -1;
+  ctx->deathHeldFrame = ctx->deathResumeFrame = -1;
 }

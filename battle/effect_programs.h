@@ -11,3 +11,5 @@ void QvBfxProgTick(QvBattleContext* ctx);
 void QvBfxProgStopCount();
 // The number of effect programs stopped by an unknown op since the start.
 int32_t QvBfxProgStops();
+// Arms both program slots from the effect's header.
+void QvBfxProgArm(QvBattleContext* ctx, int32_t id);

@@ -1,5 +1,6 @@
 // The effect staging and its loads, one step a frame before an action's
-// effect.
+// effect: the steps that put an effect's graphics, layer map, palettes,
+// header and programs in place before it plays.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +12,18 @@ void QvBfxActionHeaderLoad(QvBattleContext* ctx);
 
 // The staging step of action frame a.
 void QvBfxStageStep(QvBattleContext* ctx, int32_t a);
+
+void QvBfxLoadBegin(QvBattleContext* ctx, int32_t id);
+void QvBfxLoadLayers(QvBattleContext* ctx);
+void QvBfxLoadMathClear(QvBattleContext* ctx);
+void QvBfxLoadHeader(QvBattleContext* ctx, int32_t id);
+// Block 0-3 of the effect's graphics.
+void QvBfxLoadPart(QvBattleContext* ctx, int32_t part);
+void QvBfxLoadTilemap(QvBattleContext* ctx);
+void QvBfxLoadMapCopy(QvBattleContext* ctx);
+void QvBfxLoadGraphics(QvBattleContext* ctx);
+// 1 when the effect has the standard layer.
+int32_t QvBfxHasLayer(int32_t id);
+// 1 while the staged effect runs, or when it could be started now (it is
+// started then); 0 when it can neither run nor start.
+int32_t QvBfxEffectRunOrStart(QvBattleContext* ctx);

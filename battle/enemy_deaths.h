@@ -9,6 +9,8 @@ struct QvWram;
 
 // Posts the queued enemy death sounds.
 void QvBattleDeathSfxFlush(QvBattleContext* ctx);
+// The number of death sounds queued (at most 8).
+int32_t QvBattleDeathSfxQueued();
 // 1 while a dissolve holds the battle.
 int32_t QvBattleDissolveHold(const QvBattleContext* ctx);
 // Books a felled enemy.
@@ -19,3 +21,5 @@ void QvBattleDeathCountdown(QvBattleContext* ctx);
 void QvBattleDeathPalette(QvBattleContext* ctx, int32_t slot);
 // While $AEB2 is set, marks each felled enemy.
 void QvBattleFellFlagsApply(QvWram* w);
+// A new battle forgets the queued death sounds.
+void QvBattleDeathSfxReset();

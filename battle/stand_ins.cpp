@@ -286,23 +286,6 @@ int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
   return 0;
 }
 
-// ---- enemy deaths ----
-QV_BATTLE_STAND_IN(QvBattleDeathSfxFlush);
-void QvBattleDeathSfxFlush(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDeathSfxFlush);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDissolveHold);
-int32_t QvBattleDissolveHold(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDissolveHold);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleFelledApply);
-void QvBattleFelledApply(QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFelledApply);
-}
-
 // ---- battle status ----
 QV_BATTLE_STAND_IN(QvBattleStatusInit);
 void QvBattleStatusInit(QvBattleContext* /*ctx*/) {
@@ -534,20 +517,6 @@ void QvBattleAreaCircle(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAreaCircle);
 }
 
-// ---- death effects ----
-uint8_t qvBattleFelled[11];
-
-QV_BATTLE_STAND_IN(QvBattleDeathFxStep);
-void QvBattleDeathFxStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDeathFxStep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleReactBusy);
-int32_t QvBattleReactBusy(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleReactBusy);
-  return 0;
-}
-
 // ---- screen bits ----
 QV_BATTLE_STAND_IN(QvBattleBgLinesTick);
 void QvBattleBgLinesTick(QvBattleContext* /*ctx*/) {
@@ -655,54 +624,6 @@ int32_t QvBattleEnemyStageCheck() {
 }
 
 // ---- what the action families call of one another ----
-QV_BATTLE_STAND_IN(QvBattleEarlyDeath);
-void QvBattleEarlyDeath(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleEarlyDeath);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHitReactArm);
-void QvBattleHitReactArm(QvBattleContext* /*ctx*/, int32_t /*count*/, const int32_t* /*targets*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHitReactArm);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHpLoss);
-int32_t QvBattleHpLoss(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*amount*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHpLoss);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusRoll);
-void QvBattleStatusRoll(QvBattleContext* /*ctx*/, int32_t /*target*/, int32_t /*accuracy*/, int32_t /*mask*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusRoll);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusSet);
-int32_t QvBattleStatusSet(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*category*/, int32_t /*mask*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusSet);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleCharmTech);
-int32_t QvBattleCharmTech(QvBattleContext* /*ctx*/, int32_t /*caster*/, int32_t /*target*/, int32_t /*chance*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCharmTech);
-  return 0xFF;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDeathCountdown);
-void QvBattleDeathCountdown(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDeathCountdown);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDeathPalette);
-void QvBattleDeathPalette(QvBattleContext* /*ctx*/, int32_t /*slot*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDeathPalette);
-}
-
-QV_BATTLE_STAND_IN(QvBattleFellFlagsApply);
-void QvBattleFellFlagsApply(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFellFlagsApply);
-}
-
 QV_BATTLE_STAND_IN(QvBattleSnapCommit);
 void QvBattleSnapCommit(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSnapCommit);
@@ -713,12 +634,6 @@ QV_BATTLE_STAND_IN(QvBattleRetargetEnemy);
 int32_t QvBattleRetargetEnemy(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleRetargetEnemy);
   return 0;  // the target stands
-}
-
-// ---- the damage formula's steps the tech and enemy effects call ----
-QV_BATTLE_STAND_IN(QvBattleDrain);
-void QvBattleDrain(QvBattleContext* /*ctx*/, int32_t /*kind*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDrain);
 }
 
 // ---- turn end and the command scheduler: what they call in families not built yet ----
@@ -831,13 +746,6 @@ void QvBattleCmdMsgPost(QvBattleContext* /*ctx*/, int32_t /*actor*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleCmdMsgPost);
 }
 
-// ---- action runner: what it reads of the families built beside it ----
-QV_BATTLE_STAND_IN(QvBattleCharmTry);
-int32_t QvBattleCharmTry(QvBattleContext* /*ctx*/, int32_t /*attacker*/, int32_t /*target*/, int32_t /*chance*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCharmTry);
-  return 0xFF;  // nothing taken
-}
-
 // ---- animation scripts: what they call in families not built yet ----
 QV_BATTLE_STAND_IN(QvAscObjMoverTick);
 void QvAscObjMoverTick(QvBattleContext* /*ctx*/) {
@@ -920,4 +828,73 @@ QV_BATTLE_STAND_IN(QvBattleDistSq);
 int32_t QvBattleDistSq(QvWram* /*w*/, int32_t /*i*/, int32_t /*j*/, int32_t /*threshold*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleDistSq);
   return 0;  // $9872 left as it is
+}
+
+// ---- death effects: what they call in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleDropRoll);
+void QvBattleDropRoll(QvBattleContext* /*ctx*/, int32_t /*item*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDropRoll);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiThinkBusy);
+int32_t QvBattleAiThinkBusy(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiThinkBusy);
+  return 0;  // the idle think never waits
+}
+
+QV_BATTLE_STAND_IN(QvBfxProgArm);
+void QvBfxProgArm(QvBattleContext* /*ctx*/, int32_t /*id*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxProgArm);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadBegin);
+void QvBfxLoadBegin(QvBattleContext* /*ctx*/, int32_t /*id*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadBegin);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadLayers);
+void QvBfxLoadLayers(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadLayers);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadMathClear);
+void QvBfxLoadMathClear(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadMathClear);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadHeader);
+void QvBfxLoadHeader(QvBattleContext* /*ctx*/, int32_t /*id*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadHeader);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadPart);
+void QvBfxLoadPart(QvBattleContext* /*ctx*/, int32_t /*part*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadPart);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadTilemap);
+void QvBfxLoadTilemap(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadTilemap);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadMapCopy);
+void QvBfxLoadMapCopy(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadMapCopy);
+}
+
+QV_BATTLE_STAND_IN(QvBfxLoadGraphics);
+void QvBfxLoadGraphics(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLoadGraphics);
+}
+
+QV_BATTLE_STAND_IN(QvBfxHasLayer);
+int32_t QvBfxHasLayer(int32_t /*id*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxHasLayer);
+  return 0;  // no layer without the effect headers
+}
+
+QV_BATTLE_STAND_IN(QvBfxEffectRunOrStart);
+int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxEffectRunOrStart);
+  return 0;  // no effect runs
 }

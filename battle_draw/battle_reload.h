@@ -15,7 +15,7 @@ enum : int32_t {
   kQvBattleReloadAll = 0x1F,
 };
 
-// Parts 0-2 read the registered ROM image and do nothing without one; parts
-// 3 and 4 need only the image. The door list's trace names the frame the
+// Reload pieces 0-2 read the registered ROM image and do nothing without
+// one; pieces 3 and 4 need only the image. The door list's trace names the frame the
 // run driver gave the renderer.
 void QvBattleHostReloadPart(QvWram* w, int32_t location, int32_t parts);

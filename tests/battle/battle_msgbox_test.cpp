@@ -11,12 +11,14 @@
 
 namespace {
 
-// A rig whose message is typing ($CD05 set) with no action live.
+// A rig whose message is typing ($CD05 set) with no action live and no
+// dissolve running.
 struct MsgRig {
   QvBattleFrameRig rig;
   QvBattleContext* ctx = rig.ctx.get();
   MsgRig() {
     ctx->frame = 100;
+    ctx->dissolveSlot = -1;
     rig.Set(0xCD05, 1);
   }
   void Frames(int n) {
