@@ -11,3 +11,5 @@ void QvBattleResultsBuild(QvBattleContext* ctx);
 void QvBattleResultsStep(QvBattleContext* ctx, int32_t aHeld);
 // 1 when the HP floor was applied.
 int32_t QvBattleHpFloorStep(QvBattleContext* ctx);
+// 1 while the results wait for the hand-off to the exit.
+int32_t QvBattleResultsWaiting(const QvBattleContext* ctx);

@@ -11,3 +11,5 @@ void QvBattlePcLadderSet(QvBattleContext* ctx, int32_t window, int32_t force);
 void QvBattlePcLadderStep(QvBattleContext* ctx);
 // The wipe before an action's effects.
 void QvBattlePcLadderWipe(QvBattleContext* ctx);
+// Forgets the pose each seat showed before its ladder first changed it.
+void QvBattlePcLadderPosesForget();

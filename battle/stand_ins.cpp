@@ -15,8 +15,7 @@
 #include "battle/command_scheduler.h"
 #include "battle/counterattacks.h"
 #include "battle/end_paths.h"
-#include "battle/battle_vblank.h"
-#include "battle/render_snapshot.h"
+#include "battle/anim_movers.h"
 #include "battle/placement_write_back.h"
 #include "battle/enemy_turn.h"
 #include "battle/enemy_deaths.h"
@@ -61,11 +60,6 @@ void QvBattleBgLinesLoad(QvWram* /*w*/, int32_t /*set*/) {
 QV_BATTLE_STAND_IN(QvBattleBgLinesInit);
 void QvBattleBgLinesInit(QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleBgLinesInit);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapOwnerSet);
-void QvBattleSnapOwnerSet(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapOwnerSet);
 }
 
 // ---- combatant records: what the set-up calls in families not built yet ----
@@ -227,85 +221,6 @@ QV_BATTLE_STAND_IN(QvBattleLoopStep);
 void QvBattleLoopStep(QvBattleContext* ctx) {
   QvBattleStandInSay(&qvStandIn_QvBattleLoopStep);
   if (ctx && ctx->wram) QvWramWrite8(ctx->wram, 0x7E0027, QvWramRead8(ctx->wram, 0x7E0027) + 1);
-}
-
-// ---- battle vblank ----
-QV_BATTLE_STAND_IN(QvBattleVblank);
-void QvBattleVblank(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleVblank);
-}
-
-QV_BATTLE_STAND_IN(QvBattleFxTeardownVblank);
-int32_t QvBattleFxTeardownVblank(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFxTeardownVblank);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleFxTeardownEnd);
-void QvBattleFxTeardownEnd(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFxTeardownEnd);
-}
-
-QV_BATTLE_STAND_IN(QvBattleFrameClocks);
-void QvBattleFrameClocks(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFrameClocks);
-}
-
-QV_BATTLE_STAND_IN(QvBattleScrollDrift);
-void QvBattleScrollDrift(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleScrollDrift);
-}
-
-QV_BATTLE_STAND_IN(QvBattlePalAnimRun);
-void QvBattlePalAnimRun(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePalAnimRun);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHdmaHold);
-void QvBattleHdmaHold(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHdmaHold);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSchedWrap);
-void QvBattleSchedWrap(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSchedWrap);
-}
-
-QV_BATTLE_STAND_IN(QvBattleRevealUpload);
-void QvBattleRevealUpload(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleRevealUpload);
-}
-
-// ---- render snapshot ----
-QV_BATTLE_STAND_IN(QvBattleSnapLatchEarly);
-void QvBattleSnapLatchEarly(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapLatchEarly);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapLatch);
-void QvBattleSnapLatch(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapLatch);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapTake);
-void QvBattleSnapTake(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapTake);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapOverlay);
-void QvBattleSnapOverlay(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapOverlay);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapPublish);
-void QvBattleSnapPublish(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapPublish);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapRendererPair);
-int32_t QvBattleSnapRendererPair(const QvBattleContext* /*ctx*/, const QvBattleContext** /*copy*/, const uint8_t** /*wram*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapRendererPair);
-  return 0;
 }
 
 // ---- placement write back ----
@@ -894,11 +809,6 @@ void QvBattleFellFlagsApply(QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleFellFlagsApply);
 }
 
-QV_BATTLE_STAND_IN(QvBattleSnapCommit);
-void QvBattleSnapCommit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapCommit);
-}
-
 QV_BATTLE_STAND_IN(QvBattleDmgRiseStep);
 void QvBattleDmgRiseStep(QvBattleContext* /*ctx*/, int32_t /*slot*/, int32_t /*index*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleDmgRiseStep);
@@ -912,4 +822,33 @@ void QvBattlePalRowRestore(QvWram* /*w*/) {
 QV_BATTLE_STAND_IN(QvBattleTintLoad);
 void QvBattleTintLoad(QvWram* /*w*/, uint32_t /*romOffset*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleTintLoad);
+}
+
+// ---- battle vblank: what it calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleResultsWaiting);
+int32_t QvBattleResultsWaiting(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleResultsWaiting);
+  return 0;  // no results shown
+}
+
+QV_BATTLE_STAND_IN(QvBattleLastFormRunning);
+int32_t QvBattleLastFormRunning() {
+  QvBattleStandInSay(&qvStandIn_QvBattleLastFormRunning);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDemoEnded);
+int32_t QvBattleDemoEnded(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDemoEnded);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattlePcLadderPosesForget);
+void QvBattlePcLadderPosesForget() {
+  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderPosesForget);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
+void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
 }
