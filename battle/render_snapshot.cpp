@@ -55,11 +55,22 @@ bool LatchedNow(const QvBattleContext* ctx) {
 
 }  // namespace
 
-void QvBattleSnapOwnerSet(QvBattleContext* ctx) {
+static void OwnerSet(const QvBattleContext* ctx) {
   g_snap.owner = ctx;
   g_snap.taken = 0;
   g_snap.published = 0;
   g_snap.stamp = -1;
+}
+
+// A new battle, even in the same context, forgets the latches of the last:
+// its frames count from 1 again.
+void QvBattleSnapOwnerSet(QvBattleContext* ctx) {
+  OwnerSet(ctx);
+  g_snap.early.ctx = nullptr;
+  g_snap.early.frame = -1;
+  g_snap.latch.ctx = nullptr;
+  g_snap.latch.frame = -1;
+  g_snap.latch.posMask = g_snap.latch.poseMask = 0;
 }
 
 void QvBattleSnapLatchEarly(QvBattleContext* ctx) {
@@ -120,7 +131,8 @@ int32_t QvBattleSnapPinnedPos(const QvBattleContext* ctx, int32_t i, uint8_t* x,
 
 void QvBattleSnapTake(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram) return;
-  if (g_snap.owner != ctx) QvBattleSnapOwnerSet(ctx);
+  // Another context takes over; the latches it made this frame stay.
+  if (g_snap.owner != ctx) OwnerSet(ctx);
   Pair& p = g_snap.producer;
   memcpy(static_cast<void*>(&p.ctx), ctx, sizeof p.ctx);
   memcpy(p.wram.bytes, ctx->wram->bytes, 0x10000);
