@@ -46,8 +46,9 @@ struct RenderSnap {
   Pair producer, renderer;
 };
 
-// Static: two pairs of 22 KB + 128 KB, no allocation.
-RenderSnap g_snap{nullptr, 0, 0, -1, {nullptr, -1, {}, {}, 0, 0}, {}, {}, {}};
+// Static, all zero (no owner, no latch): two pairs of 22 KB + 128 KB in
+// the zeroed data, nothing allocated.
+RenderSnap g_snap;
 
 bool LatchedNow(const QvBattleContext* ctx) {
   return ctx && g_snap.latch.ctx == ctx && g_snap.latch.frame == ctx->frame;
