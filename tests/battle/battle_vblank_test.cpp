@@ -6,9 +6,11 @@
 #include <string>
 
 #include "battle/battle_module.h"
+#include "battle/battle_trace.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/synthetic_rom.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -138,6 +140,30 @@ TEST(FxUpload, ARequestWhileTheVideoIsLockedWaitsForTheFirstVblankAfter) {
   EXPECT_EQ(u.rig.Get(0xCA17), 0);
   EXPECT_EQ(u.rig.Get(0xA01F), 1);
   EXPECT_EQ(u.ctx->objVram[0], u.rig.Get(0x3000));
+}
+
+TEST(FxUpload, TheTraceSaysTheWaitTheRepeatAndTheUpload) {
+  QvTestEnv trace("QV_BATTLE_TRACE", "1");
+  QvBattleTraceTestReset();
+  QvTestRom rom = QvTestRomMake();
+  PutBlock(rom, 2, 0x7C08);
+  QvTestBattleRomInstall image(rom);
+  UploadRig u;
+  u.ctx->frame = 40;  // in the entry: no message tiles
+  u.Request(2, 0x3000);
+  u.rig.Set(0xCA1E, 0x80);
+  testing::internal::CaptureStderr();
+  QvBattleVblank(u.ctx);
+  u.rig.Set(0xCA1E, 0);
+  QvBattleVblank(u.ctx);
+  u.Request(2, 0x3000);
+  QvBattleVblank(u.ctx);
+  const std::string err = testing::internal::GetCapturedStderr();
+  QvBattleTraceTestReset();
+  EXPECT_EQ(err,
+            "fxupload f40 held: $CA1E=80\n"
+            "fxupload f40 vram=7C08 src=3000\n"
+            "fxupload f40 same block 3000: none\n");
 }
 
 TEST(MsgTilesUpload, EachParityFillsItsHalfFromItsBufferOrWithZeros) {

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "battle/battle_frame.h"
+#include "battle/battle_trace.h"
 #include "battle/battle_vblank.h"
 #include "support/battle_frame_rig.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -165,6 +167,22 @@ TEST(FxTeardown, AfterACounterOnlyAnIdleEffectStarts) {
   EXPECT_EQ(QvBattleFxTeardownAfterCounter(t.ctx), 1);
   EXPECT_EQ(t.ctx->fxTeardownStep, 2);
   EXPECT_EQ(QvBattleFxTeardownAfterCounter(t.ctx), 0);  // one runs already
+}
+
+TEST(FxTeardown, TheTraceSaysTheEntryAndThePath) {
+  QvTestEnv trace("QV_BATTLE_TRACE", "1");
+  QvBattleTraceTestReset();
+  TeardownRig t;
+  t.rig.Set(0xCCA2, 0x86);
+  t.rig.Set(0x99D2, 0x80);
+  QvTestNotes notes;  // the routines it calls that stand in say so there
+  testing::internal::CaptureStderr();
+  t.Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  QvBattleTraceTestReset();
+  EXPECT_EQ(err,
+            "battle-fx-teardown f300 enter CCA2=86 99D2=80 CD07=00\n"
+            "battle-fx-teardown f300 done (short path)\n");
 }
 
 }  // namespace
