@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "battle/battle_module.h"
@@ -307,6 +308,26 @@ TEST(RevealUpload, NothingWithoutAnImage) {
   rig.Set(0x2000, 0x12);
   QvBattleRevealUpload(rig.ctx.get());
   EXPECT_EQ(rig.Get(0x2200), 0);
+}
+
+// As on the console, what a frame latched shows from the next frame's
+// vertical blank on, and the renderer's read sees it then.
+TEST(Vblank, ASteppedBattleShowsEachLatchOneFrameLate) {
+  QvBattleFrameRig rig;
+  rig.Init();
+  rig.StepTo(3);
+  const uint8_t before = rig.Get(0x993C + 2);
+  ASSERT_NE(before, 8);
+  rig.Set(0x993C + 2, 8);
+  rig.Step();  // frame 4 latches it
+  EXPECT_EQ(rig.ctx->latch.cmbA[2], 8);
+  EXPECT_EQ(rig.ctx->shown.cmbA[2], before);
+  rig.Step();  // frame 5's vertical blank shows it
+  EXPECT_EQ(rig.ctx->shown.cmbA[2], 8);
+  std::unique_ptr<QvBattleContext> copy(new QvBattleContext{});
+  ASSERT_EQ(QvBattleSnapRead(rig.ctx.get(), copy.get(), nullptr), 1);
+  EXPECT_EQ(copy->latch.cmbA[2], 8);
+  EXPECT_EQ(copy->shown.cmbA[2], 8);
 }
 
 }  // namespace
