@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 12916;
+inline constexpr int32_t kQvBattleContextUsed = 16364;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -313,6 +313,24 @@ struct QvBattleContext {
   // by the early-death scan.
   int32_t counterState[8], counterAttacker[8], counterOrder[8], counterDelay[8];
   int32_t counterMsgTimer;
+  // The vertical blank: the effect teardown, the shown twins of the video
+  // latch and the video fields it fills from the work RAM, and the video
+  // memory the uploads write.
+  int32_t fxTeardownStep;     // 0 none, else the next step (1 first)
+  int32_t fxTeardownFull;     // the full path (the short one leaves the video settings)
+  int32_t fxTeardownCount;    // teardowns entered
+  QvBattleVideoLatch shown;   // the latch as the vertical blank put it on screen
+  uint8_t shownWin[5];        // $C861-$C865: windows and colour maths
+  uint8_t msgTilesFlag;       // the message tiles wait for the renderer
+  uint16_t colWinBase;        // the colour-window table: $C9CF or $C9A2
+  uint8_t spriteCopy[64];     // $0710-$074F
+  uint32_t word0901;          // $0901-$0904
+  uint8_t objVram[2048];      // video memory 0xF800-0xFFFF: the effect blocks
+  uint8_t msgTiles[1024];     // the HUD message tiles, two halves by $CE14's parity
+  // Per 16-colour row: the slot and mode of the location's palette
+  // animation that covers it (mode 0 for no slot).
+  int16_t palAnimRowSlot[16];
+  int16_t palAnimRowMode[16];
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

@@ -233,37 +233,6 @@ void QvBattleHudSnapFromWram(const QvWram* w, QvBattleHudSnap* out) {
   for (uint32_t i = 0; i < 192; i++) words[288 + i] = QvBattleRd16(w, 0x0B40 + 2 * i);
 }
 
-int32_t QvBattleSnapRead(const QvBattleContext* ctx, QvBattleContext* copy, const uint8_t** wramOut) {
-  if (!ctx || !copy) return 0;
-  const QvBattleContext* pairCtx = nullptr;
-  const uint8_t* pairWram = nullptr;
-  if (!QvBattleSnapRendererPair(ctx, &pairCtx, &pairWram) || !pairCtx || !pairWram) return 0;
-  memcpy(static_cast<void*>(copy), pairCtx, sizeof *copy);
-  // The renderer's copy of bank $7E (64 KB): the renderer reads it by offset.
-  copy->wram = reinterpret_cast<QvWram*>(const_cast<uint8_t*>(pairWram));
-  if (wramOut) *wramOut = pairWram;
-  // What the renderer sees without the snapshot's delay.
-  memcpy(copy->palette, ctx->palette, sizeof copy->palette);
-  memcpy(copy->latch.cmbA, ctx->latch.cmbA, sizeof copy->latch.cmbA);
-  copy->latch.palSelect = ctx->latch.palSelect;
-  memcpy(copy->latch.fxObj, ctx->latch.fxObj, sizeof copy->latch.fxObj);
-  memcpy(copy->latch.fxBlock, ctx->latch.fxBlock, sizeof copy->latch.fxBlock);
-  copy->latch.lineMode = ctx->latch.lineMode;
-  copy->bracketShown = ctx->bracketShown;
-  memcpy(copy->bracketOam, ctx->bracketOam, sizeof copy->bracketOam);
-  memcpy(copy->hands, ctx->hands, sizeof copy->hands);
-  copy->handMask = ctx->handMask;
-  copy->handFirst = ctx->handFirst;
-  copy->scriptFlashMask = ctx->scriptFlashMask;
-  copy->hudSnap = ctx->hudSnap;
-  if (ctx->actionHasScript || copy->actionHasScript) {
-    copy->flashTarget = ctx->flashTarget;
-    copy->flashColour = ctx->flashColour;
-    copy->flashTimer = ctx->flashTimer;
-  }
-  return 1;
-}
-
 uint32_t QvBattleSheetGen(int32_t combatant) {
   return combatant >= 0 && combatant <= 10 ? g_sheetGen[combatant] : 0;
 }

@@ -74,6 +74,7 @@ void QvBattleHudSnapFromWram(const QvWram* w, QvBattleHudSnap* out);
 // uploaded ($00A0) and the window frame tiles ($99E2).
 void QvBattleHudSnapRefresh(QvBattleContext* ctx);
 // The renderer's read of the published snapshot into copy; its work RAM
+// (the whole image, both banks, which copy's wram and wram7f point into)
 // through *wramOut. 0 when ctx is not the registered one or nothing is published.
 int32_t QvBattleSnapRead(const QvBattleContext* ctx, QvBattleContext* copy, const uint8_t** wramOut);
 // The combatant's (0-10) pose upload counter; 0 for other values.

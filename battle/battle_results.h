@@ -13,3 +13,5 @@ void QvBattleResultsStep(QvBattleContext* ctx, int32_t aHeld);
 int32_t QvBattleHpFloorStep(QvBattleContext* ctx);
 // Rolls a fallen enemy's drop item.
 void QvBattleDropRoll(QvBattleContext* ctx, int32_t item);
+// 1 while the results wait for the hand-off to the exit.
+int32_t QvBattleResultsWaiting(const QvBattleContext* ctx);

@@ -83,6 +83,7 @@ void QvBattleVideoInit(QvBattleContext* ctx) {
   QvBattleWr16(w, 0xCA10, 0x0D);
   QvBattleWr16(w, 0xCA14, 0xBD);
   QvBattleFill(w, 0xC02B, 4, 5);
+  ctx->colWinBase = 0xC9A2;
 
   // The field's video values, and the base scroll lines drawn from them.
   QvBattleCopy(w, 0x2C70, 0x1D87, 12);

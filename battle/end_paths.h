@@ -20,3 +20,7 @@ void QvBattleEndReadyClear(QvBattleContext* ctx);
 int32_t QvBattleDownSweep(QvBattleContext* ctx, int32_t from, int32_t kind);
 // The game's battle loop advances one step ($0027).
 void QvBattleLoopStep(QvBattleContext* ctx);
+// 1 while the last-form sequence of the exit runs.
+int32_t QvBattleLastFormRunning();
+// 1 once the demo battle's end ran (until the module exit).
+int32_t QvBattleDemoEnded(const QvBattleContext* ctx);

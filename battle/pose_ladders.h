@@ -15,3 +15,5 @@ void QvBattlePcLadderWipe(QvBattleContext* ctx);
 void QvBattlePcFallenPose(QvBattleContext* ctx, int32_t seat);
 // The lead's attack pose for action frame rel, every frame of an action.
 void QvBattleLeadAttackPose(QvBattleContext* ctx, int32_t rel);
+// Forgets the pose each seat showed before its ladder first changed it.
+void QvBattlePcLadderPosesForget();

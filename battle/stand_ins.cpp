@@ -50,6 +50,7 @@
 #include "battle/asc_movers.h"
 #include "battle/asc_ops.h"
 #include "battle/asc_coverage.h"
+#include "battle/anim_movers.h"
 
 // ---- battle startup: what the start-up calls in families not built yet ----
 QV_BATTLE_STAND_IN(QvBfxStateReset);
@@ -65,11 +66,6 @@ void QvBattleBgLinesLoad(QvWram* /*w*/, int32_t /*set*/) {
 QV_BATTLE_STAND_IN(QvBattleBgLinesInit);
 void QvBattleBgLinesInit(QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleBgLinesInit);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapOwnerSet);
-void QvBattleSnapOwnerSet(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapOwnerSet);
 }
 
 // ---- combatant records: what the set-up calls in families not built yet ----
@@ -181,85 +177,6 @@ QV_BATTLE_STAND_IN(QvBattleLoopStep);
 void QvBattleLoopStep(QvBattleContext* ctx) {
   QvBattleStandInSay(&qvStandIn_QvBattleLoopStep);
   if (ctx && ctx->wram) QvWramWrite8(ctx->wram, 0x7E0027, QvWramRead8(ctx->wram, 0x7E0027) + 1);
-}
-
-// ---- battle vblank ----
-QV_BATTLE_STAND_IN(QvBattleVblank);
-void QvBattleVblank(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleVblank);
-}
-
-QV_BATTLE_STAND_IN(QvBattleFxTeardownVblank);
-int32_t QvBattleFxTeardownVblank(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFxTeardownVblank);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleFxTeardownEnd);
-void QvBattleFxTeardownEnd(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFxTeardownEnd);
-}
-
-QV_BATTLE_STAND_IN(QvBattleFrameClocks);
-void QvBattleFrameClocks(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFrameClocks);
-}
-
-QV_BATTLE_STAND_IN(QvBattleScrollDrift);
-void QvBattleScrollDrift(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleScrollDrift);
-}
-
-QV_BATTLE_STAND_IN(QvBattlePalAnimRun);
-void QvBattlePalAnimRun(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePalAnimRun);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHdmaHold);
-void QvBattleHdmaHold(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHdmaHold);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSchedWrap);
-void QvBattleSchedWrap(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSchedWrap);
-}
-
-QV_BATTLE_STAND_IN(QvBattleRevealUpload);
-void QvBattleRevealUpload(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleRevealUpload);
-}
-
-// ---- render snapshot ----
-QV_BATTLE_STAND_IN(QvBattleSnapLatchEarly);
-void QvBattleSnapLatchEarly(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapLatchEarly);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapLatch);
-void QvBattleSnapLatch(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapLatch);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapTake);
-void QvBattleSnapTake(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapTake);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapOverlay);
-void QvBattleSnapOverlay(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapOverlay);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapPublish);
-void QvBattleSnapPublish(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapPublish);
-}
-
-QV_BATTLE_STAND_IN(QvBattleSnapRendererPair);
-int32_t QvBattleSnapRendererPair(const QvBattleContext* /*ctx*/, const QvBattleContext** /*copy*/, const uint8_t** /*wram*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapRendererPair);
-  return 0;
 }
 
 // ---- placement write back ----
@@ -623,12 +540,6 @@ int32_t QvBattleEnemyStageCheck() {
   return 1;
 }
 
-// ---- what the action families call of one another ----
-QV_BATTLE_STAND_IN(QvBattleSnapCommit);
-void QvBattleSnapCommit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSnapCommit);
-}
-
 // ---- attack formula: what it calls in families not built yet ----
 QV_BATTLE_STAND_IN(QvBattleRetargetEnemy);
 int32_t QvBattleRetargetEnemy(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/) {
@@ -897,4 +808,33 @@ QV_BATTLE_STAND_IN(QvBfxEffectRunOrStart);
 int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxEffectRunOrStart);
   return 0;  // no effect runs
+}
+
+// ---- battle vblank: what it calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleResultsWaiting);
+int32_t QvBattleResultsWaiting(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleResultsWaiting);
+  return 0;  // no results shown
+}
+
+QV_BATTLE_STAND_IN(QvBattleLastFormRunning);
+int32_t QvBattleLastFormRunning() {
+  QvBattleStandInSay(&qvStandIn_QvBattleLastFormRunning);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleDemoEnded);
+int32_t QvBattleDemoEnded(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDemoEnded);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattlePcLadderPosesForget);
+void QvBattlePcLadderPosesForget() {
+  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderPosesForget);
+}
+
+QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
+void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
 }

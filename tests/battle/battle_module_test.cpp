@@ -344,11 +344,16 @@ TEST(BattleModule, AContextWithoutItsWorkRamEndsTheBattle) {
 TEST(BattleModule, SnapReadAnswersNothingBeforeASnapshotIsCommitted) {
   QvBattleFrameRig rig;
   rig.Init();
-  rig.StepTo(5);
   std::unique_ptr<QvBattleContext> copy(new QvBattleContext{});
   const uint8_t* wram = reinterpret_cast<const uint8_t*>(1);
   EXPECT_EQ(QvBattleSnapRead(rig.ctx.get(), copy.get(), &wram), 0);
+  rig.Step();  // frame 1 takes a snapshot; only frame 2's vertical blank commits it
+  EXPECT_EQ(QvBattleSnapRead(rig.ctx.get(), copy.get(), &wram), 0);
   EXPECT_EQ(wram, reinterpret_cast<const uint8_t*>(1));
+  rig.Step();
+  EXPECT_EQ(QvBattleSnapRead(rig.ctx.get(), copy.get(), &wram), 1);
+  EXPECT_NE(wram, reinterpret_cast<const uint8_t*>(1));
+  EXPECT_EQ(copy->frame, 1);
 }
 
 TEST(BattleModule, SheetCountersMoveOnlyForTheirCombatant) {
