@@ -215,7 +215,7 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
         const uint8_t pri = c->objectPlane[at];
         if (pri >= 2) continue;  // 0xFF: no object
         const size_t pos = ScenePos(run, fs, camY, j, i);
-        const bool coveredHere = levels ? subp[pos] > pri : (mainPlane[pos] & 6) != 0;
+        const bool coveredHere = levels ? subp[pos] > pri : (mainPlane[pos] & 3) != 0;  // BG1 or BG2
         if (!coveredHere || Protected(j, i, at)) continue;
         restore(at);
         c->objectPlane[at] = 0xFF;
