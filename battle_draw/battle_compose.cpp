@@ -1,5 +1,6 @@
 #include "battle_draw/battle_compose.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +144,8 @@ void WideCanvas(const QvBattleComposeRun* run, const QvFieldScene* fs, QvBattleC
   }
   c->canvasWidth = width;
   c->canvasMargin = m;
+  const bool noLimit = ws.left <= kQvWideNoLeft;
+  const bool uniformNoLimit = ws.ext && ws.ext->uniform && noLimit;
   for (int32_t line = 0; line < kLines; line++) {
     const int32_t r = WideRow(run, line);
     const int16_t* row = run->lineScroll ? run->lineScroll[r] : nullptr;
@@ -154,7 +157,39 @@ void WideCanvas(const QvBattleComposeRun* run, const QvFieldScene* fs, QvBattleC
     uint8_t* out = c->canvas + 3 * size_t(line) * size_t(width);
     uint8_t* ids = c->canvasIds + size_t(line) * size_t(width);
     const int32_t x0 = run->cameraX - m + bx;
-    for (int32_t k = 0; k < width; k++) ids[k] = uint8_t(ws.Sample(x0 + k, y, out + 3 * k));
+    const int32_t py = QvSceneWrap(y, fs->pictureHeight);
+    const uint8_t* pictureRow = fs->picture + 3 * size_t(py) * size_t(fs->pictureWidth);
+    const uint8_t* planeRow = ws.mainPlane ? ws.mainPlane + size_t(py) * size_t(fs->pictureWidth) : nullptr;
+    for (int32_t k = 0; k < width;) {
+      const int32_t x = x0 + k;
+      // A stretch the scene picture gives by rule 1 is copied a run of the
+      // picture's row at a time; everything else is sampled pixel by pixel.
+      const bool inside = noLimit || (x >= ws.left && x < ws.right);
+      const bool rule1 = !ws.ext || uniformNoLimit || (x >= fs->boundsLeft && x < fs->boundsRight);
+      if (!inside && !ws.ext && !ws.extLayers) {
+        // Black up to the bounds, or to the end past them.
+        const int64_t end = x < ws.left ? std::min<int64_t>(width, int64_t(ws.left) - x0) : width;
+        memset(out + 3 * k, 0, 3 * size_t(end - k));
+        memset(ids + k, 0, size_t(end - k));
+        k = int32_t(end);
+        continue;
+      }
+      if (!inside || !rule1) {
+        ids[k] = uint8_t(ws.Sample(x, y, out + 3 * k));
+        k++;
+        continue;
+      }
+      int64_t end = width;
+      if (!noLimit) end = std::min<int64_t>(end, int64_t(ws.right) - x0);
+      if (ws.ext && !uniformNoLimit) end = std::min<int64_t>(end, int64_t(fs->boundsRight) - x0);
+      for (int32_t px = QvSceneWrap(x, fs->pictureWidth); k < end; px = 0) {
+        const int32_t count = int32_t(std::min<int64_t>(end - k, fs->pictureWidth - px));
+        memcpy(out + 3 * k, pictureRow + 3 * px, 3 * size_t(count));
+        if (planeRow) memcpy(ids + k, planeRow + px, size_t(count));
+        else memset(ids + k, 0, size_t(count));
+        k += count;
+      }
+    }
   }
   if (!run->transitionOnly) QvBattleFlash(c->canvas, width, kLines, flashLevel, flashScale);
   memcpy(c->canvasSnap, c->canvas, size_t(width) * kLines * 3);
@@ -264,15 +299,39 @@ void QvBattleComposeHooksSet(const QvBattleComposeHooks* hooks) {
 void QvBattleFlash(uint8_t* frame, int32_t width, int32_t lines, int32_t level, int32_t scale) {
   if (!frame || width <= 0 || lines <= 0 || level <= 0) return;
   if (scale <= 0) scale = 15;
-  // The brightened value of each channel value, once for the frame.
-  uint8_t table[256];
-  const int64_t num = int64_t(level) * 28, den = int64_t(scale) * 100;
-  for (int32_t v = 0; v < 256; v++) {
-    const int64_t c = v + (255 - v) * num / den;
-    table[v] = uint8_t(c > 255 ? 255 : c);
-  }
   const size_t n = size_t(width) * size_t(lines) * 3;
-  for (size_t i = 0; i < n; i++) frame[i] = table[frame[i]];
+  const int64_t num = int64_t(level) * 28, den = int64_t(scale) * 100;
+  if (num >= den) {  // every channel reaches white
+    memset(frame, 255, n);
+    return;
+  }
+  // The brightened value of each channel value, once for the frame; where a
+  // 16-bit fraction gives every value exactly, the frame is brightened with
+  // it (a loop the compiler widens), else through the table.
+  uint8_t table[256];
+  const uint32_t fraction = uint32_t(((num << 16) + den - 1) / den);
+  bool exact = fraction < 65536;
+  for (int32_t v = 0; v < 256; v++) {
+    table[v] = uint8_t(v + (255 - v) * num / den);
+    exact = exact && table[v] == uint8_t(v + ((uint32_t(255 - v) * fraction) >> 16));
+  }
+  if (!exact) {
+    for (size_t i = 0; i < n; i++) frame[i] = table[frame[i]];
+    return;
+  }
+  const uint16_t f16 = uint16_t(fraction);
+  auto brighten = [f16](uint8_t c) {
+    const uint16_t v = c;
+    return uint8_t(v + uint16_t((uint32_t(uint16_t(255 - v)) * f16) >> 16));
+  };
+  // Blocks of a fixed length, which the compiler widens.
+  constexpr size_t kBlock = 64;
+  size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    uint8_t* b = frame + i;
+    for (size_t k = 0; k < kBlock; k++) b[k] = brighten(b[k]);
+  }
+  for (; i < n; i++) frame[i] = brighten(frame[i]);
 }
 
 void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_t* frame, int32_t columns,
@@ -307,16 +366,25 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
       for (int32_t line = 0; line < kLines; line++) {
         const int16_t* row = ScrollRow(run, line + n);
         uint8_t* ids = c->mainIds + size_t(line) * kCols;
-        const int32_t y = row[1] + line + camY;
+        const int32_t y = row[1] + line + camY, x0 = run->cameraX + row[0];
+        if (wrap) {
+          const uint8_t* plane = mainPlane + size_t(QvSceneWrap(y, mh)) * size_t(mw);
+          for (int32_t k = 0, px = QvSceneWrap(x0, mw); k < kCols; px = 0) {
+            const int32_t count = std::min(kCols - k, mw - px);
+            memcpy(ids + k, plane + px, size_t(count));
+            k += count;
+          }
+          continue;
+        }
         for (int32_t k = 0; k < kCols; k++) {
-          const int32_t x = run->cameraX + row[0] + k;
-          if (wrap) ids[k] = mainPlane[size_t(QvSceneWrap(y, mh)) * size_t(mw) + size_t(QvSceneWrap(x, mw))];
-          else ids[k] = x >= 0 && x < mw && y >= 0 && y < mh ? mainPlane[size_t(y) * size_t(mw) + size_t(x)] : 0;
+          const int32_t x = x0 + k;
+          ids[k] = x >= 0 && x < mw && y >= 0 && y < mh ? mainPlane[size_t(y) * size_t(mw) + size_t(x)] : 0;
         }
       }
       if (g_hooks.linesRaster) g_hooks.linesRaster(g_hooks.user, frame, kCols, kLines, c->mainIds, s, ctx);
       else NotPorted(kSayLines, "the battle's line effects (the frame without them)");
-      memcpy(c->effectLines, frame, kFrameBytes);
+      // Only the effect layer reads the effect-line picture.
+      if (g_hooks.layerComposite) memcpy(c->effectLines, frame, kFrameBytes);
       c->effectLinesRan = 1;
     }
   }
