@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "battle/battle_context.h"
+#include "battle/render_snapshot.h"
 #include "battle_draw/battle_saved.h"
 #include "field/field_scene.h"
 #include "field/wram.h"
@@ -46,12 +47,14 @@ struct Seen {
   std::vector<Dot> dots;
   int objects = 0, clouds = 0, bracket = 0, hands = 0, lines = 0, msgBox = 0;
   const QvBattleContext* ctx = nullptr;
+  uint8_t wramByte = 0;  // $7E:0200 as the drawing saw it
 };
 Seen g_seen;
 
 void DrawDots(void*, uint8_t* frame, const QvWram*, const QvBattleContext* ctx) {
   g_seen.objects++;
   g_seen.ctx = ctx;
+  g_seen.wramByte = ctx && ctx->wram ? QvWramRead8(ctx->wram, 0x7E0200) : 0;
   QvPlotState* p = QvRenderPlotState();
   for (const Dot& d : g_seen.dots) {
     p->priority = d.priority;
@@ -225,6 +228,24 @@ TEST_F(BattleCompose, AFullFrameRunsTheLineEffectsOverlaysAndMessageWindow) {
   // Without a published snapshot the objects are drawn from the live context.
   EXPECT_EQ(g_seen.ctx, ctx);
   fs.scene = nullptr;
+}
+
+// Waits for the render snapshot (its take and its commit at the vertical
+// blank): the objects are drawn from the committed context and work RAM, not
+// from the live ones.
+TEST_F(BattleCompose, DISABLED_ObjectsAreDrawnFromTheSnapshotTheVerticalBlankCommitted) {
+  QvBattleSnapOwnerSet(ctx);
+  ctx->frame = 5;
+  QvWramWrite8(wram, 0x7E0200, 0x11);
+  QvBattleSnapTake(ctx);
+  QvBattleSnapCommit(ctx);
+  ctx->frame = 9;
+  QvWramWrite8(wram, 0x7E0200, 0x22);
+  Compose();
+  ASSERT_NE(g_seen.ctx, nullptr);
+  EXPECT_NE(g_seen.ctx, ctx);
+  EXPECT_EQ(g_seen.ctx->frame, 5);
+  EXPECT_EQ(g_seen.wramByte, 0x11);
 }
 
 TEST_F(BattleCompose, EmptySlotsSayNotPortedOnceEach) {
