@@ -196,7 +196,7 @@ void WideCanvas(const QvBattleComposeRun* run, const QvFieldScene* fs, QvBattleC
 }
 
 // Whether a covered battle pixel keeps its colour: inside the field's BG
-// window, or where the field's colour maths blended it.
+// window (on the picture's line), or where the field's colour maths blended it.
 bool Protected(int32_t x, int32_t y, size_t at) {
   if (QvRenderWindowInside(x, y)) return true;
   const QvSpritePlanes* sp = QvRenderSpritePlanes();
@@ -204,8 +204,9 @@ bool Protected(int32_t x, int32_t y, size_t at) {
 }
 
 // The scene pixel under frame pixel (x, y) through the line's BG1 scroll.
-size_t ScenePos(const QvBattleComposeRun* run, const QvFieldScene* fs, int32_t camY, int32_t x, int32_t y) {
-  const int16_t* row = ScrollRow(run, y + run->lineOffset);
+size_t ScenePos(const QvBattleComposeRun* run, const QvFieldScene* fs, int32_t n, int32_t camY, int32_t x,
+                int32_t y) {
+  const int16_t* row = ScrollRow(run, y + n);
   const int32_t px = QvSceneWrap(run->cameraX + row[0] + x, fs->pictureWidth);
   const int32_t py = QvSceneWrap(camY + row[1] + y, fs->pictureHeight);
   return size_t(py) * size_t(fs->pictureWidth) + size_t(px);
@@ -213,7 +214,7 @@ size_t ScenePos(const QvBattleComposeRun* run, const QvFieldScene* fs, int32_t c
 
 // Steps 15-17: the field's foreground tiles back over the battle's objects.
 void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* frame, int32_t columns,
-                int32_t rows, int32_t camY, QvBattleComposed* c, const QvWram* s) {
+                int32_t rows, int32_t n, int32_t camY, QvBattleComposed* c, const QvWram* s) {
   c->inFront = c->covered = 0;
   if (QvEnvOn(&g_swNoFg) || !fs || !fs->picture || fs->pictureWidth <= 0 || fs->pictureHeight <= 0) return;
   const int32_t cols = columns < kCols ? columns : kCols;
@@ -226,13 +227,13 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
     for (int32_t i = 0; i < lines; i++)
       for (int32_t j = 0; j < cols; j++) {
         const size_t at = size_t(i) * kCols + size_t(j);
-        if (c->objectPlane[at] == 0xFF || !fg[ScenePos(run, fs, camY, j, i)]) continue;
+        if (c->objectPlane[at] == 0xFF || !fg[ScenePos(run, fs, n, camY, j, i)]) continue;
         if (c->objectPlane[at] == 3) {
           c->inFront++;
           continue;
         }
         c->covered++;
-        if (!Protected(j, i, at)) restore(at);
+        if (!Protected(j, i + n, at)) restore(at);
       }
   }
   QvScene* sc = fs->scene;
@@ -249,9 +250,9 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
         const size_t at = size_t(i) * kCols + size_t(j);
         const uint8_t pri = c->objectPlane[at];
         if (pri >= 2) continue;  // 0xFF: no object
-        const size_t pos = ScenePos(run, fs, camY, j, i);
+        const size_t pos = ScenePos(run, fs, n, camY, j, i);
         const bool coveredHere = levels ? subp[pos] > pri : (mainPlane[pos] & 3) != 0;  // BG1 or BG2
-        if (!coveredHere || Protected(j, i, at)) continue;
+        if (!coveredHere || Protected(j, i + n, at)) continue;
         restore(at);
         c->objectPlane[at] = 0xFF;
       }
@@ -442,7 +443,7 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
   }
 
   // 15-17. The field's foreground over the objects.
-  Foreground(run, fs, frame, columns, rows, camY, c, s);
+  Foreground(run, fs, frame, columns, rows, n, camY, c, s);
 
   // 18. The overlays, with the live context.
   if (full && active) {

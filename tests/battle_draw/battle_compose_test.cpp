@@ -171,6 +171,23 @@ TEST(BattleFlash, EachChannelMovesTowardWhiteByLevelOverScale) {
   }
 }
 
+// Every channel value under many levels and scales: the fast path and the
+// table agree with the formula.
+TEST(BattleFlash, EveryValueFollowsTheFormulaAtManyLevelsAndScales) {
+  uint8_t values[256 * 3];
+  int32_t wrong = 0;
+  for (int32_t level = 1; level <= 70; level++)
+    for (int32_t scale : {1, 2, 3, 7, 15, 16, 31, 100, 1000, 65535}) {
+      for (int32_t v = 0; v < 256; v++) values[3 * v] = values[3 * v + 1] = values[3 * v + 2] = uint8_t(v);
+      QvBattleFlash(values, 256, 1, level, scale);
+      for (int32_t v = 0; v < 256; v++) {
+        const int64_t c = v + int64_t(255 - v) * level * 28 / (int64_t(scale) * 100);
+        wrong += values[3 * v + 1] != uint8_t(c > 255 ? 255 : c);
+      }
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(BattleCompose, TheFlashBrightensTheWholeFrameButNotTheFieldItPutsBack) {
   ctx->whiteFlashLevel = 15;
   ctx->whiteFlashScale = 15;
