@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "battle/battle_context.h"
+#include "battle/battle_module.h"
 #include "battle/render_snapshot.h"
 #include "battle_draw/battle_saved.h"
 #include "field/field_scene.h"
@@ -20,6 +21,7 @@
 #include "render/render_plot.h"
 #include "render/scene.h"
 #include "render/scene_compose.h"
+#include "render/vram_image.h"
 #include "render/wide_margins.h"
 #include "support/synthetic_scene.h"
 #include "support/temp_files.h"
@@ -274,6 +276,34 @@ TEST_F(BattleCompose, EmptySlotsSayNotPortedOnceEach) {
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the target bracket (none drawn)\n"), 1);
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's message window (none drawn)\n"), 1);
   EXPECT_EQ(memcmp(frame.data(), picture.data(), frame.size()), 0);
+}
+
+// Once the intro reaches the reveal, the battle tilemap ($2D00-$38FF) goes
+// into both video-memory images at word $1800 with its tile marks, once per
+// battle.
+TEST_F(BattleCompose, TheRevealUploadsTheBattleTilemapOncePerBattle) {
+  QvBattleHostSaved* saved = QvBattleHostSavedGet();
+  saved->imagesValid = 1;
+  for (uint32_t i = 0; i < 1536; i++) QvWramWrite16(wram, 0x7E2D00 + 2 * i, uint16_t(0x4000 + i));
+  memset(QvRenderTileMarks(), 0, kQvVramTileMarkCount);
+  memset(QvVramImageGet()->words + 0x1800, 0, 2 * 1536);
+  ctx->frame = QvBattleIntroRevealFrame(ctx) - 2;
+  Compose();
+  EXPECT_EQ(saved->revealUploaded, 0);
+  EXPECT_EQ(QvVramImageGet()->words[0x1800], 0);
+  ctx->frame = QvBattleIntroRevealFrame(ctx) - 1;
+  Compose();
+  EXPECT_EQ(saved->revealUploaded, 1);
+  EXPECT_EQ(QvVramImageGet()->words[0x1800], 0x4000);
+  EXPECT_EQ(QvVramImageGet()->words[0x1DFF], 0x4000 + 1535);
+  EXPECT_EQ(saved->vram[2 * 0x1801], 0x01);
+  EXPECT_EQ(saved->vram[2 * 0x1801 + 1], 0x40);
+  EXPECT_EQ(QvRenderTileMarks()[0x1DFF - 0x1000], 1);
+  QvWramWrite16(wram, 0x7E2D00, 0x1234);
+  Compose();  // not again in this battle
+  EXPECT_EQ(QvVramImageGet()->words[0x1800], 0x4000);
+  memset(QvVramImageGet()->words + 0x1800, 0, 2 * 1536);
+  memset(QvRenderTileMarks(), 0, kQvVramTileMarkCount);
 }
 
 // ---- The wide canvas ----
