@@ -101,8 +101,11 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
                          int32_t rows);
 
 // The presented wide frame of a battle: the canvas (its width b) with the
-// 256-column frame at the view margin, each byte scaled by brightness
-// (0-15) as the frame was. The width written (0 when there is no canvas or
+// 256-column frame at the view margin. The frame and the canvas already carry
+// the battle's brightness (0-15); with the view off centre, the final
+// picture's pixels put in at the view margin are scaled by it, and the
+// frame's own overlays go in at the centred margin. Lines 211-223 are
+// cleared with blankBottom. The width written (0 when there is no canvas or
 // out is null).
 int32_t QvBattleWideFrame(uint8_t* out, const uint8_t* frame, int32_t brightness, int32_t blankBottom);
 

@@ -395,6 +395,34 @@ TEST_F(BattleCompose, TheWideFrameIsTheCanvasWithTheBattleFrameAtItsViewMargin) 
   EXPECT_EQ(QvBattleWideFrame(out.data(), frame.data(), 15, 0), 0);
 }
 
+// With the view pulled off centre (a location's left edge at the frame's
+// left) the view columns take the final battle picture, and what was drawn
+// over it afterwards (the message window) goes to the centred columns.
+TEST_F(BattleCompose, OffCentreTheOverlaysGoToTheCentredColumns) {
+  const int32_t pw = 1024;
+  Bytes wide(size_t(pw) * kH * 3);
+  for (int32_t y = 0; y < kH; y++)
+    for (int32_t x = 0; x < pw; x++) FieldPixel(x, y, &wide[3 * (size_t(y) * pw + size_t(x))]);
+  fs.picture = wide.data();
+  fs.pictureWidth = pw;
+  fs.boundsRight = pw;
+  run.frameWidth = 544;
+  Compose();
+  const QvBattleComposed* c = QvBattleComposedGet();
+  ASSERT_EQ(c->canvasWidth, 544);
+  const int32_t m = c->canvasMargin, centre = (544 - 256) / 2;
+  ASSERT_NE(m, centre);
+  memset(&frame[3 * (size_t(200) * kW + 10)], 0xC8, 3);  // a window pixel drawn after the final picture
+  Bytes out(size_t(544) * kH * 3);
+  ASSERT_EQ(QvBattleWideFrame(out.data(), frame.data(), 15, 0), 544);
+  auto px = [&](int32_t x, int32_t y) { return &out[3 * (size_t(y) * 544 + size_t(x))]; };
+  EXPECT_TRUE(Is(px(m + 10, 200), &c->finalPicture[3 * (200 * kW + 10)]));
+  const uint8_t window[3] = {0xC8, 0xC8, 0xC8};
+  EXPECT_TRUE(Is(px(centre + 10, 200), window));
+  EXPECT_TRUE(Is(px(m + 11, 200), Field(11, 200)));
+  EXPECT_TRUE(Is(px(m + 300, 50), &c->canvas[3 * (50 * 544 + size_t(m) + 300)]));
+}
+
 // ---- The foreground over the objects ----
 
 TEST_F(BattleCompose, AForegroundTileHidesObjectsBelowPriorityThreeAndCountsThem) {
