@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 16364;
+inline constexpr int32_t kQvBattleContextUsed = 16372;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -331,6 +331,9 @@ struct QvBattleContext {
   // animation that covers it (mode 0 for no slot).
   int16_t palAnimRowSlot[16];
   int16_t palAnimRowMode[16];
+  // The battle composition over the field: the white flash over the whole
+  // picture (level 0 or less: none; scale 0 or less reads as 15).
+  int32_t whiteFlashLevel, whiteFlashScale;
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

@@ -8,6 +8,7 @@
 #include "field/gate_warp.h"
 #include "field/host_requests.h"
 #include "field/wram.h"
+#include "battle_draw/battle_compose.h"
 #include "host/frame_sink.h"
 #include "render/field_picture.h"
 #include "render/motion_record.h"
@@ -34,7 +35,6 @@ enum FinishStandIn {
   kSiTitleSong,
   kSiStageClose,
   kSiPicVram,
-  kSiWideBattle,
   kSiCount
 };
 static uint8_t g_said[kSiCount];
@@ -177,7 +177,7 @@ static int32_t Canvas(QvRun* run, QvFrameLoop* loop, const QvFieldFinishPicture*
     if (loop && loop->battle && !warp && !drawn) {
       int32_t b = 0;
       if (g_hooks.wideBattle) b = g_hooks.wideBattle(g_hooks.user, run, pic, g_state.canvas);
-      else NotPorted(kSiWideBattle, "the wide battle canvas (the battle is shown at 256)");
+      else b = QvBattleWideFrame(g_state.canvas, pic->frame, run->brightness, pic->blankBottom);
       if (b > 256 && b <= kQvFinishMaxWidth) {
         *out = g_state.canvas;
         return b;

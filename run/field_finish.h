@@ -116,7 +116,7 @@ struct QvFieldFinishHooks {
   void (*debugShots)(void* user, const uint8_t* frame, int32_t width, int32_t height, uint32_t frameNumber,
                      int32_t location, const char* tag, const QvWram* memory);
   // The wide battle canvas into out (544 columns at most); its width, or 0
-  // for none (null: none).
+  // for none (null: the battle composition's wide frame, QvBattleWideFrame).
   int32_t (*wideBattle)(void* user, QvRun* run, const QvFieldFinishPicture* pic, uint8_t* out);
 };
 void QvFieldFinishHooksSet(const QvFieldFinishHooks* hooks);

@@ -6,6 +6,7 @@
 
 #include "base/env_switch.h"
 #include "base/note.h"
+#include "battle_draw/battle_compose.h"
 #include "field/dialogue_window.h"
 #include "field/field_state.h"
 #include "field/host_field.h"
@@ -250,11 +251,40 @@ static void Shots(void* user, const uint8_t* frame, int32_t width, int32_t heigh
   if (QvDebugReturnProbe(run->scene.state, number, returnedAt, frame, width, height)) QvFrameLoopEndAfterFrame(run, 0);
 }
 
+// The battle composed over the finished field frame with the picture's
+// camera, battle line offset and line tables, then the battle's brightness
+// over the frame and its wide canvas.
+static void BattleCompose(QvRun* run, QvFrameLoop* loop, QvFieldScene* fs, uint8_t* frame, int32_t width,
+                          int32_t lines) {
+  const QvFieldPicture* p = g_picture;
+  QvBattleComposeRun in{};
+  in.cameraX = p ? p->cameraX : 0;
+  in.cameraY = p ? p->cameraY : 0;
+  in.battleActive = loop && loop->battle ? 1 : 0;
+  in.transitionOnly = in.battleActive ? 0 : 1;
+  in.lineOffset = p && in.battleActive ? p->bottomShift : 0;
+  in.frameWidth = QvHostFrameWidth();
+  in.lineScroll = p ? p->lineOffsets : nullptr;
+  in.lineClass = p ? p->lineKinds : nullptr;
+  in.ctx = &run->battle.context;
+  QvBattleHostCompose(&in, fs, frame, width, lines);
+  QvRunNotPorted(&g_saidBattle, "the battle's HUD panel (the battle without it)");
+  if (!in.battleActive) return;
+  const int32_t k = run->brightness < 0 ? 0 : run->brightness & 15;
+  if (k >= 15) return;
+  QvBattleComposed* c = QvBattleComposedGet();
+  auto scale = [k](uint8_t* px, size_t n) {
+    for (size_t i = 0; i < n; i++) px[i] = uint8_t(px[i] * k / 15);
+  };
+  scale(frame, 256 * size_t(kQvFrameLines) * 3);
+  if (c && c->canvasWidth > 256) scale(c->canvas, size_t(c->canvasWidth) * kQvFrameLines * 3);
+}
+
 // Reads the frame's context itself: the battle table's user belongs to the
 // slots that the battle family may have filled.
-static void BattleOverField(void*, QvFieldScene*, uint8_t* frame, int32_t width, int32_t lines) {
+static void BattleOverField(void*, QvFieldScene* fs, uint8_t* frame, int32_t width, int32_t lines) {
   if (g_hooks.battleOverField) g_hooks.battleOverField(g_hooks.user, g_ctx.run, g_ctx.loop, frame, width, lines);
-  else QvRunNotPorted(&g_saidBattle, "the battle over the field (the field picture alone)");
+  else if (g_ctx.run) BattleCompose(g_ctx.run, g_ctx.loop, fs, frame, width, lines);
 }
 
 // The picture's frame goes here, not to the window: the finish presents it.
@@ -444,6 +474,7 @@ void QvRunFieldPictureFree() {
 
 void QvRunFieldPictureTestReset() {
   QvRunFieldPictureFree();
+  QvBattleComposeTestReset();
   QvRunFieldPictureHooksSet(nullptr);
   g_heldBefore = 0;
   g_ranAhead = 0;

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/hash.h"
+#include "battle_draw/battle_compose.h"
 #include "field/exit_commit.h"
+#include "field/field_scene.h"
 #include "field/field_state.h"
 #include "field/gate_warp.h"
 #include "field/wram.h"
@@ -26,6 +28,7 @@
 #include "run/reboot.h"
 #include "run/run_record.h"
 #include "run/transition_hooks.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -226,6 +229,40 @@ TEST_F(Finish, WideFrameWithoutItsCanvasIsPresentedAt256) {
   HandOver();
   Finished();
   EXPECT_EQ(rig->sink.width, 256);
+}
+
+// A battle composed with its own wide canvas is presented at the canvas's
+// width with the battle frame at the view margin; without one at 256.
+TEST_F(Finish, AWideBattleIsPresentedAtItsCanvasWidth) {
+  std::vector<uint8_t> picture(256 * 224 * 3, 0x33);
+  QvFieldScene fs{};
+  fs.picture = picture.data();
+  fs.pictureWidth = 256;
+  fs.pictureHeight = 224;
+  fs.boundsRight = 256;
+  fs.boundsBottom = 224;
+  QvBattleComposeRun in{};
+  in.battleActive = 1;
+  in.frameWidth = 544;
+  Fill(frame.data(), frame.size(), 0x10, 0x20, 0x30);
+  QvTestNotes notes;  // the battle's own drawing stands in
+  QvBattleHostCompose(&in, &fs, frame.data(), 256, 224);
+  rig->pic = QvFieldFinishPicture{frame.data(), 256, nullptr, 0, 0, 15, 0, nullptr, nullptr, 0, nullptr};
+  HandOver();
+  loop.battle = 1;
+  Finished();
+  ASSERT_EQ(rig->sink.width, 544);
+  const int32_t m = QvBattleComposedGet()->canvasMargin;
+  EXPECT_EQ(m, 144);
+  const uint8_t* line = &rig->sink.pixels[3 * 100 * 544];
+  EXPECT_EQ(line[3 * m], 0x10);
+  EXPECT_EQ(line[3 * (m + 255) + 2], 0x30);
+  EXPECT_EQ(line[3 * (m - 1)], 0);  // beside the location: black
+  in.frameWidth = 256;
+  QvBattleHostCompose(&in, &fs, frame.data(), 256, 224);
+  Finished();
+  EXPECT_EQ(rig->sink.width, 256);
+  QvBattleComposeTestReset();
 }
 
 TEST_F(Finish, WarpProgramPictureReplacesTheFrameAndItsEndReboots) {

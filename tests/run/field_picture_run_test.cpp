@@ -293,12 +293,15 @@ TEST_F(FieldPictureRun, ThePictureHashIsStableFromRunToRun) {
   EXPECT_EQ(Hash(), first);
 }
 
-TEST_F(FieldPictureRun, ABattleWithoutItsPresentationSaysSoOnceAndKeepsTheField) {
+// The battle is composed over the field; with no objects, flash or line
+// offset the field shows through, and the HUD panel still to come says so once.
+TEST_F(FieldPictureRun, ABattleIsComposedOverTheFieldAndTheMissingHudSaysSoOnce) {
   QvTestNotes notes;
   loop.battle = 1;
   ASSERT_EQ(Compose(), 1);
   ASSERT_EQ(Compose(), 1);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the battle over the field (the field picture alone)\n"), 1);
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: the battle's HUD panel (the battle without it)\n"), 1);
+  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's objects (none drawn)\n"), 1);
   EXPECT_EQ(QvBattleFrameHooksGet()->compose, nullptr);  // the table is the battle family's again
   EXPECT_EQ(Pixel(0, 100), Standard(17));
 }
