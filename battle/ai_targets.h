@@ -54,3 +54,5 @@ int32_t QvBattleAiTargetByPlace(QvBattleContext* ctx, int32_t code, int32_t acto
 int32_t QvBattleAiDefaultSeat(QvWram* w);
 // The "aitarget" line of a decision-time target choice of slot 0-7.
 void QvBattleAiTargetTrace(const QvBattleAiState* st, int32_t slot);
+// Tests only: the last-hit record's read is traced again.
+void QvBattleAiTargetTestReset();
