@@ -101,13 +101,12 @@ TEST_F(AiScript, DISABLED_ASectionWithoutListEndsStopsTheScan) {
 // Waits for the AI conditions.
 TEST_F(AiScript, DISABLED_ASecondConditionIsEvaluatedAfterAFailedFirstAndTheBlockFails) {
   QvTestAiScript s;
-  s.Block({QvTestAiCond(15), QvTestAiCond(0)}, {QvTestAiAct(15, {1})});
-  s.Block({QvTestAiCond(0)}, {QvTestAiAct(13, {0x10, 0})}).End().End();
+  s.Block({QvTestAiCond(15), QvTestAiCond(0)}, {QvTestAiAct(15, {1})}).End().End();
   Script(s);
   Pass();
-  EXPECT_EQ(r.Get(0xB26B), 1);  // the second block armed
-  EXPECT_EQ(r.Get16(0xB1D4), kScript + 12 + 5);
-  EXPECT_EQ(r.Get(0xB242), 0);
+  EXPECT_EQ(r.Get(0xB239), 0);     // the second condition's op
+  EXPECT_EQ(r.Get(0xB24A), 1);     // the block failed
+  EXPECT_EQ(r.Get(0xB242), 0xFF);
 }
 
 // Waits for the AI conditions and action ops.
