@@ -2,8 +2,8 @@
 // work-RAM image, in one program. Typical: each enemy's script fails two
 // blocks (the enemy count, the party count) and arms the third, whose attack
 // picks the party member with the lowest HP. Worst: each script is 1,024
-// blocks of two conditions that walk all eleven combatants and fail, so the
-// scan runs to its bound for every enemy. Each iteration times passes of one
+// blocks whose first condition walks all eleven combatants and fails and
+// whose second fails as well, so the scan runs to its bound for every enemy. Each iteration times passes of one
 // case and copies of the image; the counters give the nanoseconds of one pass
 // and of one copy and their ratio, pass over copy. The goals are at most 13
 // (typical) and 330 (worst). The reported time is that of the passes and the
@@ -37,8 +37,11 @@ QvTestAiScript Typical() {
 
 QvTestAiScript Worst() {
   QvTestAiScript s;
-  // Condition 8 over everyone present (code 2) with HP at most 0: no mark.
-  for (int32_t i = 0; i < 1024; i++) s.Block({QvTestAiCond(8, 2, 0, 0), QvTestAiCond(8, 2, 0, 0)}, {QvTestAiAct(1, {0, 8, 1})});
+  // Condition 8 over everyone present (code 2) with HP at most 0 marks
+  // nobody; condition 5 then fails too, and the verdict stays at 1 (a second
+  // failed pick would make it 2, which ends the scan early).
+  for (int32_t i = 0; i < 1024; i++)
+    s.Block({QvTestAiCond(8, 2, 0, 0), QvTestAiCond(5, 0)}, {QvTestAiAct(1, {0, 8, 1})});
   return s.End().End();
 }
 

@@ -101,10 +101,11 @@ TEST_F(AiScript, DISABLED_ASectionWithoutListEndsStopsTheScan) {
 // Waits for the AI conditions.
 TEST_F(AiScript, DISABLED_ASecondConditionIsEvaluatedAfterAFailedFirstAndTheBlockFails) {
   QvTestAiScript s;
-  s.Block({QvTestAiCond(15), QvTestAiCond(0)}, {QvTestAiAct(15, {1})}).End().End();
+  // 15 is unknown (fails); 5 fails with one enemy standing and a count of 0.
+  s.Block({QvTestAiCond(15), QvTestAiCond(5, 0)}, {QvTestAiAct(15, {1})}).End().End();
   Script(s);
   Pass();
-  EXPECT_EQ(r.Get(0xB239), 0);     // the second condition's op
+  EXPECT_EQ(r.Get(0xB239), 5);     // the second condition's op
   EXPECT_EQ(r.Get(0xB24A), 1);     // the block failed
   EXPECT_EQ(r.Get(0xB242), 0xFF);
 }
