@@ -55,6 +55,7 @@ void ListResume(const QvBattleAiState* st, uint32_t s) {
 void Decide(QvBattleAiState* st, int32_t type, uint32_t s) {
   QvWram* w = st->w;
   const uint16_t script = QvBattleAiScriptPtr(st, type);
+  if ((kScriptBank | script) >= st->romLen) return;  // a script off the image: no decision
   QvBattleWr16(w, 0xB1D2, script);
   QvBattleWr16(w, 0xB1D0, script);
   QvBattleWr16(w, 0x000A, 0);

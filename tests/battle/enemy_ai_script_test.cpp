@@ -140,6 +140,17 @@ TEST_F(AiScript, DISABLED_ABlockThatMatchesAfterAnotherRestartsItsList) {
   EXPECT_EQ(r.Get16(0xB1D4), kScript + 5);
 }
 
+// Waits for the AI conditions and evaluation ops (4 is the random branch).
+TEST_F(AiScript, DISABLED_ARandomBranchOntoBranchesGivesUpAndArms) {
+  QvTestAiScript s;
+  const std::vector<uint8_t> branch = QvTestAiAct(4);
+  s.Block({QvTestAiCond(0)}, {branch, branch, branch, branch, branch, branch, branch, branch}).End().End();
+  Script(s);
+  Pass();  // every branch lands on another: the arming stops drawing
+  EXPECT_EQ(r.Get(0xB2B6), 1);
+  EXPECT_EQ(r.Get(0xAEE3), 4);
+}
+
 // Waits for the AI conditions.
 TEST_F(AiScript, DISABLED_AHeldEnemyDecidesByTheStatusScriptWhateverItsType) {
   QvTestAiScript own, held;

@@ -113,6 +113,15 @@ TEST_F(EnemyAi, OnlySlotsInTheBattleWithoutAnArmedActionDecide) {
   EXPECT_EQ(r.Get16(0xB1D0), 0x9800);
 }
 
+TEST_F(EnemyAi, AScriptOffTheImageDecidesNothing) {
+  Script(QvTestAiOneOp(15, {1}));
+  r.Install(kQvTestAiScriptBank | 0x8C00);  // the pointer table, not the script
+  r.Set16(0xB1D0, 0x4444);
+  QvBattleAiDecidePass(r.ctx.get());
+  EXPECT_EQ(r.Get16(0xB1D0), 0x4444);
+  EXPECT_EQ(r.Get(0xB2B6), 0);
+}
+
 // ---- Arming ----
 
 struct AiArm : EnemyAi {
