@@ -62,7 +62,8 @@ void Decide(QvBattleAiState* st, int32_t type, uint32_t s) {
   for (int32_t block = 0; block < kBlocksPerScan; block++) {
     QvBattleWr8(w, 0xAF24, 0);
     const uint16_t start = QvBattleRd16(w, 0xB1D0);
-    QvBattleWr8(w, 0xB1CF, QvBattleAiByte(st, uint16_t(start + 4)) != 0xFE ? 1 : 0);
+    // Set, never cleared here: a skipped block (verdict 2) leaves it as it was.
+    if (QvBattleAiByte(st, uint16_t(start + 4)) != 0xFE) QvBattleWr8(w, 0xB1CF, 1);
     QvBattleAiOverride(st, int32_t(s));
     uint8_t op = QvBattleAiByte(st, Cursor(w));
     QvBattleWr8(w, 0xB239, op);
