@@ -21,9 +21,9 @@ constexpr int32_t kActionLengths = 0x3DBA4A;
 constexpr uint16_t kStatusScriptHeld = 0x8D08;  // record +0x26 or +0x21 bit 7
 constexpr uint16_t kStatusScriptSlow = 0x8D1E;  // +0x1E bit 2 without +0x23 bit 2
 constexpr int32_t kBlocksPerScan = 1024;
-// A random branch that lands on another random branch draws again; a list of
-// nothing but branches would draw for ever, so the arming gives up here.
-constexpr int32_t kBranchesPerArm = 64;
+// A random branch that lands on another one draws again, each time further
+// on; once round the whole bank is as far as the arming goes.
+constexpr int32_t kBranchesPerArm = 0x10000;
 
 int RomLoaded(const QvBattleAiState* st) { return st->rom != nullptr && st->romLen > 0; }
 

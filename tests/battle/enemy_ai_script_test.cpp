@@ -141,14 +141,14 @@ TEST_F(AiScript, DISABLED_ABlockThatMatchesAfterAnotherRestartsItsList) {
 }
 
 // Waits for the AI conditions and evaluation ops (4 is the random branch).
-TEST_F(AiScript, DISABLED_ARandomBranchOntoBranchesGivesUpAndArms) {
+TEST_F(AiScript, DISABLED_RandomBranchesOntoBranchesRunToTheListsEndAndArmNothing) {
   QvTestAiScript s;
   const std::vector<uint8_t> branch = QvTestAiAct(4);
   s.Block({QvTestAiCond(0)}, {branch, branch, branch, branch, branch, branch, branch, branch}).End().End();
   Script(s);
-  Pass();  // every branch lands on another: the arming stops drawing
-  EXPECT_EQ(r.Get(0xB2B6), 1);
-  EXPECT_EQ(r.Get(0xAEE3), 4);
+  Pass();  // every branch lands further on, the last on the list's end
+  EXPECT_EQ(r.Get(0xAEE3), 0xFE);
+  EXPECT_EQ(r.Get(0xB2B6), 0);
 }
 
 // Waits for the AI conditions.
