@@ -12,6 +12,11 @@ struct QvWram;
 void QvBattleAreaBand(QvBattleContext* ctx);
 // The circle of radius measure $9607 around the centre ($9605).
 void QvBattleAreaCircle(QvBattleContext* ctx);
+// The row of combatants within 32 lines of the centre's y.
+void QvBattleAreaRow(QvBattleContext* ctx);
+// The squared distance of the movement bases of combatants i and j (16-bit);
+// $9872 = 0xFF when threshold is below it, else 0.
+int32_t QvBattleDistSq(QvWram* w, int32_t i, int32_t j, int32_t threshold);
 // The area list of area id around centre (-1: the actor's own list) with the
 // default target: 2 a shape not handled (the list kept), 0 nothing found, 1
 // the list built at $AD8D.
@@ -23,3 +28,6 @@ void QvBattleTargetMaskRest(QvWram* w);
 // The squared distance of the movement bases of combatants i and j (16-bit);
 // $9872 = 0xFF when threshold is below it, else 0.
 int32_t QvBattleDistSq(QvWram* w, int32_t i, int32_t j, int32_t threshold);
+// The current x and y of combatant c ($1D0C + c, $1D23 + c).
+int32_t QvBattlePosX(const QvBattleContext* ctx, int32_t c);
+int32_t QvBattlePosY(const QvBattleContext* ctx, int32_t c);

@@ -51,6 +51,9 @@
 #include "battle/asc_ops.h"
 #include "battle/asc_coverage.h"
 #include "battle/anim_movers.h"
+#include "battle/ai_actions.h"
+#include "battle/ai_conditions.h"
+#include "battle/ai_targets.h"
 
 // ---- battle startup: what the start-up calls in families not built yet ----
 QV_BATTLE_STAND_IN(QvBfxStateReset);
@@ -509,22 +512,11 @@ void QvBattleHudMsgPost(QvBattleContext* /*ctx*/, int32_t /*value*/) {
 }
 
 // ---- enemy ai ----
-QV_BATTLE_STAND_IN(QvBattleAiDecidePass);
-void QvBattleAiDecidePass(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiDecidePass);
-}
-
 QV_BATTLE_STAND_IN(QvBattleAliasReset);
 void QvBattleAliasReset(QvWram* w) {
   QvBattleStandInSay(&qvStandIn_QvBattleAliasReset);
   if (w)  // the aliases callers rely on: each combatant its own
     for (uint32_t c = 0; c < 11; c++) QvWramWrite8(w, 0x7EAE6D + c, uint8_t(c));
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiNearest);
-int32_t QvBattleAiNearest(QvBattleContext* ctx, int32_t /*actor*/, int32_t /*mode*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiNearest);
-  return ctx && ctx->wram ? QvWramRead8(ctx->wram, 0x7E9873) : 0xFF;  // no candidate: the pick stands
 }
 
 // ---- self checks ----
@@ -837,4 +829,86 @@ void QvBattlePcLadderPosesForget() {
 QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
 void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
+}
+
+// ---- ai conditions, actions and areas ----
+QV_BATTLE_STAND_IN(QvBattleAiCond);
+void QvBattleAiCond(QvBattleAiState* /*st*/, int32_t /*op*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiCond);  // no verdict
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiEvalOp);
+int32_t QvBattleAiEvalOp(QvBattleAiState* /*st*/, int32_t /*op*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiEvalOp);
+  return 0;  // no branch taken
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiCondPick);
+void QvBattleAiCondPick(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiCondPick);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiCondKeep);
+void QvBattleAiCondKeep(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiCondKeep);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiPlaceTest);
+void QvBattleAiPlaceTest(QvBattleAiState* /*st*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiPlaceTest);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiMoveSet);
+void QvBattleAiMoveSet(QvBattleAiState* /*st*/, int32_t /*slot*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiMoveSet);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiAction);
+void QvBattleAiAction(QvBattleAiState* /*st*/, int32_t /*op*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiAction);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiCounter);
+int32_t QvBattleAiCounter(QvBattleContext* /*ctx*/, int32_t /*slot*/, int32_t /*victim*/, int32_t /*attacker*/,
+                          int32_t* outTarget) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiCounter);
+  if (outTarget) *outTarget = -1;
+  return 0;  // no counter
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTechTargets);
+int32_t QvBattleAiTechTargets(QvBattleContext* /*ctx*/, int32_t /*caster*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTechTargets);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAreaRow);
+void QvBattleAreaRow(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAreaRow);
+}
+
+QV_BATTLE_STAND_IN(QvBattlePosX);
+int32_t QvBattlePosX(const QvBattleContext* /*ctx*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePosX);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattlePosY);
+int32_t QvBattlePosY(const QvBattleContext* /*ctx*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePosY);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAlias);
+int32_t QvBattleAlias(QvWram* /*w*/, int32_t c) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAlias);
+  return c;  // each combatant its own
+}
+
+// ---- enemy ai: what it calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleDownCheck);
+int32_t QvBattleDownCheck(QvWram* w, int32_t c, int32_t /*full*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDownCheck);
+  if (!w || c < 0 || c > 10) return 0;
+  return QvWramRead8(w, 0x7EAF0A + uint32_t(c)) == 0xFF ? 0 : 1;  // in the formation: standing
 }
