@@ -33,6 +33,8 @@
 #include "battle/death_effects.h"
 #include "battle/screen_bits.h"
 #include "battle/ai_areas.h"
+#include "battle/ai_actions.h"
+#include "battle/ai_conditions.h"
 #include "battle/tech_effects.h"
 #include "battle/hud_windows.h"
 #include "battle/hud_messages.h"
@@ -578,6 +580,109 @@ void QvBattleAreaBand(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleAreaCircle);
 void QvBattleAreaCircle(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAreaCircle);
+}
+
+// ---- ai conditions, actions and areas ----
+QV_BATTLE_STAND_IN(QvBattleAiCond);
+void QvBattleAiCond(QvBattleAiState* /*st*/, int32_t /*op*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiCond);  // no verdict
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiEvalOp);
+int32_t QvBattleAiEvalOp(QvBattleAiState* /*st*/, int32_t /*op*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiEvalOp);
+  return 0;  // no branch taken
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiCondPick);
+void QvBattleAiCondPick(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiCondPick);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiCondKeep);
+void QvBattleAiCondKeep(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiCondKeep);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiPlaceTest);
+void QvBattleAiPlaceTest(QvBattleAiState* /*st*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiPlaceTest);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiMoveSet);
+void QvBattleAiMoveSet(QvBattleAiState* /*st*/, int32_t /*slot*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiMoveSet);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiAction);
+void QvBattleAiAction(QvBattleAiState* /*st*/, int32_t /*op*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiAction);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiCounter);
+int32_t QvBattleAiCounter(QvBattleContext* /*ctx*/, int32_t /*slot*/, int32_t /*victim*/, int32_t /*attacker*/,
+                          int32_t* outTarget) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiCounter);
+  if (outTarget) *outTarget = -1;
+  return 0;  // no counter
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTechTargets);
+int32_t QvBattleAiTechTargets(QvBattleContext* /*ctx*/, int32_t /*caster*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTechTargets);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAreaRow);
+void QvBattleAreaRow(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAreaRow);
+}
+
+QV_BATTLE_STAND_IN(QvBattleDistSq);
+int32_t QvBattleDistSq(QvWram* /*w*/, int32_t /*i*/, int32_t /*j*/, int32_t /*threshold*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDistSq);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAreaList);
+int32_t QvBattleAreaList(QvBattleContext* /*ctx*/, int32_t /*area*/, int32_t /*mode*/, int32_t /*centre*/,
+                         int32_t /*target*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAreaList);
+  return 2;  // the shape not handled: the list kept
+}
+
+QV_BATTLE_STAND_IN(QvBattleTargetMaskFirst);
+void QvBattleTargetMaskFirst(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTargetMaskFirst);
+}
+
+QV_BATTLE_STAND_IN(QvBattleTargetMaskRest);
+void QvBattleTargetMaskRest(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleTargetMaskRest);
+}
+
+QV_BATTLE_STAND_IN(QvBattlePosX);
+int32_t QvBattlePosX(const QvBattleContext* /*ctx*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePosX);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattlePosY);
+int32_t QvBattlePosY(const QvBattleContext* /*ctx*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePosY);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAlias);
+int32_t QvBattleAlias(QvWram* /*w*/, int32_t c) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAlias);
+  return c;  // each combatant its own
+}
+
+QV_BATTLE_STAND_IN(QvBattleRetargetEnemy);
+int32_t QvBattleRetargetEnemy(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleRetargetEnemy);
+  return 0;  // the target stays
 }
 
 // ---- tech effects ----
