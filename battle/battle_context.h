@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 9116;
+inline constexpr int32_t kQvBattleContextUsed = 9224;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -235,6 +235,15 @@ struct QvBattleContext {
   // The scheduler's queue the commit fills: seat, enemy index, tech id, item
   // id, party target, 0.
   int32_t cmdQueue[3][6];
+
+  // The enemy AI: the executed action's targets and wait, and what the
+  // decision left for the movement code.
+  int32_t aiTargetCount;      // targets of the executed attack or tech (1-8)
+  int32_t aiTargets[8];       // combatant numbers
+  int32_t aiWait;             // wait frames the executed action asked for
+  int32_t aiHeaderStarted;    // the turn started an effect header
+  int32_t aiSlotWaiting[8];   // a done action carried a wait (outside counters)
+  int32_t aiAttackInPlace[8]; // the armed attack has movement byte 0
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

@@ -6,6 +6,8 @@
 
 #include "battle/battle_context.h"
 
+struct QvWram;
+
 // Every frame once defeatFrames is set; non-zero at the end.
 int32_t QvBattleDefeatRun(QvBattleContext* ctx);
 // The demo battle's end.
@@ -18,5 +20,9 @@ int32_t QvBattleExitRun(QvBattleContext* ctx);
 void QvBattleEndReadyClear(QvBattleContext* ctx);
 // 1 when a revival was staged.
 int32_t QvBattleDownSweep(QvBattleContext* ctx, int32_t from, int32_t kind);
+// The down check of combatant c: 0 not in the formation, 1 standing, 2
+// fallen seat, 3 fallen enemy, 4 seat revived by its auto-revive, 5
+// auto-revive left for later (full = 0).
+int32_t QvBattleDownCheck(QvWram* w, int32_t c, int32_t full);
 // The game's battle loop advances one step ($0027).
 void QvBattleLoopStep(QvBattleContext* ctx);

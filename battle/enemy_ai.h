@@ -3,12 +3,37 @@
 
 #include <cstdint>
 
+#include "battle/ai_state.h"
 #include "battle/battle_context.h"
 
 struct QvWram;
 
 // The decision for enemy slots 0-7, when a ROM image is loaded.
 void QvBattleAiDecidePass(QvBattleContext* ctx);
+// C1/8D90: the armed action of slot 0-7 executed: 0 nothing done, 1 attack,
+// 2 tech, 0x40 effect header; *target is -1 unless an action was started.
+// In counter mode ($B2C0) the counter block's first action ($B273) runs.
+int32_t QvBattleAiTurn(QvBattleContext* ctx, int32_t slot, int32_t* target);
+// The report of an op this port does not interpret: kind "cond", "evalop",
+// "resolver" or "turn" ("ai-unknown" line under QV_BATTLE_TRACE).
+void QvBattleAiUnknownOp(QvBattleContext* ctx, const char* kind, int32_t op);
+// Arming, entered from a condition that holds (slot $B252): the block's
+// action list is found, resumed or restarted and its next action
+// pre-evaluated; with $B1CF = 0x80 only $B242 + slot is set.
+void QvBattleAiArm(QvBattleAiState* st);
+// The status override of slot 0-7: $B1D2 becomes a fixed status script while
+// the combatant's record holds its status bits.
+void QvBattleAiOverride(QvBattleAiState* st, int32_t slot);
+// The script byte at pointer ptr of bank CC (0x0C0000 OR ptr; 0 past the
+// image's end).
+uint8_t QvBattleAiByte(const QvBattleAiState* st, uint16_t ptr);
+// The script pointer of enemy type t (bank CC; pointer table 0x0C8B08).
+uint16_t QvBattleAiScriptPtr(const QvBattleAiState* st, int32_t type);
+// The first byte value at or after from (16-bit pointers of bank CC that
+// wrap; at most 0x10000 bytes looked at): its pointer, or from when none.
+uint16_t QvBattleAiSeek(const QvBattleAiState* st, uint16_t from, uint8_t value);
+// Slot 0-7's action pointer $B1D4 + 2 x slot stepped over its action.
+void QvBattleAiStep(QvBattleAiState* st, int32_t slot);
 // Every combatant is its own alias again ($AE6D-$AE77 = 0-10).
 void QvBattleAliasReset(QvWram* w);
 // The combatant that stands for c: c itself when it is 0xFF or present, else

@@ -40,6 +40,7 @@
 #include "battle/hud_messages.h"
 #include "battle/self_checks.h"
 #include "battle/enemy_ai.h"
+#include "battle/ai_targets.h"
 #include "battle/turn_end.h"
 #include "battle/asc_arm.h"
 #include "battle/asc_run.h"
@@ -798,6 +799,132 @@ int32_t QvBattleAiNearest(QvBattleContext* ctx, int32_t /*actor*/, int32_t /*mod
   return ctx && ctx->wram ? QvWramRead8(ctx->wram, 0x7E9873) : 0xFF;  // no candidate: the pick stands
 }
 
+// ---- enemy ai: the interpreter and the target codes ----
+QV_BATTLE_STAND_IN(QvBattleAiStateMake);
+QvBattleAiState QvBattleAiStateMake(QvBattleContext* ctx) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiStateMake);
+  return QvBattleAiState{ctx, ctx ? ctx->wram : nullptr, nullptr, 0, 0, 0};
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTurn);
+int32_t QvBattleAiTurn(QvBattleContext* /*ctx*/, int32_t /*slot*/, int32_t* target) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTurn);
+  if (target) *target = -1;
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiUnknownOp);
+void QvBattleAiUnknownOp(QvBattleContext* /*ctx*/, const char* /*kind*/, int32_t /*op*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiUnknownOp);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiArm);
+void QvBattleAiArm(QvBattleAiState* /*st*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiArm);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiOverride);
+void QvBattleAiOverride(QvBattleAiState* /*st*/, int32_t /*slot*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiOverride);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiByte);
+uint8_t QvBattleAiByte(const QvBattleAiState* /*st*/, uint16_t /*ptr*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiByte);
+  return 0xFF;  // every list and section ends at once
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiScriptPtr);
+uint16_t QvBattleAiScriptPtr(const QvBattleAiState* /*st*/, int32_t /*type*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiScriptPtr);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiSeek);
+uint16_t QvBattleAiSeek(const QvBattleAiState* /*st*/, uint16_t from, uint8_t /*value*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiSeek);
+  return from;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiStep);
+void QvBattleAiStep(QvBattleAiState* /*st*/, int32_t /*slot*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiStep);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetRead);
+void QvBattleAiTargetRead(QvBattleAiState* /*st*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetRead);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetResolve);
+void QvBattleAiTargetResolve(QvBattleAiState* /*st*/, int32_t /*code*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetResolve);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiResolver);
+void QvBattleAiResolver(QvBattleAiState* /*st*/, int32_t /*code*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiResolver);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetCode);
+int32_t QvBattleAiTargetCode(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, int32_t /*code*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetCode);
+  return -1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetOrder);
+int32_t QvBattleAiTargetOrder(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetOrder);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetProbe);
+int32_t QvBattleAiTargetProbe(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, int32_t /*c*/,
+                              int32_t /*offset*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetProbe);
+  return 0xFF;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetParty);
+void QvBattleAiTargetParty(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, int32_t /*code*/,
+                           int32_t /*offset*/, int32_t /*mask*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetParty);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetEnemies);
+void QvBattleAiTargetEnemies(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, int32_t /*code*/,
+                             int32_t /*offset*/, int32_t /*mask*/, int32_t /*skipActor*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetEnemies);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetWeakest);
+void QvBattleAiTargetWeakest(QvWram* /*w*/, int32_t /*skipActor*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetWeakest);
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetRandomPc);
+int32_t QvBattleAiTargetRandomPc(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetRandomPc);
+  return -1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetByPlace);
+int32_t QvBattleAiTargetByPlace(QvBattleContext* /*ctx*/, int32_t /*code*/, int32_t /*actor*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetByPlace);
+  return -1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiDefaultSeat);
+int32_t QvBattleAiDefaultSeat(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiDefaultSeat);
+  return 0xFF;
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTargetTrace);
+void QvBattleAiTargetTrace(const QvBattleAiState* /*st*/, int32_t /*slot*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTargetTrace);
+}
+
 // ---- self checks ----
 QV_BATTLE_STAND_IN(QvBattleAnimengCheck);
 int32_t QvBattleAnimengCheck() {
@@ -1017,4 +1144,12 @@ void QvBattlePalRowRestore(QvWram* /*w*/) {
 QV_BATTLE_STAND_IN(QvBattleTintLoad);
 void QvBattleTintLoad(QvWram* /*w*/, uint32_t /*romOffset*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleTintLoad);
+}
+
+// ---- enemy ai: what it calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleDownCheck);
+int32_t QvBattleDownCheck(QvWram* w, int32_t c, int32_t /*full*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDownCheck);
+  if (!w || c < 0 || c > 10) return 0;
+  return QvWramRead8(w, 0x7EAF0A + uint32_t(c)) == 0xFF ? 0 : 1;  // in the formation: standing
 }
