@@ -572,17 +572,6 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
 }
 
-// ---- ai areas ----
-QV_BATTLE_STAND_IN(QvBattleAreaBand);
-void QvBattleAreaBand(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaBand);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAreaCircle);
-void QvBattleAreaCircle(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaCircle);
-}
-
 // ---- ai conditions, actions and areas ----
 QV_BATTLE_STAND_IN(QvBattleAiCond);
 void QvBattleAiCond(QvBattleAiState* /*st*/, int32_t /*op*/) {
@@ -632,58 +621,6 @@ QV_BATTLE_STAND_IN(QvBattleAiTechTargets);
 int32_t QvBattleAiTechTargets(QvBattleContext* /*ctx*/, int32_t /*caster*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAiTechTargets);
   return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleAreaRow);
-void QvBattleAreaRow(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaRow);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDistSq);
-int32_t QvBattleDistSq(QvWram* /*w*/, int32_t /*i*/, int32_t /*j*/, int32_t /*threshold*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDistSq);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleAreaList);
-int32_t QvBattleAreaList(QvBattleContext* /*ctx*/, int32_t /*area*/, int32_t /*mode*/, int32_t /*centre*/,
-                         int32_t /*target*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaList);
-  return 2;  // the shape not handled: the list kept
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetMaskFirst);
-void QvBattleTargetMaskFirst(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetMaskFirst);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetMaskRest);
-void QvBattleTargetMaskRest(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetMaskRest);
-}
-
-QV_BATTLE_STAND_IN(QvBattlePosX);
-int32_t QvBattlePosX(const QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePosX);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattlePosY);
-int32_t QvBattlePosY(const QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePosY);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleAlias);
-int32_t QvBattleAlias(QvWram* /*w*/, int32_t c) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAlias);
-  return c;  // each combatant its own
-}
-
-QV_BATTLE_STAND_IN(QvBattleRetargetEnemy);
-int32_t QvBattleRetargetEnemy(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleRetargetEnemy);
-  return 0;  // the target stays
 }
 
 // ---- tech effects ----
@@ -784,13 +721,6 @@ void QvBattleHudMsgPost(QvBattleContext* /*ctx*/, int32_t /*value*/) {
 QV_BATTLE_STAND_IN(QvBattleAiDecidePass);
 void QvBattleAiDecidePass(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAiDecidePass);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAliasReset);
-void QvBattleAliasReset(QvWram* w) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAliasReset);
-  if (w)  // the aliases callers rely on: each combatant its own
-    for (uint32_t c = 0; c < 11; c++) QvWramWrite8(w, 0x7EAE6D + c, uint8_t(c));
 }
 
 QV_BATTLE_STAND_IN(QvBattleAiNearest);
