@@ -573,37 +573,6 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
 }
 
 // ---- ai conditions, actions and areas ----
-QV_BATTLE_STAND_IN(QvBattleAiCond);
-void QvBattleAiCond(QvBattleAiState* /*st*/, int32_t /*op*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiCond);  // no verdict
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiEvalOp);
-int32_t QvBattleAiEvalOp(QvBattleAiState* /*st*/, int32_t /*op*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiEvalOp);
-  return 0;  // no branch taken
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiCondPick);
-void QvBattleAiCondPick(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiCondPick);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiCondKeep);
-void QvBattleAiCondKeep(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiCondKeep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiPlaceTest);
-void QvBattleAiPlaceTest(QvBattleAiState* /*st*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiPlaceTest);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiMoveSet);
-void QvBattleAiMoveSet(QvBattleAiState* /*st*/, int32_t /*slot*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiMoveSet);
-}
-
 QV_BATTLE_STAND_IN(QvBattleAiAction);
 void QvBattleAiAction(QvBattleAiState* /*st*/, int32_t /*op*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAiAction);
