@@ -573,25 +573,6 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
 }
 
 // ---- ai conditions, actions and areas ----
-QV_BATTLE_STAND_IN(QvBattleAiAction);
-void QvBattleAiAction(QvBattleAiState* /*st*/, int32_t /*op*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiAction);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiCounter);
-int32_t QvBattleAiCounter(QvBattleContext* /*ctx*/, int32_t /*slot*/, int32_t /*victim*/, int32_t /*attacker*/,
-                          int32_t* outTarget) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiCounter);
-  if (outTarget) *outTarget = -1;
-  return 0;  // no counter
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiTechTargets);
-int32_t QvBattleAiTechTargets(QvBattleContext* /*ctx*/, int32_t /*caster*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiTechTargets);
-  return 0;
-}
-
 // ---- tech effects ----
 QV_BATTLE_STAND_IN(QvBattleDemoCommitTech);
 void QvBattleDemoCommitTech(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*tech*/, int32_t /*target*/) {
