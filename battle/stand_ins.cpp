@@ -572,7 +572,6 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
 }
 
-// ---- ai conditions, actions and areas ----
 // ---- tech effects ----
 QV_BATTLE_STAND_IN(QvBattleDemoCommitTech);
 void QvBattleDemoCommitTech(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*tech*/, int32_t /*target*/) {
