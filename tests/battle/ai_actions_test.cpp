@@ -15,6 +15,9 @@
 
 namespace {
 
+// No slot reserves an enemy: $AF0D + 5..7 are the party's bytes $AF12-$AF14.
+void NoReserved(QvTestAiFix& f) { QvBattleFill(f.w, 0xAF0D, 8, 0xFF); }
+
 #define QV_NEEDS_INTERPRETER()                                                                         \
   if (QvBattleIsStandIn("QvBattleAiByte") || QvBattleIsStandIn("QvBattleAiTargetRead"))              \
   GTEST_SKIP() << "waits for the interpreter's script reader and target codes"
@@ -129,6 +132,7 @@ TEST(AiAction, EachOpStartsAnActionAHeaderOrAChange) {
       {"15 waits", {15, 40}, none, 2, 40, none},
       {"16 with HP mode 3 brings enemies in with 1 HP", {16, 3, 0x21, 12},
        [](F& f) {
+         NoReserved(f);
          f.Set(0xAF0D + 4, 0x50);
          QvTestRomPut8(f.rom, kEnemyStats + 23 * 0x50, 0x34);
          QvTestRomPut8(f.rom, kEnemyStats + 23 * 0x50 + 1, 0x12);
@@ -164,7 +168,11 @@ TEST(AiAction, EachOpStartsAnActionAHeaderOrAChange) {
          EXPECT_EQ(f.Get(Rec(3) + 0x31), 255);
        }},
       {"22 stores before the spawn", {22, 1, 0x21, 0x30, 7, 0, 0, 0, 0, 0, 0, 5},
-       [](F& f) { f.Set(0xAF0D + 4, 0x50); }, 1, 5,
+       [](F& f) {
+         NoReserved(f);
+         f.Set(0xAF0D + 4, 0x50);
+       },
+       1, 5,
        [](F& f) {
          EXPECT_EQ(f.Get(Rec(3) + 0x30), 7);
          EXPECT_EQ(f.Get(0xAF02 + 4), 0x50);

@@ -12,6 +12,9 @@
 
 namespace {
 
+// No slot reserves an enemy: $AF0D + 5..7 are the party's bytes $AF12-$AF14.
+void NoReserved(QvTestAiFix& f) { QvBattleFill(f.w, 0xAF0D, 8, 0xFF); }
+
 #define QV_NEEDS_INTERPRETER()                                                                         \
   if (QvBattleIsStandIn("QvBattleAiByte") || QvBattleIsStandIn("QvBattleAiTargetRead"))              \
   GTEST_SKIP() << "waits for the interpreter's script reader and target codes"
@@ -107,13 +110,17 @@ TEST(AiEvalOp, EachOpChoosesAheadOrLeavesTheVerdict) {
       {"3 does nothing", {3}, [](F& f) { f.Set(0xAF24, 1); }, [](F& f, int32_t) { EXPECT_EQ(f.Get(0xAF24), 1); }},
       {"9 takes the kind", {9, 0x42}, [](F&) {}, [](F& f, int32_t) { EXPECT_EQ(f.Get(0xAEE4), 0x42); }},
       {"16 with a free reserved slot", {16},
-       [](F& f) { f.Set(0xAF0D + 2, 0x40); },
+       [](F& f) {
+         NoReserved(f);
+         f.Set(0xAF0D + 2, 0x40);
+       },
        [](F& f, int32_t) {
          EXPECT_EQ(f.Get(0xAF24), 0);
          EXPECT_EQ(f.Get(0x000C), 1);
        }},
       {"22 with no free reserved slot skips", {22},
        [](F& f) {
+         NoReserved(f);
          f.Set(0xAF0D + 2, 0x40);
          f.Set(0xAF15 + 2, 0x80);  // hidden
        },
