@@ -223,6 +223,13 @@ TEST(AiTechTargets, TheKindChoosesTheTargetsAndTheCasterMustBeAbleToAct) {
        },
        1, {2}, 0},
       {"7: an absent seat is drawn again", 7, [](QvTestAiFix& f) { f.Set(0xB2AE, 1); }, 1, {0}, 0},
+      {"7: a fixed draw that never names a present seat stops and takes the first", 7,
+       [](QvTestAiFix& f) {
+         f.Set(0xB2AE, 1);
+         f.Set(0xAEFF, 0xFF);  // seat 0 gone: the demo battle's draw is always 0
+         f.Set(0x2989, 0x20);
+       },
+       1, {2}, 0},
       {"the caster cannot act", 8, [](QvTestAiFix& f) { f.Set(Rec(3) + 0x1F, 0x08); }, 0, {}, 1},
       {"a struck enemy caster still acts", 8,
        [](QvTestAiFix& f) {

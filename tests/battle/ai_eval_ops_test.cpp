@@ -7,6 +7,7 @@
 #include "battle/ai_state.h"
 #include "battle/battle_random.h"
 #include "battle/battle_wram.h"
+#include "battle/enemy_ai.h"
 #include "battle/stand_in.h"
 #include "support/ai_fixture.h"
 
@@ -142,6 +143,21 @@ TEST(AiEvalOp, EachOpChoosesAheadOrLeavesTheVerdict) {
     EXPECT_EQ(QvBattleAiEvalOp(st, r.action[0]), 0);
     r.check(f, st->errors);
   }
+}
+
+TEST(AiEvalOp, AnAttackWhoseTargetCodeFindsNobodySkipsTheBlockAndClearsTheArmedFlag) {
+  if (QvBattleIsStandIn("QvBattleAiDecidePass")) GTEST_SKIP() << "waits for the decision pass";
+  QvTestAiFix f;
+  f.Set(0xAF02, 0x30);
+  f.Set(0xB2B6, 0);
+  QvTestAiScript s;
+  s.Block({QvTestAiCond(0)}, {QvTestAiAct(1, {0, 1, 0})}).End().End();  // code 1: the party, nobody there
+  QvTestAiScriptPut(f.rom, 0x30, 0x9000, s);
+  f.Go();
+  QvBattleAiDecidePass(f.ctx);
+  EXPECT_EQ(f.Get(0xB24A), 2);
+  EXPECT_EQ(f.Get(0xB2B6), 0);
+  EXPECT_EQ(f.Get(0xB242), 0xFF);
 }
 
 }  // namespace
