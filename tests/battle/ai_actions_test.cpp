@@ -297,7 +297,15 @@ TEST(AiCounter, TheFirstCounterBlockThatHoldsRunsItsFirstAction) {
   f.Set(0x5E0D, 0x0B);
   Counter(f, s);
   int32_t target = 9;
+  setenv("QV_BATTLE_TRACE", "1", 1);
+  QvBattleTraceTestReset();
+  testing::internal::CaptureStderr();
   const int32_t r = QvBattleAiCounter(f.ctx, 0, 3, 1, &target);
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("QV_BATTLE_TRACE");
+  QvBattleTraceTestReset();
+  EXPECT_NE(err.find("counter f0 victim 3 (k0) by 1: act 01 tgt 5 list n1 5 0 0 $AD8D=01 $AE93="), std::string::npos)
+      << err;
   EXPECT_EQ(r, 1) << "an attack";
   EXPECT_EQ(target, 5);
   EXPECT_EQ(f.Get(0xB2C0), 0) << "counter mode off";
