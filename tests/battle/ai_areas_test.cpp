@@ -247,6 +247,30 @@ TEST(AiAreaList, TheSqueezeTakesOutAbsentCombatantsAndStopsAt256Steps) {
   }
 }
 
+TEST(AiAreaList, BuildsOnlyTheShapesEachOriginAllows) {
+  struct Case {
+    uint8_t shape, origin;
+    bool centred, second, handled;
+  };
+  const Case cases[] = {
+      {0, 6, false, false, true},  {4, 6, false, false, true},  {1, 6, false, false, false},
+      {0, 0, true, false, true},   {0, 0, false, false, false}, {1, 0, true, false, true},
+      {2, 0, true, false, true},   {4, 0, true, false, true},   {6, 0, true, false, false},
+      {1, 1, false, false, true},  {2, 1, false, false, true},  {6, 1, false, false, true},
+      {0, 1, false, false, false}, {1, 4, true, true, true},    {1, 4, true, false, false},
+      {6, 4, true, true, false},   {0, 0x86, false, false, false}, {1, 2, false, false, false},
+  };
+  for (const Case& c : cases) {
+    ListRig a;
+    PutArea(a.rom, 1, 0x3000, {{c.shape, c.origin, 1}});
+    QvTestBattleRomInstall install(a.rom);
+    QvBattleWr8(a.w, 0xAE97, c.second ? 2 : 0xFF);
+    const int32_t r = QvBattleAreaList(a.ctx, 1, 0, c.centred ? 1 : -1, 0);
+    EXPECT_EQ(r != 2, c.handled) << "shape " << int(c.shape) << " origin " << int(c.origin)
+                                 << (c.centred ? " centred" : "") << (c.second ? " with a second" : "");
+  }
+}
+
 TEST(AiAreaList, NoRomImageKeepsTheList) {
   AreaRig a;
   EXPECT_EQ(QvBattleAreaList(a.ctx, 1, 0, -1, 0), 2);
