@@ -25,9 +25,6 @@ int32_t QvBattleAreaList(QvBattleContext* ctx, int32_t area, int32_t mode, int32
 // the list at $AECB.
 void QvBattleTargetMaskFirst(QvWram* w);
 void QvBattleTargetMaskRest(QvWram* w);
-// The squared distance of the movement bases of combatants i and j (16-bit);
-// $9872 = 0xFF when threshold is below it, else 0.
-int32_t QvBattleDistSq(QvWram* w, int32_t i, int32_t j, int32_t threshold);
 // The current x and y of combatant c ($1D0C + c, $1D23 + c).
 int32_t QvBattlePosX(const QvBattleContext* ctx, int32_t c);
 int32_t QvBattlePosY(const QvBattleContext* ctx, int32_t c);

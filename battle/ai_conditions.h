@@ -26,3 +26,6 @@ void QvBattleAiPlaceTest(QvBattleAiState* st);
 // The action's movement byte $AEE5 and target $AECC recorded for the slot
 // ($5E0D + slot, $5E15 + slot).
 void QvBattleAiMoveSet(QvBattleAiState* st, int32_t slot);
+// Tests only: the reads of the last-hit record and of the counter $96F1-$96F3
+// are said again.
+void QvBattleAiCondTestReset();

@@ -152,7 +152,9 @@ int32_t QvBattleAttackRun(QvBattleContext* ctx, int32_t attacker, int32_t* targe
   const int32_t retarget = QvBattleAttackHeader(ctx, attacker);
   if (attacker >= 0 && attacker < 3) {
     if (retarget < 0) return 0;  // no enemy left
-    if (retarget == 1) *target = Rd(ctx->wram, 0xAECC);
+    // The retargeting leaves the enemy it kept or chose in $AECC.
+    const uint8_t kept = Rd(ctx->wram, 0xAECC);
+    if (Rd(ctx->wram, 0xAE92) != 2 && kept >= 3 && kept <= 10) *target = kept;
   }
   return QvBattleAttackFormula(ctx, attacker, *target);
 }

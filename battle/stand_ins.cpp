@@ -426,17 +426,6 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
 }
 
-// ---- ai areas ----
-QV_BATTLE_STAND_IN(QvBattleAreaBand);
-void QvBattleAreaBand(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaBand);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAreaCircle);
-void QvBattleAreaCircle(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaCircle);
-}
-
 // ---- screen bits ----
 QV_BATTLE_STAND_IN(QvBattleBgLinesTick);
 void QvBattleBgLinesTick(QvBattleContext* /*ctx*/) {
@@ -511,14 +500,6 @@ void QvBattleHudMsgPost(QvBattleContext* /*ctx*/, int32_t /*value*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudMsgPost);
 }
 
-// ---- enemy ai ----
-QV_BATTLE_STAND_IN(QvBattleAliasReset);
-void QvBattleAliasReset(QvWram* w) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAliasReset);
-  if (w)  // the aliases callers rely on: each combatant its own
-    for (uint32_t c = 0; c < 11; c++) QvWramWrite8(w, 0x7EAE6D + c, uint8_t(c));
-}
-
 // ---- self checks ----
 QV_BATTLE_STAND_IN(QvBattleAnimengCheck);
 int32_t QvBattleAnimengCheck() {
@@ -530,13 +511,6 @@ QV_BATTLE_STAND_IN(QvBattleEnemyStageCheck);
 int32_t QvBattleEnemyStageCheck() {
   QvBattleStandInSay(&qvStandIn_QvBattleEnemyStageCheck);
   return 1;
-}
-
-// ---- attack formula: what it calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleRetargetEnemy);
-int32_t QvBattleRetargetEnemy(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleRetargetEnemy);
-  return 0;  // the target stands
 }
 
 // ---- turn end and the command scheduler: what they call in families not built yet ----
@@ -562,23 +536,6 @@ void QvBattleCmbScreenPos(const QvBattleContext* /*ctx*/, int32_t /*i*/, int32_t
   // The place of a combatant the layout does not know.
   if (x) *x = 136;
   if (y) *y = 96;
-}
-
-QV_BATTLE_STAND_IN(QvBattleAreaList);
-int32_t QvBattleAreaList(QvBattleContext* /*ctx*/, int32_t /*area*/, int32_t /*mode*/, int32_t /*centre*/,
-                         int32_t /*target*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaList);
-  return 2;  // the shape not handled: the list kept
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetMaskFirst);
-void QvBattleTargetMaskFirst(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetMaskFirst);
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetMaskRest);
-void QvBattleTargetMaskRest(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetMaskRest);
 }
 
 QV_BATTLE_STAND_IN(QvBattleHudFrameTiles);
@@ -727,12 +684,6 @@ void QvBattleWalkGridCopy(QvWram* /*w*/, uint8_t out[256]) {
   for (int32_t i = 0; i < 256; i++) out[i] = 0;  // every cell free
 }
 
-QV_BATTLE_STAND_IN(QvBattleDistSq);
-int32_t QvBattleDistSq(QvWram* /*w*/, int32_t /*i*/, int32_t /*j*/, int32_t /*threshold*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDistSq);
-  return 0;  // $9872 left as it is
-}
-
 // ---- death effects: what they call in families not built yet ----
 QV_BATTLE_STAND_IN(QvBattleDropRoll);
 void QvBattleDropRoll(QvBattleContext* /*ctx*/, int32_t /*item*/) {
@@ -829,80 +780,6 @@ void QvBattlePcLadderPosesForget() {
 QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
 void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
-}
-
-// ---- ai conditions, actions and areas ----
-QV_BATTLE_STAND_IN(QvBattleAiCond);
-void QvBattleAiCond(QvBattleAiState* /*st*/, int32_t /*op*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiCond);  // no verdict
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiEvalOp);
-int32_t QvBattleAiEvalOp(QvBattleAiState* /*st*/, int32_t /*op*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiEvalOp);
-  return 0;  // no branch taken
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiCondPick);
-void QvBattleAiCondPick(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiCondPick);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiCondKeep);
-void QvBattleAiCondKeep(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiCondKeep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiPlaceTest);
-void QvBattleAiPlaceTest(QvBattleAiState* /*st*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiPlaceTest);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiMoveSet);
-void QvBattleAiMoveSet(QvBattleAiState* /*st*/, int32_t /*slot*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiMoveSet);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiAction);
-void QvBattleAiAction(QvBattleAiState* /*st*/, int32_t /*op*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiAction);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiCounter);
-int32_t QvBattleAiCounter(QvBattleContext* /*ctx*/, int32_t /*slot*/, int32_t /*victim*/, int32_t /*attacker*/,
-                          int32_t* outTarget) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiCounter);
-  if (outTarget) *outTarget = -1;
-  return 0;  // no counter
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiTechTargets);
-int32_t QvBattleAiTechTargets(QvBattleContext* /*ctx*/, int32_t /*caster*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiTechTargets);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleAreaRow);
-void QvBattleAreaRow(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAreaRow);
-}
-
-QV_BATTLE_STAND_IN(QvBattlePosX);
-int32_t QvBattlePosX(const QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePosX);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattlePosY);
-int32_t QvBattlePosY(const QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePosY);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleAlias);
-int32_t QvBattleAlias(QvWram* /*w*/, int32_t c) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAlias);
-  return c;  // each combatant its own
 }
 
 // ---- enemy ai: what it calls in families not built yet ----

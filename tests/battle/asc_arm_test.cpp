@@ -130,7 +130,7 @@ TEST(AscActionArm, AnAttackOnNoTargetWalksUpWithoutTurning) {
   EXPECT_EQ(rig.Get(0x96DB), 0x02);
 }
 
-TEST(AscActionArm, ARangedCharacterNearItsTargetAttacksInPlaceAndTurns) {
+TEST(AscActionArm, ARangedCharacterBeyondItsReachAttacksInPlaceAndTurns) {
   QvTestGeometryPack pack;
   ASSERT_TRUE(pack.Loaded());
   QvTestBattleRomInstall image(PcAttackRom(7, true));
@@ -138,7 +138,12 @@ TEST(AscActionArm, ARangedCharacterNearItsTargetAttacksInPlaceAndTurns) {
   rig.Set(0x2980, 4);
   rig.Place(0, 100, 100);
   rig.Place(3, 100, 150);  // straight down: bearing 64, the pack's facing 1
-  rig.Set(0x9872, 0xFF);
+  // The movement bases the distance test reads: 50 apart, past the 40 of
+  // its threshold.
+  rig.Set(0xA039 + 0, 100);
+  rig.Set(0xA050 + 0, 100);
+  rig.Set(0xA039 + 3, 100);
+  rig.Set(0xA050 + 3, 150);
   EXPECT_EQ(QvAscActionArm(rig.ctx.get(), 0, 0), 125);
   EXPECT_EQ(rig.Get(0x9930), 0);
   EXPECT_EQ(rig.Get(kSelector), 3);

@@ -659,16 +659,30 @@ TEST_F(Attack, NoTraceWithoutTheSwitch) {
 
 namespace {
 
-// Waits for the enemy retargeting: with no enemy left, a seat's attack
-// does nothing and returns 0.
-TEST_F(Attack, DISABLED_ASeatsAttackWithNoEnemyLeftDoesNothing) {
+// With no enemy left, a seat's attack does nothing and returns 0.
+TEST_F(Attack, ASeatsAttackWithNoEnemyLeftDoesNothing) {
   Install();
-  for (uint32_t k = 0; k < 8; k++) Set(0xAEC9 + k, 0xFF);
+  for (uint32_t c = 3; c <= 10; c++) Set(0xAEFF + c, 0xFF);  // no enemy present
   SetRec(0, 0x43, 10);
   Set(0xAE4D, 0x20);
   int32_t target = 5;
   EXPECT_EQ(QvBattleAttackRun(ctx.get(), 0, &target), 0);
   EXPECT_EQ(DmgKind(5), 0);
+}
+
+// A seat's attack on an enemy that is gone goes to the enemy the
+// retargeting leaves in $AECC.
+TEST_F(Attack, ASeatsAttackOnAGoneEnemyTakesTheRetargetedOne) {
+  Install();
+  for (uint32_t c = 3; c <= 10; c++) Set(0xAEFF + c, c == 7 ? 0x10 : 0xFF);
+  for (uint32_t c = 0; c < 11; c++) Set(0xAE6D + c, c);
+  Set(0xAECC, 5);
+  SetRec(0, 0x43, 10);
+  Set(0xAE4D, 0x20);
+  int32_t target = 5;
+  QvBattleAttackRun(ctx.get(), 0, &target);
+  EXPECT_EQ(target, 7);
+  EXPECT_EQ(Get(0xAECC), 7);
 }
 
 }  // namespace

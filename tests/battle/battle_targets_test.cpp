@@ -188,15 +188,19 @@ TEST(BattleTargetGroupSet, CentresOnTheAreasSeatAndSizesTheCircle) {
 TEST(BattleTargetAreaRoutine, CollectsTheBandsListAndRestoresTheSelection) {
   QvBattleFrameRig rig;
   for (uint32_t i = 0; i < 12; i++) {
-    rig.Set(0x99C0 + i, i < 2 ? uint8_t(4 + i) : 0xFF);
+    rig.Set(0x99C0 + i, 0xFF);
     rig.Set(0xA62D + i, uint8_t(0x30 + i));
   }
   for (uint32_t i = 0; i < 5; i++) rig.Set(0x9604 + i, uint8_t(0x50 + i));
+  // Enemies 4 and 5 on the field; without a geometry pack every bearing is
+  // 0, so the near band holds everyone on the enemy side: 4 (the band's
+  // target) heads the list, 5 follows.
+  for (uint32_t c = 3; c <= 10; c++) rig.Set(0x96F5 + c, c == 4 || c == 5);
   int32_t out[11];
-  ASSERT_EQ(QvBattleTargetAreaRoutine(rig.ctx.get(), 0, 4, 1, out, 11), 2);
+  ASSERT_EQ(QvBattleTargetAreaRoutine(rig.ctx.get(), 0, 4, 0, out, 11), 2);
   EXPECT_EQ(out[0], 4);
   EXPECT_EQ(out[1], 5);
-  EXPECT_EQ(QvBattleTargetAreaRoutine(rig.ctx.get(), 0, 4, 1, out, 1), 1) << "max bounds it";
+  EXPECT_EQ(QvBattleTargetAreaRoutine(rig.ctx.get(), 0, 4, 0, out, 1), 1) << "max bounds it";
   for (uint32_t i = 0; i < 12; i++) EXPECT_EQ(rig.Get(0xA62D + i), 0x30 + i);
   for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(rig.Get(0x9604 + i), 0x50 + i);
 }
