@@ -42,8 +42,7 @@ struct AiScript : ::testing::Test {
 // Attack op 1: kind, the target code, the movement byte.
 QvTestAiScript OneAttack() { return QvTestAiOneOp(1, {0, 48, 0}); }
 
-// Waits for the AI conditions, evaluation ops and action ops.
-TEST_F(AiScript, DISABLED_AOneBlockScriptArmsAttackOneAndTheTurnStartsIt) {
+TEST_F(AiScript, AOneBlockScriptArmsAttackOneAndTheTurnStartsIt) {
   Script(OneAttack());
   Pass();
   EXPECT_EQ(r.Get(0xB2B6), 1);
@@ -60,8 +59,7 @@ TEST_F(AiScript, DISABLED_AOneBlockScriptArmsAttackOneAndTheTurnStartsIt) {
   EXPECT_EQ(r.Get(0xB2B6), 0);
 }
 
-// Waits for the enemy turn, and for the AI conditions, evaluation ops and
-// action ops.
+// Waits for the enemy turn.
 TEST_F(AiScript, DISABLED_TheEnemyTurnOfAnArmedAttackWritesTheEffectHeader) {
   Script(OneAttack());
   Pass();
@@ -72,8 +70,7 @@ TEST_F(AiScript, DISABLED_TheEnemyTurnOfAnArmedAttackWritesTheEffectHeader) {
   EXPECT_EQ(r.Get(0xB2B6), 0);
 }
 
-// Waits for the AI conditions (15 is an unknown one, which fails).
-TEST_F(AiScript, DISABLED_TheScanStopsAfter1024Blocks) {
+TEST_F(AiScript, TheScanStopsAfter1024Blocks) {
   QvTestAiScript s;
   for (int32_t i = 0; i < 1100; i++) s.Block({QvTestAiCond(15)}, {});
   Script(s.End().End());
@@ -89,8 +86,7 @@ TEST_F(AiScript, DISABLED_TheScanStopsAfter1024Blocks) {
   EXPECT_EQ(r.Get(0xB2B6), 0);
 }
 
-// Waits for the AI conditions.
-TEST_F(AiScript, DISABLED_ASectionWithoutListEndsStopsTheScan) {
+TEST_F(AiScript, ASectionWithoutListEndsStopsTheScan) {
   Script(QvTestAiScript{}.Raw({15, 0, 0, 0, 15, 0, 0, 0}));
   Pass();
   EXPECT_EQ(r.Get(0xB24A), 1);
@@ -98,8 +94,7 @@ TEST_F(AiScript, DISABLED_ASectionWithoutListEndsStopsTheScan) {
   EXPECT_EQ(r.Get(0xB2B6), 0);
 }
 
-// Waits for the AI conditions.
-TEST_F(AiScript, DISABLED_ASecondConditionIsEvaluatedAfterAFailedFirstAndTheBlockFails) {
+TEST_F(AiScript, ASecondConditionIsEvaluatedAfterAFailedFirstAndTheBlockFails) {
   QvTestAiScript s;
   // 15 is unknown (fails); 5 fails with one enemy standing and a count of 0.
   s.Block({QvTestAiCond(15), QvTestAiCond(5, 0)}, {QvTestAiAct(15, {1})}).End().End();
@@ -110,8 +105,7 @@ TEST_F(AiScript, DISABLED_ASecondConditionIsEvaluatedAfterAFailedFirstAndTheBloc
   EXPECT_EQ(r.Get(0xB242), 0xFF);
 }
 
-// Waits for the AI conditions and action ops.
-TEST_F(AiScript, DISABLED_TheSameBlockWalksItsListOneActionPerTurnAndRestartsIt) {
+TEST_F(AiScript, TheSameBlockWalksItsListOneActionPerTurnAndRestartsIt) {
   QvTestAiScript s;
   s.Block({QvTestAiCond(0)}, {QvTestAiAct(13, {0x10, 0}), QvTestAiAct(13, {0x10, 0})}).End().End();
   Script(s);
@@ -124,8 +118,7 @@ TEST_F(AiScript, DISABLED_TheSameBlockWalksItsListOneActionPerTurnAndRestartsIt)
   }
 }
 
-// Waits for the AI conditions and action ops.
-TEST_F(AiScript, DISABLED_ABlockThatMatchesAfterAnotherRestartsItsList) {
+TEST_F(AiScript, ABlockThatMatchesAfterAnotherRestartsItsList) {
   QvTestAiScript s;
   const std::vector<uint8_t> act = QvTestAiAct(13, {0x10, 0});
   s.Block({QvTestAiCond(33)}, {act, act}).Block({QvTestAiCond(0)}, {act, act}).End().End();
@@ -140,8 +133,7 @@ TEST_F(AiScript, DISABLED_ABlockThatMatchesAfterAnotherRestartsItsList) {
   EXPECT_EQ(r.Get16(0xB1D4), kScript + 5);
 }
 
-// Waits for the AI conditions and evaluation ops (4 is the random branch).
-TEST_F(AiScript, DISABLED_RandomBranchesOntoBranchesRunToTheListsEndAndArmNothing) {
+TEST_F(AiScript, RandomBranchesOntoBranchesRunToTheListsEndAndArmNothing) {
   QvTestAiScript s;
   const std::vector<uint8_t> branch = QvTestAiAct(4);
   s.Block({QvTestAiCond(0)}, {branch, branch, branch, branch, branch, branch, branch, branch}).End().End();
@@ -151,8 +143,7 @@ TEST_F(AiScript, DISABLED_RandomBranchesOntoBranchesRunToTheListsEndAndArmNothin
   EXPECT_EQ(r.Get(0xB2B6), 0);
 }
 
-// Waits for the AI conditions.
-TEST_F(AiScript, DISABLED_AHeldEnemyDecidesByTheStatusScriptWhateverItsType) {
+TEST_F(AiScript, AHeldEnemyDecidesByTheStatusScriptWhateverItsType) {
   QvTestAiScript own, held;
   own.Block({QvTestAiCond(0)}, {QvTestAiAct(13, {0x10, 0})}).End().End();
   held.Block({QvTestAiCond(0)}, {QvTestAiAct(15, {3})}).End().End();
