@@ -370,8 +370,11 @@ static void ShowHide(QvFieldState* s, bool legs) {
     QvWramWrite8(w, 0x7E01C5, uint32_t(tw));
     QvWramWrite8(w, 0x7E01C6, uint32_t(bw));
   }
-  // At most 64 objects: every byte the loop names lies in the image.
+  // At most 64 objects: every byte the loop names lies in the image. Nothing
+  // in the loop moves the camera but perhaps a hook of an object shown or
+  // hidden: the camera is read again after one.
   const int count = s->objectCount < kQvFieldObjectMax ? s->objectCount : kQvFieldObjectMax;
+  QvFieldScreenCam cam = QvFieldScreenCamOf(w);
   for (int n = 0; n < count; n++) {
     const uint32_t o2 = 2 * uint32_t(n);
     const uint8_t mode = Ram(w, 0x7E1100 + o2);
@@ -392,10 +395,11 @@ static void ShowHide(QvFieldState* s, bool legs) {
         PalAssign(w, n);
         h.slotAssign(h.user, w, n);
         h.prioLink(h.user, w, n);
+        cam = QvFieldScreenCamOf(w);
       }
       if (own) {
         QvFieldAnimTick(w, e->rom, e->romLen, int(o2));
-        QvFieldPrioRelink(w, int(o2));
+        QvFieldPrioRelinkAt(w, int(o2), cam);
       } else {
         h.animTick(h.user, w, e->rom, e->romLen, n);
         h.prioUnlink(h.user, w, n);
@@ -411,6 +415,7 @@ static void ShowHide(QvFieldState* s, bool legs) {
       h.slotFree(h.user, w, n);
       h.prioUnlink(h.user, w, n);
       if (Ram(w, 0x7F0A00 + o2) && Ram(w, 0x7E0130) == 0) QvWramWrite8(w, 0x7E0129, 13);
+      cam = QvFieldScreenCamOf(w);
     }
     if (Ram(w, 0x7F0B01 + o2)) QvWramWrite8(w, 0x7F0B01 + o2, 2);
   }

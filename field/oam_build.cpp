@@ -96,8 +96,12 @@ int QvFieldPrioUnlink(QvWram* w, int obj) { return w && ObjOk(obj) ? Unlink(w, u
 
 void QvFieldPrioRelink(QvWram* w, int obj) {
   if (!w || !ObjOk(obj)) return;
+  QvFieldPrioRelinkAt(w, obj, QvFieldScreenCamOf(w));
+}
+
+void QvFieldPrioRelinkAt(QvWram* w, int obj, const QvFieldScreenCam& cam) {
   Unlink(w, uint32_t(obj));
-  QvFieldScreenPos(w, obj);
+  QvFieldScreenPosAt(w, uint32_t(obj), cam);
   Link(w, uint32_t(obj));
 }
 

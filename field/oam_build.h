@@ -24,6 +24,10 @@ int QvFieldPrioUnlink(QvWram* w, int obj);
 // An object shown again this frame: QvFieldPrioUnlink, QvFieldScreenPos and
 // QvFieldPrioLink in turn, in one call.
 void QvFieldPrioRelink(QvWram* w, int obj);
+// The same for a run of objects against one camera (QvFieldScreenCamOf): obj
+// must be an even offset below 128.
+struct QvFieldScreenCam;
+void QvFieldPrioRelinkAt(QvWram* w, int obj, const QvFieldScreenCam& cam);
 
 // The OAM build of a field frame: walks the lists from 63 to 0, lays out and
 // copies every ready object into its band by the priority byte $0F80+2n

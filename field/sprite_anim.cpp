@@ -222,24 +222,7 @@ void QvFieldAnimArm(QvWram* w, const uint8_t* rom, int32_t romLen, int obj, int 
   }
 }
 
-// Every address it names lies in bank $7E (o is below 128): the bytes are
-// read and stored straight, the census noting each store.
 void QvFieldScreenPos(QvWram* w, int obj) {
   if (!w || !ObjOk(obj)) return;
-  const uint32_t o = uint32_t(obj);
-  uint8_t* const b = QvWramBytes(w);
-  const uint16_t fineX = b[0x1D87] & 7, fineY = b[0x1D89] & 7;
-  const uint16_t camX = uint16_t(b[0x1D0A] * 8 + fineX);
-  const uint16_t camY = uint16_t(b[0x1D0E] * 8 + fineY);
-  const uint16_t sx = uint16_t((QvLe16(b + 0x1800 + o) >> 4) - camX) & 0x1FF;
-  const uint16_t sy = uint16_t((QvLe16(b + 0x1880 + o) >> 4) - camY) & 0x1FF;
-  QvPutLe16(b + 0x01D9, fineX);
-  QvPutLe16(b + 0x01DB, fineY);
-  QvPutLe16(b + 0x01DD, camX);
-  QvPutLe16(b + 0x01DF, camY);
-  QvPutLe16(b + 0x0A00 + o, sx);
-  QvPutLe16(b + 0x0A80 + o, sy);
-  QvWramWritten(0x7E01D9, 8);
-  QvWramWritten(0x7E0A00 + o, 2);
-  QvWramWritten(0x7E0A80 + o, 2);
+  QvFieldScreenPosAt(w, uint32_t(obj), QvFieldScreenCamOf(w));
 }

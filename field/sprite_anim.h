@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-struct QvWram;
+#include "base/le.h"
+#include "field/wram.h"
 
 // Per object and frame: counts the frame timer $1601+2n down; when
 // it runs out, queues the object for a frame upload and steps the animation
@@ -38,3 +39,35 @@ void QvFieldAnimArm(QvWram* w, const uint8_t* rom, int32_t romLen, int obj, int 
 // and the camera ($1D0A/$1D0E and the fine scroll $1D87/$1D89), 9 bits each,
 // into $0A00+2n and $0A80+2n.
 void QvFieldScreenPos(QvWram* w, int obj);
+
+// The camera the screen positions are worked out against: the fine scroll
+// $1D87/$1D89 (its low three bits) and the tile camera $1D0A/$1D0E.
+struct QvFieldScreenCam {
+  uint16_t fineX, fineY, camX, camY;
+};
+
+inline QvFieldScreenCam QvFieldScreenCamOf(const QvWram* w) {
+  const uint8_t* const b = w->bytes;
+  const uint16_t fineX = b[0x1D87] & 7, fineY = b[0x1D89] & 7;
+  return {fineX, fineY, uint16_t(b[0x1D0A] * 8 + fineX), uint16_t(b[0x1D0E] * 8 + fineY)};
+}
+
+// QvFieldScreenPos against a camera worked out once for a run of objects
+// while nothing moves it: the same bytes, the same census notes. Every
+// address lies in bank $7E (o is an even offset below 128).
+inline void QvFieldScreenPosAt(QvWram* w, uint32_t o, const QvFieldScreenCam& cam) {
+  uint8_t* const b = w->bytes;
+  const uint16_t sx = uint16_t((QvLe16(b + 0x1800 + o) >> 4) - cam.camX) & 0x1FF;
+  const uint16_t sy = uint16_t((QvLe16(b + 0x1880 + o) >> 4) - cam.camY) & 0x1FF;
+  QvPutLe16(b + 0x01D9, cam.fineX);
+  QvPutLe16(b + 0x01DB, cam.fineY);
+  QvPutLe16(b + 0x01DD, cam.camX);
+  QvPutLe16(b + 0x01DF, cam.camY);
+  QvPutLe16(b + 0x0A00 + o, sx);
+  QvPutLe16(b + 0x0A80 + o, sy);
+  if (qvCensusWriteMask.on) {
+    QvWramWritten(0x7E01D9, 8);
+    QvWramWritten(0x7E0A00 + o, 2);
+    QvWramWritten(0x7E0A80 + o, 2);
+  }
+}
