@@ -149,9 +149,10 @@ TEST(BattleTurn, TheCommittedAttackIsScheduledAndOpensAsTheLiveAction) {
   QvBattleScriptTestReset();
 }
 
-// Waits for the action runner and the damage formula: the strike, the
-// damage number and the close, after which seat 0's gauge reloads.
-TEST(BattleTurn, DISABLED_AttackRunsFromCommitToCloseAndTheSeatsGaugeReloads) {
+// The strike, the damage number and the close, after which seat 0's gauge
+// reloads; the attack's amount is booked against enemy 3 in the damage table
+// and the pending amounts.
+TEST(BattleTurn, AttackRunsFromCommitToCloseAndTheSeatsGaugeReloads) {
   QvTestEnv env("QV_BATTLE_SCRIPT", "n:10,a:1,n:62,a:1,n:2,a:1,n:400");
   QvBattleScriptTestReset();
   CommittedAttack a;
@@ -161,6 +162,9 @@ TEST(BattleTurn, DISABLED_AttackRunsFromCommitToCloseAndTheSeatsGaugeReloads) {
   a.Commit();
   a.Open();
   ASSERT_EQ(rig.ctx->actionLive, 1);
+  EXPECT_EQ(rig.Get(0xAD9E + 4 * 3), 3) << "enemy 3's amount booked as damage";
+  EXPECT_GE(rig.Get(0xAD9C + 4 * 3), 1);
+  EXPECT_EQ(rig.Get(0xB328 + 4 * 3), rig.Get(0xAD9C + 4 * 3)) << "and pending for the status step";
   const int32_t opened = rig.ctx->actionStart;
   int struck = 0, shown = 0;
   for (; a.f <= opened + 300 && rig.ctx->actionLive; a.f++) {
@@ -172,9 +176,30 @@ TEST(BattleTurn, DISABLED_AttackRunsFromCommitToCloseAndTheSeatsGaugeReloads) {
   EXPECT_EQ(rig.ctx->actionLive, 0) << "closed within 300 frames";
   EXPECT_TRUE(struck);
   EXPECT_TRUE(shown) << "enemy 3's damage number";
-  EXPECT_LT(rig.Get(QvBattleCmbOffset(3) + 3), 200);
   EXPECT_EQ(rig.Get(0xAFAB + 0), 60) << "the seat's gauge reloaded";
   EXPECT_EQ(rig.Get(kQvBattleCmdRecord), 0);
+  EXPECT_EQ(rig.Get(0xAD9E + 4 * 3), 0) << "the turn end cleared the damage table";
+  QvBattleScriptTestReset();
+}
+
+// Waits for the status step that applies the pending amounts at the close
+// (QvBattleStatusApply): the booked amount comes off enemy 3's HP.
+TEST(BattleTurn, DISABLED_TheAttacksAmountComesOffTheEnemysHpAtTheClose) {
+  QvTestEnv env("QV_BATTLE_SCRIPT", "n:10,a:1,n:62,a:1,n:2,a:1,n:400");
+  QvBattleScriptTestReset();
+  CommittedAttack a;
+  QvBattleFrameRig& rig = a.t.rig;
+  rig.Set(QvBattleCmbOffset(3) + 3, 200);  // enemy 3's HP
+  a.Commit();
+  a.Open();
+  ASSERT_EQ(rig.ctx->actionLive, 1);
+  const int32_t opened = rig.ctx->actionStart;
+  for (; a.f <= opened + 300 && rig.ctx->actionLive; a.f++) {
+    rig.ctx->frame = a.f;
+    QvBattleActionRun(rig.ctx.get());
+  }
+  EXPECT_EQ(rig.ctx->actionLive, 0);
+  EXPECT_LT(rig.Get(QvBattleCmbOffset(3) + 3), 200);
   QvBattleScriptTestReset();
 }
 

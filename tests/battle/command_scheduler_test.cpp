@@ -282,9 +282,9 @@ TEST_F(Sched, ATechWithAPartyTargetIsCheckedByItsArea) {
   EXPECT_EQ(rig.Get(0xAFAB), 40);
 }
 
-// Waits for the tech bookkeeping (every tech counts as blocked until then)
-// and the tech effects.
-TEST_F(Sched, DISABLED_ASingleEnemyTechIsCastOnItsTarget_WaitsForTheTechBookkeeping) {
+// Through the tech bookkeeping and the tech effects: a usable single-enemy
+// tech is cast on its target.
+TEST_F(Sched, ASingleEnemyTechIsCastOnItsTarget) {
   QvTestRom rom = QvTestRomMake();
   QvTestBattleRomTech(rom, 0x05, 7, 0);  // one enemy
   const uint8_t chars[3] = {0, 0xFF, 0xFF};
