@@ -236,10 +236,9 @@ TEST_F(Sched, AnAbsentPartyTargetFallsBackOnTheSeatItself) {
   EXPECT_EQ(two.ctx->pcActTarget, 1);
 }
 
-// The tech path needs the tech's first participant's seat and the area list
-// of its enemy group: both stand in (no seat, no list) until their families
-// land.
-TEST_F(Sched, DISABLED_AnEnemyGroupTechWithAnEmptyAreaBecomesTheEmptyAreaAction_WaitsForTheTechSeatAndTheAreaList) {
+// Waits for the area list of the tech's enemy group (the enemy AI's area
+// lists): it stands in (no list, so the tech drops) until that family lands.
+TEST_F(Sched, DISABLED_AnEnemyGroupTechWithAnEmptyAreaBecomesTheEmptyAreaAction_WaitsForTheAreaList) {
   QvTestRom rom = QvTestRomMake();
   QvTestBattleRomTech(rom, 0x30, 17, 1);
   const uint8_t chars[3] = {0, 0xFF, 0xFF};
