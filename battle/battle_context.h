@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 16480;
+inline constexpr int32_t kQvBattleContextUsed = 16544;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -319,6 +319,8 @@ struct QvBattleContext {
   int32_t fxTeardownStep;     // 0 none, else the next step (1 first)
   int32_t fxTeardownFull;     // the full path (the short one leaves the video settings)
   int32_t fxTeardownCount;    // teardowns entered
+  int32_t shownDeathStep[8];  // the dissolve's step and the frames within it
+  int32_t shownDeathFrames[8];  // as the vertical blank put them on screen
   QvBattleVideoLatch shown;   // the latch as the vertical blank put it on screen
   uint8_t shownWin[5];        // $C861-$C865: windows and colour maths
   uint8_t msgTilesFlag;       // the message tiles wait for the renderer

@@ -11,12 +11,17 @@
 #include "battle/battle_rom_tables.h"
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
+#include "battle/death_effects.h"
 #include "battle/render_snapshot.h"
 
 static int FxHeadDbg() {
   static QvEnvSwitch sw{"QV_FXHEADDBG"};
   return QvEnvOn(&sw);
 }
+
+static QvEnvSwitch g_dissolveTrace{"QV_BATTLE_DISSOLVETRACE"};
+
+void QvBattleVblankTraceTestReset() { QvEnvForget(&g_dissolveTrace); }
 
 void QvBattleFxUpload(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram) return;
@@ -105,6 +110,15 @@ void QvBattleVblank(QvBattleContext* ctx) {
   memcpy(v.present, l.present, sizeof v.present);
   for (uint32_t i = 0; i < sizeof ctx->spriteCopy; i++) ctx->spriteCopy[i] = QvBattleRd8(w, 0x0710 + i);
   QvBattleSnapCommit(ctx);
+
+  // The dissolve the previous frame stepped.
+  memcpy(ctx->shownDeathStep, ctx->deathStep, sizeof ctx->shownDeathStep);
+  memcpy(ctx->shownDeathFrames, ctx->deathFrames, sizeof ctx->shownDeathFrames);
+  const int32_t slot = ctx->dissolveSlot;
+  if (slot >= 0 && slot < 8 && QvEnvOn(&g_dissolveTrace))
+    fprintf(stderr, "dissolveshown f%d slot%d step=%d pkt=%d of %d type=%d\n", ctx->frame, slot,
+            ctx->shownDeathStep[slot], ctx->shownDeathFrames[slot], QvBattleDeathFxRate(ctx, slot),
+            QvBattleRd8(w, 0x967F + uint32_t(slot)) & 7);
 
   memcpy(v.fxObj, l.fxObj, sizeof v.fxObj);
   v.lineMode = l.lineMode;

@@ -12,6 +12,8 @@ struct QvWram;
 // tile uploads, the video fields from the work RAM, the latch promoted to
 // its shown twins and the snapshot commit.
 void QvBattleVblank(QvBattleContext* ctx);
+// Forgets the cached dissolve trace switch (tests).
+void QvBattleVblankTraceTestReset();
 // The effect block $CA16 requested ($CA17) into the object video-memory
 // mirror; only with a ROM image.
 void QvBattleFxUpload(QvBattleContext* ctx);

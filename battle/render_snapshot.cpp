@@ -35,7 +35,8 @@ struct FrameLatch {
   QvBattleDmgSlot dmgSlots[11];
   uint32_t posMask, poseMask;
   uint8_t x[11], y[11];         // pinned positions
-  uint8_t hopY[11], hopX[11];   // pinned $A4AF + i, $A4A4 + i
+  int32_t hop[11];              // pinned pose word (ascCmbHop, low byte at $A4AF + i)
+  uint8_t hopX[11];             // pinned $A4A4 + i
 };
 
 struct RenderSnap {
@@ -114,7 +115,7 @@ void QvBattleSnapPinPose(QvBattleContext* ctx, int32_t i) {
   if (!ctx || !ctx->wram || i < 0 || i > 10) return;
   FrameLatch& l = g_snap.latch;
   if (l.poseMask & (1u << i)) return;
-  l.hopY[i] = QvBattleRd8(ctx->wram, 0xA4AF + uint32_t(i));
+  l.hop[i] = ctx->ascCmbHop[i];
   l.hopX[i] = QvBattleRd8(ctx->wram, 0xA4A4 + uint32_t(i));
   l.poseMask |= 1u << i;
 }
@@ -166,7 +167,8 @@ void QvBattleSnapOverlay(QvBattleContext* ctx) {
       img[0x1D23 + i] = l.y[i];
     }
     if (l.poseMask & (1u << i)) {
-      img[0xA4AF + i] = l.hopY[i];
+      p.ctx.ascCmbHop[i] = l.hop[i];
+      img[0xA4AF + i] = uint8_t(l.hop[i]);
       img[0xA4A4 + i] = l.hopX[i];
     }
   }
@@ -212,6 +214,8 @@ int32_t QvBattleSnapRead(const QvBattleContext* ctx, QvBattleContext* copy, cons
   memcpy(copy->spriteCopy, ctx->spriteCopy, sizeof copy->spriteCopy);
   copy->word0901 = ctx->word0901;
   copy->shown = ctx->shown;
+  memcpy(copy->shownDeathStep, ctx->shownDeathStep, sizeof copy->shownDeathStep);
+  memcpy(copy->shownDeathFrames, ctx->shownDeathFrames, sizeof copy->shownDeathFrames);
   // The copy's latch reads as the shown twins too, so a renderer that reads
   // either sees the same picture.
   memcpy(copy->latch.cmbA, ctx->shown.cmbA, sizeof copy->latch.cmbA);

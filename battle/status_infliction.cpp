@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "battle/atb_gauges.h"
+#include "battle/attack_formula.h"
 #include "battle/battle_arith.h"
 #include "battle/battle_random.h"
 #include "battle/battle_trace.h"
@@ -87,37 +88,6 @@ void CharmStore(QvBattleContext* ctx, uint8_t item) {
   g_fullSaid = 1;
   if (QvBattleTraceOn())
     fprintf(stderr, "charm f%d item%02X lost: the inventory has no room\n", ctx->frame, item);
-}
-
-// C1/E63B: a hit wakes a sleeping or confused target; the old +0x1E.
-uint8_t Wake(QvWram* w, int32_t t) {
-  const uint32_t at = QvBattleCmbOffset(t) + 0x1E;
-  const uint8_t old = QvBattleRd8(w, at);
-  if (old & 0x06) {
-    QvBattleWr8(w, at, old & ~0x06u);
-    QvBattleWr8(w, 0xB03A + uint32_t(t), 1);
-    QvBattleAtbLoad(w, t);
-  }
-  return old;
-}
-
-// The damage table entry of combatant c at index $AD9B.
-void DmgEntrySet(QvWram* w, int32_t c, uint16_t value, uint8_t kind) {
-  const uint32_t off = 4 * uint32_t(c + 11 * QvBattleRd8(w, 0xAD9B));
-  if (c < 0 || c > 10 || off > 172) return;
-  WordSet(w, 0xAD9C + off, value);
-  QvBattleWr8(w, 0xAD9E + off, kind);
-}
-
-// The damage number of combatant c in effect $B2C7: the value, negated for
-// a heal (flags bit 7), and the flags.
-void PopupSet(QvWram* w, int32_t c, uint16_t value, uint8_t flags) {
-  const uint32_t off = 4 * uint32_t(c + 11 * QvBattleRd8(w, 0xB2C7));
-  if (c < 0 || c > 10 || off > 128) return;
-  const uint16_t v = flags & 0x80 ? uint16_t(-value) : value;
-  WordSet(w, 0xB328 + off, v);
-  QvBattleWr8(w, 0xB32B + off, flags);
-  WordSet(w, 0xAD89, v);
 }
 
 }  // namespace
@@ -238,12 +208,12 @@ void QvBattleDrain(QvBattleContext* ctx, int32_t kind) {
   const uint16_t has = Word(w, trec + (hp ? 0x03 : 0x07));
   if (t <= 10 && amount > has) amount = has;
   WordSet(w, 0x0000, amount);
-  DmgEntrySet(w, a, amount, hp ? 1 : 2);
-  PopupSet(w, a, amount, flags);
-  DmgEntrySet(w, t, amount, hp ? 3 : 4);
-  PopupSet(w, t, amount, hp ? 0x00 : 0x40);
+  QvBattleDmgEntrySet(w, a, amount, hp ? 1 : 2);
+  QvBattlePopupSet(w, a, amount, flags);
+  QvBattleDmgEntrySet(w, t, amount, hp ? 3 : 4);
+  QvBattlePopupSet(w, t, amount, hp ? 0x00 : 0x40);
   WordSet(w, 0xAD89, amount);
-  if (t <= 10) Wake(w, t);
+  if (t <= 10) QvBattleWake(ctx, t);
   if (QvBattleTraceOn()) {
     fprintf(stderr, "drain f%d kind %d stat $%04X=%d x%d -> %d (tbo %04X $1B %02X)\n", ctx->frame, kind, statAt, s,
             pct, amount, tbo, b1b);

@@ -564,9 +564,9 @@ TEST(ActionClose, DISABLED_ATechWithItsCommandMessageKeepsItsTargetsForIt) {
   EXPECT_EQ(r.c->cmdMsgStep, 0);
 }
 
-// Waits for the turn end: the close hands the turn back and the seat's gauge
+// Through the turn end: the close hands the turn back and the seat's gauge
 // reloads from its base.
-TEST(ActionClose, DISABLED_ThePartyAttacksCloseReloadsTheSeatsGauge) {
+TEST(ActionClose, ThePartyAttacksCloseReloadsTheSeatsGauge) {
   RunRig r;
   r.rig.Set(0xB158 + 1, 40);    // seat 1's gauge base
   r.rig.Set(0xB03A + 1, 0x81);  // its gauge ran out

@@ -411,9 +411,9 @@ TEST(AscRun, ABackgroundSlideLetsItsTrackGoOnAndEndsWithTheSlide) {
   EXPECT_EQ(c.ascTrackIp[0], RunFixture::Ip(0, 4));
 }
 
-// Waits for the action runner: with its runner merged, a two-track script
-// closes the action at the later track's end.
-TEST(AscRunAction, DISABLED_ATwoTrackScriptClosesItsActionAtTheLaterEnd) {
+// A two-track script closes the action at the later track's end: track 1
+// ends two frames before track 0, and the close follows track 0's end.
+TEST(AscRunAction, ATwoTrackScriptClosesItsActionAtTheLaterEnd) {
   RunFixture f;
   f.Script(0xC000);
   f.Track(0, {kQvTestOpStep, 0, kQvTestOpStep, 0, kQvTestOpStep, 0, kQvTestOpEnd});
@@ -430,11 +430,12 @@ TEST(AscRunAction, DISABLED_ATwoTrackScriptClosesItsActionAtTheLaterEnd) {
   for (int32_t i = 0; i < 400 && c.actionLive; i++) {
     QvBattleActionRun(&c);
     if (c.scriptArmed && !c.ascArmed && ended < 0) ended = c.frame - c.actionStart;
+    if (!c.actionLive) closed = c.frame - c.actionStart;  // the close's own rel
     c.frame++;
   }
-  closed = c.frame - c.actionStart;
   ASSERT_GE(ended, 0);
   EXPECT_EQ(c.actionLive, 0);
+  EXPECT_GT(closed, ended);
   EXPECT_LE(closed - ended, 3);
 }
 

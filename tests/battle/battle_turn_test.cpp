@@ -149,9 +149,10 @@ TEST(BattleTurn, TheCommittedAttackIsScheduledAndOpensAsTheLiveAction) {
   QvBattleScriptTestReset();
 }
 
-// Waits for the action runner and the damage formula: the strike, the
-// damage number and the close, after which seat 0's gauge reloads.
-TEST(BattleTurn, DISABLED_AttackRunsFromCommitToCloseAndTheSeatsGaugeReloads) {
+// The strike, the damage number and the close, after which seat 0's gauge
+// reloads; the attack's amount is booked against enemy 3 in the damage table
+// and the pending amounts.
+TEST(BattleTurn, AttackRunsFromCommitToCloseAndTheSeatsGaugeReloads) {
   QvTestEnv env("QV_BATTLE_SCRIPT", "n:10,a:1,n:62,a:1,n:2,a:1,n:400");
   QvBattleScriptTestReset();
   CommittedAttack a;
@@ -161,6 +162,9 @@ TEST(BattleTurn, DISABLED_AttackRunsFromCommitToCloseAndTheSeatsGaugeReloads) {
   a.Commit();
   a.Open();
   ASSERT_EQ(rig.ctx->actionLive, 1);
+  EXPECT_EQ(rig.Get(0xAD9E + 4 * 3), 3) << "enemy 3's amount booked as damage";
+  EXPECT_GE(rig.Get(0xAD9C + 4 * 3), 1);
+  EXPECT_EQ(rig.Get(0xB328 + 4 * 3), rig.Get(0xAD9C + 4 * 3)) << "and pending for the status step";
   const int32_t opened = rig.ctx->actionStart;
   int struck = 0, shown = 0;
   for (; a.f <= opened + 300 && rig.ctx->actionLive; a.f++) {
@@ -172,10 +176,92 @@ TEST(BattleTurn, DISABLED_AttackRunsFromCommitToCloseAndTheSeatsGaugeReloads) {
   EXPECT_EQ(rig.ctx->actionLive, 0) << "closed within 300 frames";
   EXPECT_TRUE(struck);
   EXPECT_TRUE(shown) << "enemy 3's damage number";
-  EXPECT_LT(rig.Get(QvBattleCmbOffset(3) + 3), 200);
   EXPECT_EQ(rig.Get(0xAFAB + 0), 60) << "the seat's gauge reloaded";
   EXPECT_EQ(rig.Get(kQvBattleCmdRecord), 0);
+  EXPECT_EQ(rig.Get(0xAD9E + 4 * 3), 0) << "the turn end cleared the damage table";
   QvBattleScriptTestReset();
+}
+
+// Waits for the status step that applies the pending amounts at the close
+// (QvBattleStatusApply): the booked amount comes off enemy 3's HP.
+TEST(BattleTurn, DISABLED_TheAttacksAmountComesOffTheEnemysHpAtTheClose) {
+  QvTestEnv env("QV_BATTLE_SCRIPT", "n:10,a:1,n:62,a:1,n:2,a:1,n:400");
+  QvBattleScriptTestReset();
+  CommittedAttack a;
+  QvBattleFrameRig& rig = a.t.rig;
+  rig.Set(QvBattleCmbOffset(3) + 3, 200);  // enemy 3's HP
+  a.Commit();
+  a.Open();
+  ASSERT_EQ(rig.ctx->actionLive, 1);
+  const int32_t opened = rig.ctx->actionStart;
+  for (; a.f <= opened + 300 && rig.ctx->actionLive; a.f++) {
+    rig.ctx->frame = a.f;
+    QvBattleActionRun(rig.ctx.get());
+  }
+  EXPECT_EQ(rig.ctx->actionLive, 0);
+  EXPECT_LT(rig.Get(QvBattleCmbOffset(3) + 3), 200);
+  QvBattleScriptTestReset();
+}
+
+// The whole turn through the frame machine: a started battle, seat 0's
+// committed Attack on enemy 3, and the frames that run it. The game's timer
+// dispatch is not ported: the gauge scan it would run once a command is
+// queued is called between the frames instead.
+TEST(BattleTurnFrames, ACommittedAttackIsScheduledOpenedTimedAndClosedByTheFrameMachine) {
+  QvTestNotes quiet;  // the stand-ins' notes
+  QvBattleFrameRig rig(1, 2);
+  rig.Init();
+  rig.StepTo(rig.AfterSettle());
+  QvBattleContext* ctx = rig.ctx.get();
+  rig.Set(QvBattleCmbOffset(3) + 3, 200);  // enemy 3's HP
+  rig.Set(0xB158 + 0, 60);                 // seat 0's gauge base
+  rig.Set(0xAFAB + 0, 0);                  // its gauge ran out
+  rig.Set(0xB03A + 0, 0x81);
+  rig.Set(0xA62D, 3);                      // the target cursor on enemy 3
+  // Without the ROM image the start draws no turn list: the init's speed
+  // order stands, and a list of one entry keeps the cursor on seat 0.
+  ctx->turnEntries = 1;
+  rig.Set(0xAEC7, 1);
+  ASSERT_EQ(rig.Get(0xB163), 0);
+  ASSERT_EQ(QvBattleCommandCommit(ctx, 0), 2) << "an attack";
+  ASSERT_EQ(ctx->cmdQueueCount, 1);
+  int32_t opened = -1, span = -1, struck = -1, shown = -1, closed = -1, amount = -1;
+  uint8_t booked = 0;
+  for (int32_t i = 0; i < 400 && closed < 0; i++) {
+    if (ctx->cmdQueueCount > 0) QvBattleAtbScan(ctx);
+    rig.Step();
+    if (ctx->actionLive && opened < 0) {
+      opened = ctx->actionStart;
+      span = ctx->actionSpan;
+      booked = rig.Get(0xAD9E + 4 * 3);
+      EXPECT_STREQ(ctx->eventName, "pc-act");
+      EXPECT_EQ(ctx->actor, 0);
+      EXPECT_EQ(ctx->target, 3);
+      EXPECT_EQ(rig.Get(0xA013), 1);
+      EXPECT_EQ(ctx->cmdQueueCount, 0) << "the scheduler took the command";
+      EXPECT_EQ(rig.Get(kQvBattleCmdQueueLen), 0);
+    }
+    if (opened < 0) continue;
+    if (ctx->strikeDone && struck < 0) struck = ctx->frame - opened;
+    if (ctx->dmgSlots[3].active && shown < 0) {
+      shown = ctx->frame - opened;
+      amount = ctx->dmgSlots[3].amount;
+    }
+    if (!ctx->actionLive) closed = ctx->frame - opened;
+  }
+  ASSERT_GE(opened, 0) << "the frame machine opened the action";
+  EXPECT_EQ(booked, 3) << "the scheduler booked enemy 3's damage";
+  EXPECT_EQ(struck, 29) << "character 0 strikes at rel 29";
+  EXPECT_EQ(shown, span - 63) << "enemy 3's damage number";
+  EXPECT_EQ(amount, 1);
+  ASSERT_EQ(closed, span) << "closed at its span";
+  EXPECT_STREQ(ctx->eventName, "act-end");
+  EXPECT_EQ(rig.Get(0xA013), 0);
+  EXPECT_EQ(ctx->actor, -1);
+  EXPECT_EQ(rig.Get(0xAFAB + 0), 60) << "the turn end reloaded the seat's gauge";
+  EXPECT_EQ(rig.Get(0xB03A + 0), 1) << "and it counts again";
+  EXPECT_EQ(rig.Get(kQvBattleCmdRecord), 0) << "the seat's command record cleared";
+  EXPECT_EQ(rig.Get(0xAD9E + 4 * 3), 0) << "the damage table cleared";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "battle/battle_module.h"
 #include "battle/battle_trace.h"
+#include "battle/render_snapshot.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/synthetic_rom.h"
@@ -252,6 +253,42 @@ TEST(Vblank, TheLatchGoesOnScreenWithTheVideoFieldsOfTheWorkRam) {
   u.rig.Set(0x007C, 2);
   QvBattleVblank(ctx);
   EXPECT_EQ(ctx->colWinBase, 0xC9A2);
+}
+
+// The dissolve the death routine stepped in a frame is on screen from the
+// next vertical blank, and the renderer's copy reads it as shown.
+TEST(Vblank, TheDissolveStepAndItsFramesGoOnScreenAtTheVblank) {
+  QvTestEnv trace("QV_BATTLE_DISSOLVETRACE", "1");
+  QvBattleVblankTraceTestReset();
+  UploadRig u;
+  QvBattleContext* ctx = u.ctx;
+  QvBattleSnapOwnerSet(ctx);
+  ctx->dissolveSlot = 2;
+  ctx->deathStep[2] = -3;
+  ctx->deathFrames[2] = 1;
+  ctx->deathStep[7] = 9;
+  u.rig.Set(0x967F + 2, 0x0D);  // type 5
+  testing::internal::CaptureStderr();
+  QvBattleVblank(ctx);
+  ctx->deathStep[2] = -2;  // the next frame's step
+  ctx->dissolveSlot = -1;
+  QvBattleVblank(ctx);  // no dissolve runs: no line
+  const std::string err = testing::internal::GetCapturedStderr();
+  QvBattleVblankTraceTestReset();
+  EXPECT_EQ(err, "dissolveshown f200 slot2 step=-3 pkt=1 of 1 type=5\n");
+  EXPECT_EQ(ctx->shownDeathStep[2], -2);
+  EXPECT_EQ(ctx->shownDeathFrames[2], 1);
+  EXPECT_EQ(ctx->shownDeathStep[7], 9);
+  QvBattleSnapPublish(ctx);
+  ctx->deathStep[2] = -1;  // stepped after the take
+  std::unique_ptr<QvBattleContext> copy(new QvBattleContext{});
+  QvBattleVblank(ctx);
+  ASSERT_EQ(QvBattleSnapRead(ctx, copy.get(), nullptr), 1);
+  EXPECT_EQ(copy->shownDeathStep[2], -1) << "the live shown twin, not the snapshot's";
+  ctx->deathStep[2] = 0;
+  ASSERT_EQ(QvBattleSnapRead(ctx, copy.get(), nullptr), 1);
+  EXPECT_EQ(copy->shownDeathStep[2], -1) << "until the next vertical blank";
+  QvBattleSnapOwnerSet(nullptr);
 }
 
 TEST(RevealUpload, TheEntrysColoursAndTilesComeFromTheRom) {

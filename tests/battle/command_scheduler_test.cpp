@@ -236,10 +236,11 @@ TEST_F(Sched, AnAbsentPartyTargetFallsBackOnTheSeatItself) {
   EXPECT_EQ(two.ctx->pcActTarget, 1);
 }
 
-// The tech path needs the tech's first participant's seat and the area list
-// of its enemy group: both stand in (no seat, no list) until their families
-// land.
-TEST_F(Sched, DISABLED_AnEnemyGroupTechWithAnEmptyAreaBecomesTheEmptyAreaAction_WaitsForTheTechSeatAndTheAreaList) {
+// A tech aimed at an enemy group whose area holds nobody becomes the
+// empty-area action of its participants. Waits for the area list to find
+// the group empty: with this fixture it lists combatant 0 eight times and
+// the tech runs.
+TEST_F(Sched, DISABLED_AnEnemyGroupTechWithAnEmptyAreaBecomesTheEmptyAreaAction) {
   QvTestRom rom = QvTestRomMake();
   QvTestBattleRomTech(rom, 0x30, 17, 1);
   const uint8_t chars[3] = {0, 0xFF, 0xFF};
@@ -248,6 +249,7 @@ TEST_F(Sched, DISABLED_AnEnemyGroupTechWithAnEmptyAreaBecomesTheEmptyAreaAction_
   QvTestBattleRomInstall install(rom);
   rig.Set(0xAEFF, 0);
   rig.Set(0xB1BE, 0);  // character 0 sits in seat 0
+  rig.Set(0x5E2D + 0x07, 10);  // seat 0's MP covers the tech's cost
   for (uint32_t k = 0; k < 8; k++) rig.Set(0x96F8 + k, 0);  // nobody in the area
   Queue(0, 0, 0x30, 0, -1);
   QvBattleCmdSchedule(ctx);
@@ -282,9 +284,9 @@ TEST_F(Sched, ATechWithAPartyTargetIsCheckedByItsArea) {
   EXPECT_EQ(rig.Get(0xAFAB), 40);
 }
 
-// Waits for the tech bookkeeping (every tech counts as blocked until then)
-// and the tech effects.
-TEST_F(Sched, DISABLED_ASingleEnemyTechIsCastOnItsTarget_WaitsForTheTechBookkeeping) {
+// Through the tech bookkeeping and the tech effects: a usable single-enemy
+// tech is cast on its target.
+TEST_F(Sched, ASingleEnemyTechIsCastOnItsTarget) {
   QvTestRom rom = QvTestRomMake();
   QvTestBattleRomTech(rom, 0x05, 7, 0);  // one enemy
   const uint8_t chars[3] = {0, 0xFF, 0xFF};

@@ -569,10 +569,9 @@ TEST(EnemyDeath, AnEnemyThatStandsIsNeverDissolved) {
   EXPECT_EQ(ops.Count(0x18, 0x95), 0);
 }
 
-// Waits for the party action start, the action runner, the damage formula
-// and the application of the pending amounts (the status code over time,
-// which takes the HP off through the HP loss): a party attack on the last
-// enemy, with 1 HP, runs from its dispatch to the victory.
+// Waits for the application of the pending amounts (the status code over
+// time, which takes the HP off through the HP loss): a party attack on the
+// last enemy, with 1 HP, runs from its dispatch to the victory.
 TEST(EnemyDeath, DISABLED_OneAttackOnAOneHpEnemyEndsInItsDissolveAndTheVictory) {
   QvTestDissolvePack pack(6);
   ASSERT_TRUE(pack.Loaded());

@@ -110,9 +110,9 @@ TEST(EnemyFx, TheRecordsHitCountMergesUnlessAMissStopsIt) {
   }
 }
 
-// Waits for the damage formula: a plain enemy attack on two targets books
+// Through the damage formula: a plain enemy attack on two targets books
 // each one's amount and lands on both.
-TEST(EnemyFx, DISABLED_AnAttackActionRunsTheFormulaOnEachTarget) {
+TEST(EnemyFx, AnAttackActionRunsTheFormulaOnEachTarget) {
   EnemyWorld e(3);
   QvTestEnemyEffect(e.rom, 6, {3, 0, 0, 0x3A, 0x3A, 3, 0x3E, 0x20, 0, 9, 0, 0});
   QvTestBattleRomInstall install(e.rom);

@@ -118,6 +118,8 @@ TEST(RenderSnapshot, TheFrameLatchAndThePinsShowTheValuesBeforeTheFramesMoves) {
   s.rig.Set(0x1D0C + 4, 40);
   s.rig.Set(0x1D23 + 4, 50);
   s.rig.Set(0xA4AF + 4, 0xFC);
+  s.ctx->ascCmbHop[4] = 0x1FC;  // the pose word $A4AF mirrors
+  s.rig.Set(0xA4A4 + 4, 0x31);
   s.ctx->dmgSlots[2].amount = 99;
   QvBattleSnapLatch(s.ctx);
   QvBattleSnapPinPos(s.ctx, 4);
@@ -127,6 +129,8 @@ TEST(RenderSnapshot, TheFrameLatchAndThePinsShowTheValuesBeforeTheFramesMoves) {
   s.rig.Set(0x1D0C + 4, 48);
   s.rig.Set(0x1D23 + 4, 58);
   s.rig.Set(0xA4AF + 4, 0xF0);
+  s.ctx->ascCmbHop[4] = 0x1F0;
+  s.rig.Set(0xA4A4 + 4, 0x32);
   s.rig.Set(0x9907 + 4, 0x22);
   s.rig.Set(0x1D0C + 5, 70);  // never pinned: shows as it ends the frame
   s.ctx->dmgSlots[2].amount = 5;
@@ -146,6 +150,8 @@ TEST(RenderSnapshot, TheFrameLatchAndThePinsShowTheValuesBeforeTheFramesMoves) {
   EXPECT_EQ(wram[0x1D0C + 4], 40);
   EXPECT_EQ(wram[0x1D23 + 4], 50);
   EXPECT_EQ(wram[0xA4AF + 4], 0xFC);
+  EXPECT_EQ(wram[0xA4A4 + 4], 0x31);
+  EXPECT_EQ(s.copy->ascCmbHop[4], 0x1FC) << "the pinned pose word";
   EXPECT_EQ(wram[0x9907 + 4], 0x21);
   EXPECT_EQ(wram[0x1D0C + 5], 70);
   EXPECT_EQ(s.copy->dmgSlots[2].amount, 99);

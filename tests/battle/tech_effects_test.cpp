@@ -249,10 +249,10 @@ TEST(TechDamage, AnUnportedTypeOrAnEnemyCasterGivesOneAndTheTargetWakes) {
   EXPECT_EQ(QvBattleTechDamage(rig.ctx.get(), 0, 5, 0), 1) << "record 0 has no type";
 }
 
-// Waits for the damage formula (the attacker scaling, the defence and the
+// Through the damage formula (the attacker scaling, the defence and the
 // store): type 1 of power 9 from pw 20, wep 30 on defence 0:
 // base = 9 x (240 + 150) / 18 = 195, bonus rand(6) = 0 on a zero table.
-TEST(TechDamage, DISABLED_TypeOneIsPowerTimesTwelvePwAndFiveWep) {
+TEST(TechDamage, TypeOneIsPowerTimesTwelvePwAndFiveWep) {
   QvTestRom rom = QvTestRomMake();
   QvTestEffectRecord(rom, 21, {3, 0, 0, 0, 0, 1, 0x3E, 0, 0, 9});
   QvTestBattleRomInstall install(rom);
@@ -262,10 +262,10 @@ TEST(TechDamage, DISABLED_TypeOneIsPowerTimesTwelvePwAndFiveWep) {
   EXPECT_EQ(QvBattleTechDamage(rig.ctx.get(), 0, 5, 21), 195);
 }
 
-// Waits for the damage formula's hit roll and application: of four hits,
+// Through the damage formula's hit roll and application: of four hits,
 // once one lands the rest cannot miss ($AE4D becomes 0x20), and the sum
 // goes to the target as one number.
-TEST(TechFx, DISABLED_AMultiHitEffectCannotMissOnceAHitLanded) {
+TEST(TechFx, AMultiHitEffectCannotMissOnceAHitLanded) {
   TechWorld t;
   QvTestEffectRecord(t.rom, 15, {8, 4, 0, 0x3A, 0x3A, 1, 0x3E, 0x00, 0, 9, 0, 0x80});
   QvTestTechRecord(t.rom, 60, {3, 0, 0, 0, 0, 15, 0x80, 0x80, 0, 0, 0});

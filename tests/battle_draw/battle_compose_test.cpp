@@ -93,6 +93,9 @@ class BattleCompose : public ::testing::Test {
     ctx = static_cast<QvBattleContext*>(calloc(1, sizeof(QvBattleContext)));
     wram = static_cast<QvWram*>(calloc(1, sizeof(QvWram)));
     ctx->wram = wram;
+    // A new context may sit where an earlier test's did: the snapshot that
+    // test committed is no longer this battle's.
+    QvBattleSnapOwnerSet(nullptr);
     run.battleActive = 1;
     run.frameWidth = 256;
     run.ctx = ctx;
@@ -249,10 +252,9 @@ TEST_F(BattleCompose, AFullFrameRunsTheLineEffectsOverlaysAndMessageWindow) {
   fs.scene = nullptr;
 }
 
-// Waits for the render snapshot (its take and its commit at the vertical
-// blank): the objects are drawn from the committed context and work RAM, not
-// from the live ones.
-TEST_F(BattleCompose, DISABLED_ObjectsAreDrawnFromTheSnapshotTheVerticalBlankCommitted) {
+// The objects are drawn from the context and work RAM the vertical blank
+// committed to the render snapshot, not from the live ones.
+TEST_F(BattleCompose, ObjectsAreDrawnFromTheSnapshotTheVerticalBlankCommitted) {
   QvBattleSnapOwnerSet(ctx);
   ctx->frame = 5;
   QvWramWrite8(wram, 0x7E0200, 0x11);
