@@ -237,9 +237,9 @@ TEST_F(Sched, AnAbsentPartyTargetFallsBackOnTheSeatItself) {
 }
 
 // A tech aimed at an enemy group whose area holds nobody becomes the
-// empty-area action of its participants. Waits for the area list to find
-// the group empty: with this fixture it lists combatant 0 eight times and
-// the tech runs.
+// empty-area action of its participants. Waits for an area record of the
+// group in the fixture's ROM (the area list's shapes write $99C0; without a
+// record it lists combatant 0 and the tech runs).
 TEST_F(Sched, DISABLED_AnEnemyGroupTechWithAnEmptyAreaBecomesTheEmptyAreaAction) {
   QvTestRom rom = QvTestRomMake();
   QvTestBattleRomTech(rom, 0x30, 17, 1);
@@ -251,6 +251,7 @@ TEST_F(Sched, DISABLED_AnEnemyGroupTechWithAnEmptyAreaBecomesTheEmptyAreaAction)
   rig.Set(0xB1BE, 0);  // character 0 sits in seat 0
   rig.Set(0x5E2D + 0x07, 10);  // seat 0's MP covers the tech's cost
   for (uint32_t k = 0; k < 8; k++) rig.Set(0x96F8 + k, 0);  // nobody in the area
+  for (uint32_t c = 3; c <= 10; c++) rig.Set(0xAEFF + c, 0xFF);
   Queue(0, 0, 0x30, 0, -1);
   QvBattleCmdSchedule(ctx);
   EXPECT_EQ(Event(), Cut("sched-empty-area"));
