@@ -17,6 +17,7 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   ctx->enemyPendingActor = -1;
   ctx->enemyMsgEndFrame = -1;
   ctx->statusOpenFrame = -1;
+  ctx->statusActionKind = -1;
   ctx->statusSweepNext = -1;
   ctx->lifelineSeat = -1;
   ctx->msgDwellCount = -1;

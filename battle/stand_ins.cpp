@@ -204,31 +204,6 @@ int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
 }
 
 // ---- battle status ----
-QV_BATTLE_STAND_IN(QvBattleStatusInit);
-void QvBattleStatusInit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusInit);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusStartFlags);
-void QvBattleStatusStartFlags(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusStartFlags);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusStartHp);
-void QvBattleStatusStartHp(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusStartHp);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusTick);
-void QvBattleStatusTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusTick);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusPending);
-void QvBattleStatusPending(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusPending);
-}
-
 QV_BATTLE_STAND_IN(QvBattleStatusSweep);
 void QvBattleStatusSweep(QvBattleContext* /*ctx*/, int32_t /*from*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleStatusSweep);
@@ -237,11 +212,6 @@ void QvBattleStatusSweep(QvBattleContext* /*ctx*/, int32_t /*from*/) {
 QV_BATTLE_STAND_IN(QvBattleStatusSweepResume);
 void QvBattleStatusSweepResume(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleStatusSweepResume);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusMirrorAll);
-void QvBattleStatusMirrorAll(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusMirrorAll);
 }
 
 QV_BATTLE_STAND_IN(QvBattleLifelineTick);
@@ -253,17 +223,6 @@ int32_t QvBattleLifelineTick(QvBattleContext* /*ctx*/, int32_t /*aHeld*/) {
 QV_BATTLE_STAND_IN(QvBattleCantActOpen);
 void QvBattleCantActOpen(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleCantActOpen);
-}
-
-QV_BATTLE_STAND_IN(QvBattleCommandCancelCheck);
-void QvBattleCommandCancelCheck(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCommandCancelCheck);
-}
-
-QV_BATTLE_STAND_IN(QvBattleCantActCheck);
-int32_t QvBattleCantActCheck(QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCantActCheck);
-  return 0;  // acts as chosen
 }
 
 // ---- battle results ----
@@ -548,22 +507,6 @@ int32_t QvBattleRetargetEnemy(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*r
 }
 
 // ---- turn end and the command scheduler: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleCommandClear);
-void QvBattleCommandClear(QvBattleContext* /*ctx*/, int32_t /*seat*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCommandClear);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusCancel);
-void QvBattleStatusCancel(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*reset*/, int32_t /*item*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusCancel);
-}
-
-QV_BATTLE_STAND_IN(QvBattleCantAct);
-int32_t QvBattleCantAct(const QvWram* /*w*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCantAct);
-  return 0;  // able
-}
-
 QV_BATTLE_STAND_IN(QvBattleCmbScreenPos);
 void QvBattleCmbScreenPos(const QvBattleContext* /*ctx*/, int32_t /*i*/, int32_t* x, int32_t* y) {
   QvBattleStandInSay(&qvStandIn_QvBattleCmbScreenPos);
@@ -634,16 +577,6 @@ void QvBattleTargetPosSave(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleStatusLookSweep);
 void QvBattleStatusLookSweep(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleStatusLookSweep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusApply);
-void QvBattleStatusApply(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusApply);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusActEnd);
-void QvBattleStatusActEnd(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusActEnd);
 }
 
 QV_BATTLE_STAND_IN(QvBattleCmdMsgDue);
@@ -856,29 +789,3 @@ int32_t QvBattleMsgDwell(QvBattleContext* /*ctx*/, int32_t* /*count*/, int32_t* 
   return 1;  // the message is over
 }
 
-QV_BATTLE_STAND_IN(QvBattleMaxHpRestore);
-void QvBattleMaxHpRestore(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMaxHpRestore);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusAmountStore);
-void QvBattleStatusAmountStore(QvWram* /*w*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusAmountStore);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDmgIndex);
-uint16_t QvBattleDmgIndex(QvWram* /*w*/, int32_t c) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDmgIndex);
-  return uint16_t(4 * c);
-}
-
-QV_BATTLE_STAND_IN(QvBattleWord16Get);
-uint16_t QvBattleWord16Get(const QvWram* /*w*/, uint32_t /*addr*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleWord16Get);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleWord16Set);
-void QvBattleWord16Set(QvWram* /*w*/, uint32_t /*addr*/, uint16_t /*v*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleWord16Set);
-}
