@@ -233,25 +233,10 @@ int32_t QvBattleFirstStandingSeat(const QvWram* /*w*/) {
 }
 
 // ---- battle status ----
-QV_BATTLE_STAND_IN(QvBattleStatusSweep);
-void QvBattleStatusSweep(QvBattleContext* /*ctx*/, int32_t /*from*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusSweep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusSweepResume);
-void QvBattleStatusSweepResume(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusSweepResume);
-}
-
 QV_BATTLE_STAND_IN(QvBattleLifelineTick);
 int32_t QvBattleLifelineTick(QvBattleContext* /*ctx*/, int32_t /*aHeld*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleLifelineTick);
   return 2;
-}
-
-QV_BATTLE_STAND_IN(QvBattleCantActOpen);
-void QvBattleCantActOpen(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCantActOpen);
 }
 
 // ---- battle results ----
@@ -817,11 +802,6 @@ void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
 }
 
 // ---- battle status: the revive, messages and amount records ----
-QV_BATTLE_STAND_IN(QvBattleLifelineStage);
-void QvBattleLifelineStage(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*cont*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLifelineStage);
-}
-
 QV_BATTLE_STAND_IN(QvBattleMsgShow);
 void QvBattleMsgShow(QvBattleContext* /*ctx*/, int32_t /*n*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleMsgShow);
