@@ -232,13 +232,6 @@ int32_t QvBattleFirstStandingSeat(const QvWram* /*w*/) {
   return -1;  // none
 }
 
-// ---- battle status ----
-QV_BATTLE_STAND_IN(QvBattleLifelineTick);
-int32_t QvBattleLifelineTick(QvBattleContext* /*ctx*/, int32_t /*aHeld*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLifelineTick);
-  return 2;
-}
-
 // ---- battle results ----
 QV_BATTLE_STAND_IN(QvBattleResultsBuild);
 void QvBattleResultsBuild(QvBattleContext* /*ctx*/) {
@@ -800,16 +793,3 @@ QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
 void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
 }
-
-// ---- battle status: the revive, messages and amount records ----
-QV_BATTLE_STAND_IN(QvBattleMsgShow);
-void QvBattleMsgShow(QvBattleContext* /*ctx*/, int32_t /*n*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMsgShow);
-}
-
-QV_BATTLE_STAND_IN(QvBattleMsgDwell);
-int32_t QvBattleMsgDwell(QvBattleContext* /*ctx*/, int32_t* /*count*/, int32_t* /*closeAt*/, int32_t /*skip*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMsgDwell);
-  return 1;  // the message is over
-}
-
