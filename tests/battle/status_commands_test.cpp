@@ -7,6 +7,7 @@
 #include "battle/context_none.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
+#include "support/status_rom.h"
 #include "support/synthetic_rom.h"
 
 namespace {
@@ -152,6 +153,24 @@ TEST(StatusCantActCheck, ASeatUnderTheBlockAttacksAPresentEnemyOnItsOwn) {
   EXPECT_EQ(r.Get(0xAE91), 0);
   EXPECT_EQ(r.ctx->statusOpenFrame, 42);
   EXPECT_EQ(r.ctx->targets[0], r.ctx->cantActTarget);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatusCommandClear, TakesTheRecordFromTheRomsPointerTable) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestStatusRomCommandRecords(rom, 0x9000);
+  QvTestBattleRomInstall install(rom);
+  Rig r;
+  r.Set(0x9000 + 7 + 2, 0x33);
+  r.Set(Cmd(1) + 2, 0x33);
+  r.Set(0xB18B, 0xFF);
+  QvBattleCommandClear(r.ctx, 1);
+  EXPECT_EQ(r.Get(0x9000 + 7 + 2), 0);
+  EXPECT_EQ(r.Get(0x9000 + 7 + 5), 0xFF);
+  EXPECT_EQ(r.Get(Cmd(1) + 2), 0x33);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "battle/battle_status.h"
 #include "battle/battle_wram.h"
 #include "support/battle_frame_rig.h"
+#include "support/battle_rom_fixture.h"
+#include "support/status_rom.h"
 
 namespace {
 
@@ -147,6 +149,23 @@ TEST(StatusMirror, ADownCombatantKeepsItsFlags) {
   r.Set(Flag(8, 3), 1);
   QvBattleStatusMirrorAll(r.ctx);
   EXPECT_EQ(r.Get(Flag(8, 3)), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatusPending, ReadsTheFlagRowsFromTheRomsTable) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestStatusRomFlagRows(rom, 0x7000);
+  QvTestBattleRomInstall install(rom);
+  Rig r;
+  for (uint32_t j = 0; j < 11; j++) r.Set(0xB163 + j, j);
+  r.Set(0x7000 + 11 * 4 + 6, 0x81);  // array 4, combatant 6
+  r.Set(Flag(4, 6), 0x00);
+  QvBattleStatusPending(r.ctx);
+  EXPECT_EQ(r.Get16(0xB186), 1u << 8);
+  EXPECT_EQ(r.Get(0xB179 + 4), 7);
 }
 
 }  // namespace
