@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 16544;
+inline constexpr int32_t kQvBattleContextUsed = 17156;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -344,6 +344,35 @@ struct QvBattleContext {
   int32_t aiHeaderStarted;    // the turn started an effect header
   int32_t aiSlotWaiting[8];   // a done action carried a wait (outside counters)
   int32_t aiAttackInPlace[8]; // the armed attack has movement byte 0
+  // The end paths and the results.
+  int32_t hudCloseArmed, demoEnded, demoEndedAfter;
+  int32_t loopStepDeferred;   // a dissolve held the loop step
+  int32_t rewardsApplied;
+  int32_t levelUps[3];
+  int32_t dropItems[6], dropCount;
+  int32_t resultKinds[48], resultValues[48];
+  int32_t resultCount, resultLine, resultState, resultDwell, resultsDone;
+
+  // Status effects over time: the staged can't-act attack, the revive's
+  // continuation and held think, the message dwell's close.
+  int32_t cantActActor, cantActTarget;  // -1 none
+  int32_t cantActDamage;
+  int32_t lifelineCont;
+  int32_t msgCloseAt;         // -1 open
+  int32_t lifelineThinkSlot;  // -1 none
+
+  // Counterattacks, the name box and the command message; the enemy turn's
+  // pending action; and what the enemy AI leaves for them to read.
+  int32_t counterTarget, counterTech;  // the prepared counterattack's target and tech flag
+  int32_t counterStepFrame;   // frame of the last counter decision, -1 none
+  int32_t counterMsgSlot, counterMsgKind, counterMsgTarget;  // the counter's message box
+  int32_t msgBoxStep;         // the name box's own step, -1 idle
+  int32_t cmdMsgDwell, cmdMsgActor, cmdMsgItem;
+  int32_t enemyPendingTarget, enemyPendingTech, enemyPendingCount;
+  int32_t enemyPendingTargets[8];
+  int32_t enemyPendingOp;     // $AEE3 of the pending action
+  int32_t enemyActed[8];      // the slot's AI action was taken this turn
+  int32_t aiMsgId;            // the enemy message the AI left for its turn, 0 none
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

@@ -8,6 +8,12 @@
 
 struct QvWram;
 
+// The "can't flee" message when L+R is held where flight is forbidden.
+void QvBattleCantFleePost(QvBattleContext* ctx);
+// Opens the run-off as a bare tech action.
+void QvBattleRunOffOpen(QvBattleContext* ctx);
+// 1 while the last-form sequence runs, 0 when done or not needed.
+int32_t QvBattleExitLastForm(QvBattleContext* ctx);
 // Every frame once defeatFrames is set; non-zero at the end.
 int32_t QvBattleDefeatRun(QvBattleContext* ctx);
 // The demo battle's end.

@@ -206,69 +206,6 @@ int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
   return 0;
 }
 
-// ---- battle status ----
-QV_BATTLE_STAND_IN(QvBattleStatusInit);
-void QvBattleStatusInit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusInit);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusStartFlags);
-void QvBattleStatusStartFlags(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusStartFlags);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusStartHp);
-void QvBattleStatusStartHp(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusStartHp);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusTick);
-void QvBattleStatusTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusTick);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusPending);
-void QvBattleStatusPending(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusPending);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusSweep);
-void QvBattleStatusSweep(QvBattleContext* /*ctx*/, int32_t /*from*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusSweep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusSweepResume);
-void QvBattleStatusSweepResume(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusSweepResume);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusMirrorAll);
-void QvBattleStatusMirrorAll(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusMirrorAll);
-}
-
-QV_BATTLE_STAND_IN(QvBattleLifelineTick);
-int32_t QvBattleLifelineTick(QvBattleContext* /*ctx*/, int32_t /*aHeld*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLifelineTick);
-  return 2;
-}
-
-QV_BATTLE_STAND_IN(QvBattleCantActOpen);
-void QvBattleCantActOpen(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCantActOpen);
-}
-
-QV_BATTLE_STAND_IN(QvBattleCommandCancelCheck);
-void QvBattleCommandCancelCheck(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCommandCancelCheck);
-}
-
-QV_BATTLE_STAND_IN(QvBattleCantActCheck);
-int32_t QvBattleCantActCheck(QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCantActCheck);
-  return 0;  // acts as chosen
-}
-
 // ---- battle results ----
 QV_BATTLE_STAND_IN(QvBattleResultsBuild);
 void QvBattleResultsBuild(QvBattleContext* /*ctx*/) {
@@ -514,22 +451,6 @@ int32_t QvBattleEnemyStageCheck() {
 }
 
 // ---- turn end and the command scheduler: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleCommandClear);
-void QvBattleCommandClear(QvBattleContext* /*ctx*/, int32_t /*seat*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCommandClear);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusCancel);
-void QvBattleStatusCancel(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*reset*/, int32_t /*item*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusCancel);
-}
-
-QV_BATTLE_STAND_IN(QvBattleCantAct);
-int32_t QvBattleCantAct(const QvWram* /*w*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCantAct);
-  return 0;  // able
-}
-
 QV_BATTLE_STAND_IN(QvBattleCmbScreenPos);
 void QvBattleCmbScreenPos(const QvBattleContext* /*ctx*/, int32_t /*i*/, int32_t* x, int32_t* y) {
   QvBattleStandInSay(&qvStandIn_QvBattleCmbScreenPos);
@@ -583,16 +504,6 @@ void QvBattleTargetPosSave(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleStatusLookSweep);
 void QvBattleStatusLookSweep(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleStatusLookSweep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusApply);
-void QvBattleStatusApply(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusApply);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusActEnd);
-void QvBattleStatusActEnd(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusActEnd);
 }
 
 QV_BATTLE_STAND_IN(QvBattleCmdMsgDue);
@@ -788,4 +699,78 @@ int32_t QvBattleDownCheck(QvWram* w, int32_t c, int32_t /*full*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleDownCheck);
   if (!w || c < 0 || c > 10) return 0;
   return QvWramRead8(w, 0x7EAF0A + uint32_t(c)) == 0xFF ? 0 : 1;  // in the formation: standing
+}
+
+QV_BATTLE_STAND_IN(QvBattleCounterCheck);
+int32_t QvBattleCounterCheck(QvBattleContext* /*ctx*/, int32_t /*k*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCounterCheck);
+  return 0;  // no counter
+}
+
+QV_BATTLE_STAND_IN(QvBattleCounterFire);
+int32_t QvBattleCounterFire(QvBattleContext* /*ctx*/, int32_t /*k*/, int32_t /*kind*/, int32_t /*target*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCounterFire);
+  return 0;  // its target is gone
+}
+
+QV_BATTLE_STAND_IN(QvBattleCounterResume);
+void QvBattleCounterResume(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCounterResume);
+}
+
+QV_BATTLE_STAND_IN(QvBattleNameBoxPost);
+int32_t QvBattleNameBoxPost(QvBattleContext* /*ctx*/, int32_t /*id*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleNameBoxPost);
+  return 0;  // no box
+}
+
+QV_BATTLE_STAND_IN(QvBattleFirstStandingSeat);
+int32_t QvBattleFirstStandingSeat(const QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleFirstStandingSeat);
+  return -1;  // none
+}
+
+// ---- attack formula: what it calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleCantFleePost);
+void QvBattleCantFleePost(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCantFleePost);
+}
+
+QV_BATTLE_STAND_IN(QvBattleRunOffOpen);
+void QvBattleRunOffOpen(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleRunOffOpen);
+}
+
+QV_BATTLE_STAND_IN(QvBattleExitLastForm);
+int32_t QvBattleExitLastForm(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleExitLastForm);
+  return 0;  // no last form
+}
+
+QV_BATTLE_STAND_IN(QvBattleRewardApply);
+void QvBattleRewardApply(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleRewardApply);
+}
+
+QV_BATTLE_STAND_IN(QvBattleLevelUp);
+int32_t QvBattleLevelUp(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, uint32_t /*rec*/, int32_t /*ch*/,
+                        uint32_t /*xp*/, int32_t /*apply*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleLevelUp);
+  return 0;  // no level-ups
+}
+
+QV_BATTLE_STAND_IN(QvBattleXpAdd);
+void QvBattleXpAdd(QvWram* /*w*/, uint32_t /*rec*/, uint16_t /*xp*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleXpAdd);
+}
+
+QV_BATTLE_STAND_IN(QvBattleResultsDone);
+void QvBattleResultsDone(QvBattleContext* ctx) {
+  QvBattleStandInSay(&qvStandIn_QvBattleResultsDone);
+  if (ctx) ctx->resultsDone = 1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleRewardLineRender);
+void QvBattleRewardLineRender(QvBattleContext* /*ctx*/, int32_t /*i*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleRewardLineRender);
 }

@@ -493,6 +493,9 @@ TEST(ActionTrace, AnActionOnSeveralTargetsListsThemAtTheClose) {
   r.c->targetDamage[0] = 12;
   r.c->targetDamage[1] = 7;
   QvBattleWr16(r.rig.w, QvBattleCmbOffset(2) + 3, 55);
+  // The close applies the pending amounts to everyone: the standing have HP.
+  QvBattleWr16(r.rig.w, QvBattleCmbOffset(2) + 5, 99);
+  for (int32_t c = 3; c < 6; c++) QvBattleWr16(r.rig.w, QvBattleCmbOffset(c) + 3, 1);
   r.rig.Set(0xAE92, 2);
   testing::internal::CaptureStdout();
   r.FirstRel(0, 10, [&] { return r.c->actionLive == 0; });

@@ -569,9 +569,11 @@ TEST(EnemyDeath, AnEnemyThatStandsIsNeverDissolved) {
   EXPECT_EQ(ops.Count(0x18, 0x95), 0);
 }
 
-// Waits for the application of the pending amounts (the status code over
-// time, which takes the HP off through the HP loss): a party attack on the
-// last enemy, with 1 HP, runs from its dispatch to the victory.
+// A party attack on the last enemy, with 1 HP, runs from its dispatch to the
+// victory. The amounts are applied at the close now; it waits for the party
+// attack to book its damage: in this fixture the dispatched attack closes
+// with targetDamage 0 and nothing pending for the enemy (the formula's party
+// branch is never reached), so the enemy keeps its 1 HP.
 TEST(EnemyDeath, DISABLED_OneAttackOnAOneHpEnemyEndsInItsDissolveAndTheVictory) {
   QvTestDissolvePack pack(6);
   ASSERT_TRUE(pack.Loaded());
@@ -582,6 +584,12 @@ TEST(EnemyDeath, DISABLED_OneAttackOnAOneHpEnemyEndsInItsDissolveAndTheVictory) 
   rig.Init();
   rig.StepTo(rig.AfterSettle());
   QvBattleWr16(rig.w, Rec(3) + 0x03, 1);
+  // The close applies the amounts to everyone: a party at 0 HP would fall.
+  for (int32_t s = 0; s < 3; s++) {
+    QvBattleWr16(rig.w, Rec(s) + 0x03, 100);
+    QvBattleWr16(rig.w, Rec(s) + 0x05, 100);
+  }
+  QvBattleWr8(rig.w, Rec(0) + 0x36, 10);  // the attacker's power: a blow that lands
   rig.Set(0x99B5 + 3, 1);
   ctx->pcActPending = 1;
   ctx->pcActSeat = 0;
