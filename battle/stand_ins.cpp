@@ -306,12 +306,6 @@ void QvBattleResultsStep(QvBattleContext* /*ctx*/, int32_t /*aHeld*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleResultsStep);
 }
 
-QV_BATTLE_STAND_IN(QvBattleHpFloorStep);
-int32_t QvBattleHpFloorStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHpFloorStep);
-  return 0;
-}
-
 // ---- effect programs ----
 QV_BATTLE_STAND_IN(QvBfxProgTick);
 void QvBfxProgTick(QvBattleContext* /*ctx*/) {
@@ -786,11 +780,6 @@ int32_t QvBattleDistSq(QvWram* /*w*/, int32_t /*i*/, int32_t /*j*/, int32_t /*th
 }
 
 // ---- death effects: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleDropRoll);
-void QvBattleDropRoll(QvBattleContext* /*ctx*/, int32_t /*item*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDropRoll);
-}
-
 QV_BATTLE_STAND_IN(QvBattleAiThinkBusy);
 int32_t QvBattleAiThinkBusy(const QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAiThinkBusy);
@@ -904,29 +893,6 @@ QV_BATTLE_STAND_IN(QvBattleExitLastForm);
 int32_t QvBattleExitLastForm(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleExitLastForm);
   return 0;  // no last form
-}
-
-QV_BATTLE_STAND_IN(QvBattleRewardApply);
-void QvBattleRewardApply(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleRewardApply);
-}
-
-QV_BATTLE_STAND_IN(QvBattleLevelUp);
-int32_t QvBattleLevelUp(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, uint32_t /*rec*/, int32_t /*ch*/,
-                        uint32_t /*xp*/, int32_t /*apply*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLevelUp);
-  return 0;  // no level-ups
-}
-
-QV_BATTLE_STAND_IN(QvBattleXpAdd);
-void QvBattleXpAdd(QvWram* /*w*/, uint32_t /*rec*/, uint16_t /*xp*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleXpAdd);
-}
-
-QV_BATTLE_STAND_IN(QvBattleResultsDone);
-void QvBattleResultsDone(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleResultsDone);
-  if (ctx) ctx->resultsDone = 1;
 }
 
 QV_BATTLE_STAND_IN(QvBattleRewardLineRender);
