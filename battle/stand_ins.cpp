@@ -155,53 +155,6 @@ int32_t QvBattleNameBoxPost(QvBattleContext* /*ctx*/, int32_t /*id*/) {
 }
 
 // ---- end paths ----
-QV_BATTLE_STAND_IN(QvBattleDefeatRun);
-int32_t QvBattleDefeatRun(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDefeatRun);
-  if (ctx) ctx->defeatFrames++;
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDemoEnd);
-void QvBattleDemoEnd(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDemoEnd);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHandoffCheck);
-int32_t QvBattleHandoffCheck(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHandoffCheck);
-  return -1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleExitRun);
-int32_t QvBattleExitRun(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleExitRun);
-  // The module exit at once: the run-off, the exit sound and the HUD close
-  // are not built.
-  if (!ctx) return 0;
-  ctx->exitState = 0;
-  if (ctx->endKind != kQvBattleEndVictory && ctx->endKind != kQvBattleEndDefeat) ctx->endKind = kQvBattleEndFlight;
-  QvBattleTrace(ctx, "module-exit");
-  return 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleEndReadyClear);
-void QvBattleEndReadyClear(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleEndReadyClear);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDownSweep);
-int32_t QvBattleDownSweep(QvBattleContext* /*ctx*/, int32_t /*from*/, int32_t /*kind*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDownSweep);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleLoopStep);
-void QvBattleLoopStep(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLoopStep);
-  if (ctx && ctx->wram) QvWramWrite8(ctx->wram, 0x7E0027, QvWramRead8(ctx->wram, 0x7E0027) + 1);
-}
-
 // ---- placement write back ----
 QV_BATTLE_STAND_IN(QvBattlePlacementInit);
 void QvBattlePlacementInit(QvBattleContext* /*ctx*/) {
@@ -296,16 +249,6 @@ int32_t QvBattleCantActCheck(QvBattleContext* /*ctx*/, int32_t /*c*/) {
 }
 
 // ---- battle results ----
-QV_BATTLE_STAND_IN(QvBattleResultsBuild);
-void QvBattleResultsBuild(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleResultsBuild);
-}
-
-QV_BATTLE_STAND_IN(QvBattleResultsStep);
-void QvBattleResultsStep(QvBattleContext* /*ctx*/, int32_t /*aHeld*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleResultsStep);
-}
-
 // ---- effect programs ----
 QV_BATTLE_STAND_IN(QvBfxProgTick);
 void QvBfxProgTick(QvBattleContext* /*ctx*/) {
@@ -844,24 +787,6 @@ int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
 }
 
 // ---- battle vblank: what it calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleResultsWaiting);
-int32_t QvBattleResultsWaiting(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleResultsWaiting);
-  return 0;  // no results shown
-}
-
-QV_BATTLE_STAND_IN(QvBattleLastFormRunning);
-int32_t QvBattleLastFormRunning() {
-  QvBattleStandInSay(&qvStandIn_QvBattleLastFormRunning);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDemoEnded);
-int32_t QvBattleDemoEnded(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDemoEnded);
-  return 0;
-}
-
 QV_BATTLE_STAND_IN(QvBattlePcLadderPosesForget);
 void QvBattlePcLadderPosesForget() {
   QvBattleStandInSay(&qvStandIn_QvBattlePcLadderPosesForget);
@@ -873,33 +798,6 @@ void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
 }
 
 // ---- end paths and results ----
-QV_BATTLE_STAND_IN(QvBattleDownCheck);
-int32_t QvBattleDownCheck(QvWram* /*w*/, int32_t /*c*/, int32_t /*full*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDownCheck);
-  return 1;  // standing
-}
-
-QV_BATTLE_STAND_IN(QvBattleCantFleePost);
-void QvBattleCantFleePost(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCantFleePost);
-}
-
-QV_BATTLE_STAND_IN(QvBattleRunOffOpen);
-void QvBattleRunOffOpen(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleRunOffOpen);
-}
-
-QV_BATTLE_STAND_IN(QvBattleExitLastForm);
-int32_t QvBattleExitLastForm(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleExitLastForm);
-  return 0;  // no last form
-}
-
-QV_BATTLE_STAND_IN(QvBattleRewardLineRender);
-void QvBattleRewardLineRender(QvBattleContext* /*ctx*/, int32_t /*i*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleRewardLineRender);
-}
-
 // ---- battle status: the revive, messages and amount records ----
 QV_BATTLE_STAND_IN(QvBattleLifelineStage);
 void QvBattleLifelineStage(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*cont*/) {
@@ -942,4 +840,20 @@ uint16_t QvBattleWord16Get(const QvWram* /*w*/, uint32_t /*addr*/) {
 QV_BATTLE_STAND_IN(QvBattleWord16Set);
 void QvBattleWord16Set(QvWram* /*w*/, uint32_t /*addr*/, uint16_t /*v*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleWord16Set);
+}
+
+// ---- end paths: what they call in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleHudMsgShow);
+void QvBattleHudMsgShow(QvBattleContext* /*ctx*/, int32_t /*n*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgShow);
+}
+
+QV_BATTLE_STAND_IN(QvBfxStageAll);
+void QvBfxStageAll(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxStageAll);
+}
+
+QV_BATTLE_STAND_IN(QvBattleHudMsgOpen);
+void QvBattleHudMsgOpen(QvBattleContext* /*ctx*/, uint32_t /*table*/, int32_t /*n*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgOpen);
 }
