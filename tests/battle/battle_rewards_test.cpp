@@ -232,3 +232,76 @@ TEST(BattleHpFloor, WaitsForTheScreenThenLiftsZeroHpToOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame at which the first line's dwell ends, stepping from the victory.
+int32_t FirstLineEnd(int32_t aHeld) {
+  Rig r;
+  r.ctx->rewardXp = 10;
+  QvBattleResultsBuild(r.ctx);
+  for (int32_t f = 1; f < 400; f++) {
+    r.ctx->victoryFrames = f;
+    QvBattleResultsStep(r.ctx, aHeld);
+    if (r.ctx->resultState == 2) return f;
+  }
+  return -1;
+}
+
+TEST(BattleResults, ALineClosesAfterItsDwellOrAtOnceAfterFifteenFramesWithAHeld) {
+  const int32_t timeout = FirstLineEnd(0), held = FirstLineEnd(1);
+  // The window opens at 70, 16 frames pass to state 1, then the dwell.
+  EXPECT_EQ(timeout, 70 + 16 + 160);
+  EXPECT_EQ(held, 70 + 16 + 1);
+}
+
+TEST(BattleResults, LinesFollowTheRewardsAndStopAtFortyEight) {
+  Rig r;
+  r.ctx->rewardXp = 5;
+  r.ctx->rewardGold = 9;
+  r.ctx->dropItems[0] = 0x31;
+  r.ctx->dropCount = 1;
+  QvBattleResultsBuild(r.ctx);
+  ASSERT_EQ(r.ctx->resultCount, 3);
+  EXPECT_EQ(r.ctx->resultKinds[0], 0);
+  EXPECT_EQ(r.ctx->resultKinds[1], 2);
+  EXPECT_EQ(r.ctx->resultValues[2], 0x31);
+  EXPECT_EQ(r.ctx->resultLine, 0);
+
+  QvTestRom rom = GrowthRom();
+  for (int32_t l = 1; l <= 99; l++) QvTestResultsXpNeed(rom, l, 1);
+  QvTestBattleRomInstall install(rom);
+  Rig many;
+  for (uint32_t s = 0; s < 3; s++) many.Seat(s, uint8_t(s), 1, 1);
+  many.ctx->rewardXp = 60000;  // 98 level-ups a seat
+  QvBattleResultsBuild(many.ctx);
+  EXPECT_EQ(many.ctx->resultCount, 48);
+  EXPECT_EQ(many.ctx->levelUps[0], 98);
+}
+
+TEST(BattleResults, CharmedItemsComeOnTopOfTheRolledOnesUpToSix) {
+  Rig r;
+  for (int32_t i = 0; i < 3; i++) QvBattleDropRoll(r.ctx, 0x40 + i);
+  for (int32_t i = 0; i < 5; i++) r.ctx->charmDrops[i] = 0x50 + i;
+  r.ctx->charmDropCount = 5;
+  QvBattleResultsBuild(r.ctx);
+  EXPECT_EQ(r.ctx->dropCount, 6);
+  EXPECT_EQ(r.ctx->dropItems[5], 0x52);
+  EXPECT_EQ(r.ctx->charmDropCount, 0);
+}
+
+TEST(BattleResults, NoLinesDismissAtTheStartFrameAndTheRewardsStillApply) {
+  Rig r;
+  QvBattleWr8(r.w, 0x2989, 0x01);  // the short delay: start frame 4
+  QvBattleResultsBuild(r.ctx);
+  for (int32_t f = 1; f <= 4; f++) {
+    r.ctx->victoryFrames = f;
+    QvBattleResultsStep(r.ctx, 0);
+  }
+  EXPECT_EQ(r.ctx->rewardsApplied, 1);
+  EXPECT_EQ(r.ctx->resultsDone, 1);
+  EXPECT_STREQ(r.ctx->eventName, "victory-dismiss");
+  EXPECT_EQ(QvBattleResultsWaiting(r.ctx), 1);
+}
+
+}  // namespace
