@@ -237,7 +237,6 @@ int32_t QvBattleDefeatRun(QvBattleContext* ctx) {
     QvBattleTrace(ctx, "defeat-end");
     QvBattleExitWriteBack(ctx, 1);
     QvBattleResultsDone(ctx);
-    return 1;
   }
   return 0;
 }

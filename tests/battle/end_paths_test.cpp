@@ -104,13 +104,10 @@ TEST(CantFleePost, PostsOnceWhereFlightIsForbidden) {
 TEST(DefeatRun, LastsAtLeastEightyOneFramesBeforeTheWriteBack) {
   Rig r;
   r.ctx->defeatFrames = 1;
-  int32_t frames = 0, done = 0;
-  while (!done && frames < 200) {
-    done = QvBattleDefeatRun(r.ctx);
+  int32_t frames = 0;
+  while (!r.ctx->resultsDone && frames < 200) {
+    EXPECT_EQ(QvBattleDefeatRun(r.ctx), 0);
     frames++;
-    if (!done) {
-      EXPECT_EQ(r.ctx->resultsDone, 0) << frames;
-    }
   }
   EXPECT_GE(frames, 81);
   EXPECT_EQ(r.ctx->resultsDone, 1);
