@@ -105,7 +105,10 @@ BENCHMARK(BM_BattleFrameWaiting)->UseManualTime()->Unit(benchmark::kMicrosecond)
 void BM_BattleFrameMidAction(benchmark::State& state) { FrameFigures(state, 1); }
 BENCHMARK(BM_BattleFrameMidAction)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// A headless battle from its start: 600 frames, or fewer when it ends.
+// A headless battle from its start: 600 frames, or fewer when it ends. The
+// enemies fall at the first down sweep, so the frames take in the victory,
+// its results lines and the exit machine up to the HUD close (the window
+// lines that answer it stand in yet).
 void BM_BattleWhole600(benchmark::State& state) {
   std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
   QvNoteSinkSet(Quiet, nullptr);
@@ -115,6 +118,10 @@ void BM_BattleWhole600(benchmark::State& state) {
     QvBattleFrameRig rig{3, 3};
     const Clock::time_point t0 = Clock::now();
     rig.Init();
+    rig.ctx->cmbPlaced = 1;
+    for (int c = 3; c < 6; c++) QvBattleWr16(rig.w, QvBattleCmbOffset(c) + 0x03, 0);
+    rig.ctx->rewardXp = 150;
+    rig.ctx->rewardGold = 77;
     int32_t r = 0, n = 0;
     while (n < 600 && !r) {
       r = rig.Step();
