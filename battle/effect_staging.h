@@ -12,6 +12,8 @@ void QvBfxActionHeaderLoad(QvBattleContext* ctx);
 
 // The staging step of action frame a.
 void QvBfxStageStep(QvBattleContext* ctx, int32_t a);
+// Every staging step of the effect id $987C at once.
+void QvBfxStageAll(QvBattleContext* ctx);
 
 void QvBfxLoadBegin(QvBattleContext* ctx, int32_t id);
 void QvBfxLoadLayers(QvBattleContext* ctx);

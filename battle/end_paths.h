@@ -14,7 +14,9 @@ void QvBattleCantFleePost(QvBattleContext* ctx);
 void QvBattleRunOffOpen(QvBattleContext* ctx);
 // 1 while the last-form sequence runs, 0 when done or not needed.
 int32_t QvBattleExitLastForm(QvBattleContext* ctx);
-// Every frame once defeatFrames is set; non-zero at the end.
+
+// Every frame once defeatFrames is set; 0 (the end goes on through the
+// hand-off and the exit machine).
 int32_t QvBattleDefeatRun(QvBattleContext* ctx);
 // The demo battle's end.
 void QvBattleDemoEnd(QvBattleContext* ctx);

@@ -13,3 +13,7 @@ void QvBattleHudMsgPost(QvBattleContext* ctx, int32_t value);
 int32_t QvBattleHudMsgWidth(const QvWram* w);
 // What holds the message boxes' typing this frame: 0 nothing, 1-5 a wait.
 int32_t QvBattleHudMsgWaitKind(const QvBattleContext* ctx, int32_t newMessage);
+// Opens battle message n in the HUD.
+void QvBattleHudMsgShow(QvBattleContext* ctx, int32_t n);
+// Opens message n of the table at the 24-bit pointer in the message window.
+void QvBattleHudMsgOpen(QvBattleContext* ctx, uint32_t table, int32_t n);

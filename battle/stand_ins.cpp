@@ -134,54 +134,6 @@ void QvBattleMsgBoxStep(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleMsgBoxStep);
 }
 
-// ---- end paths ----
-QV_BATTLE_STAND_IN(QvBattleDefeatRun);
-int32_t QvBattleDefeatRun(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDefeatRun);
-  if (ctx) ctx->defeatFrames++;
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDemoEnd);
-void QvBattleDemoEnd(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDemoEnd);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHandoffCheck);
-int32_t QvBattleHandoffCheck(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHandoffCheck);
-  return -1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleExitRun);
-int32_t QvBattleExitRun(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleExitRun);
-  // The module exit at once: the run-off, the exit sound and the HUD close
-  // are not built.
-  if (!ctx) return 0;
-  ctx->exitState = 0;
-  if (ctx->endKind != kQvBattleEndVictory && ctx->endKind != kQvBattleEndDefeat) ctx->endKind = kQvBattleEndFlight;
-  QvBattleTrace(ctx, "module-exit");
-  return 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleEndReadyClear);
-void QvBattleEndReadyClear(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleEndReadyClear);
-}
-
-QV_BATTLE_STAND_IN(QvBattleDownSweep);
-int32_t QvBattleDownSweep(QvBattleContext* /*ctx*/, int32_t /*from*/, int32_t /*kind*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDownSweep);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleLoopStep);
-void QvBattleLoopStep(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLoopStep);
-  if (ctx && ctx->wram) QvWramWrite8(ctx->wram, 0x7E0027, QvWramRead8(ctx->wram, 0x7E0027) + 1);
-}
-
 // ---- placement write back ----
 QV_BATTLE_STAND_IN(QvBattlePlacementInit);
 void QvBattlePlacementInit(QvBattleContext* /*ctx*/) {
@@ -203,23 +155,6 @@ void QvBattleEnemyTurnOpen(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*co
 QV_BATTLE_STAND_IN(QvBattleIdleCheck);
 int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleCheck);
-  return 0;
-}
-
-// ---- battle results ----
-QV_BATTLE_STAND_IN(QvBattleResultsBuild);
-void QvBattleResultsBuild(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleResultsBuild);
-}
-
-QV_BATTLE_STAND_IN(QvBattleResultsStep);
-void QvBattleResultsStep(QvBattleContext* /*ctx*/, int32_t /*aHeld*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleResultsStep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHpFloorStep);
-int32_t QvBattleHpFloorStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHpFloorStep);
   return 0;
 }
 
@@ -596,11 +531,6 @@ void QvBattleWalkGridCopy(QvWram* /*w*/, uint8_t out[256]) {
 }
 
 // ---- death effects: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleDropRoll);
-void QvBattleDropRoll(QvBattleContext* /*ctx*/, int32_t /*item*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDropRoll);
-}
-
 QV_BATTLE_STAND_IN(QvBattleAiThinkBusy);
 int32_t QvBattleAiThinkBusy(const QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAiThinkBusy);
@@ -665,24 +595,6 @@ int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
 }
 
 // ---- battle vblank: what it calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleResultsWaiting);
-int32_t QvBattleResultsWaiting(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleResultsWaiting);
-  return 0;  // no results shown
-}
-
-QV_BATTLE_STAND_IN(QvBattleLastFormRunning);
-int32_t QvBattleLastFormRunning() {
-  QvBattleStandInSay(&qvStandIn_QvBattleLastFormRunning);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleDemoEnded);
-int32_t QvBattleDemoEnded(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDemoEnded);
-  return 0;
-}
-
 QV_BATTLE_STAND_IN(QvBattlePcLadderPosesForget);
 void QvBattlePcLadderPosesForget() {
   QvBattleStandInSay(&qvStandIn_QvBattlePcLadderPosesForget);
@@ -694,13 +606,6 @@ void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
 }
 
 // ---- enemy ai: what it calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleDownCheck);
-int32_t QvBattleDownCheck(QvWram* w, int32_t c, int32_t /*full*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleDownCheck);
-  if (!w || c < 0 || c > 10) return 0;
-  return QvWramRead8(w, 0x7EAF0A + uint32_t(c)) == 0xFF ? 0 : 1;  // in the formation: standing
-}
-
 QV_BATTLE_STAND_IN(QvBattleCounterCheck);
 int32_t QvBattleCounterCheck(QvBattleContext* /*ctx*/, int32_t /*k*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleCounterCheck);
@@ -730,47 +635,18 @@ int32_t QvBattleFirstStandingSeat(const QvWram* /*w*/) {
   return -1;  // none
 }
 
-// ---- attack formula: what it calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleCantFleePost);
-void QvBattleCantFleePost(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCantFleePost);
+// ---- end paths: what they call in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleHudMsgShow);
+void QvBattleHudMsgShow(QvBattleContext* /*ctx*/, int32_t /*n*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgShow);
 }
 
-QV_BATTLE_STAND_IN(QvBattleRunOffOpen);
-void QvBattleRunOffOpen(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleRunOffOpen);
+QV_BATTLE_STAND_IN(QvBfxStageAll);
+void QvBfxStageAll(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxStageAll);
 }
 
-QV_BATTLE_STAND_IN(QvBattleExitLastForm);
-int32_t QvBattleExitLastForm(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleExitLastForm);
-  return 0;  // no last form
-}
-
-QV_BATTLE_STAND_IN(QvBattleRewardApply);
-void QvBattleRewardApply(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleRewardApply);
-}
-
-QV_BATTLE_STAND_IN(QvBattleLevelUp);
-int32_t QvBattleLevelUp(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, uint32_t /*rec*/, int32_t /*ch*/,
-                        uint32_t /*xp*/, int32_t /*apply*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLevelUp);
-  return 0;  // no level-ups
-}
-
-QV_BATTLE_STAND_IN(QvBattleXpAdd);
-void QvBattleXpAdd(QvWram* /*w*/, uint32_t /*rec*/, uint16_t /*xp*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleXpAdd);
-}
-
-QV_BATTLE_STAND_IN(QvBattleResultsDone);
-void QvBattleResultsDone(QvBattleContext* ctx) {
-  QvBattleStandInSay(&qvStandIn_QvBattleResultsDone);
-  if (ctx) ctx->resultsDone = 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleRewardLineRender);
-void QvBattleRewardLineRender(QvBattleContext* /*ctx*/, int32_t /*i*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleRewardLineRender);
+QV_BATTLE_STAND_IN(QvBattleHudMsgOpen);
+void QvBattleHudMsgOpen(QvBattleContext* /*ctx*/, uint32_t /*table*/, int32_t /*n*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgOpen);
 }

@@ -47,10 +47,16 @@ std::vector<TargetCase> Cases() {
       {"code 4 is the last attacker of the last-hit record", 4, [](QvTestAiRig& r) { r.Set(0xB19E, 0x42); }, 1, {2}, 0},
       {"code 5 draws a present seat", 5, none, 1, {0}, 0},
       {"code 5 finds nothing while $0024 is set", 5, [](QvTestAiRig& r) { r.Set(0x0024, 1); }, 0, {}, 0},
-      {"code 5 fails after 4096 draws of an absent seat", 5, [](QvTestAiRig& r) { r.Set(0xAEFF, 0xFF); }, 0, {},
+      // Absent: out of the formation ($AF0A + c), which the down check copies
+      // back into $AEFF + c.
+      {"code 5 fails after 4096 draws of an absent seat", 5,
+       [](QvTestAiRig& r) { r.Set(0xAEFF, 0xFF), r.Set(0xAF0A, 0xFF); }, 0, {},
        kQvBattleAiErrResolver},
       {"code 5 finds nothing when every seat is gone", 5,
-       [](QvTestAiRig& r) { r.Set(0xAEFF, 0xFF), r.Set(0xAF00, 0xFF), r.Set(0xAF01, 0xFF); }, 0, {}, 0},
+       [](QvTestAiRig& r) {
+         for (uint32_t s = 0; s < 3; s++) r.Set(0xAEFF + s, 0xFF), r.Set(0xAF0A + s, 0xFF);
+       },
+       0, {}, 0},
       {"code 6 without positions takes the default seat", 6, [](QvTestAiRig& r) { r.Set(0x2980, 0x80); }, 1, {1}, 0},
       {"code 6 keeps the last of equally near seats on the field", 6,
        [](QvTestAiRig& r) {

@@ -35,6 +35,12 @@ struct TurnRig {
     for (uint32_t k = 0; k < 8; k++) rig.Set(0xAEC9 + k, k < 2 ? uint8_t(0x10 + k) : 0xFF);
     rig.Set(0x96F8, 1);
     rig.Set(0x96F9, 1);
+    // The formation the down check reads: seats 0-1 and enemies 3-4, standing.
+    for (int32_t c = 0; c <= 10; c++) {
+      const int in = c < 2 || c == 3 || c == 4;
+      rig.Set(0xAF0A + uint32_t(c), in ? rig.Get(0xAEFF + uint32_t(c)) : 0xFF);
+      if (in) rig.Set(QvBattleCmbOffset(c) + 0x03, 100);
+    }
     QvBattleAtbInit(rig.ctx.get());
     QvBattleAtbStart(rig.ctx.get());
     // Without the ROM image the start draws no turn list: the init's speed

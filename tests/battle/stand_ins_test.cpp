@@ -12,6 +12,7 @@
 
 #include "battle/atb_gauges.h"
 #include "battle/battle_results.h"
+#include "battle/hud_messages.h"
 #include "battle/battle_frame.h"
 #include "battle/self_checks.h"
 #include "support/temp_files.h"
@@ -63,15 +64,15 @@ TEST(StandIns, NoStandInIsDefinedOutsideItsFile) {
   EXPECT_EQ(QvBattleIsStandIn("QvBattleFrame"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleMsgBoxFrame"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleAtbInit"), 0);
-  EXPECT_EQ(QvBattleIsStandIn("QvBattleResultsBuild"), 1);
+  EXPECT_EQ(QvBattleIsStandIn("QvBattleHudMsgShow"), 1);
 }
 
 TEST(StandIns, EachSaysNotPortedOnce) {
   QvBattleStandInTestReset();
   QvTestNotes notes;
-  QvBattleResultsBuild(nullptr);
-  QvBattleResultsBuild(nullptr);
-  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBattleResultsBuild\n"), 1);
+  QvBattleHudMsgShow(nullptr, 0);
+  QvBattleHudMsgShow(nullptr, 0);
+  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBattleHudMsgShow\n"), 1);
 }
 
 TEST(StandIns, SelfChecksNeverPassWhileStandInsRemain) {

@@ -1,0 +1,121 @@
+// Whole headless battles from the start-up to the module exit, with A
+// mashed (QV_BATTLE_MASHA): the party's attacks, the enemies' turns and the
+// end paths together.
+#include <gtest/gtest.h>
+
+#include "battle/battle_module.h"
+#include "battle/battle_wram.h"
+#include "support/battle_frame_rig.h"
+#include "support/battle_rom_fixture.h"
+#include "support/results_rom.h"
+#include "support/temp_files.h"
+
+namespace {
+
+constexpr int32_t kRewards = 0x0C5E00;  // the enemies' reward records: xp, gold, drop, charm, tp
+
+// Steps until the exit machine asks the HUD to close (the window lines that
+// answer it stand in yet, so the module exit waits for them) or the module
+// exit; the frames it took (-1 past cap).
+int32_t RunToHudClose(QvBattleFrameRig& rig, int32_t cap) {
+  for (int32_t n = 1; n <= cap; n++)
+    if (rig.Step() || rig.ctx->hudCloseArmed) return n;
+  return -1;
+}
+
+// Steps until the module exit; the frames it took (-1 past cap).
+int32_t RunToExit(QvBattleFrameRig& rig, int32_t cap) {
+  for (int32_t n = 1; n <= cap; n++)
+    if (rig.Step()) return n;
+  return -1;
+}
+
+// The rewards as the fallen enemies booked them; the enemies fall at the
+// first down sweep, and the victory runs through its results to the exit.
+TEST(BattleEndToEnd, AWonBattleAppliesItsRewardsAndReachesTheModuleExit) {
+  QvTestEnv mash("QV_BATTLE_MASHA", "1");
+  QvTestRom rom = QvTestRomMake();
+  for (int32_t l = 1; l <= 99; l++) QvTestResultsXpNeed(rom, l, 100);
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig{1, 1};
+  QvBattleWr8(rig.w, 0x2600 + 0x12, 10);
+  QvBattleWr16(rig.w, 0x2600 + 0x2B, 100);
+  rig.Init();
+  rig.ctx->cmbPlaced = 1;  // as the combatant movement leaves them: the sheet cycle runs
+  QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, 0);
+  rig.ctx->rewardXp = 150;
+  rig.ctx->rewardGold = 77;
+  rig.ctx->dropItems[0] = 0x21;
+  rig.ctx->dropCount = 1;
+  ASSERT_GT(RunToHudClose(rig, 3000), 0);
+  EXPECT_EQ(rig.ctx->endKind, kQvBattleEndVictory);
+  EXPECT_EQ(rig.Result(), 0);
+  EXPECT_EQ(QvBattleRd16(rig.w, 0x5E2D + 0x13), 150);
+  EXPECT_EQ(rig.ctx->levelUps[0], 1);
+  EXPECT_EQ(QvBattleRd8(rig.w, 0x5E2D + 0x12), 11);
+  EXPECT_EQ(QvBattleRd16(rig.w, 0x2C53), 77);
+  EXPECT_EQ(rig.ctx->resultCount, 4);  // experience, gold, the drop, one level-up
+  EXPECT_EQ(rig.ctx->resultsDone, 1);
+  EXPECT_EQ(rig.ctx->exitState, 2);
+  EXPECT_STREQ(rig.ctx->eventName, "hud-close-arm");
+}
+
+TEST(BattleEndToEnd, APartyDownAtTheStartLosesThroughTheDefeatPath) {
+  QvTestEnv mash("QV_BATTLE_MASHA", "1");
+  QvBattleFrameRig rig{1, 1};
+  rig.Init();
+  rig.ctx->cmbPlaced = 1;  // as the combatant movement leaves them: the sheet cycle runs
+  QvBattleWr16(rig.w, 0x5E2D + 0x03, 0);
+  const int32_t frames = RunToHudClose(rig, 3000);
+  ASSERT_GT(frames, 81);
+  EXPECT_EQ(rig.ctx->endKind, kQvBattleEndDefeat);
+  EXPECT_EQ(rig.Result(), 1);
+  EXPECT_EQ(rig.ctx->rewardsApplied, 0);
+  EXPECT_EQ(rig.ctx->resultsDone, 1);
+  EXPECT_EQ(rig.ctx->exitState, 2);
+  EXPECT_STREQ(rig.ctx->eventName, "hud-close-arm");
+}
+
+// Waits for the enemy AI (its turn and targets), the effect staging and
+// programs (the seat's attack fells the enemy through its script) and the
+// HUD's window lines (they answer the exit's HUD close).
+TEST(BattleEndToEnd, DISABLED_AFastSeatFellsASlowOneHpEnemyAndTakesItsRewards) {
+  QvTestEnv mash("QV_BATTLE_MASHA", "1");
+  QvTestRom rom = QvTestRomMake();
+  for (int32_t l = 1; l <= 99; l++) QvTestResultsXpNeed(rom, l, 100);
+  QvTestRomPut16(rom, kRewards + 7 * 0x10, 150);  // experience
+  QvTestRomPut16(rom, kRewards + 7 * 0x10 + 2, 77);  // gold
+  QvTestRomPut8(rom, kRewards + 7 * 0x10 + 4, 0x21);  // drop
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig{1, 1};
+  QvBattleWr8(rig.w, 0x2600 + 0x12, 10);    // level 10
+  QvBattleWr16(rig.w, 0x2600 + 0x2B, 100);  // 100 to the next
+  rig.Init();
+  QvBattleWr8(rig.w, 0x5E2D + 0x38, 16);           // the seat is fast
+  QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, 1);  // the enemy has 1 HP
+  ASSERT_GT(RunToExit(rig, 6000), 0);
+  EXPECT_EQ(rig.ctx->endKind, kQvBattleEndVictory);
+  EXPECT_EQ(rig.Result(), 0);
+  EXPECT_EQ(QvBattleRd16(rig.w, 0x5E2D + 0x13), 150);
+  EXPECT_EQ(rig.ctx->levelUps[0], 1);
+  EXPECT_EQ(QvBattleRd16(rig.w, 0x2C53), 77);
+  ASSERT_EQ(rig.ctx->dropCount, 1);
+  EXPECT_EQ(rig.ctx->dropItems[0], 0x21);
+}
+
+// Waits for the enemy AI (the enemy's attacks fell the slow seat) and the
+// HUD's window lines (they answer the exit's HUD close).
+TEST(BattleEndToEnd, DISABLED_AFastEnemyFellsTheSlowPartyAndTheGameIsOver) {
+  QvTestEnv mash("QV_BATTLE_MASHA", "1");
+  QvBattleFrameRig rig{1, 1};
+  rig.Init();
+  QvBattleWr16(rig.w, 0x5E2D + 0x03, 1);             // the seat has 1 HP
+  QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, 999);  // the enemy stands
+  QvBattleWr8(rig.w, 0x5E2D + 128 * 3 + 0x38, 16);    // and is fast
+  ASSERT_GT(RunToExit(rig, 6000), 0);
+  EXPECT_EQ(rig.ctx->endKind, kQvBattleEndDefeat);
+  EXPECT_EQ(rig.Result(), 1);
+  EXPECT_GE(rig.ctx->frame, 81);
+}
+
+}  // namespace
