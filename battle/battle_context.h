@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 16372;
+inline constexpr int32_t kQvBattleContextUsed = 16536;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -334,6 +334,22 @@ struct QvBattleContext {
   // The battle composition over the field: the white flash over the whole
   // picture (level 0 or less: none; scale 0 or less reads as 15).
   int32_t whiteFlashLevel, whiteFlashScale;
+
+  // Counterattacks, the name box and the command message; the enemy turn's
+  // pending action; and what the enemy AI leaves for them to read.
+  int32_t counterTarget, counterTech;  // the prepared counterattack's target and tech flag
+  int32_t counterStepFrame;   // frame of the last counter decision, -1 none
+  int32_t counterMsgSlot, counterMsgKind, counterMsgTarget;  // the counter's message box
+  int32_t msgBoxStep;         // the name box's own step, -1 idle
+  int32_t cmdMsgDwell, cmdMsgActor, cmdMsgItem;
+  int32_t enemyPendingTarget, enemyPendingTech, enemyPendingCount;
+  int32_t enemyPendingTargets[8];
+  int32_t enemyPendingOp;     // $AEE3 of the pending action
+  int32_t enemyActed[8];      // the slot's AI action was taken this turn
+  int32_t aiTargetCount;      // targets of the executed attack or tech (1-8)
+  int32_t aiTargets[8];       // combatant numbers
+  int32_t aiHeaderStarted;    // the turn started an effect header
+  int32_t aiMsgId;            // the enemy message the AI left for its turn, 0 none
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

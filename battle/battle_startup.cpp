@@ -325,6 +325,10 @@ void QvBattleEnemyTurnReset(QvBattleContext* ctx) {
   ctx->counterSlot = -1;
   ctx->enemyMsgEndFrame = -1;
   ctx->enemyPendingActor = -1;
+  ctx->enemyPendingTarget = -1;
+  ctx->counterTarget = ctx->counterStepFrame = ctx->counterMsgSlot = ctx->counterMsgTarget = -1;
+  ctx->msgBoxStep = -1;
+  ctx->cmdMsgActor = -1;
   ctx->enemyPendingHeader = ctx->enemyPendingBegun = 0;
   ctx->enemyTurnReady = 0;
   ctx->ladderArmed = 0;

@@ -15,6 +15,11 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   ctx->cmdMsgStep = -1;
   for (int32_t& t : ctx->cmdMsgTargets) t = -1;
   ctx->enemyPendingActor = -1;
+  ctx->counterTarget = ctx->counterStepFrame = ctx->counterMsgSlot = ctx->counterMsgTarget = -1;
+  ctx->msgBoxStep = -1;
+  ctx->cmdMsgActor = -1;
+  ctx->enemyPendingTarget = -1;
+  for (int32_t& t : ctx->enemyPendingTargets) t = -1;
   ctx->enemyMsgEndFrame = -1;
   ctx->statusOpenFrame = -1;
   ctx->statusSweepNext = -1;

@@ -131,6 +131,29 @@ void QvBattleMsgBoxStep(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleMsgBoxStep);
 }
 
+QV_BATTLE_STAND_IN(QvBattleCounterCheck);
+int32_t QvBattleCounterCheck(QvBattleContext* /*ctx*/, int32_t /*k*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCounterCheck);
+  return 0;  // no counter
+}
+
+QV_BATTLE_STAND_IN(QvBattleCounterFire);
+int32_t QvBattleCounterFire(QvBattleContext* /*ctx*/, int32_t /*k*/, int32_t /*kind*/, int32_t /*target*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCounterFire);
+  return 0;  // its target is gone
+}
+
+QV_BATTLE_STAND_IN(QvBattleCounterResume);
+void QvBattleCounterResume(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCounterResume);
+}
+
+QV_BATTLE_STAND_IN(QvBattleNameBoxPost);
+int32_t QvBattleNameBoxPost(QvBattleContext* /*ctx*/, int32_t /*id*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleNameBoxPost);
+  return 0;  // no box
+}
+
 // ---- end paths ----
 QV_BATTLE_STAND_IN(QvBattleDefeatRun);
 int32_t QvBattleDefeatRun(QvBattleContext* ctx) {
@@ -201,6 +224,12 @@ QV_BATTLE_STAND_IN(QvBattleIdleCheck);
 int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleCheck);
   return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleFirstStandingSeat);
+int32_t QvBattleFirstStandingSeat(const QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleFirstStandingSeat);
+  return -1;  // none
 }
 
 // ---- battle status ----
@@ -525,6 +554,21 @@ QV_BATTLE_STAND_IN(QvBattleAiNearest);
 int32_t QvBattleAiNearest(QvBattleContext* ctx, int32_t /*actor*/, int32_t /*mode*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAiNearest);
   return ctx && ctx->wram ? QvWramRead8(ctx->wram, 0x7E9873) : 0xFF;  // no candidate: the pick stands
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiTurn);
+int32_t QvBattleAiTurn(QvBattleContext* /*ctx*/, int32_t /*slot*/, int32_t* target) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiTurn);
+  if (target) *target = -1;
+  return 0;  // nothing done
+}
+
+QV_BATTLE_STAND_IN(QvBattleAiCounter);
+int32_t QvBattleAiCounter(QvBattleContext* /*ctx*/, int32_t /*slot*/, int32_t /*victim*/, int32_t /*attacker*/,
+                          int32_t* outTarget) {
+  QvBattleStandInSay(&qvStandIn_QvBattleAiCounter);
+  if (outTarget) *outTarget = -1;
+  return 0;  // no counter
 }
 
 // ---- self checks ----
