@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 16536;
+inline constexpr int32_t kQvBattleContextUsed = 16560;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -334,6 +334,14 @@ struct QvBattleContext {
   // The battle composition over the field: the white flash over the whole
   // picture (level 0 or less: none; scale 0 or less reads as 15).
   int32_t whiteFlashLevel, whiteFlashScale;
+
+  // Status effects over time: the staged can't-act attack, the revive's
+  // continuation and held think, the message dwell's close.
+  int32_t cantActActor, cantActTarget;  // -1 none
+  int32_t cantActDamage;
+  int32_t lifelineCont;
+  int32_t msgCloseAt;         // -1 open
+  int32_t lifelineThinkSlot;  // -1 none
 
   // Counterattacks, the name box and the command message; the enemy turn's
   // pending action; and what the enemy AI leaves for them to read.

@@ -41,3 +41,21 @@ int32_t QvBattleCantAct(const QvWram* w, int32_t c);
 void QvBattleStatusApply(QvBattleContext* ctx);
 // The close of an action: applies the amounts and ends a status action.
 void QvBattleStatusActEnd(QvBattleContext* ctx);
+// Stages the revive of the seat as status action 13; cont goes back to the
+// down sweep when the revive message is over.
+void QvBattleLifelineStage(QvBattleContext* ctx, int32_t seat, int32_t cont);
+// Posts battle message n into the message buffer at $7E:B400.
+void QvBattleMsgShow(QvBattleContext* ctx, int32_t n);
+// One frame of a message's dwell: 1 when it is over. *count counts the
+// frames, *closeAt is -1 while the message is open; skip closes it early.
+int32_t QvBattleMsgDwell(QvBattleContext* ctx, int32_t* count, int32_t* closeAt, int32_t skip);
+// Puts the seats' maximum HP saved at the start back.
+void QvBattleMaxHpRestore(QvWram* w);
+// Stores $AD89 as combatant c's pending amount in record $B2C7.
+void QvBattleStatusAmountStore(QvWram* w, int32_t c);
+// The offset of combatant c's damage-table entry (44 x $AD9B + 4c), also
+// left in $000E.
+uint16_t QvBattleDmgIndex(QvWram* w, int32_t c);
+// 16-bit little-endian access to the work RAM with the address wrapped at 16 bits.
+uint16_t QvBattleWord16Get(const QvWram* w, uint32_t addr);
+void QvBattleWord16Set(QvWram* w, uint32_t addr, uint16_t v);

@@ -25,6 +25,9 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   ctx->statusSweepNext = -1;
   ctx->lifelineSeat = -1;
   ctx->msgDwellCount = -1;
+  ctx->cantActActor = ctx->cantActTarget = -1;
+  ctx->msgCloseAt = -1;
+  ctx->lifelineThinkSlot = -1;
   for (int32_t& p : ctx->ascPoseShown) p = -1;
   for (int32_t& r : ctx->ascTrackRole) r = -1;
   for (int32_t& k : ctx->ascTrackHopKind) k = -1;

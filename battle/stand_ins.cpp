@@ -882,3 +882,47 @@ QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
 void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
 }
+
+// ---- battle status: the revive, messages and amount records ----
+QV_BATTLE_STAND_IN(QvBattleLifelineStage);
+void QvBattleLifelineStage(QvBattleContext* /*ctx*/, int32_t /*seat*/, int32_t /*cont*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleLifelineStage);
+}
+
+QV_BATTLE_STAND_IN(QvBattleMsgShow);
+void QvBattleMsgShow(QvBattleContext* /*ctx*/, int32_t /*n*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMsgShow);
+}
+
+QV_BATTLE_STAND_IN(QvBattleMsgDwell);
+int32_t QvBattleMsgDwell(QvBattleContext* /*ctx*/, int32_t* /*count*/, int32_t* /*closeAt*/, int32_t /*skip*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMsgDwell);
+  return 1;  // the message is over
+}
+
+QV_BATTLE_STAND_IN(QvBattleMaxHpRestore);
+void QvBattleMaxHpRestore(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMaxHpRestore);
+}
+
+QV_BATTLE_STAND_IN(QvBattleStatusAmountStore);
+void QvBattleStatusAmountStore(QvWram* /*w*/, int32_t /*c*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleStatusAmountStore);
+}
+
+QV_BATTLE_STAND_IN(QvBattleDmgIndex);
+uint16_t QvBattleDmgIndex(QvWram* /*w*/, int32_t c) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDmgIndex);
+  return uint16_t(4 * c);
+}
+
+QV_BATTLE_STAND_IN(QvBattleWord16Get);
+uint16_t QvBattleWord16Get(const QvWram* /*w*/, uint32_t /*addr*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleWord16Get);
+  return 0;
+}
+
+QV_BATTLE_STAND_IN(QvBattleWord16Set);
+void QvBattleWord16Set(QvWram* /*w*/, uint32_t /*addr*/, uint16_t /*v*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleWord16Set);
+}
