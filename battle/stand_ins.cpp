@@ -108,52 +108,6 @@ int32_t QvBattleHudMsgWaitKind(const QvBattleContext* /*ctx*/, int32_t /*newMess
   return 0;  // no wait
 }
 
-// ---- counterattacks ----
-QV_BATTLE_STAND_IN(QvBattleCounterStep);
-void QvBattleCounterStep(QvBattleContext* /*ctx*/, int32_t /*early*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCounterStep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleCmdMsgDone);
-int32_t QvBattleCmdMsgDone(QvBattleContext* /*ctx*/, int32_t /*fast*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCmdMsgDone);
-  return 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleMsgBoxStepActive);
-int32_t QvBattleMsgBoxStepActive(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMsgBoxStepActive);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleMsgBoxStep);
-void QvBattleMsgBoxStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMsgBoxStep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleCounterCheck);
-int32_t QvBattleCounterCheck(QvBattleContext* /*ctx*/, int32_t /*k*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCounterCheck);
-  return 0;  // no counter
-}
-
-QV_BATTLE_STAND_IN(QvBattleCounterFire);
-int32_t QvBattleCounterFire(QvBattleContext* /*ctx*/, int32_t /*k*/, int32_t /*kind*/, int32_t /*target*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCounterFire);
-  return 0;  // its target is gone
-}
-
-QV_BATTLE_STAND_IN(QvBattleCounterResume);
-void QvBattleCounterResume(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCounterResume);
-}
-
-QV_BATTLE_STAND_IN(QvBattleNameBoxPost);
-int32_t QvBattleNameBoxPost(QvBattleContext* /*ctx*/, int32_t /*id*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleNameBoxPost);
-  return 0;  // no box
-}
-
 // ---- end paths ----
 QV_BATTLE_STAND_IN(QvBattleDefeatRun);
 int32_t QvBattleDefeatRun(QvBattleContext* ctx) {
@@ -212,24 +166,6 @@ QV_BATTLE_STAND_IN(QvBattleExitWriteBack);
 void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t /*path*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleExitWriteBack);
   if (ctx) ctx->moduleTailRan = 1;
-}
-
-// ---- enemy turn ----
-QV_BATTLE_STAND_IN(QvBattleEnemyTurnOpen);
-void QvBattleEnemyTurnOpen(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*counter*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleEnemyTurnOpen);
-}
-
-QV_BATTLE_STAND_IN(QvBattleIdleCheck);
-int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleIdleCheck);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleFirstStandingSeat);
-int32_t QvBattleFirstStandingSeat(const QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFirstStandingSeat);
-  return -1;  // none
 }
 
 // ---- battle status ----
@@ -688,17 +624,6 @@ void QvBattleStatusApply(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleStatusActEnd);
 void QvBattleStatusActEnd(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleStatusActEnd);
-}
-
-QV_BATTLE_STAND_IN(QvBattleCmdMsgDue);
-int32_t QvBattleCmdMsgDue(const QvBattleContext* /*ctx*/, int32_t /*party*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCmdMsgDue);
-  return 0;  // no command message
-}
-
-QV_BATTLE_STAND_IN(QvBattleCmdMsgPost);
-void QvBattleCmdMsgPost(QvBattleContext* /*ctx*/, int32_t /*actor*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCmdMsgPost);
 }
 
 // ---- animation scripts: what they call in families not built yet ----
