@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 16564;
+inline constexpr int32_t kQvBattleContextUsed = 17028;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -334,6 +334,14 @@ struct QvBattleContext {
   // The battle composition over the field: the white flash over the whole
   // picture (level 0 or less: none; scale 0 or less reads as 15).
   int32_t whiteFlashLevel, whiteFlashScale;
+  // The end paths and the results.
+  int32_t hudCloseArmed, demoEnded, demoEndedAfter;
+  int32_t loopStepDeferred;   // a dissolve held the loop step
+  int32_t rewardsApplied;
+  int32_t levelUps[3];
+  int32_t dropItems[6], dropCount;
+  int32_t resultKinds[48], resultValues[48];
+  int32_t resultCount, resultLine, resultState, resultDwell, resultsDone;
 
   // Status effects over time: the staged can't-act attack, the revive's
   // continuation and held think, the message dwell's close.

@@ -6,6 +6,18 @@
 
 #include "battle/battle_context.h"
 
+struct QvWram;
+
+// 0 not in the formation, 1 standing, 2 fallen seat, 3 fallen enemy, 4 seat
+// revived by its auto-revive, 5 auto-revive left for later (full 0).
+int32_t QvBattleDownCheck(QvWram* w, int32_t c, int32_t full);
+// The "can't flee" message when L+R is held where flight is forbidden.
+void QvBattleCantFleePost(QvBattleContext* ctx);
+// Opens the run-off as a bare tech action.
+void QvBattleRunOffOpen(QvBattleContext* ctx);
+// 1 while the last-form sequence runs, 0 when done or not needed.
+int32_t QvBattleExitLastForm(QvBattleContext* ctx);
+
 // Every frame once defeatFrames is set; non-zero at the end.
 int32_t QvBattleDefeatRun(QvBattleContext* ctx);
 // The demo battle's end.

@@ -851,3 +851,54 @@ QV_BATTLE_STAND_IN(QvBattleWord16Set);
 void QvBattleWord16Set(QvWram* /*w*/, uint32_t /*addr*/, uint16_t /*v*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleWord16Set);
 }
+
+// ---- end paths and results ----
+QV_BATTLE_STAND_IN(QvBattleDownCheck);
+int32_t QvBattleDownCheck(QvWram* /*w*/, int32_t /*c*/, int32_t /*full*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleDownCheck);
+  return 1;  // standing
+}
+
+QV_BATTLE_STAND_IN(QvBattleCantFleePost);
+void QvBattleCantFleePost(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleCantFleePost);
+}
+
+QV_BATTLE_STAND_IN(QvBattleRunOffOpen);
+void QvBattleRunOffOpen(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleRunOffOpen);
+}
+
+QV_BATTLE_STAND_IN(QvBattleExitLastForm);
+int32_t QvBattleExitLastForm(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleExitLastForm);
+  return 0;  // no last form
+}
+
+QV_BATTLE_STAND_IN(QvBattleRewardApply);
+void QvBattleRewardApply(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleRewardApply);
+}
+
+QV_BATTLE_STAND_IN(QvBattleLevelUp);
+int32_t QvBattleLevelUp(QvWram* /*w*/, const uint8_t* /*rom*/, int32_t /*romLen*/, uint32_t /*rec*/, int32_t /*ch*/,
+                        uint32_t /*xp*/, int32_t /*apply*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleLevelUp);
+  return 0;  // no level-ups
+}
+
+QV_BATTLE_STAND_IN(QvBattleXpAdd);
+void QvBattleXpAdd(QvWram* /*w*/, uint32_t /*rec*/, uint16_t /*xp*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleXpAdd);
+}
+
+QV_BATTLE_STAND_IN(QvBattleResultsDone);
+void QvBattleResultsDone(QvBattleContext* ctx) {
+  QvBattleStandInSay(&qvStandIn_QvBattleResultsDone);
+  if (ctx) ctx->resultsDone = 1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleRewardLineRender);
+void QvBattleRewardLineRender(QvBattleContext* /*ctx*/, int32_t /*i*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleRewardLineRender);
+}
