@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 17156;
+inline constexpr int32_t kQvBattleContextUsed = 17160;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -368,6 +368,7 @@ struct QvBattleContext {
   int32_t counterMsgSlot, counterMsgKind, counterMsgTarget;  // the counter's message box
   int32_t msgBoxStep;         // the name box's own step, -1 idle
   int32_t cmdMsgDwell, cmdMsgActor, cmdMsgItem;
+  int32_t cmdMsgCloseAt;      // the dwell's close, -1 open
   int32_t enemyPendingTarget, enemyPendingTech, enemyPendingCount;
   int32_t enemyPendingTargets[8];
   int32_t enemyPendingOp;     // $AEE3 of the pending action

@@ -111,29 +111,6 @@ int32_t QvBattleHudMsgWaitKind(const QvBattleContext* /*ctx*/, int32_t /*newMess
   return 0;  // no wait
 }
 
-// ---- counterattacks ----
-QV_BATTLE_STAND_IN(QvBattleCounterStep);
-void QvBattleCounterStep(QvBattleContext* /*ctx*/, int32_t /*early*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCounterStep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleCmdMsgDone);
-int32_t QvBattleCmdMsgDone(QvBattleContext* /*ctx*/, int32_t /*fast*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCmdMsgDone);
-  return 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleMsgBoxStepActive);
-int32_t QvBattleMsgBoxStepActive(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMsgBoxStepActive);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleMsgBoxStep);
-void QvBattleMsgBoxStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMsgBoxStep);
-}
-
 // ---- placement write back ----
 QV_BATTLE_STAND_IN(QvBattlePlacementInit);
 void QvBattlePlacementInit(QvBattleContext* /*ctx*/) {
@@ -144,18 +121,6 @@ QV_BATTLE_STAND_IN(QvBattleExitWriteBack);
 void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t /*path*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleExitWriteBack);
   if (ctx) ctx->moduleTailRan = 1;
-}
-
-// ---- enemy turn ----
-QV_BATTLE_STAND_IN(QvBattleEnemyTurnOpen);
-void QvBattleEnemyTurnOpen(QvBattleContext* /*ctx*/, int32_t /*c*/, int32_t /*counter*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleEnemyTurnOpen);
-}
-
-QV_BATTLE_STAND_IN(QvBattleIdleCheck);
-int32_t QvBattleIdleCheck(QvBattleContext* /*ctx*/, int32_t /*held*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleIdleCheck);
-  return 0;
 }
 
 // ---- effect programs ----
@@ -441,17 +406,6 @@ void QvBattleStatusLookSweep(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleStatusLookSweep);
 }
 
-QV_BATTLE_STAND_IN(QvBattleCmdMsgDue);
-int32_t QvBattleCmdMsgDue(const QvBattleContext* /*ctx*/, int32_t /*party*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCmdMsgDue);
-  return 0;  // no command message
-}
-
-QV_BATTLE_STAND_IN(QvBattleCmdMsgPost);
-void QvBattleCmdMsgPost(QvBattleContext* /*ctx*/, int32_t /*actor*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCmdMsgPost);
-}
-
 // ---- animation scripts: what they call in families not built yet ----
 QV_BATTLE_STAND_IN(QvAscObjMoverTick);
 void QvAscObjMoverTick(QvBattleContext* /*ctx*/) {
@@ -603,36 +557,6 @@ void QvBattlePcLadderPosesForget() {
 QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
 void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
-}
-
-// ---- enemy ai: what it calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleCounterCheck);
-int32_t QvBattleCounterCheck(QvBattleContext* /*ctx*/, int32_t /*k*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCounterCheck);
-  return 0;  // no counter
-}
-
-QV_BATTLE_STAND_IN(QvBattleCounterFire);
-int32_t QvBattleCounterFire(QvBattleContext* /*ctx*/, int32_t /*k*/, int32_t /*kind*/, int32_t /*target*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCounterFire);
-  return 0;  // its target is gone
-}
-
-QV_BATTLE_STAND_IN(QvBattleCounterResume);
-void QvBattleCounterResume(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCounterResume);
-}
-
-QV_BATTLE_STAND_IN(QvBattleNameBoxPost);
-int32_t QvBattleNameBoxPost(QvBattleContext* /*ctx*/, int32_t /*id*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleNameBoxPost);
-  return 0;  // no box
-}
-
-QV_BATTLE_STAND_IN(QvBattleFirstStandingSeat);
-int32_t QvBattleFirstStandingSeat(const QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFirstStandingSeat);
-  return -1;  // none
 }
 
 // ---- end paths: what they call in families not built yet ----

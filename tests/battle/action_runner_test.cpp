@@ -548,9 +548,9 @@ TEST(ActionIdle, FlashTimerRunningOutClearsTheFlash) {
   EXPECT_EQ(r.c->flashColour, -1);
 }
 
-// Waits for the command messages: a closing party tech whose message is due
-// keeps its targets for the hit reactions after the message.
-TEST(ActionClose, DISABLED_ATechWithItsCommandMessageKeepsItsTargetsForIt) {
+// A closing party tech whose message is due keeps its targets for the hit
+// reactions after the message.
+TEST(ActionClose, ATechWithItsCommandMessageKeepsItsTargetsForIt) {
   ScriptRig r;
   r.OpenTech(3);
   r.c->targetCount = 2;

@@ -356,6 +356,7 @@ TEST(EarlyDeath, HoldsTheCountersUntilTheMarkedSlotsHaveDissolved) {
   r.ctx->counterState[1] = 2;  // the dying one
   r.ctx->counterState[3] = 2;  // another that was hit
   r.ctx->counterOrder[3] = 1;
+  r.ctx->counterDelay[3] = 3;  // the early counter step after the death leaves it armed
   QvBattleEarlyDeath(r.ctx);
   EXPECT_EQ(r.Get(0xAEB0 + 4), 1);
   EXPECT_EQ(r.Get(0xAE82 + 4), 1);
@@ -375,6 +376,7 @@ TEST(EarlyDeath, HoldsTheCountersUntilTheMarkedSlotsHaveDissolved) {
   EXPECT_EQ(r.ctx->counterState[1], 0);
   EXPECT_EQ(r.ctx->counterState[3], 2);
   EXPECT_EQ(r.ctx->counterOrder[3], 1);
+  EXPECT_EQ(r.ctx->counterDelay[3], 3);
   EXPECT_EQ(QvBattleReactBusy(r.ctx), 1);
 }
 
