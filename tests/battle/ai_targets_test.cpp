@@ -234,9 +234,7 @@ TEST(AiTargetCodes, TheTraceNamesTheSeatStandingForTheChoice) {
             "aitarget f40 val=37 atk=3 n=01 list=00 FF FF ad8e=00 FF FF ad8d=00 B2AE=FF seat=1\n");
 }
 
-// Waits for the squared distance of the AI's area helpers (the stand-in
-// gives 0 for every pair).
-TEST(AiNearest, DISABLED_KeepsTheNearestAndTheFarthestByTheMovementBases) {
+TEST(AiNearest, KeepsTheNearestAndTheFarthestByTheMovementBases) {
   QvTestAiRig r;
   Party(r);
   r.ctx->cmbPlaced = 1;

@@ -188,9 +188,8 @@ TEST(BattleTurn, AttackRunsFromCommitToCloseAndTheSeatsGaugeReloads) {
   QvBattleScriptTestReset();
 }
 
-// Waits for the status step that applies the pending amounts at the close
-// (QvBattleStatusApply): the booked amount comes off enemy 3's HP.
-TEST(BattleTurn, DISABLED_TheAttacksAmountComesOffTheEnemysHpAtTheClose) {
+// The booked amount comes off enemy 3's HP when the action closes.
+TEST(BattleTurn, TheAttacksAmountComesOffTheEnemysHpAtTheClose) {
   QvTestEnv env("QV_BATTLE_SCRIPT", "n:10,a:1,n:62,a:1,n:2,a:1,n:400");
   QvBattleScriptTestReset();
   CommittedAttack a;

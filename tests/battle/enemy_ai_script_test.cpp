@@ -59,8 +59,7 @@ TEST_F(AiScript, AOneBlockScriptArmsAttackOneAndTheTurnStartsIt) {
   EXPECT_EQ(r.Get(0xB2B6), 0);
 }
 
-// Waits for the enemy turn.
-TEST_F(AiScript, DISABLED_TheEnemyTurnOfAnArmedAttackWritesTheEffectHeader) {
+TEST_F(AiScript, TheEnemyTurnOfAnArmedAttackWritesTheEffectHeader) {
   Script(OneAttack());
   Pass();
   for (uint32_t i = 0; i < 4; i++) r.Set(0xAE91 + i, 0xEE);
