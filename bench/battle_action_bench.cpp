@@ -6,10 +6,6 @@
 // the same loop and reports that ratio as a counter.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstring>
-#include <vector>
-
 #include "base/note.h"
 #include "battle/action_runner.h"
 #include "battle/battle_wram.h"
@@ -19,6 +15,7 @@
 #include "support/action_rom.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
+#include "wram_copy_ratio.h"
 
 namespace {
 
@@ -83,36 +80,12 @@ void BM_ActionRunMidTech(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionRunMidTech)->Unit(benchmark::kNanosecond);
 
-void BM_WramCopy128K(benchmark::State& state) {
-  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
-  for (auto _ : state) {
-    memcpy(to.data(), from.data(), from.size());
-    benchmark::ClobberMemory();
-  }
-}
+void BM_WramCopy128K(benchmark::State& state) { QvBenchWramCopy128K(state); }
 BENCHMARK(BM_WramCopy128K)->Unit(benchmark::kNanosecond);
 
 void BM_ActionRunPerCopy(benchmark::State& state) {
   Action a;
-  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
-  using Clock = std::chrono::steady_clock;
-  Clock::duration run{}, copy{};
-  for (auto _ : state) {
-    const Clock::time_point t0 = Clock::now();
-    for (int i = 0; i < 64; i++) {
-      a.Step();
-      benchmark::ClobberMemory();
-    }
-    const Clock::time_point t1 = Clock::now();
-    for (int i = 0; i < 64; i++) {
-      memcpy(to.data(), from.data(), from.size());
-      benchmark::ClobberMemory();
-    }
-    const Clock::time_point t2 = Clock::now();
-    run += t1 - t0;
-    copy += t2 - t1;
-  }
-  state.counters["copies_per_run"] = copy.count() ? double(run.count()) / double(copy.count()) : 0.0;
+  QvBenchPerWramCopy(state, "copies_per_run", [&] { a.Step(); });
 }
 BENCHMARK(BM_ActionRunPerCopy)->Unit(benchmark::kMicrosecond);
 

@@ -5,14 +5,11 @@
 // times both in the same loop and reports that ratio as a counter.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstring>
-#include <vector>
-
 #include "base/note.h"
 #include "battle/battle_module.h"
 #include "field/wram.h"
 #include "support/battle_frame_rig.h"
+#include "wram_copy_ratio.h"
 
 namespace {
 
@@ -36,33 +33,12 @@ void BM_BattleStep3v3(benchmark::State& state) {
 }
 BENCHMARK(BM_BattleStep3v3)->Unit(benchmark::kNanosecond);
 
-void BM_WramCopy128K(benchmark::State& state) {
-  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
-  for (auto _ : state) {
-    memcpy(to.data(), from.data(), from.size());
-    benchmark::ClobberMemory();
-  }
-}
+void BM_WramCopy128K(benchmark::State& state) { QvBenchWramCopy128K(state); }
 BENCHMARK(BM_WramCopy128K)->Unit(benchmark::kNanosecond);
 
 void BM_BattleStepPerCopy(benchmark::State& state) {
   Battle b;
-  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
-  using Clock = std::chrono::steady_clock;
-  Clock::duration step{}, copy{};
-  for (auto _ : state) {
-    const Clock::time_point t0 = Clock::now();
-    for (int i = 0; i < 64; i++) benchmark::DoNotOptimize(b.rig.Step());
-    const Clock::time_point t1 = Clock::now();
-    for (int i = 0; i < 64; i++) {
-      memcpy(to.data(), from.data(), from.size());
-      benchmark::ClobberMemory();
-    }
-    const Clock::time_point t2 = Clock::now();
-    step += t1 - t0;
-    copy += t2 - t1;
-  }
-  state.counters["copies_per_step"] = copy.count() ? double(step.count()) / double(copy.count()) : 0.0;
+  QvBenchPerWramCopy(state, "copies_per_step", [&] { benchmark::DoNotOptimize(b.rig.Step()); });
 }
 BENCHMARK(BM_BattleStepPerCopy)->Unit(benchmark::kMicrosecond);
 

@@ -1,0 +1,47 @@
+// The reference most battle benchmarks read their figures against: a copy
+// of the 128 KB work-RAM image, timed on its own and in the same loop as the
+// work, so a figure reads as a ratio on a loaded machine.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "field/wram.h"
+
+// One 128 KB copy per iteration.
+inline void QvBenchWramCopy128K(benchmark::State& state) {
+  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
+  for (auto _ : state) {
+    memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+}
+
+// Per iteration, 64 calls of work and then 64 copies; the counter `name`
+// gets the work's time over the copies' time.
+template <class Work>
+void QvBenchPerWramCopy(benchmark::State& state, const char* name, Work&& work) {
+  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration run{}, copy{};
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    for (int i = 0; i < 64; i++) {
+      work();
+      benchmark::ClobberMemory();
+    }
+    const Clock::time_point t1 = Clock::now();
+    for (int i = 0; i < 64; i++) {
+      memcpy(to.data(), from.data(), from.size());
+      benchmark::ClobberMemory();
+    }
+    const Clock::time_point t2 = Clock::now();
+    run += t1 - t0;
+    copy += t2 - t1;
+  }
+  state.counters[name] = copy.count() ? double(run.count()) / double(copy.count()) : 0.0;
+}
