@@ -3,6 +3,8 @@
 #include "battle/battle_results.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "battle/battle_input.h"
 #include "battle/battle_rom_tables.h"
@@ -11,6 +13,7 @@
 #include "battle/battle_wram.h"
 #include "battle/hud_messages.h"
 #include "battle/placement_write_back.h"
+#include "battle/tech_learning.h"
 #include "field/wram.h"
 
 static constexpr int32_t kMaxLines = 48;
@@ -48,11 +51,20 @@ void QvBattleResultsBuild(QvBattleContext* ctx) {
   ctx->resultCount = 0;
   if (!ctx->wram) return;
   QvWram* w = ctx->wram;
-  if (ctx->rewardXp > 0) LineAdd(ctx, 0, ctx->rewardXp);
-  if (ctx->rewardGold > 0) LineAdd(ctx, 2, ctx->rewardGold);
-  for (int32_t i = 0; i < ctx->dropCount && i < 6; i++) LineAdd(ctx, 3, ctx->dropItems[i]);
   QvBattleRomView v{};
   const int rom = QvBattleRomViewGet(&v);
+  // The learning runs on a copy of bank $7E, so the lines can show what the
+  // rewards will teach before they are applied.
+  std::unique_ptr<QvWram> copy;
+  if (rom) {
+    copy = std::make_unique<QvWram>();
+    memcpy(copy->bytes, w->bytes, 0x10000);
+    QvBattleTpApply(copy.get(), v, uint32_t(ctx->rewardTp) & 0xFFFFFF, ctx->wram7f ? ctx->wram7f[0x01E0] : 0);
+  }
+  if (ctx->rewardXp > 0) LineAdd(ctx, 0, ctx->rewardXp);
+  if (ctx->rewardTp > 0 && copy && (QvBattleRd8(copy.get(), 0xB2AF) & 0x10)) LineAdd(ctx, 1, ctx->rewardTp & 0xFFFFFF);
+  if (ctx->rewardGold > 0) LineAdd(ctx, 2, ctx->rewardGold);
+  for (int32_t i = 0; i < ctx->dropCount && i < 6; i++) LineAdd(ctx, 3, ctx->dropItems[i]);
   for (int32_t s = 0; s < 3; s++) {
     const uint8_t c = QvBattleRd8(w, 0xAEFF + uint32_t(s));
     if (c >= 8) continue;
@@ -61,6 +73,17 @@ void QvBattleResultsBuild(QvBattleContext* ctx) {
                             : 0;
     ctx->levelUps[s] = ups;
     for (int32_t k = 0; k < ups; k++) LineAdd(ctx, 4, c);
+    if (!copy) continue;
+    const QvWram* cw = copy.get();
+    if (c < 7) {
+      const uint8_t first = QvBattleTechFirst(v, c);
+      for (int32_t n = QvBattleRd8(w, 0x2830 + c); n < QvBattleRd8(cw, 0x2830 + c); n++)
+        LineAdd(ctx, 5, c * 256 + ((first + n) & 0xFF));
+    }
+    const uint8_t learnt = QvBattleRd8(cw, 0xB2B3 + uint32_t(s));
+    if (learnt & 0x04)
+      for (uint32_t k = 0; k < 10 && QvBattleRd8(cw, 0xB305 + k) != 0xFF; k++) LineAdd(ctx, 6, QvBattleRd8(cw, 0xB305 + k));
+    if ((learnt & 0x02) && QvBattleRd8(cw, 0xB310) != 0xFF) LineAdd(ctx, 7, QvBattleRd8(cw, 0xB310));
   }
   if (ctx->resultCount) ctx->resultLine = 0;
   if (QvBattleTraceOn()) {

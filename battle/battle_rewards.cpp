@@ -1,5 +1,5 @@
 // The victory's rewards: experience and level-ups, the reserve members'
-// share, gold, drop items, the close of the results and the HP floor.
+// share, tech points and the techs they teach, gold, drop items, the close of the results and the HP floor.
 #include <cstdio>
 
 #include "battle/battle_arith.h"
@@ -9,6 +9,7 @@
 #include "battle/battle_status.h"
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
+#include "battle/tech_learning.h"
 #include "data/rom_view.h"
 #include "field/wram.h"
 
@@ -97,6 +98,37 @@ static void ReserveXp(QvBattleContext* ctx, const QvBattleRomView& v, int rom) {
   }
 }
 
+// The single techs each seat learned, beside the character's whole list.
+static void TechLearnTrace(const QvWram* w, const QvBattleRomView& v, const uint8_t counts[7]) {
+  int32_t any = 0;
+  for (uint32_t s = 0; s < 3; s++) {
+    const uint8_t c = QvBattleRd8(w, 0xAEFF + s);
+    if (c < 7 && QvBattleRd8(w, 0x2830 + c) != counts[c]) any = 1;
+  }
+  if (!any) return;
+  fprintf(stderr, "battle-techlearn");
+  for (uint32_t s = 0; s < 3; s++) {
+    const uint8_t c = QvBattleRd8(w, 0xAEFF + s);
+    if (c >= 7) continue;
+    const uint32_t rec = 0x5E2D + 128u * s;
+    const uint8_t now = QvBattleRd8(w, 0x2830 + c), bits = QvBattleRd8(w, 0x2837 + c);
+    const uint8_t first = QvBattleTechFirst(v, c);
+    fprintf(stderr, " pc%u(n=%d bits=%02X lc=%d next=%d tid=", s, now - counts[c], bits, now,
+            QvBattleRd16(w, rec + 0x2D));
+    for (int32_t n = counts[c]; n < now; n++) fprintf(stderr, "%s%02X", n == counts[c] ? "" : ",", (first + n) & 0xFF);
+    fprintf(stderr, " list=");
+    const uint8_t lo = QvBattleRomAt8(v, 0x02BD40 + c), hi = QvBattleRomAt8(v, 0x02BD41 + c);
+    const char* sep = "";
+    for (int32_t j = 0; j < 8 && lo + j < hi; j++)
+      if (bits & (0x80 >> j)) {
+        fprintf(stderr, "%s%02X", sep, (lo + j) & 0xFF);
+        sep = ",";
+      }
+    fputc(')', stderr);
+  }
+  fputc('\n', stderr);
+}
+
 void QvBattleRewardApply(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram || ctx->rewardsApplied) return;
   ctx->rewardsApplied = 1;
@@ -113,6 +145,9 @@ void QvBattleRewardApply(QvBattleContext* ctx) {
     QvBattleXpAdd(w, rec, uint16_t(ctx->rewardXp));
     ctx->levelUps[s] = rom ? QvBattleLevelUp(w, v.bytes, v.len, rec, ch, uint16_t(ctx->rewardXp), 1) : 0;
   }
+  uint8_t counts[7];
+  for (uint32_t c = 0; c < 7; c++) counts[c] = QvBattleRd8(w, 0x2830 + c);
+  if (rom) QvBattleTpApply(w, v, uint32_t(ctx->rewardTp) & 0xFFFFFF, ctx->wram7f ? ctx->wram7f[0x01E0] : 0);
   ReserveXp(ctx, v, rom);
   // The cap tests only the bits above the low 16: up to 0x98FFFF passes.
   uint32_t gold = Rd24(w, 0x2C53) + uint32_t(ctx->rewardGold);
@@ -129,6 +164,7 @@ void QvBattleRewardApply(QvBattleContext* ctx) {
       fprintf(stderr, " pc%d(xp=%u tpnext=%u)", s, Rd24(w, rec + 0x13), uint32_t(QvBattleRd16(w, rec + 0x2D)));
     }
     fputc('\n', stderr);
+    if (rom) TechLearnTrace(w, v, counts);
   }
 }
 
