@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "battle/battle_results.h"
 #include "battle/battle_startup.h"
+#include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/results_rom.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -240,6 +243,25 @@ TEST(BattleResults, ATripleTechGetsItsOwnLine) {
   EXPECT_EQ(r.ctx->resultKinds[0], 1);
   EXPECT_EQ(r.ctx->resultKinds[1], 7);
   EXPECT_EQ(r.ctx->resultValues[1], 0x60);
+}
+
+TEST(BattleRewardApply, TheTraceNamesEachSeatsNewTechsBesideItsWholeList) {
+  QvTestEnv trace("QV_BATTLE_TRACE", "1");
+  QvBattleTraceTestReset();
+  QvTestRom rom = TechRom();
+  QvTestRomPut8(rom, 0x02BD40 + 2, 0x10);
+  QvTestRomPut8(rom, 0x02BD41 + 2, 0x15);
+  QvTestBattleRomInstall install(rom);
+  Rig r;
+  r.Seat(0, 2, 10);  // 30 points: 10 for the first, the excess of 20 the second exactly
+  r.ctx->rewardTp = 30;
+  testing::internal::CaptureStderr();
+  QvBattleRewardApply(r.ctx);
+  const std::string err = testing::internal::GetCapturedStderr();
+  QvBattleTraceTestReset();
+  EXPECT_NE(err.find("battle-reward xp=0 tp=30 gold+0(now 0) drops=0 pc0(xp=0 tpnext=30)\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("battle-techlearn pc0(n=2 bits=C0 lc=2 next=30 tid=10,11 list=10,11)\n"), std::string::npos)
+      << err;
 }
 
 }  // namespace
