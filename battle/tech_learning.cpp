@@ -165,13 +165,13 @@ void QvBattleTechLearn(QvWram* w, const QvBattleRomView& v, uint8_t mask) {
   QvBattleWr8(w, 0xB310, 0xFF);
   for (int32_t s = 0; s < 3; s++) {
     const uint8_t c = QvBattleRd8(w, 0xAEFF + uint32_t(s));
-    // Characters 0-6 have single techs; $2830 + 7 would be character 0's bits.
-    if (c >= 7) continue;
+    if (c >= 8) continue;
     const uint32_t rec = 0x5E2D + 128u * uint32_t(s);
     QvBattleWr8(w, 0xB3CC, uint32_t(8 * s));
     QvBattleWr8(w, 0xB1F4, uint32_t(s));
     QvBattleWr16(w, 0x0000, uint32_t(128 * s));
-    if (QvBattleRd8(w, rec + 0x02) & 0x10) continue;
+    // Characters 0-6 have single techs; $2830 + 7 would be character 0's bits.
+    if (c >= 7 || (QvBattleRd8(w, rec + 0x02) & 0x10)) continue;
     QvBattleWr8(w, 0xB2D1, c);
     TpCharacter(w, v, rec, s, c, mask);
   }

@@ -114,6 +114,16 @@ TEST(BattleTechLearn, TheLastTechMarksTheRecordAndLaterPointsTeachNothing) {
   EXPECT_EQ(QvBattleRd8(none.w, 0x2833), 0);
   EXPECT_EQ(QvBattleRd8(none.w, 0x2837 + 3), 0);
   EXPECT_EQ(QvBattleRd8(none.w, 0xB2B3), 0);
+
+  // Character 7 takes no single techs: its count would be character 0's
+  // learned bits and its bits the first combination's.
+  QvTestResultsTechs(rom, 7, 0x30, 5);
+  Rig seven;
+  seven.Seat(2, 7, 0);
+  QvBattleTpApply(seven.w, View(rom), 50, 0);
+  EXPECT_EQ(QvBattleRd8(seven.w, 0x2837), 0);
+  EXPECT_EQ(QvBattleRd8(seven.w, 0x283E), 0);
+  EXPECT_EQ(QvBattleRd8(seven.w, 0xB1F4), 2);
 }
 
 TEST(BattleTechLearn, TheTechPointTotalStopsAtNineMillionNineHundredNinetyNineThousandNineHundredNinetyNine) {
