@@ -121,10 +121,10 @@ static void ComboLearn(QvWram* w, const QvBattleRomView& v, int32_t e) {
   QvBattleWr8(w, 0xB2E0, QvBattleRomAt8(v, at + 2));
   uint16_t req = QvBattleRomAt16(v, at + 3);
   QvBattleWr16(w, 0x0004, req);
-  int32_t parts = 0;
+  int32_t members = 0;
   for (int32_t c = 0; c < 7; c++)
-    if (mask & (0x80 >> c)) QvBattleWr8(w, 0xB2E1 + uint32_t(parts++), QvBattleRd8(w, 0x2830 + uint32_t(c)));
-  QvBattleWr8(w, 0xB2E1 + uint32_t(parts), 0xFF);
+    if (mask & (0x80 >> c)) QvBattleWr8(w, 0xB2E1 + uint32_t(members++), QvBattleRd8(w, 0x2830 + uint32_t(c)));
+  QvBattleWr8(w, 0xB2E1 + uint32_t(members), 0xFF);
   QvBattleWr8(w, 0xB2DF, 0x80);
   const int32_t techs = QvBattleRd8(w, 0xB2E0);
   for (int32_t i = 0; i < techs; i++) {
@@ -133,19 +133,19 @@ static void ComboLearn(QvWram* w, const QvBattleRomView& v, int32_t e) {
     // Past the eighth tech the cursor holds no bit to keep it learned.
     if (bit && !(QvBattleRd8(w, learned) & bit)) {
       QvBattleWr8(w, 0xB2E9, 0);
-      for (int32_t k = 0; k < parts && k < 3; k++)
+      for (int32_t k = 0; k < members && k < 3; k++)
         if (QvBattleRd8(w, 0xB2E1 + uint32_t(k)) < QvBattleRomAt8(v, 0x0C0000 + req + k)) QvBattleWr8(w, 0xB2E9, 0xFF);
       if (!QvBattleRd8(w, 0xB2E9) && !TechLocked(v, tid)) {
         Or8(w, learned, bit);
         const uint32_t seat = QvBattleRd8(w, 0xB1F4);
-        if (parts == 2) {
+        if (members == 2) {
           const uint8_t n = QvBattleRd8(w, 0xB30F);
           if (n < 10) {
             QvBattleWr8(w, 0xB305 + n, tid);
             QvBattleWr8(w, 0xB30F, n + 1u);
           }
           Or8(w, 0xB2B3 + seat, 0x04);
-        } else if (parts == 3) {
+        } else if (members == 3) {
           QvBattleWr8(w, 0xB310, tid);
           Or8(w, 0xB2B3 + seat, 0x02);
         }
