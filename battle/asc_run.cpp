@@ -75,8 +75,10 @@ void TrackOps(QvBattleContext* ctx, const Rom& rom, int32_t t, int32_t rel, int 
     o.rel = rel;
     o.op = op;
     o.length = length;
+    o.ip = ip;
     o.a1 = length >= 2 ? QvRomByte(rom.bytes, rom.len, ip + 1) : 0;
     o.a2 = length >= 3 ? QvRomByte(rom.bytes, rom.len, ip + 2) : 0;
+    o.a3 = QvRomByte(rom.bytes, rom.len, ip + 3);
     o.chain = QvAscOpChains(rom.bytes, rom.len, op);
     o.trace = trace;
     const int32_t outcome = QvAscOpExec(ctx, &o);

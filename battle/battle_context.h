@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 17160;
+inline constexpr int32_t kQvBattleContextUsed = 17300;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -374,6 +374,22 @@ struct QvBattleContext {
   int32_t enemyPendingOp;     // $AEE3 of the pending action
   int32_t enemyActed[8];      // the slot's AI action was taken this turn
   int32_t aiMsgId;            // the enemy message the AI left for its turn, 0 none
+
+  // Combatant movement: each combatant's facing 0-3.
+  int32_t cmbFacing[11];
+  // The party pose ladders: per seat the window into the character's ladder
+  // (-1 none, 0 excluded), the entry (-1 before the first step, 8 ended),
+  // the dwell in steps of two frames (256 holds), the facing and the pose
+  // last published (-1 none); the phase, the forced set-up; the lead's
+  // attack pose (mode 5 while driven, else -1), its kind, the ladder window
+  // and entry the renderer uses for it (-1 and 0 none), its offset and the
+  // critical flag of a non-walking attack.
+  int32_t ladderWindow[3], ladderEntry[3], ladderDwell[3], ladderFace[3], ladderPose[3];
+  int32_t ladderPhase, ladderForce;
+  int32_t leadPoseMode, leadPose, leadLadderWindow, leadLadderEntry;
+  int32_t leadOffset[2];
+  uint8_t leadCritFlag;
+  uint8_t pad5[3];
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

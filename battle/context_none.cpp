@@ -38,4 +38,6 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   ctx->dissolveSlot = -1;
   ctx->dissolvePending.slot = -1;
   ctx->deathHeldFrame = ctx->deathResumeFrame = -1;
+  for (int32_t s = 0; s < 3; s++) ctx->ladderWindow[s] = ctx->ladderEntry[s] = ctx->ladderPose[s] = -1;
+  ctx->leadPoseMode = ctx->leadPose = ctx->leadLadderWindow = -1;
 }

@@ -5,6 +5,16 @@
 
 #include "battle/battle_context.h"
 
+struct QvWram;
+
+// The facing 0-3 of seat s: the live facing once the combatants are placed,
+// else toward the nearest staged enemy (1 for a seat above 2 or no image).
+int32_t QvBattlePcFacing(const QvWram* w, const QvBattleContext* ctx, int32_t seat);
+// The pose the seat's ladder last published, -1 none.
+int32_t QvBattlePcLadderPose(const QvBattleContext* ctx, int32_t seat);
+// The pose seat s showed before its ladder first changed it, -1 none.
+int32_t QvBattlePcPosePublished(int32_t seat);
+
 // Sets the ladders up for a latch window.
 void QvBattlePcLadderSet(QvBattleContext* ctx, int32_t window, int32_t force);
 // Once a frame.

@@ -463,12 +463,6 @@ int32_t QvAscFwdStopTest(QvBattleContext* /*ctx*/, int32_t /*t*/, int32_t /*rel*
   return 0;  // no forward move runs
 }
 
-QV_BATTLE_STAND_IN(QvAscOpExec);
-int32_t QvAscOpExec(QvBattleContext* /*ctx*/, QvAscOp* /*op*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscOpExec);
-  return kQvAscAdvance;  // the op steps over its length
-}
-
 QV_BATTLE_STAND_IN(QvAscCoverage);
 void QvAscCoverage(QvBattleContext* ctx, int32_t /*selector*/, int32_t /*techFlag*/) {
   QvBattleStandInSay(&qvStandIn_QvAscCoverage);
@@ -549,6 +543,24 @@ int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
 }
 
 // ---- battle vblank: what it calls in families not built yet ----
+QV_BATTLE_STAND_IN(QvBattlePcFacing);
+int32_t QvBattlePcFacing(const QvWram* /*w*/, const QvBattleContext* /*ctx*/, int32_t /*seat*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePcFacing);
+  return 1;
+}
+
+QV_BATTLE_STAND_IN(QvBattlePcLadderPose);
+int32_t QvBattlePcLadderPose(const QvBattleContext* /*ctx*/, int32_t /*seat*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderPose);
+  return -1;
+}
+
+QV_BATTLE_STAND_IN(QvBattlePcPosePublished);
+int32_t QvBattlePcPosePublished(int32_t /*seat*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattlePcPosePublished);
+  return -1;
+}
+
 QV_BATTLE_STAND_IN(QvBattlePcLadderPosesForget);
 void QvBattlePcLadderPosesForget() {
   QvBattleStandInSay(&qvStandIn_QvBattlePcLadderPosesForget);
