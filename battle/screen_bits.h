@@ -32,3 +32,6 @@ int32_t QvBattleHoldBtnInject(QvBattleContext* ctx);
 void QvBattleTargetPosSave(QvBattleContext* ctx);
 // Sets the status look of every present combatant.
 void QvBattleStatusLookSweep(QvBattleContext* ctx);
+// 1 when the target bracket shows, with its four sprite entries (x, y, tile,
+// attributes) in out; ctx may be null.
+int32_t QvBattleHudBracketShown(const QvBattleContext* ctx, const QvWram* w, uint8_t out[16]);

@@ -586,3 +586,16 @@ QV_BATTLE_STAND_IN(QvBattleHudMsgOpen);
 void QvBattleHudMsgOpen(QvBattleContext* /*ctx*/, uint32_t /*table*/, int32_t /*n*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudMsgOpen);
 }
+
+// ---- the battle's drawing: what it reads of families not built yet ----
+QV_BATTLE_STAND_IN(QvBattleHudBracketShown);
+int32_t QvBattleHudBracketShown(const QvBattleContext* /*ctx*/, const QvWram* /*w*/, uint8_t* /*out*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudBracketShown);
+  return 0;  // no bracket
+}
+
+QV_BATTLE_STAND_IN(QvBfxObjGfxImage);
+const uint8_t* QvBfxObjGfxImage(const QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxObjGfxImage);
+  return nullptr;  // no object graphics loaded
+}
