@@ -321,6 +321,19 @@ TEST(AscStateOps, BlinkCountsDownAndTogglesTheFlashAtTheFirstCombatantOut) {
   EXPECT_EQ(f.Exec(9, 0x6C, 1, 5), kQvAscAdvance);
 }
 
+TEST(AscStateOps, FlashOnAndOffSayWhichWhenTheSwitchExists) {
+  QvTestEnv env("QV_BATTLE_ASCTRACE", "");
+  OpFixture f;
+  f.rig.Set(0x9888 + 2, 1);
+  EXPECT_EQ(f.Exec(2, 0x69, 0, 0, 0, 2), kQvAscAdvance);
+  EXPECT_EQ(f.rig.Get(0x993C + 2), 8);
+  EXPECT_EQ(f.rig.Get(0x239F), 0xFF);
+  EXPECT_EQ(f.err, "ascflash f9 rel=4 t2 op69 ON\n");
+  EXPECT_EQ(f.Exec(2, 0x6A, 0, 0, 0, 1), kQvAscAdvance);
+  EXPECT_EQ(f.rig.Get(0x993C + 2), 1);
+  EXPECT_EQ(f.err, "ascflash f9 rel=4 t2 op6A OFF\n");
+}
+
 TEST(AscStateOps, FlashMarkCountsTheFirstListedEnemyFlashingItsOwnColours) {
   OpFixture f;
   f.rig.Set(0xA017, 2);
