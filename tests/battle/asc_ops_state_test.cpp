@@ -564,6 +564,7 @@ struct RunFixture {
     QvTestAscOp(rom, 0x20, 0x9120, 2, false);
     QvTestAscOp(rom, 0x22, 0x9130, 3, true);
     QvTestAscOp(rom, 0x6C, 0x9140, 3, false);
+    QvTestAscOp(rom, 0x50, 0x9150, 1, true);  // the handshake never chains, whatever the code says
   }
   void Script(uint16_t mask) {
     std::vector<uint16_t> starts;
@@ -667,6 +668,38 @@ TEST(AscStateRun, ABlinkSwitchedOnStartsItsCountdownInTheSameFrame) {
   f.rig.Set(0x5D80, 0);
   f.Frame(4);
   EXPECT_EQ(c.ascTrackIp[1], RunFixture::Ip(1, 3));
+}
+
+// The object track waits while the handshake runs and goes on in the frame
+// that clears it; the action end after the handshake runs a frame later.
+TEST(AscStateRun, TheDamageHandshakeHoldsObjectTracksAndTheActionEnd) {
+  RunFixture f;
+  f.Script(0x8080);
+  f.Track(0, {0x50, kQvTestOpActionEnd});
+  f.Track(8, {kQvTestOpStep, 0, kQvTestOpEnd});
+  QvTestBattleRomInstall image(f.rom);
+  f.Arm();
+  QvBattleContext& c = *f.rig.ctx;
+  f.Frame(0);
+  EXPECT_EQ(f.rig.Get(0xA3D1), 1);
+  EXPECT_EQ(c.ascTrackIp[8], RunFixture::Ip(8, 0));
+  f.Frame(1);
+  EXPECT_EQ(f.rig.Get(0xA3D1), 2);
+  EXPECT_EQ(f.rig.Get(0xAC5A), 1);
+  EXPECT_EQ(c.damageShown, 1);
+  for (int32_t rel = 2; rel < 6; rel++) f.Frame(rel);
+  EXPECT_EQ(c.ascTrackIp[0], RunFixture::Ip(0, 0));
+  EXPECT_EQ(c.ascTrackIp[8], RunFixture::Ip(8, 0));
+  f.rig.Set(0xAC5A, 0);  // the numbers are gone
+  f.Frame(6);
+  EXPECT_EQ(f.rig.Get(0xA3D1), 0);
+  EXPECT_EQ(c.ascTrackIp[0], RunFixture::Ip(0, 1));
+  EXPECT_EQ(c.ascTrackRunning[0], 1);  // no chain into the action end
+  EXPECT_EQ(f.rig.Get(0x9876), 0);
+  EXPECT_EQ(c.ascTrackIp[8], RunFixture::Ip(8, 2));
+  f.Frame(7);
+  EXPECT_EQ(c.ascTrackRunning[0], 0);
+  EXPECT_EQ(f.rig.Get(0x9876), 1);
 }
 
 }  // namespace
