@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -163,7 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"DA", 1, 0xDA, 0, 0, 0, {{0x9F3C, 0x20}, {0x99B6, 0x31}}, {{0x99B6, 0x20}}, -1},
         WriteCase{"D9 on an object track", 12, 0xD9, 0x31, 0, 0, {}, {{0xAB57 + 12, 0x31}}, -1},
         WriteCase{"DA on an object track", 12, 0xDA, 0, 0, 0, {{0xAB4F + 12, 0x07}}, {{0xAB57 + 12, 0x07}}, -1}),
-    [](const testing::TestParamInfo<WriteCase>& i) { return "Case" + std::to_string(i.index); });
+    [](const testing::TestParamInfo<WriteCase>& i) {
+      std::string name = "Op";
+      for (const char* p = i.param.what; *p; p++)
+        if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name + "_" + std::to_string(i.index);
+    });
 
 // Ops 30, 3A, 41, 42 and 49 with a variable of 64 or more touch nothing.
 TEST(AscStateOps, VariablesOfSixtyFourOrMoreAreNoOps) {
