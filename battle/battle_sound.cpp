@@ -153,6 +153,7 @@ void QvBattleReadySwitchBlip(QvBattleContext* ctx, int32_t f1, int32_t f2, int32
 }
 
 void QvBattleSfxDeferSet(int32_t on) { g_defer = on ? 1 : 0; }
+int32_t QvBattleSfxDeferOn() { return g_defer; }
 int32_t QvBattleSfxQueued() { return g_queued; }
 
 void QvBattleSoundTestReset() {

@@ -27,6 +27,8 @@ int32_t QvBattleSfxQueueNoPan(QvBattleContext* ctx, int32_t command, int32_t id)
 // Deferral off; posts the queue in order.
 void QvBattleSfxFlush(QvBattleContext* ctx);
 void QvBattleSfxDeferSet(int32_t on);
+// 1 while the deferral is on.
+int32_t QvBattleSfxDeferOn();
 int32_t QvBattleSfxQueued();
 // Hands the block of this image to the host.
 void QvBattleSndPost(QvBattleContext* ctx, QvWram* w);

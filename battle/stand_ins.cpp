@@ -478,6 +478,12 @@ void QvBattleWalkGridCopy(QvWram* /*w*/, uint8_t out[256]) {
   for (int32_t i = 0; i < 256; i++) out[i] = 0;  // every cell free
 }
 
+// ---- animation-script ops: what they call ----
+QV_BATTLE_STAND_IN(QvBfxPalShakeOp);
+void QvBfxPalShakeOp(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxPalShakeOp);  // no colour lines, no shake
+}
+
 // ---- death effects: what they call in families not built yet ----
 QV_BATTLE_STAND_IN(QvBattleAiThinkBusy);
 int32_t QvBattleAiThinkBusy(const QvBattleContext* /*ctx*/) {

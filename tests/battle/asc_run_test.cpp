@@ -105,7 +105,7 @@ TEST(AscRun, AnOpOfUnknownLengthStopsOnlyItsTrack) {
   f.Frame(0);
   const int32_t frame = c.frame;
   const std::string stop = f.Frame(1);
-  EXPECT_EQ(stop, "asc f" + std::to_string(frame) + " rel=1 t0 STOP unknown op 42\n");
+  EXPECT_EQ(stop, "asc f" + std::to_string(frame) + " rel=1 t0 STOP unknown op 4D\n");
   EXPECT_EQ(c.ascTrackRunning[0], 0);
   EXPECT_EQ(c.ascStopFlag, 1);
   EXPECT_EQ(c.ascTrackIp[0], RunFixture::Ip(0, 2));
@@ -119,12 +119,12 @@ TEST(AscRun, AnOpOfUnknownLengthStopsOnlyItsTrack) {
 
 TEST(AscRun, AnOpOfLengthZeroStopsItsTrackInsteadOfRunningForEver) {
   RunFixture f;
-  QvTestAscOp(f.rom, 0x44, 0x9040, 0, false);
+  QvTestAscOp(f.rom, 0x4F, 0x9040, 0, false);
   f.Script(0x8000);
-  f.Track(0, {0x44, kQvTestOpEnd});
+  f.Track(0, {0x4F, kQvTestOpEnd});
   QvTestBattleRomInstall image(f.rom);
   f.Arm();
-  EXPECT_TRUE(Has(f.Frame(0), "t0 STOP unknown op 44"));
+  EXPECT_TRUE(Has(f.Frame(0), "t0 STOP unknown op 4F"));
   EXPECT_EQ(f.rig.ctx->ascStopFlag, 1);
   EXPECT_EQ(f.rig.ctx->ascArmed, 0);
 }

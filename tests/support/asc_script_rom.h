@@ -20,13 +20,14 @@ inline constexpr int32_t kQvTestAscPartyItems = 0x0D63F0;
 inline constexpr int32_t kQvTestAscEnemyAttacks = 0x0D5FF0, kQvTestAscEnemyTechs = 0x0D61F0;
 inline constexpr int32_t kQvTestAscPartyBank = 0x0E0000, kQvTestAscEnemyBank = 0x0D0000;
 
-// The op set the tests use (made-up op bytes and handlers).
+// The op set the tests use (made-up handlers; the steps sit on op bytes no
+// op table serves, so they do nothing but step).
 inline constexpr uint8_t kQvTestOpEnd = 0x01;        // track end ($4CF0)
 inline constexpr uint8_t kQvTestOpActionEnd = 0x02;  // action end ($4CF7)
-inline constexpr uint8_t kQvTestOpStep = 0x40;       // length 2, does not chain
-inline constexpr uint8_t kQvTestOpChain = 0x41;      // length 1, chains
-inline constexpr uint8_t kQvTestOpUnknown = 0x42;    // a handler without a length (RTS first)
-inline constexpr uint8_t kQvTestOpStep3 = 0x43;      // length 3, does not chain
+inline constexpr uint8_t kQvTestOpStep = 0x4B;       // length 2, does not chain
+inline constexpr uint8_t kQvTestOpChain = 0x4C;      // length 1, chains
+inline constexpr uint8_t kQvTestOpUnknown = 0x4D;    // a handler without a length (RTS first)
+inline constexpr uint8_t kQvTestOpStep3 = 0x4E;      // length 3, does not chain
 
 // The table entry of op only.
 void QvTestAscOpHandler(QvTestRom& rom, int32_t op, uint16_t handler);
