@@ -41,7 +41,7 @@ TEST(BattleEndToEnd, AWonBattleAppliesItsRewardsAndReachesTheModuleExit) {
   QvBattleWr8(rig.w, 0x2600 + 0x12, 10);
   QvBattleWr16(rig.w, 0x2600 + 0x2B, 100);
   rig.Init();
-  rig.ctx->cmbPlaced = 1;  // as the combatant movement leaves them: the sheet cycle runs
+  ASSERT_EQ(rig.ctx->cmbPlaced, 1);  // placed at the start: the sheet cycle runs
   QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, 0);
   rig.ctx->rewardXp = 150;
   rig.ctx->rewardGold = 77;
@@ -64,7 +64,7 @@ TEST(BattleEndToEnd, APartyDownAtTheStartLosesThroughTheDefeatPath) {
   QvTestEnv mash("QV_BATTLE_MASHA", "1");
   QvBattleFrameRig rig{1, 1};
   rig.Init();
-  rig.ctx->cmbPlaced = 1;  // as the combatant movement leaves them: the sheet cycle runs
+  ASSERT_EQ(rig.ctx->cmbPlaced, 1);  // placed at the start: the sheet cycle runs
   QvBattleWr16(rig.w, 0x5E2D + 0x03, 0);
   const int32_t frames = RunToHudClose(rig, 3000);
   ASSERT_GT(frames, 81);
