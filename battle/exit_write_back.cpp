@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "battle/battle_frame.h"
+#include "battle/battle_items.h"
 #include "battle/battle_status.h"
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kItemList = 0x1580;  // 256 entries of 5 bytes: +0 id, +3 count
 constexpr uint32_t kBagIds = 0x2400, kBagCounts = 0x2500;
 
 // The game's own reach, kept: the two are said once a process.
@@ -60,8 +60,8 @@ void ItemRefunds(QvWram* w) {
     if (!(flags & 0x40)) continue;
     QvBattleWr8(w, rec + 1, flags & ~0x40u);
     const uint8_t item = QvBattleRd8(w, rec + 6);
-    for (uint32_t e = 0; e < 256; e++) {
-      const uint32_t at = kItemList + 5 * e;
+    for (uint32_t e = 0; e < uint32_t(kQvBattleItemEntries); e++) {
+      const uint32_t at = kQvBattleItemList + 5 * e;
       if (QvBattleRd8(w, at) != item) continue;
       QvBattleWr8(w, at + 3, QvBattleRd8(w, at + 3) + 1u);
       break;
@@ -80,10 +80,10 @@ int32_t BagFind(const QvWram* w, uint8_t id) {
 // slot, and with none left the write-back stops there, as the game's does.
 void BagBack(const QvBattleContext* ctx) {
   QvWram* w = ctx->wram;
-  for (uint32_t e = 0; e < 256; e++) {
-    const uint8_t id = QvBattleRd8(w, kItemList + 5 * e);
+  for (uint32_t e = 0; e < uint32_t(kQvBattleItemEntries); e++) {
+    const uint8_t id = QvBattleRd8(w, kQvBattleItemList + 5 * e);
     if (!id) continue;
-    const uint8_t count = QvBattleRd8(w, kItemList + 5 * e + 3);
+    const uint8_t count = QvBattleRd8(w, kQvBattleItemList + 5 * e + 3);
     int32_t b = BagFind(w, id);
     if (b >= 0) {
       QvBattleWr8(w, kBagCounts + uint32_t(b), count);
