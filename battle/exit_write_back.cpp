@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint32_t kBagIds = 0x2400, kBagCounts = 0x2500;
 
-// The game's own reach, kept: the two are said once a process.
+// Two of the game's own ways are kept, and each is said once a process.
 int g_char7Said, g_bagFullSaid;
 
 void SayOnce(int* said, const QvBattleContext* ctx, const char* what) {

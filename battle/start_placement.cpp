@@ -252,7 +252,8 @@ void QvBattleCmbScreenPos(const QvBattleContext* ctx, int32_t i, int32_t* x, int
     py = 129;
   } else if (w && i <= 10) {
     const uint32_t e = i < 3 ? SeatLayout(i) : SlotLayout(i - 3);
-    // An enemy staged in any other form than 0 starts its numbers mid-screen.
+    // An enemy whose stage byte is not 0 (an empty slot among them) starts
+    // its numbers mid-screen.
     if (i < 3 || QvBattleRd8(w, e + 6) == 0) {
       px = ctx->cmbPlaced ? QvBattleRd8(w, 0x1D0C + uint32_t(i)) : LayoutX(w, e);
       py = (ctx->cmbPlaced ? QvBattleRd8(w, 0x1D23 + uint32_t(i)) : LayoutY(w, e)) - 15;

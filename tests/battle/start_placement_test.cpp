@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "battle/battle_module.h"
@@ -243,8 +244,9 @@ TEST_F(Placement, TheFaceTraceNamesTheStartFacingsAndPositions) {
   rig->ctx->frame = 3;
   testing::internal::CaptureStderr();
   Place();
-  const std::string out = testing::internal::GetCapturedStderr();
+  std::string out = testing::internal::GetCapturedStderr();
   QvBattlePlacementTestReset();
+  out = out.substr(std::min(out.find("pcface"), out.size()));  // past the stand-ins' notes
   const std::string want = "pcface ENTRY f3 fac=" + std::to_string(Get(0x96DB)) + "," + std::to_string(Get(0x96DC)) +
                            "," + std::to_string(Get(0x96DD)) + " tavin=(156,122) e0=(64,80)\n";
   EXPECT_EQ(out, want);
