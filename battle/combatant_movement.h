@@ -5,6 +5,10 @@
 
 #include "battle/battle_context.h"
 
+// The body half-width and height of combatant c (0-10): bytes 7 and 8 of
+// the enemy id's graphics header, 8 for a party seat and without the headers.
+uint8_t QvBattleBodyHalfWidth(int32_t c, int32_t id);
+uint8_t QvBattleBodyHeight(int32_t c, int32_t id);
 // The movement bases from the live positions.
 void QvBattleMoveBasesSync(QvBattleContext* ctx);
 // The movement think.

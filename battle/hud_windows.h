@@ -17,3 +17,5 @@ void QvBattleHudPartyDraw(QvWram* w);
 void QvBattleHudTwoRowText(QvWram* w);
 // The HUD's frame tiles reloaded from the ROM.
 void QvBattleHudFrameTiles(QvWram* w);
+// The window map's template written into the work RAM at $7FFD.
+void QvBattleHudWindowMapInitWram(QvWram* w);

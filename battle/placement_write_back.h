@@ -16,3 +16,7 @@ void QvBattleLoaderPtrs(QvWram* w);
 void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t path);
 // The HUD position of combatant i, where its damage number starts.
 void QvBattleCmbScreenPos(const QvBattleContext* ctx, int32_t i, int32_t* x, int32_t* y);
+// Tests only: QV_BATTLE_FACETRACE is read again.
+void QvBattlePlacementTestReset();
+// Tests only: the write-back's once-a-process lines are said again.
+void QvBattleWriteBackTestReset();

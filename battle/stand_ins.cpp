@@ -111,16 +111,15 @@ int32_t QvBattleHudMsgWaitKind(const QvBattleContext* /*ctx*/, int32_t /*newMess
   return 0;  // no wait
 }
 
-// ---- placement write back ----
-QV_BATTLE_STAND_IN(QvBattlePlacementInit);
-void QvBattlePlacementInit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePlacementInit);
+// ---- placement and exit write-back: what they call ----
+QV_BATTLE_STAND_IN(QvBattleHudWindowMapInitWram);
+void QvBattleHudWindowMapInitWram(QvWram* /*w*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudWindowMapInitWram);
 }
 
-QV_BATTLE_STAND_IN(QvBattleExitWriteBack);
-void QvBattleExitWriteBack(QvBattleContext* ctx, int32_t /*path*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleExitWriteBack);
-  if (ctx) ctx->moduleTailRan = 1;
+QV_BATTLE_STAND_IN(QvBattleExitSave);
+void QvBattleExitSave(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleExitSave);  // the layout record stays as the field left it
 }
 
 // ---- effect programs ----
@@ -351,14 +350,6 @@ int32_t QvBattleEnemyStageCheck() {
 }
 
 // ---- turn end and the command scheduler: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleCmbScreenPos);
-void QvBattleCmbScreenPos(const QvBattleContext* /*ctx*/, int32_t /*i*/, int32_t* x, int32_t* y) {
-  QvBattleStandInSay(&qvStandIn_QvBattleCmbScreenPos);
-  // The place of a combatant the layout does not know.
-  if (x) *x = 136;
-  if (y) *y = 96;
-}
-
 QV_BATTLE_STAND_IN(QvBattleHudFrameTiles);
 void QvBattleHudFrameTiles(QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudFrameTiles);

@@ -3,7 +3,10 @@
 // end paths together.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "battle/battle_module.h"
+#include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
@@ -41,7 +44,7 @@ TEST(BattleEndToEnd, AWonBattleAppliesItsRewardsAndReachesTheModuleExit) {
   QvBattleWr8(rig.w, 0x2600 + 0x12, 10);
   QvBattleWr16(rig.w, 0x2600 + 0x2B, 100);
   rig.Init();
-  rig.ctx->cmbPlaced = 1;  // as the combatant movement leaves them: the sheet cycle runs
+  ASSERT_EQ(rig.ctx->cmbPlaced, 1);  // placed at the start: the sheet cycle runs
   QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, 0);
   rig.ctx->rewardXp = 150;
   rig.ctx->rewardGold = 77;
@@ -60,11 +63,57 @@ TEST(BattleEndToEnd, AWonBattleAppliesItsRewardsAndReachesTheModuleExit) {
   EXPECT_STREQ(rig.ctx->eventName, "hud-close-arm");
 }
 
+// The same victory, traced: the write-back runs once, on the victory's path,
+// and leaves the seat's record (its experience and level) in character 0's
+// and the battle list's count and the drop in the bag.
+TEST(BattleEndToEnd, AWonBattleWritesThePartyAndTheBagBackOnce) {
+  QvTestEnv mash("QV_BATTLE_MASHA", "1");
+  QvTestRom rom = QvTestRomMake();
+  for (int32_t l = 1; l <= 99; l++) QvTestResultsXpNeed(rom, l, 100);
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig{1, 1};
+  QvBattleWr8(rig.w, 0x2600 + 0x12, 10);
+  QvBattleWr16(rig.w, 0x2600 + 0x2B, 100);
+  QvBattleWr8(rig.w, 0x2400 + 3, 0xC4);
+  QvBattleWr8(rig.w, 0x2500 + 3, 5);
+  rig.Init();
+  QvBattleWr8(rig.w, 0x1580, 0xC4);  // two of the five were used in the battle
+  QvBattleWr8(rig.w, 0x1580 + 3, 3);
+  QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, 0);
+  rig.ctx->rewardXp = 150;
+  rig.ctx->dropItems[0] = 0x21;
+  rig.ctx->dropCount = 1;
+  QvTestEnv trace("QV_BATTLE_TRACE", "1");
+  QvBattleTraceTestReset();
+  testing::internal::CaptureStderr();
+  const int32_t frames = RunToHudClose(rig, 3000);
+  for (int32_t n = 0; n < 120 && !rig.Step(); n++) {
+  }
+  const std::string out = testing::internal::GetCapturedStderr();
+  QvBattleTraceTestReset();
+  ASSERT_GT(frames, 0);
+  EXPECT_EQ(rig.ctx->endKind, kQvBattleEndVictory);
+  EXPECT_EQ(rig.ctx->moduleTailRan, 1);
+  const size_t at = out.find("battle-module-tail f");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(out.find("battle-module-tail f", at + 1), std::string::npos);
+  EXPECT_NE(out.find(" path=0\n", at), std::string::npos);
+  EXPECT_EQ(QvBattleRd16(rig.w, 0x2600 + 0x13), 150);
+  EXPECT_EQ(QvBattleRd8(rig.w, 0x2600 + 0x12), 11);
+  EXPECT_EQ(QvBattleRd8(rig.w, 0x2400 + 3), 0xC4);
+  EXPECT_EQ(QvBattleRd8(rig.w, 0x2500 + 3), 3);
+  int32_t drops = 0;
+  for (uint32_t b = 0; b < 256; b++)
+    if (QvBattleRd8(rig.w, 0x2400 + b) == 0x21) drops += QvBattleRd8(rig.w, 0x2500 + b);
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(QvBattleRd8(rig.w, 0xB2AF) & 0x20, 0x20);
+}
+
 TEST(BattleEndToEnd, APartyDownAtTheStartLosesThroughTheDefeatPath) {
   QvTestEnv mash("QV_BATTLE_MASHA", "1");
   QvBattleFrameRig rig{1, 1};
   rig.Init();
-  rig.ctx->cmbPlaced = 1;  // as the combatant movement leaves them: the sheet cycle runs
+  ASSERT_EQ(rig.ctx->cmbPlaced, 1);  // placed at the start: the sheet cycle runs
   QvBattleWr16(rig.w, 0x5E2D + 0x03, 0);
   const int32_t frames = RunToHudClose(rig, 3000);
   ASSERT_GT(frames, 81);

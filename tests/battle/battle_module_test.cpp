@@ -357,11 +357,12 @@ TEST(BattleModule, SnapReadAnswersNothingBeforeASnapshotIsCommitted) {
 }
 
 TEST(BattleModule, SheetCountersMoveOnlyForTheirCombatant) {
-  const uint32_t before = QvBattleSheetGen(4);
+  // The counters are process-wide: every placed battle raises the enemies'.
+  const uint32_t before = QvBattleSheetGen(4), other = QvBattleSheetGen(5);
   QvBattleSheetGenRaise(4);
   QvBattleSheetGenRaise(11);
   EXPECT_EQ(QvBattleSheetGen(4), before + 1);
-  EXPECT_EQ(QvBattleSheetGen(5), 0u);
+  EXPECT_EQ(QvBattleSheetGen(5), other);
 }
 
 }  // namespace

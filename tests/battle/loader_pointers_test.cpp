@@ -63,6 +63,25 @@ TEST_F(LoaderPtrs, SeatsReadTheirCharactersEntriesAndEnemiesTheirHeaders) {
   EXPECT_EQ(Ptr(*rig, 0x1C57, 3), 0u);  // an empty slot is left alone
 }
 
+// Seats 1 and 2 hold nobody ($80): x = 0 and y = 2x + $80, so they read the
+// P0 and P1 entries at $80 and the first words of the two tables.
+TEST_F(LoaderPtrs, AnEmptySeatStillTakesTheEntriesItsByteSelects) {
+  QvTestRomPutPtr(rom, 0x242000 + 0x80, 0xC11111);
+  QvTestRomPutPtr(rom, 0x242300 + 0x80, 0xC22222);
+  QvTestRom16(0x242600, 0x0800);
+  QvTestRom16(0x242602, 0x0810);
+  QvTestRom16(0x242800, 0x0900);
+  QvTestBattleRomInstall install(rom);
+  QvBattleLoaderPtrs(rig->w);
+  for (uint32_t s : {1u, 2u}) {
+    EXPECT_EQ(Ptr(*rig, 0x1C57, s), 0xC11111u) << s;
+    EXPECT_EQ(Ptr(*rig, 0x1C78, s), 0xC22222u) << s;
+    EXPECT_EQ(Ptr(*rig, 0x1C99, s), 0xE40800u) << s;
+    EXPECT_EQ(Ptr(*rig, 0x1CBA, s), 0xE40900u) << s;
+    EXPECT_EQ(Count(*rig, s), 4u) << s;
+  }
+}
+
 TEST_F(LoaderPtrs, NothingWithoutTheWholeTables) {
   for (int32_t len : {0, 0x24FFFF}) {
     QvTestBattleRomInstall install(rom, len);

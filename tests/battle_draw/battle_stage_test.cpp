@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "battle/battle_module.h"
+#include "battle/placement_write_back.h"
 #include "battle_draw/battle_return.h"
 #include "battle_draw/battle_saved.h"
 #include "battle_draw/module_link.h"
@@ -508,6 +509,25 @@ TEST_F(BattleStage, AScriptsBattleIsStagedSteppedAndEndedByTheRequest) {
   // The script waits on its $D8 until the battle's end answers the request.
   QvVmStep(f.s, 0);
   EXPECT_EQ(f.s->vm[0].ip, f.mainAt);
+}
+
+// The module's own set-up places the staged combatants where the staging's
+// layout record put them: the party seat, an enemy and its body-test byte.
+TEST_F(BattleStage, AStagedBattleStandsItsCombatantsWhereTheLayoutPutThem) {
+  QvBattleModuleSet(nullptr);
+  f.Request();
+  Stage(1);
+  ASSERT_EQ(started, 1);
+  EXPECT_EQ(ctx->cmbPlaced, 1);
+  EXPECT_EQ(Ram(0x1D0C, 1), Bytes{0x45});
+  EXPECT_EQ(Ram(0x1D23, 1), Bytes{0x63});
+  EXPECT_EQ(Ram(0x1D0C + 5, 1), Bytes{0x68});  // slot 2
+  EXPECT_EQ(Ram(0x1D23 + 5, 1), Bytes{0x4F});
+  EXPECT_EQ(Ram(0x9FF7 + 3, 1), Bytes{0x80});  // slot 0's layout byte 7 is $C3
+  int32_t x = 0, y = 0;
+  QvBattleCmbScreenPos(ctx.get(), 5, &x, &y);
+  EXPECT_EQ(x, 0x68);
+  EXPECT_EQ(y, 0x4F - 15);
 }
 
 }  // namespace
