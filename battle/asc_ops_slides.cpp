@@ -21,12 +21,16 @@ uint32_t Slot(const QvBattleContext* ctx, int32_t t) {
   return t >= 8 ? uint32_t(t + 3) : uint32_t(ctx->ascTrackRole[t]);
 }
 
-// An object track's object starts from its position with the high bytes 0.
-void ObjRewrite(QvBattleContext* ctx, int32_t t, int32_t x, int32_t y) {
+// An object track's object starts from (x, y): its low position bytes, and
+// with homing its high bytes 0 as well.
+void ObjRewrite(QvBattleContext* ctx, int32_t t, int32_t x, int32_t y, int clearHigh) {
   const uint32_t k = uint32_t(t - 8);
   QvAscLatchObjPos(ctx, t);
-  QvBattleWr16(ctx->wram, 0xA240 + 2 * k, uint16_t(x & 0xFF));
-  QvBattleWr16(ctx->wram, 0xA250 + 2 * k, uint16_t(y & 0xFF));
+  QvBattleWr8(ctx->wram, 0xA240 + 2 * k, uint8_t(x));
+  QvBattleWr8(ctx->wram, 0xA250 + 2 * k, uint8_t(y));
+  if (!clearHigh) return;
+  QvBattleWr8(ctx->wram, 0xA241 + 2 * k, 0);
+  QvBattleWr8(ctx->wram, 0xA251 + 2 * k, 0);
 }
 
 // A combatant's position written again, through the latch.
@@ -139,7 +143,7 @@ int32_t QvAscOpHoming(QvBattleContext* ctx, QvAscOp* op) {
   int32_t x = 0, y = 0;
   if (!QvBattleRd8(w, 0xA33A + u)) {
     QvAscObjLow(ctx, t - 8, &x, &y);
-    ObjRewrite(ctx, t, x, y);
+    ObjRewrite(ctx, t, x, y, 1);
     const int32_t b = QvBattleBearing(x, y, px, py);
     const int32_t h = head == 0xFF ? QvBattleRd8(w, 0xA5AD + u) : head;
     const int32_t dir = QvAscTurnDir(h, b);
@@ -224,7 +228,7 @@ int32_t QvAscOpHopSlide(QvBattleContext* ctx, QvAscOp* op) {
     QvBattleWr8(w, 0xA19D + i, 0);
   } else {
     const uint32_t u = uint32_t(t);
-    ObjRewrite(ctx, t, fx, fy);
+    ObjRewrite(ctx, t, fx, fy, 0);
     const uint8_t b = QvBattleBearing(fx, fy, px, py);
     QvBattleWr8(w, 0xA327 + u, uint8_t(speed));
     QvBattleWr8(w, 0xA34D + u, b);
@@ -287,7 +291,7 @@ int32_t QvAscOpSlideMid(QvBattleContext* ctx, QvAscOp* op) {
     return kQvAscAdvance;
   }
   const uint32_t u = uint32_t(t);
-  ObjRewrite(ctx, t, fx, fy);
+  ObjRewrite(ctx, t, fx, fy, 0);
   int32_t sx = 0, sy = 0;
   const int32_t far = QvAscLineSteps(fx, fy, ax, ay, &sx, &sy);
   QvBattleWr16(w, 0xAAFE, uint16_t(far));

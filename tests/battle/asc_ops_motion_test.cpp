@@ -583,6 +583,7 @@ TEST(AscHopSlideOps, AnObjectSlidesToTheApexInItsOwnFrames) {
   f.rig.Set(0xAAF9, 50);
   f.rig.Set(0xAAFA, 80);
   f.Set16(0xAAFC, 36);
+  f.Set16(0xA240, 0x0177);  // only the low byte is the track's
   QvAscOp o = OpsFixture::Op(8, 0xD3);
   int32_t outcome = -1;
   const std::string out = f.Traced(o, &outcome);
@@ -592,7 +593,7 @@ TEST(AscHopSlideOps, AnObjectSlidesToTheApexInItsOwnFrames) {
   EXPECT_EQ(f.rig.Get(0xABEE + 8), 10);
   EXPECT_EQ(f.Get16(0xA88E + 16), 0x0400);
   EXPECT_EQ(f.Get16(0xA8B4 + 16), 0xFE00);
-  EXPECT_EQ(f.Get16(0xA240), 10);
+  EXPECT_EQ(f.Get16(0xA240), 0x010A);
   EXPECT_EQ(f.rig.Get(0xA386 + 8), 50);
   EXPECT_EQ(f.rig.Get(0xA870 + 8), 0);
   EXPECT_EQ(f.rig.Get(0xA2B0), 50);
