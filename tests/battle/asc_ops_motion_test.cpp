@@ -272,13 +272,16 @@ TEST(AscSlideOps, AnUnresolvedCodeAdvancesWithoutMoving) {
   EXPECT_EQ(f.C().ascBgSlide[0], 0);
 }
 
-// Track 0 and track 4 each slide with op 12, then step once and end.
-struct SlideRun {
+// A party script of tracks 0 and 4 over the test op set and the moving
+// ops 12, A8, 04 and D4.
+struct ScriptRun {
   OpsFixture f;
-  SlideRun() {
+  ScriptRun() {
     QvTestAscOpSet(f.rom);
     QvTestAscOp(f.rom, 0x12, 0x9100, 2, false);
     QvTestAscOp(f.rom, 0xA8, 0x9110, 2, false);
+    QvTestAscOp(f.rom, 0x04, 0x9120, 2, false);
+    QvTestAscOp(f.rom, 0xD4, 0x9130, 1, false);
     const uint16_t starts[] = {0x2000, 0x2400};
     QvTestAscScript(f.rom, kQvTestAscPartyTechs, 5, kQvTestAscPartyBank, 0x1000, 0x8800, 0, starts);
   }
@@ -300,40 +303,40 @@ struct SlideRun {
 };
 
 TEST(AscSlideOps, OpTwelveOnTrackFourGoesOnWhileAnotherTrackWaitsForItsSlide) {
-  SlideRun r;
+  ScriptRun r;
   r.Track(0, {0x12, 0x18, kQvTestOpStep, 0, kQvTestOpEnd});
   r.Track(4, {0x12, 0x18, kQvTestOpStep, 0, kQvTestOpEnd});
   QvTestBattleRomInstall image(r.f.rom);
   r.Arm();
   QvBattleContext& c = r.f.C();
   r.Frame(0);
-  EXPECT_EQ(c.ascTrackIp[4], SlideRun::Ip(4, 2));  // advanced in the frame it started
+  EXPECT_EQ(c.ascTrackIp[4], ScriptRun::Ip(4, 2));  // advanced in the frame it started
   EXPECT_EQ(c.ascBgSlide[4], 1);
-  EXPECT_EQ(c.ascTrackIp[0], SlideRun::Ip(0, 0));
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 0));
   EXPECT_EQ(c.ascTrackMoveWait[0], 1);
   EXPECT_EQ(c.ascTrackPendLen[0], 2);
   // Both slides have steps to go.
   c.ascTrackSlideLeft[0] = c.ascTrackSlideLeft[4] = 5;
   c.ascTrackMoveDone[0] = 0;
   r.Frame(1);
-  EXPECT_EQ(c.ascTrackIp[4], SlideRun::Ip(4, 4));
+  EXPECT_EQ(c.ascTrackIp[4], ScriptRun::Ip(4, 4));
   EXPECT_EQ(c.ascBgSlide[4], 1);
   r.Frame(2);
   EXPECT_EQ(c.ascTrackRunning[4], 0);
-  EXPECT_EQ(c.ascTrackIp[0], SlideRun::Ip(0, 0));
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 0));
   // The slide's last step.
   c.ascTrackSlideLeft[0] = 0;
   c.ascTrackMoveDone[0] = 1;
   r.Frame(3);
-  EXPECT_EQ(c.ascTrackIp[0], SlideRun::Ip(0, 2));
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 2));
   r.Frame(4);
-  EXPECT_EQ(c.ascTrackIp[0], SlideRun::Ip(0, 4));
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 4));
   r.Frame(5);
   EXPECT_EQ(c.ascArmed, 0);
 }
 
 TEST(AscForwardOps, AForwardMoveHandsItsLengthToTheTracksWait) {
-  SlideRun r;
+  ScriptRun r;
   r.Track(0, {0xA8, 6, kQvTestOpStep, 0, kQvTestOpEnd});
   r.Track(4, {kQvTestOpEnd});
   QvTestBattleRomInstall image(r.f.rom);
@@ -342,15 +345,41 @@ TEST(AscForwardOps, AForwardMoveHandsItsLengthToTheTracksWait) {
   r.Frame(0);
   EXPECT_EQ(c.ascFwdActive[0], 1);
   EXPECT_EQ(c.ascFwdCount[0], 6);
-  EXPECT_EQ(c.ascTrackIp[0], SlideRun::Ip(0, 0));
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 0));
   r.Frame(1);
-  EXPECT_EQ(c.ascTrackIp[0], SlideRun::Ip(0, 0));  // running
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 0));  // running
   c.ascFwdEnded[0] = 1;
   r.Frame(2);
   EXPECT_EQ(c.ascFwdActive[0], 0);
-  EXPECT_EQ(c.ascTrackIp[0], SlideRun::Ip(0, 2));
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 2));
   r.Frame(3);
-  EXPECT_EQ(c.ascTrackIp[0], SlideRun::Ip(0, 4));
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 4));
+}
+
+TEST(AscPoseOps, APoseHoldAndACountDownKeepTheTrackOnTheirOpAcrossFrames) {
+  ScriptRun r;
+  r.Track(0, {0x04, 0x21, 0xD4, kQvTestOpStep, 0, kQvTestOpEnd});
+  r.Track(4, {kQvTestOpEnd});
+  QvTestBattleRomInstall image(r.f.rom);
+  r.Arm();
+  QvBattleContext& c = r.f.C();
+  r.f.Set16(0xAAFC, 2);
+  r.Frame(0);
+  r.Frame(1);
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 0));
+  EXPECT_EQ(c.ascPoseHold[0], 1);
+  c.ascPoseMode[0] = 0;  // the pose ticker's pass
+  r.Frame(2);
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 2));
+  r.Frame(3);
+  r.Frame(4);
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 2));
+  EXPECT_EQ(r.f.Get16(0xAAFC), 0);
+  r.Frame(5);
+  EXPECT_EQ(c.ascTrackIp[0], ScriptRun::Ip(0, 3));
+  r.Frame(6);
+  r.Frame(7);
+  EXPECT_EQ(c.ascArmed, 0);
 }
 
 // ---- homing ----
