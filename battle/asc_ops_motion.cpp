@@ -257,6 +257,8 @@ int32_t OpAfterimage(QvBattleContext* ctx, QvAscOp* op) {
 
 }  // namespace
 
+// One row a family: the first and last op byte it serves.
+// clang-format off
 const QvAscOpRow kQvAscMotionOps[] = {
     {0x02, 0x02, OpPoseLoop},
     {0x03, 0x06, OpPosePlay},
@@ -281,3 +283,4 @@ const QvAscOpRow kQvAscMotionOps[] = {
     {0xD8, 0xD8, OpShake},
     {0, 0, nullptr},
 };
+// clang-format on

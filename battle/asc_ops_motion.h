@@ -8,16 +8,16 @@
 #include "battle/asc_ops.h"
 
 // Slides, hops over slides, homing, route walks, hop-slides and move waits.
-int32_t QvAscOpSlide(QvBattleContext* ctx, QvAscOp* op);        // 10-12, 98-9D
-int32_t QvAscOpHoming(QvBattleContext* ctx, QvAscOp* op);       // 15
-int32_t QvAscOpWalk(QvBattleContext* ctx, QvAscOp* op);         // 16-18
-int32_t QvAscOpHopSlide(QvBattleContext* ctx, QvAscOp* op);     // D2
-int32_t QvAscOpSlideMid(QvBattleContext* ctx, QvAscOp* op);     // D3
-int32_t QvAscOpMoveWait(QvBattleContext* ctx, QvAscOp* op);     // D4-D6
-int32_t QvAscOpStoreAlong(QvBattleContext* ctx, QvAscOp* op);   // D7
+int32_t QvAscOpSlide(QvBattleContext* ctx, QvAscOp* op);       // 10-12, 98-9D
+int32_t QvAscOpHoming(QvBattleContext* ctx, QvAscOp* op);      // 15
+int32_t QvAscOpWalk(QvBattleContext* ctx, QvAscOp* op);        // 16-18
+int32_t QvAscOpHopSlide(QvBattleContext* ctx, QvAscOp* op);    // D2
+int32_t QvAscOpSlideMid(QvBattleContext* ctx, QvAscOp* op);    // D3
+int32_t QvAscOpMoveWait(QvBattleContext* ctx, QvAscOp* op);    // D4-D6
+int32_t QvAscOpStoreAlong(QvBattleContext* ctx, QvAscOp* op);  // D7
 // Orbits and forward moves.
-int32_t QvAscOpOrbit(QvBattleContext* ctx, QvAscOp* op);        // C0-C3
-int32_t QvAscOpForward(QvBattleContext* ctx, QvAscOp* op);      // A2, A8, A9
+int32_t QvAscOpOrbit(QvBattleContext* ctx, QvAscOp* op);    // C0-C3
+int32_t QvAscOpForward(QvBattleContext* ctx, QvAscOp* op);  // A2, A8, A9
 
 // The motion ops' shared view of the game state.
 // 1 for a combatant index 0-10.

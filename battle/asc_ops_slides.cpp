@@ -98,7 +98,8 @@ int32_t QvAscOpHoming(QvBattleContext* ctx, QvAscOp* op) {
   const int32_t t = op->t, head = op->a1;
   int32_t px = 0, py = 0;
   if (!QvAscTargetStore(ctx, t, op->a2, &px, &py)) {
-    if (op->trace) fprintf(stderr, "asc f%d rel=%d t%d op 15 tt=%02X unresolved -- inert\n", ctx->frame, op->rel, t, op->a2);
+    if (op->trace)
+      fprintf(stderr, "asc f%d rel=%d t%d op 15 tt=%02X unresolved -- inert\n", ctx->frame, op->rel, t, op->a2);
     return kQvAscAdvance;
   }
   if (t < 8) {
@@ -212,7 +213,8 @@ int32_t QvAscOpHopSlide(QvBattleContext* ctx, QvAscOp* op) {
   if (t == 4) return kQvAscAdvance;
   int32_t px = 0, py = 0;
   if (!QvAscTargetStore(ctx, t, op->a1, &px, &py)) {
-    if (op->trace) fprintf(stderr, "asc f%d rel=%d t%d D2 tt=%02X unresolved -- inert\n", ctx->frame, op->rel, t, op->a1);
+    if (op->trace)
+      fprintf(stderr, "asc f%d rel=%d t%d D2 tt=%02X unresolved -- inert\n", ctx->frame, op->rel, t, op->a1);
     return kQvAscAdvance;
   }
   int32_t fx = 0, fy = 0, sx = 0, sy = 0;
@@ -259,9 +261,10 @@ int32_t QvAscOpHopSlide(QvBattleContext* ctx, QvAscOp* op) {
               "AAFC=%d\n",
               ctx->frame, op->rel, t, int32_t(i), op->a1, fx, fy, px, py, mx, my, sx, sy, speed, arc);
     else
-      fprintf(stderr,
-              "asc f%d rel=%d t%d HOPSLIDE tt=%02X from=(%d,%d) to=(%d,%d) mid=(%d,%d) step=%04X/%04X speed=%d AAFC=%d\n",
-              ctx->frame, op->rel, t, op->a1, fx, fy, px, py, mx, my, sx, sy, speed, arc);
+      fprintf(
+          stderr,
+          "asc f%d rel=%d t%d HOPSLIDE tt=%02X from=(%d,%d) to=(%d,%d) mid=(%d,%d) step=%04X/%04X speed=%d AAFC=%d\n",
+          ctx->frame, op->rel, t, op->a1, fx, fy, px, py, mx, my, sx, sy, speed, arc);
   }
   return kQvAscAdvance;
 }
@@ -373,7 +376,8 @@ int32_t QvAscOpStoreAlong(QvBattleContext* ctx, QvAscOp* op) {
   if (t == 4) return kQvAscAdvance;
   int32_t px = 0, py = 0;
   if (!QvAscTargetStore(ctx, t, op->a2, &px, &py)) {
-    if (op->trace) fprintf(stderr, "asc f%d rel=%d t%d D7 tt=%02X unresolved -- inert\n", ctx->frame, op->rel, t, op->a2);
+    if (op->trace)
+      fprintf(stderr, "asc f%d rel=%d t%d D7 tt=%02X unresolved -- inert\n", ctx->frame, op->rel, t, op->a2);
     return kQvAscAdvance;
   }
   int32_t fx = 0, fy = 0, sx = 0, sy = 0;

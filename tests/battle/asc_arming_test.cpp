@@ -53,10 +53,10 @@ struct HopCase {
 
 TEST(AscHopArm, TheStepIsTheTopOverHalfTheLongerDistance) {
   const HopCase cases[] = {
-      {110, 100, 1, 65535 / 5, 65535},  // d = 10
-      {110, 100, 2, 32767 / 5, 32767},  // kind 2 rises half as high
-      {100, 140, 6, 65535 / 20, 65535}, // the longer axis counts
-      {101, 100, 1, 65535, 65535},      // d < 2: the whole top in one step
+      {110, 100, 1, 65535 / 5, 65535},   // d = 10
+      {110, 100, 2, 32767 / 5, 32767},   // kind 2 rises half as high
+      {100, 140, 6, 65535 / 20, 65535},  // the longer axis counts
+      {101, 100, 1, 65535, 65535},       // d < 2: the whole top in one step
       {100, 100, 2, 65535, 32767},
   };
   for (const HopCase& c : cases) {
@@ -180,9 +180,8 @@ struct LineCase {
 
 TEST(AscLineSteps, TheLongerAxisStepsWholePixels) {
   const LineCase cases[] = {
-      {10, 10, 50, 30, 0x0100, 0x0080, 40},  {50, 30, 10, 10, 0xFF00, 0xFF80, 40},
-      {10, 10, 20, 50, 0x0040, 0x0100, 40},  {20, 50, 10, 10, 0xFFC0, 0xFF00, 40},
-      {0, 0, 255, 255, 0x0100, 0x0100, 255}, {7, 7, 7, 7, 0x0100, 0x0000, 0},
+      {10, 10, 50, 30, 0x0100, 0x0080, 40}, {50, 30, 10, 10, 0xFF00, 0xFF80, 40},  {10, 10, 20, 50, 0x0040, 0x0100, 40},
+      {20, 50, 10, 10, 0xFFC0, 0xFF00, 40}, {0, 0, 255, 255, 0x0100, 0x0100, 255}, {7, 7, 7, 7, 0x0100, 0x0000, 0},
   };
   for (const LineCase& c : cases) {
     int32_t sx = 0, sy = 0;

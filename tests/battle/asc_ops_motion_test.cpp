@@ -6,11 +6,11 @@
 
 #include "battle/asc_arm.h"
 #include "battle/asc_latches.h"
+#include "battle/asc_movers.h"
 #include "battle/asc_ops.h"
 #include "battle/asc_run.h"
-#include "battle/battle_trace.h"
-#include "battle/asc_movers.h"
 #include "battle/battle_geometry.h"
+#include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "support/asc_script_rom.h"
 #include "support/battle_geometry_pack.h"
@@ -398,8 +398,9 @@ TEST(AscHomingOps, ArmsEachCombatantThenHoldsUntilAllAreDone) {
   EXPECT_EQ(outcome, kQvAscHold);
   const uint8_t b = QvBattleBearing(40, 40, 128, 128);
   char want[128];
-  snprintf(want, sizeof want, "asc f1 rel=4 t4 HOMING cmb4 from=(40,40) to=(128,128) head=30 bear=%02X dir=%d speed=3\n",
-           b, QvAscTurnDir(0x30, b));
+  snprintf(want, sizeof want,
+           "asc f1 rel=4 t4 HOMING cmb4 from=(40,40) to=(128,128) head=30 bear=%02X dir=%d speed=3\n", b,
+           QvAscTurnDir(0x30, b));
   EXPECT_EQ(out.substr(0, out.find('\n') + 1), want);
   EXPECT_EQ(f.rig.Get(0xAC11 + 4), 0x30);
   EXPECT_EQ(f.rig.Get(0xAC37 + 4), QvAscTurnDir(0x30, b));
