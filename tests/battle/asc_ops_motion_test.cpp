@@ -228,7 +228,10 @@ TEST(AscSlideOps, AnObjectSlideTakesItsBearingAsHeading) {
   f.C().ascTrackY[11] = 10;
   f.rig.Set(0x5D9E, 10);
   f.rig.Set(0x5D9F, 60);
-  EXPECT_EQ(f.Exec(11, 0x11), kQvAscMoveWait);
+  QvAscOp o = OpsFixture::Op(11, 0x11);
+  int32_t outcome = -1;
+  EXPECT_EQ(f.Traced(o, &outcome), "asc f1 rel=4 t11 SLIDE-STORED (10,10)->(10,60) speed=0 n=0\n");
+  EXPECT_EQ(outcome, kQvAscMoveWait);
   const uint8_t b = QvBattleBearing(10, 10, 10, 60);
   EXPECT_EQ(f.C().ascTrackHeading[11], b);
   EXPECT_EQ(f.rig.Get(0xA5AD + 11), b);
@@ -605,6 +608,40 @@ TEST(AscHopSlideOps, ACombatantHopSlideArmsItsMoverAndAdvances) {
   EXPECT_EQ(f.Exec(4, 0xD2, 0x18), kQvAscAdvance);
 }
 
+TEST(AscHopSlideOps, AnObjectHopSlideArmsTheObjectsMoverSlot) {
+  OpsFixture f;
+  f.C().ascTrackX[10] = 40;  // object 2, mover slot 13
+  f.C().ascTrackY[10] = 200;
+  f.C().ascTrackSpeed[10] = 1;
+  f.C().ascTrackRate[10] = 2;
+  f.rig.Set(0xA1D8 + 10, 1);
+  f.Set16(0xA8FA + 26, 0x5555);
+  QvAscOp o = OpsFixture::Op(10, 0xD2, 0x18);
+  int32_t outcome = -1;
+  EXPECT_EQ(f.Traced(o, &outcome),
+            "asc f1 rel=4 t10 HOPSLIDE tt=18 from=(40,200) to=(128,128) mid=(84,100) step=0160/FEE0 speed=1 AAFC=36\n");
+  EXPECT_EQ(outcome, kQvAscAdvance);
+  const uint8_t b = QvBattleBearing(40, 200, 128, 128);
+  EXPECT_EQ(f.rig.Get(0xA240 + 4), 40);
+  EXPECT_EQ(f.rig.Get(0xA250 + 4), 200);
+  EXPECT_EQ(f.rig.Get(0xA360 + 10), 40);
+  EXPECT_EQ(f.rig.Get(0xA373 + 10), 200);
+  EXPECT_EQ(f.rig.Get(0xA327 + 10), 1);
+  EXPECT_EQ(f.rig.Get(0xA301 + 10), 2);
+  EXPECT_EQ(f.rig.Get(0xA34D + 10), b);
+  EXPECT_EQ(f.rig.Get(0xA228 + 10), QvTestFaceCode(b));
+  EXPECT_EQ(f.rig.Get(0xA386 + 10), 128);
+  EXPECT_EQ(f.rig.Get(0xA399 + 10), 128);
+  EXPECT_EQ(f.rig.Get(0xA870 + 10), 4);
+  EXPECT_EQ(f.rig.Get(0xA2EE + 10), 1);
+  EXPECT_EQ(f.rig.Get(0xA1D8 + 10), 0);
+  EXPECT_EQ(f.Get16(0xA88E + 20), 0x0160);
+  EXPECT_EQ(f.Get16(0xA8B4 + 20), 0xFEE0);
+  EXPECT_EQ(f.Get16(0xA92C + 40), 0x7FFF);
+  EXPECT_EQ(f.Get16(0xA8FA + 26), 0);
+  EXPECT_EQ(f.rig.Get(0xA33A + 10), 0);  // the move wait starts it
+}
+
 TEST(AscHopSlideOps, AnObjectSlidesToTheApexInItsOwnFrames) {
   OpsFixture f;
   f.C().ascTrackX[8] = 10;
@@ -768,7 +805,10 @@ TEST(AscOrbitOps, AnObjectOrbitCountsSweepStepsAndNeverEndsWithoutSpeed) {
     EXPECT_EQ(out, want);
     EXPECT_EQ(f.Exec(13, 0xC3, 0x0C, 0xFF, 0x30), kQvAscHold);
     f.rig.Set(0xA1D8 + 13, 1);
-    EXPECT_EQ(f.Exec(13, 0xC3, 0x0C, 0xFF, 0x30), kQvAscAdvance);
+    f.rig.Set(0xA240 + 10, 7);
+    f.rig.Set(0xA250 + 10, 8);
+    EXPECT_EQ(f.Traced(o, &outcome), "asc f1 rel=4 t13 ORBIT-end at=(7,8)\n");
+    EXPECT_EQ(outcome, kQvAscAdvance);
     EXPECT_EQ(f.rig.Get(0xA33A + 13), 0);
   }
 }
