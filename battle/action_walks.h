@@ -17,3 +17,10 @@ int32_t QvBattleActionWalk(QvBattleContext* ctx, int32_t rel);
 // Copies the 16 x 16 battle grid with the cells of present combatants
 // marked 0x40 (free cells 0).
 void QvBattleWalkGridCopy(QvWram* w, uint8_t out[256]);
+
+// Searches and marks a route for combatant walker to (gx, gy) and arms the
+// route follower.
+void QvBattleWalkRouteArm(QvBattleContext* ctx, int32_t walker, int32_t gx, int32_t gy);
+// One frame of the route follower: 1 while the walker moves along the route,
+// 0 when it ended (or nothing is armed, or there is no ROM image).
+int32_t QvBattleWalkFace(QvBattleContext* ctx);

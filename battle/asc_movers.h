@@ -23,3 +23,36 @@ void QvAscOrbitTrace(QvBattleContext* ctx);
 void QvAscM4Trace(QvBattleContext* ctx);
 // 1 while track t's forward move of op A9 or A2 goes on.
 int32_t QvAscFwdStopTest(QvBattleContext* ctx, int32_t t, int32_t rel, int32_t trace);
+
+// ---- Arming, called by the ops ----
+// Track t slides from its position to (x, y) at its speed.
+void QvAscSlideArm(QvBattleContext* ctx, int32_t t, int32_t x, int32_t y);
+// Lays a hop arc of kind over track t's slide from (x0, y0) to (x1, y1):
+// kind 2 rises half as high, kind 0 doubles the pixels; down set makes the
+// arc go down. Nothing on track 4 nor on a combatant track without one.
+void QvAscHopArm(QvBattleContext* ctx, int32_t t, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t kind,
+                 int32_t down);
+// Orbits combatant c (0-10) about the last resolved point ($A2B0, $A2B2) in
+// mover mode 3 or 5: a bit 7 the direction, bits 0-6 the radius; *start the
+// start angle (255: the combatant's heading, written back); sweep * 64 / speed
+// steps.
+void QvAscOrbitCmbArm(QvBattleContext* ctx, int32_t c, int32_t a, int32_t* start, int32_t sweep, int32_t mode);
+// Combatant c (0-10) plays pose animation anim: mode 1 once, 2 in a loop.
+void QvAscPoseArm(QvBattleContext* ctx, int32_t c, int32_t anim, int32_t mode);
+// Effect object k (0-7) plays frame animation anim of the effect.
+void QvAscObjAnimArm(QvBattleContext* ctx, int32_t k, int32_t anim, int32_t mode);
+// The hop-slide's arc from (x0, y0) to (x1, y1): 36 frames at $AAFC, the apex
+// ($AAF9, $AAFA) 64 above the midpoint (0 when less); the steps 4 dx and 4 dy
+// (16-bit) into *stepX, *stepY.
+void QvAscArcSteps(QvBattleContext* ctx, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* stepX,
+                   int32_t* stepY);
+// The 8.8 steps of a line from (x0, y0) to (x1, y1), the longer axis 256 and
+// the other its ratio, signed (16-bit); the longer distance.
+int32_t QvAscLineSteps(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* stepX, int32_t* stepY);
+// Splits the hop-slide's frames between the counters $AAFC and $AAFE by the
+// slide's own frames at speed ($AAFE / speed).
+void QvAscSlideRateSplit(QvBattleContext* ctx, int32_t speed);
+// 0 when heading a turns toward bearing b by rising, 1 by falling.
+int32_t QvAscTurnDir(int32_t a, int32_t b);
+// Tests only: the ascposearm line's switch is read again.
+void QvAscArmingTraceTestReset();

@@ -596,3 +596,25 @@ const uint8_t* QvBfxObjGfxImage(const QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxObjGfxImage);
   return nullptr;  // no object graphics loaded
 }
+
+// ---- animation-script ops that move: what they call ----
+QV_BATTLE_STAND_IN(QvAscSlideArm);
+void QvAscSlideArm(QvBattleContext* ctx, int32_t t, int32_t /*x*/, int32_t /*y*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscSlideArm);
+  if (!ctx || t < 0 || t > 15) return;
+  // A slide of no steps, over at once, so that a track waiting for it goes on.
+  ctx->ascBgSlide[t] = 0;
+  ctx->ascTrackSlideLeft[t] = 0;
+  ctx->ascTrackMoveDone[t] = 1;
+}
+
+QV_BATTLE_STAND_IN(QvBattleWalkRouteArm);
+void QvBattleWalkRouteArm(QvBattleContext* /*ctx*/, int32_t /*walker*/, int32_t /*gx*/, int32_t /*gy*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleWalkRouteArm);
+}
+
+QV_BATTLE_STAND_IN(QvBattleWalkFace);
+int32_t QvBattleWalkFace(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleWalkFace);
+  return 0;  // no route armed: the walk is over
+}
