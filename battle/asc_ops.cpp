@@ -25,7 +25,7 @@ const Index& Rows() {
 }  // namespace
 
 int32_t QvAscOpExec(QvBattleContext* ctx, QvAscOp* op) {
-  if (!ctx || !op) return kQvAscAdvance;
+  if (!ctx || !ctx->wram || !op) return kQvAscAdvance;
   if (Run run = Rows().by[op->op & 0xFF]) return run(ctx, op);
   if (op->trace)
     fprintf(stderr, "asc f%d rel=%d t%d op %02X has no case (inert, len %d)\n", ctx->frame, op->rel, op->t, op->op,

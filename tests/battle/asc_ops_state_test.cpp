@@ -171,6 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
       return name + "_" + std::to_string(i.index);
     });
 
+// An op reached without a work-RAM image (a context that lost its image)
+// steps over its length instead of writing through a null image.
+TEST(AscStateOps, AnOpWithoutAWorkRamImageOnlyAdvances) {
+  QvBattleContext ctx{};
+  for (int32_t op : {0x30, 0x50, 0x60, 0x02, 0x15, 0xD2}) {
+    QvAscOp o{};
+    o.op = op;
+    o.length = 3;
+    o.a1 = 1;
+    EXPECT_EQ(QvAscOpExec(&ctx, &o), kQvAscAdvance) << std::hex << op;
+  }
+}
+
 // Ops 30, 3A, 41, 42 and 49 with a variable of 64 or more touch nothing.
 TEST(AscStateOps, VariablesOfSixtyFourOrMoreAreNoOps) {
   const struct {
