@@ -27,3 +27,5 @@ void QvBattlePcFallenPose(QvBattleContext* ctx, int32_t seat);
 void QvBattleLeadAttackPose(QvBattleContext* ctx, int32_t rel);
 // Forgets the pose each seat showed before its ladder first changed it.
 void QvBattlePcLadderPosesForget();
+// Tests only: QV_BATTLE_WALKTRACE is read again.
+void QvBattlePcLadderTraceTestReset();
