@@ -470,4 +470,36 @@ TEST(PoseBefore, TheStartUpForgetsThem) {
   EXPECT_EQ(QvBattlePcPosePublished(0), -1);
 }
 
+// The frame machine sets the ladders up with window $30 when the entry
+// pause ($CA1F) ends, and steps them from the next frame on.
+TEST(LadderFrames, TheEndOfTheEntryPauseSetsUpTheLaddersAndTheFramesStepThem) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestPcLadderLayout(rom);
+  for (int32_t c = 0; c < 3; c++) {
+    QvTestPcLadderPut(rom, c, 0x30, std::initializer_list<uint8_t>{40});
+    for (int32_t face = 0; face < 4; face++)
+      QvTestPcPosesPut(rom, c, face, 0x30, std::initializer_list<uint8_t>{uint8_t(0x50 + c)});
+  }
+  QvTestBattleRomInstall image(rom);
+  QvBattleFrameRig rig;
+  rig.Init();
+  QvBattleContext* ctx = rig.ctx.get();
+  rig.StepTo(rig.AfterSettle() + 2);
+  ASSERT_NE(rig.Get(0xCA1F), 0);
+  EXPECT_EQ(ctx->ladderArmed, 0);
+  for (int32_t s = 0; s < 3; s++) rig.Set(0x9907 + uint32_t(s), 0);
+  rig.Set(0xCA1F, 0);
+  rig.Step();
+  ASSERT_EQ(ctx->ladderArmed, 1);
+  EXPECT_EQ(ctx->ladderWindow[0], 0x30);
+  EXPECT_EQ(ctx->ladderLatch, 64);
+  const int32_t armed = ctx->frame;
+  rig.StepTo(armed + 6);
+  for (int32_t s = 0; s < 3; s++) {
+    EXPECT_EQ(rig.Get(0x9907 + uint32_t(s)), 0x50 + s) << "seat " << s;
+    EXPECT_EQ(QvBattlePcLadderPose(ctx, s), 0x50 + s);
+  }
+  EXPECT_EQ(ctx->ladderLatch, 58);
+}
+
 }  // namespace
