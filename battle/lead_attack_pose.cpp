@@ -36,12 +36,17 @@ int32_t StrikeFrames(int32_t entry, int32_t fallback) {
 
 }  // namespace
 
-void QvBattleLeadAttackPose(QvBattleContext* ctx, int32_t rel) {
+void QvBattleLeadAttackPoseClear(QvBattleContext* ctx) {
   if (!ctx) return;
   ctx->leadPoseMode = ctx->leadPose = ctx->leadLadderWindow = -1;
   ctx->leadLadderEntry = 0;
   ctx->leadOffset[0] = ctx->leadOffset[1] = 0;
   ctx->leadCritFlag = 0;
+}
+
+void QvBattleLeadAttackPose(QvBattleContext* ctx, int32_t rel) {
+  if (!ctx) return;
+  QvBattleLeadAttackPoseClear(ctx);
   // Only seat 0's plain attack, and only when the scripts do not walk it.
   if (ctx->actor != 0 || ctx->actionTechId > 0 || ctx->actionItemId > 0 || ctx->walkPlainAttack) return;
 

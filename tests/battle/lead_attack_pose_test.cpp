@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "battle/action_runner.h"
 #include "battle/battle_context.h"
 #include "battle/pose_ladders.h"
 #include "support/battle_frame_rig.h"
@@ -169,5 +170,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeadNotDriven,
                                            NotLeadCase{"tech", 0, 3, 0, 0}, NotLeadCase{"item", 0, 0, 2, 0},
                                            NotLeadCase{"scriptWalk", 0, 0, 0, 1}),
                          [](const ::testing::TestParamInfo<NotLeadCase>& i) { return std::string(i.param.what); });
+
+// Between actions the runner shows no attack pose: the last one an action
+// drove goes with it.
+TEST(LeadAttackPose, TheRunnerClearsItWhileNoActionIsLive) {
+  Lead f;
+  ASSERT_TRUE(f.pack.Loaded());
+  QvBattleLeadAttackPose(f.ctx, 30);
+  ASSERT_EQ(f.ctx->leadPoseMode, 5);
+  f.ctx->leadCritFlag = 1;
+  f.ctx->actionLive = 0;
+  QvBattleActionRun(f.ctx);
+  EXPECT_EQ(Take(f.ctx), (Shown{-1, -1, -1, 0}));
+  EXPECT_EQ(f.ctx->leadCritFlag, 0);
+}
 
 }  // namespace
