@@ -306,6 +306,7 @@ void QvBattleActionRun(QvBattleContext* ctx) {
   Timers(ctx);
 
   if (!ctx->actionLive) {
+    QvBattleLeadAttackPoseClear(ctx);
     ctx->enemyPreHit = 0;
     if (ctx->ascArmed) {
       if (QvEnvOn(&g_ascTrace)) fprintf(stderr, "asc off f%d (no action live)\n", ctx->frame);

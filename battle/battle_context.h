@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 17300;
+inline constexpr int32_t kQvBattleContextUsed = 17308;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -390,6 +390,9 @@ struct QvBattleContext {
   int32_t leadOffset[2];
   uint8_t leadCritFlag;
   uint8_t pad5[3];
+  // The action walk's seat-0 pose ladder, which the lead's attack pose shows:
+  // the entry (-1 before the first) and the frames left on it.
+  int32_t walkLadderIndex, walkLadderDwell;
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

@@ -106,9 +106,15 @@ int32_t QvBattleSignByte(int32_t value) { return int32_t(int8_t(uint8_t(value)))
 
 uint8_t QvBattleFacingNearestEnemy(const QvWram* w, int32_t x, int32_t y, const uint8_t xs[11],
                                    const uint8_t ys[11]) {
+  return QvBattleFacingNearestEnemyExcept(w, x, y, xs, ys, 0);
+}
+
+uint8_t QvBattleFacingNearestEnemyExcept(const QvWram* w, int32_t x, int32_t y, const uint8_t xs[11],
+                                         const uint8_t ys[11], uint32_t absent) {
   if (!w || !xs || !ys) return 1;
   int32_t best = -1, bestDist = 0;
   for (int32_t i = 3; i <= 10; i++) {
+    if (absent & (1u << i)) continue;
     if (QvBattleRd8(w, 0xAEFF + uint32_t(i)) == 0xFF) continue;
     if (QvBattleRd8(w, QvBattleCmbOffset(i) + 0x1D) & 0x80) continue;
     const int32_t ddx = xs[i] - x, ddy = ys[i] - y;

@@ -36,6 +36,10 @@ int32_t QvBattleSignByte(int32_t value);
 // one of equal distances), 1 when there is none.
 uint8_t QvBattleFacingNearestEnemy(const QvWram* w, int32_t x, int32_t y, const uint8_t xs[11],
                                    const uint8_t ys[11]);
+// The same with the combatants of the mask's bits (bit i: combatant i) taken
+// as absent besides those the work RAM says are.
+uint8_t QvBattleFacingNearestEnemyExcept(const QvWram* w, int32_t x, int32_t y, const uint8_t xs[11],
+                                         const uint8_t ys[11], uint32_t absent);
 // The facing of a party seat toward the combatant the AI's nearest-enemy
 // pick names for it (itself when the pick is no combatant).
 uint8_t QvBattleFacingAiTarget(QvBattleContext* ctx, int32_t seat, const uint8_t xs[11], const uint8_t ys[11]);

@@ -14,6 +14,7 @@
 #include "battle/bg_swap_queue.h"
 #include "battle/context_none.h"
 #include "battle/death_effects.h"
+#include "battle/pose_ladders.h"
 #include "battle/render_snapshot.h"
 #include "battle/screen_bits.h"
 #include "battle/scroll_lines.h"
@@ -337,12 +338,16 @@ void QvBattleEnemyTurnReset(QvBattleContext* ctx) {
 
 void QvBattleActionFieldsReset(QvBattleContext* ctx) {
   if (!ctx) return;
-  ctx->walkSet = 0;
-  ctx->walkArriveFrame = ctx->walkHomeFrame = -1;
+  ctx->leadPoseMode = ctx->leadPose = ctx->leadLadderWindow = -1;
+  ctx->leadLadderEntry = 0;
+  ctx->leadOffset[0] = ctx->leadOffset[1] = 0;
+  ctx->walkSet = ctx->walkLadderDwell = 0;
+  ctx->walkArriveFrame = ctx->walkHomeFrame = ctx->walkLadderIndex = -1;
   ctx->flashTarget = ctx->flashColour = -1;
   ctx->flashTimer = 0;
   ctx->enemyPreHit = 0;
   ctx->ascArmed = 0;
+  QvBattlePcLadderPosesForget();
 }
 
 // Each combatant's script palette state, and the latch's copies.

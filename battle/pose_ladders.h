@@ -25,5 +25,9 @@ void QvBattlePcLadderWipe(QvBattleContext* ctx);
 void QvBattlePcFallenPose(QvBattleContext* ctx, int32_t seat);
 // The lead's attack pose for action frame rel, every frame of an action.
 void QvBattleLeadAttackPose(QvBattleContext* ctx, int32_t rel);
+// No attack pose: the lead's pose fields as between actions.
+void QvBattleLeadAttackPoseClear(QvBattleContext* ctx);
 // Forgets the pose each seat showed before its ladder first changed it.
 void QvBattlePcLadderPosesForget();
+// Tests only: QV_BATTLE_WALKTRACE is read again.
+void QvBattlePcLadderTraceTestReset();

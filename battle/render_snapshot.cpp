@@ -33,6 +33,7 @@ struct FrameLatch {
   int32_t ascArmed;
   int32_t ascPoseShown[11];
   QvBattleDmgSlot dmgSlots[11];
+  int32_t ladderPose[3];        // the seats' published ladder poses
   uint32_t posMask, poseMask;
   uint8_t x[11], y[11];         // pinned positions
   int32_t hop[11];              // pinned pose word (ascCmbHop, low byte at $A4AF + i)
@@ -98,6 +99,7 @@ void QvBattleSnapLatch(QvBattleContext* ctx) {
   l.ascArmed = ctx->ascArmed;
   memcpy(l.ascPoseShown, ctx->ascPoseShown, sizeof l.ascPoseShown);
   memcpy(l.dmgSlots, ctx->dmgSlots, sizeof l.dmgSlots);
+  memcpy(l.ladderPose, ctx->ladderPose, sizeof l.ladderPose);
   l.posMask = l.poseMask = 0;
   l.frame = ctx->frame;
 }
@@ -161,6 +163,7 @@ void QvBattleSnapOverlay(QvBattleContext* ctx) {
   p.ctx.ascArmed = l.ascArmed;
   memcpy(p.ctx.ascPoseShown, l.ascPoseShown, sizeof p.ctx.ascPoseShown);
   memcpy(p.ctx.dmgSlots, l.dmgSlots, sizeof p.ctx.dmgSlots);
+  memcpy(p.ctx.ladderPose, l.ladderPose, sizeof p.ctx.ladderPose);
   for (uint32_t i = 0; i < 11; i++) {
     if (l.posMask & (1u << i)) {
       img[0x1D0C + i] = l.x[i];

@@ -82,20 +82,10 @@ void QvBattleHudTwoRowText(QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudTwoRowText);
 }
 
-// ---- pose ladders ----
-QV_BATTLE_STAND_IN(QvBattlePcLadderSet);
-void QvBattlePcLadderSet(QvBattleContext* /*ctx*/, int32_t /*window*/, int32_t /*force*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderSet);
-}
-
-QV_BATTLE_STAND_IN(QvBattlePcLadderStep);
-void QvBattlePcLadderStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderStep);
-}
-
-QV_BATTLE_STAND_IN(QvBattlePcLadderWipe);
-void QvBattlePcLadderWipe(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderWipe);
+// ---- pose ladders: what they call ----
+QV_BATTLE_STAND_IN(QvBattleWalkPoseStep);
+void QvBattleWalkPoseStep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleWalkPoseStep);
 }
 
 // ---- read by the message boxes ----
@@ -377,16 +367,6 @@ int32_t QvBattleActionWalk(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
   return 0;  // no walk
 }
 
-QV_BATTLE_STAND_IN(QvBattlePcFallenPose);
-void QvBattlePcFallenPose(QvBattleContext* /*ctx*/, int32_t /*seat*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePcFallenPose);
-}
-
-QV_BATTLE_STAND_IN(QvBattleLeadAttackPose);
-void QvBattleLeadAttackPose(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleLeadAttackPose);
-}
-
 QV_BATTLE_STAND_IN(QvBattleTargetPosSave);
 void QvBattleTargetPosSave(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleTargetPosSave);
@@ -540,29 +520,6 @@ int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
 }
 
 // ---- battle vblank: what it calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattlePcFacing);
-int32_t QvBattlePcFacing(const QvWram* /*w*/, const QvBattleContext* /*ctx*/, int32_t /*seat*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePcFacing);
-  return 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattlePcLadderPose);
-int32_t QvBattlePcLadderPose(const QvBattleContext* /*ctx*/, int32_t /*seat*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderPose);
-  return -1;
-}
-
-QV_BATTLE_STAND_IN(QvBattlePcPosePublished);
-int32_t QvBattlePcPosePublished(int32_t /*seat*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePcPosePublished);
-  return -1;
-}
-
-QV_BATTLE_STAND_IN(QvBattlePcLadderPosesForget);
-void QvBattlePcLadderPosesForget() {
-  QvBattleStandInSay(&qvStandIn_QvBattlePcLadderPosesForget);
-}
-
 QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
 void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);

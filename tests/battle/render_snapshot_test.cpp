@@ -121,6 +121,7 @@ TEST(RenderSnapshot, TheFrameLatchAndThePinsShowTheValuesBeforeTheFramesMoves) {
   s.ctx->ascCmbHop[4] = 0x1FC;  // the pose word $A4AF mirrors
   s.rig.Set(0xA4A4 + 4, 0x31);
   s.ctx->dmgSlots[2].amount = 99;
+  s.ctx->ladderPose[1] = 0x41;
   QvBattleSnapLatch(s.ctx);
   QvBattleSnapPinPos(s.ctx, 4);
   QvBattleSnapPinPose(s.ctx, 4);
@@ -134,6 +135,7 @@ TEST(RenderSnapshot, TheFrameLatchAndThePinsShowTheValuesBeforeTheFramesMoves) {
   s.rig.Set(0x9907 + 4, 0x22);
   s.rig.Set(0x1D0C + 5, 70);  // never pinned: shows as it ends the frame
   s.ctx->dmgSlots[2].amount = 5;
+  s.ctx->ladderPose[1] = 0x42;
   QvBattleSnapLatch(s.ctx);  // already latched in this frame: nothing
   EXPECT_EQ(QvBattleCmbLatched(s.ctx, 4), 1);
   EXPECT_EQ(QvBattleCmbLatched(s.ctx, 5), 0);
@@ -155,6 +157,7 @@ TEST(RenderSnapshot, TheFrameLatchAndThePinsShowTheValuesBeforeTheFramesMoves) {
   EXPECT_EQ(wram[0x9907 + 4], 0x21);
   EXPECT_EQ(wram[0x1D0C + 5], 70);
   EXPECT_EQ(s.copy->dmgSlots[2].amount, 99);
+  EXPECT_EQ(s.copy->ladderPose[1], 0x41) << "the seat's ladder pose";
 }
 
 TEST(RenderSnapshot, ALatchFromAnEarlierFrameIsNotLaidOverALaterTake) {
