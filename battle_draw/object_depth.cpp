@@ -41,9 +41,9 @@ struct DepthList {
 };
 
 const QvBattleObjectCalls kBuilt = {
-    QvBattleDrawEnemySprites, QvBattleDrawEnemyDissolve, QvBattleDrawPartySprites, QvBattleDrawStatusIcon,
-    QvBattleDrawLeadAttackPose, QvBattleDrawAllyAttackPose, QvBattleDrawShadow, QvBattleDrawPopup,
-    QvBfxObjGfxImage,
+    QvBattleDrawEnemySprites, QvBattleDrawEnemyDissolve,  QvBattleDrawPartySprites,
+    QvBattleDrawStatusIcon,   QvBattleDrawLeadAttackPose, QvBattleDrawAllyAttackPose,
+    QvBattleDrawShadow,       QvBattleDrawPopup,          QvBfxObjGfxImage,
 };
 QvBattleObjectCalls g_calls = kBuilt;
 
@@ -62,7 +62,7 @@ struct View {
   const QvBattleContext* ctx;  // may be null
   const QvWram* cw;            // positions and bytes: the context's work RAM when valid, else w
   int32_t valid;
-  const QvWram* intro;         // the field's work RAM during the intro, else null
+  const QvWram* intro;  // the field's work RAM during the intro, else null
 
   uint8_t X(int32_t c) const { return cw ? QvBattleRd8(cw, 0x1D0C + uint32_t(c)) : 0; }
   uint8_t Y(int32_t c) const { return cw ? QvBattleRd8(cw, 0x1D23 + uint32_t(c)) : 0; }
@@ -161,8 +161,9 @@ void ZTrace(const View& v, const DepthList& l) {
   for (int32_t i = 0; i < l.n && len < 100; i++) {
     const int32_t c = l.e[i].id & 0x3F;
     const char* pre = i ? " " : "";
-    const int32_t wrote = (l.e[i].id & kDepth) ? snprintf(text + len, sizeof text - size_t(len), "%s%d(%d)", pre, c, v.Y(c))
-                                               : snprintf(text + len, sizeof text - size_t(len), "%s%d(front)", pre, c);
+    const int32_t wrote = (l.e[i].id & kDepth)
+                              ? snprintf(text + len, sizeof text - size_t(len), "%s%d(%d)", pre, c, v.Y(c))
+                              : snprintf(text + len, sizeof text - size_t(len), "%s%d(front)", pre, c);
     if (wrote < 0) break;
     len += wrote;
     if (len >= int32_t(sizeof text) - 1) break;

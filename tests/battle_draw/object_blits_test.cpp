@@ -56,9 +56,8 @@ TEST(BattleRgb, FiveBitChannelsWidenToEightBits) {
     uint16_t bgr;
     uint8_t r, g, b;
   };
-  const Case cases[] = {{0x0000, 0, 0, 0},     {0x7FFF, 255, 255, 255}, {0x001F, 255, 0, 0},
-                        {0x03E0, 0, 255, 0},   {0x7C00, 0, 0, 255},     {0x0421, 8, 8, 8},
-                        {0x5294, 165, 165, 165}, {0x8010, 132, 0, 0}};
+  const Case cases[] = {{0x0000, 0, 0, 0},   {0x7FFF, 255, 255, 255}, {0x001F, 255, 0, 0},     {0x03E0, 0, 255, 0},
+                        {0x7C00, 0, 0, 255}, {0x0421, 8, 8, 8},       {0x5294, 165, 165, 165}, {0x8010, 132, 0, 0}};
   for (const Case& k : cases) {
     uint8_t rgb[3];
     QvBattleRgbOf(k.bgr, rgb);
@@ -141,9 +140,8 @@ TEST(BattleOamPos, TheNinthBitRule) {
     int32_t ninth, sx, sy;
   };
   const Case cases[] = {
-      {100, 100, 0, 100, 100},  {300, 100, 1, 44 - 256, 100}, {200, 300, 1, 200 - 256, 44},
-      {200, 250, 0, 200, -6},   {200, 0x1F5, 0, 200, -11},     {200, 240, 0, 200, 240},
-      {-5, 50, 1, -5, 50},      {0x1F8, 0, 1, -8, 0},
+      {100, 100, 0, 100, 100},   {300, 100, 1, 44 - 256, 100}, {200, 300, 1, 200 - 256, 44}, {200, 250, 0, 200, -6},
+      {200, 0x1F5, 0, 200, -11}, {200, 240, 0, 200, 240},      {-5, 50, 1, -5, 50},          {0x1F8, 0, 1, -8, 0},
   };
   for (const Case& k : cases) {
     int32_t sx = 0, sy = 0;
@@ -177,10 +175,8 @@ TEST_F(Blits, DissolveLevelsZeroAndOneWithTheDitherTable) {
     int32_t hiddenPerTile;  // the made-up dither (5 i AND 63) is 0 only at i = 0
   };
   const Case cases[] = {
-      {"level 0 draws every pixel", 0, 0, 0, 0, 0},
-      {"level 1 hides threshold 0", 0, 1, 0, 0, 1},
-      {"raised in the first group", 0, 0, 1, 32, 1},
-      {"not raised past the groups", 32, 0, 1, 32, 0},
+      {"level 0 draws every pixel", 0, 0, 0, 0, 0},        {"level 1 hides threshold 0", 0, 1, 0, 0, 1},
+      {"raised in the first group", 0, 0, 1, 32, 1},       {"not raised past the groups", 32, 0, 1, 32, 0},
       {"level 13 hides thresholds 0-12", 0, 13, 0, 0, 13},
   };
   for (const Case& k : cases) {
@@ -210,9 +206,8 @@ TEST_F(Blits, ObjectTileSpritesDrawOnlyTiles192To383) {
   struct Case {
     int32_t tileByte, attr, large, drawn;
   };
-  const Case cases[] = {{0xBF, 0x0A, 0, 0},  {0xC0, 0x0A, 0, 64},  {0x7F, 0x0B, 0, 64},
-                        {0x80, 0x0B, 0, 0},  {0xC0, 0x0A, 1, 256}, {0xBF, 0x0A, 1, 192},
-                        {0x7F, 0x0B, 1, 64}};
+  const Case cases[] = {{0xBF, 0x0A, 0, 0},   {0xC0, 0x0A, 0, 64},  {0x7F, 0x0B, 0, 64}, {0x80, 0x0B, 0, 0},
+                        {0xC0, 0x0A, 1, 256}, {0xBF, 0x0A, 1, 192}, {0x7F, 0x0B, 1, 64}};
   for (const Case& k : cases) {
     std::fill(frame.begin(), frame.end(), uint8_t(0));
     QvBattleBlitObj(frame.data(), objTiles.data(), colours.data(), 50, 60, k.tileByte, k.attr, k.large);

@@ -14,6 +14,7 @@
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "battle_draw/object_blits.h"
+#include "field/oam_build.h"
 #include "render/render_plot.h"
 #include "support/battle_objects_rig.h"
 #include "support/battle_rom_fixture.h"
@@ -63,9 +64,9 @@ TEST(ObjectDepth, TheInFrontByteDrawsTheBodyLastAndKeepsTrailsAtItsDepth) {
   QvBattleDrawObjects(rig.frame.data(), rig.wram.get(), rig.ctx.get());
   const std::string err = testing::internal::GetCapturedStderr();
   const Calls want = {
-      {"trail", 3, 1}, {"shadow", 3, 1}, {"trail", 4, 1}, {"shadow", 4, 1},   {"body", 4, 2},
-      {"dissolve", 4, 2}, {"icon", 4, 2}, {"lead", 4, 2}, {"ally", 4, 2},     {"body", 3, 2},
-      {"dissolve", 3, 2}, {"icon", 3, 2}, {"lead", 3, 2}, {"ally", 3, 2},
+      {"trail", 3, 1},    {"shadow", 3, 1}, {"trail", 4, 1}, {"shadow", 4, 1}, {"body", 4, 2},
+      {"dissolve", 4, 2}, {"icon", 4, 2},   {"lead", 4, 2},  {"ally", 4, 2},   {"body", 3, 2},
+      {"dissolve", 3, 2}, {"icon", 3, 2},   {"lead", 3, 2},  {"ally", 3, 2},
   };
   EXPECT_EQ(QvTestObjectsRig::Calls(), want);
   EXPECT_EQ(err, "zorder f7: 3(front) 4(100) 3(50)\n");
@@ -155,28 +156,43 @@ TEST(ObjectDepth, TheIntroUsesTheFieldsOrderAndFallsBackWhenTheWalkFails) {
 }
 
 // The object plane: a body's changed pixels take the combatant's priority
-// ($99B5 bits 4-5) whatever its routine set.
+// ($99B5 bits 4-5, or during the intro its field object's drawn attribute)
+// whatever its routine set.
 TEST(ObjectDepth, ABodysPixelsTakeItsPriorityInTheObjectPlane) {
-  QvTestObjectsRig rig;
-  rig.Place(4, 100, 80);
-  QvBattleWr8(rig.wram.get(), 0x99B5 + 4, 0x20);
-  std::vector<uint8_t> plane(256 * 224, 0xFF);
-  QvRenderPlotState()->priorityMap = plane.data();
-  QvBattleObjectCalls calls{};
-  calls.enemySprites = [](uint8_t* frame, const QvWram*, const QvBattleContext*) {
-    if (QvBattleDrawStateGet()->pass != 2) return;
-    QvPlotState* p = QvRenderPlotState();
-    EXPECT_EQ(p->priority, 2);
-    p->priority = 0;  // a routine that sets its own
-    QvRenderPlot(frame, 10, 20, 1, 2, 3);
-    p->priority = -1;
-  };
-  QvBattleObjectCallsSet(&calls);
-  QvBattleDrawObjects(rig.frame.data(), rig.wram.get(), rig.ctx.get());
-  EXPECT_EQ(plane[20 * 256 + 10], 2);
-  EXPECT_EQ(plane[20 * 256 + 11], 0xFF);
-  EXPECT_EQ(QvRenderPlotState()->priority, -1);
-  EXPECT_EQ(QvRenderPlotState()->palette, -1);
+  for (const bool intro : {false, true}) {
+    SCOPED_TRACE(intro);
+    QvTestObjectsRig rig;
+    rig.Place(4, 100, 80);
+    QvBattleWr8(rig.wram.get(), 0x99B5 + 4, 0x20);
+    int32_t want = 2;
+    if (intro) {
+      // Combatant 4 stands for field object 7, last built with priority 1.
+      QvBattleWr8(rig.wram.get(), 0x01A4, 14);
+      QvFieldObjDrawnRecord(7, 0, 0x10, 0);
+      QvBattleDrawObjectsFrameSet(rig.wram.get(), 0);
+      want = 1;
+    }
+    static int32_t g_want;
+    g_want = want;
+    std::vector<uint8_t> plane(256 * 224, 0xFF);
+    QvRenderPlotState()->priorityMap = plane.data();
+    QvBattleObjectCalls calls{};
+    calls.enemySprites = [](uint8_t* frame, const QvWram*, const QvBattleContext*) {
+      if (QvBattleDrawStateGet()->pass != 2) return;
+      QvPlotState* p = QvRenderPlotState();
+      EXPECT_EQ(p->priority, g_want);
+      p->priority = 0;  // a routine that sets its own
+      QvRenderPlot(frame, 10, 20, 1, 2, 3);
+      p->priority = -1;
+    };
+    QvBattleObjectCallsSet(&calls);
+    QvBattleDrawObjects(rig.frame.data(), rig.wram.get(), rig.ctx.get());
+    EXPECT_EQ(plane[20 * 256 + 10], want);
+    EXPECT_EQ(plane[20 * 256 + 11], 0xFF);
+    EXPECT_EQ(QvRenderPlotState()->priority, -1);
+    EXPECT_EQ(QvRenderPlotState()->palette, -1);
+    QvFieldOamOwnersReset();
+  }
 }
 
 // One attached sprite of one piece (tile 192, solid colour 1) for
@@ -197,7 +213,7 @@ struct Attached {
     QvBattleWr8(rig.wram.get(), at + 3, 0x02);  // palette row 1
     for (int32_t t = 0; t < 192; t++)
       for (int32_t r = 0; r < 8; r++) rig.objTiles[32 * t + 2 * r] = 0xFF;  // plane 0: colour 1
-    rig.ctx->palette[2 * (128 + 16 + 1)] = 0x1F;                // row 1 colour 1: red
+    rig.ctx->palette[2 * (128 + 16 + 1)] = 0x1F;                            // row 1 colour 1: red
     QvBattleFxObjLatch& item = rig.ctx->latch.fxObj[1];
     item.shown = 1;
     item.tile = kId;
@@ -221,7 +237,7 @@ TEST(ObjectDepth, AttachedSpritesFollowTheirSideAndEnableBits) {
     int32_t after, drawn;
   };
   const Case cases[] = {
-      {"after the body", 0x81, 1, 1, 256}, {"after, not enabled", 0x81, 2, 1, 0},
+      {"after the body", 0x81, 1, 1, 256},  {"after, not enabled", 0x81, 2, 1, 0},
       {"before the body", 0x41, 2, 0, 256}, {"before, asked after", 0x41, 3, 1, 0},
       {"an empty slot", 0x00, 3, 1, 0},
   };
@@ -239,6 +255,27 @@ TEST(ObjectDepth, AttachedSpritesFollowTheirSideAndEnableBits) {
   EXPECT_EQ(px[1], 0);
   EXPECT_EQ(a.rig.frame[(115 * 256 + 115) * 3], 255);
   EXPECT_EQ(a.rig.frame[(116 * 256 + 116) * 3], 0);
+}
+
+// The side before the body lies under it, the side after over it.
+TEST(ObjectDepth, TheBodyCoversTheSideBeforeAndTheSideAfterCoversTheBody) {
+  struct Case {
+    uint8_t slot;
+    uint8_t red;  // the attached sprite's red at the body's pixel
+  };
+  for (const Case& k : {Case{0x41, 0}, Case{0x81, 255}}) {
+    Attached a(100, 100, k.slot, 3);
+    QvTestBattleRomInstall install(a.rom);
+    a.rig.Place(4, 50, 50);
+    QvBattleObjectCalls calls = *QvBattleObjectCallsGet();
+    calls.enemySprites = [](uint8_t* frame, const QvWram*, const QvBattleContext*) {
+      if (QvBattleDrawStateGet()->pass == 2) QvRenderPlot(frame, 104, 104, 0, 200, 0);
+    };
+    QvBattleObjectCallsSet(&calls);
+    QvBattleDrawObjects(a.rig.frame.data(), a.rig.wram.get(), a.rig.ctx.get());
+    EXPECT_EQ(a.rig.frame[(104 * 256 + 104) * 3], k.red) << int(k.slot);
+    EXPECT_EQ(a.Drawn(), k.red ? 256 : 255) << int(k.slot);
+  }
 }
 
 // A piece at x = 300 with y = 100 takes the ninth bit: off screen to the
