@@ -13,10 +13,14 @@
 inline constexpr size_t kQvBenchFrameBytes = size_t(256) * 224 * 3;
 
 // Per iteration, 64 calls of work and then 64 frame copies; the counter
-// `name` gets the work's time over the copies' time.
+// `name` gets the work's time over the copies' time, "copy_us" one copy's.
+// The copy's target sits 64 bytes into its buffer: two buffers of a whole
+// number of pages lie at the same offset in their pages, and a copy between
+// them runs many times slower on some machines than the renderer's copies do.
 template <class Work>
 void QvBenchPerFrameCopy(benchmark::State& state, const char* name, Work&& work) {
-  std::vector<uint8_t> from(kQvBenchFrameBytes, 0x5A), to(kQvBenchFrameBytes);
+  std::vector<uint8_t> from(kQvBenchFrameBytes, 0x5A), buffer(kQvBenchFrameBytes + 64);
+  uint8_t* to = buffer.data() + 64;
   using Clock = std::chrono::steady_clock;
   Clock::duration run{}, copy{};
   for (auto _ : state) {
@@ -27,8 +31,8 @@ void QvBenchPerFrameCopy(benchmark::State& state, const char* name, Work&& work)
     }
     const Clock::time_point t1 = Clock::now();
     for (int i = 0; i < 64; i++) {
-      memcpy(to.data(), from.data(), from.size());
-      benchmark::DoNotOptimize(to.data());
+      memcpy(to, from.data(), from.size());
+      benchmark::DoNotOptimize(to);
       benchmark::ClobberMemory();
     }
     const Clock::time_point t2 = Clock::now();
@@ -36,4 +40,6 @@ void QvBenchPerFrameCopy(benchmark::State& state, const char* name, Work&& work)
     copy += t2 - t1;
   }
   state.counters[name] = copy.count() ? double(run.count()) / double(copy.count()) : 0.0;
+  const double copies = 64.0 * double(state.iterations());
+  state.counters["copy_us"] = copies > 0 ? std::chrono::duration<double, std::micro>(copy).count() / copies : 0.0;
 }
