@@ -4,7 +4,6 @@
 #include "battle_draw/sprite_line_limit.h"
 #include "data/table_registry.h"
 #include "render/render_plot.h"
-#include "render/scene_builder.h"
 
 namespace {
 
@@ -22,26 +21,26 @@ Rgb16 RgbOf(const uint16_t pal[16]) {
   return out;
 }
 
-// One 8 x 8 planar tile at (x, y) through the current plot state; when
-// dither is given, a pixel shows only where its threshold is at least level.
-void Tile8(const QvPlotState& p, uint8_t* frame, const uint8_t* tile, int32_t x, int32_t y, const Rgb16& rgb,
+// One 8 x 8 planar tile at (x, y) through the plot state (taken by value:
+// the pixel stores then need not reload it); when dither is given, a pixel
+// shows only where its threshold is at least level.
+void Tile8(const QvPlotState p, uint8_t* frame, const uint8_t* tile, int32_t x, int32_t y, const Rgb16& rgb,
            int32_t hflip, int32_t vflip, const uint8_t* dither = nullptr, int32_t level = 0,
            int32_t maxCol = kQvFrameMaxWidth, int32_t maxLine = kQvFrameLines) {
-  uint8_t row[8];
   for (int32_t r = 0; r < 8; r++) {
     const int32_t line = y + r;
     if (line >= maxLine) break;
     if (line < 0) continue;
     const int32_t src = vflip ? 7 - r : r;
-    QvTileRowPlanar(tile[2 * src], tile[2 * src + 1], tile[16 + 2 * src], tile[17 + 2 * src], hflip ? 1 : 0, row);
+    const uint32_t p0 = tile[2 * src], p1 = tile[2 * src + 1], p2 = tile[16 + 2 * src], p3 = tile[17 + 2 * src];
+    if (!(p0 | p1 | p2 | p3)) continue;
     for (int32_t c = 0; c < 8; c++) {
-      const uint8_t v = row[c];
+      // Bit 7 is the tile's first column.
+      const int32_t sc = hflip ? 7 - c : c, bit = 7 - sc;
+      const uint32_t v = (p0 >> bit & 1) | (p1 >> bit & 1) << 1 | (p2 >> bit & 1) << 2 | (p3 >> bit & 1) << 3;
       if (!v) continue;
-      if (dither) {
-        // The threshold belongs to the pixel's place in the tile itself.
-        const int32_t sc = hflip ? 7 - c : c;
-        if (dither[src * 8 + sc] < level) continue;
-      }
+      // The threshold belongs to the pixel's place in the tile itself.
+      if (dither && dither[src * 8 + sc] < level) continue;
       const int32_t col = x + c;
       if (col >= maxCol) break;
       QvRenderPlotWith(p, frame, col, line, rgb.c[v][0], rgb.c[v][1], rgb.c[v][2]);
@@ -99,7 +98,10 @@ int32_t QvBattleOamScreenPos(int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
 
 void QvBattleBlitTiles16(uint8_t* frame, const uint8_t* const tiles[4], int32_t x, int32_t y, const uint16_t pal[16],
                          int32_t hflip, int32_t vflip) {
-  if (QvRenderSpriteLineNote(x, y, 16)) Tiles16(*QvRenderPlotState(), frame, tiles, x, y, RgbOf(pal), hflip, vflip);
+  if (QvRenderSpriteLineNote(x, y, 16)) {
+    const QvPlotState p = *QvRenderPlotState();
+    Tiles16(p, frame, tiles, x, y, RgbOf(pal), hflip, vflip);
+  }
   QvRenderSpriteLineEnd();
 }
 
@@ -122,11 +124,11 @@ void QvBattleBlitOam16(uint8_t* frame, const uint8_t* sheet, int32_t sheetTiles,
 void QvBattleBlitDissolve(uint8_t* frame, const uint8_t* sheet, int32_t sheetTiles, const QvBattleDissolveCell* cells,
                           int32_t count, const uint16_t pal[16], int32_t level, int32_t groupCount, int32_t groupSize) {
   if (!sheet || !cells) return;
-  const QvPlotState& p = *QvRenderPlotState();
   const Rgb16 rgb = RgbOf(pal);
   for (int32_t i = 0; i < count; i++) {
     const QvBattleDissolveCell& cell = cells[i];
     if (QvRenderSpriteLineNote(cell.x, cell.y, 16)) {
+      const QvPlotState p = *QvRenderPlotState();
       for (int32_t q = 0; q < 4; q++) {
         const int32_t t = cell.tile + (q & 1) + 16 * (q >> 1);
         const uint8_t* tile = SheetTile(sheet, sheetTiles, t);
@@ -144,7 +146,10 @@ void QvBattleBlitDissolve(uint8_t* frame, const uint8_t* sheet, int32_t sheetTil
 void QvBattleBlitTile8(uint8_t* frame, const uint8_t* tile, int32_t x, int32_t y, const uint16_t pal[16], int32_t hflip,
                        int32_t vflip) {
   if (!tile) return;
-  if (QvRenderSpriteLineNote(x, y, 8)) Tile8(*QvRenderPlotState(), frame, tile, x, y, RgbOf(pal), hflip, vflip);
+  if (QvRenderSpriteLineNote(x, y, 8)) {
+    const QvPlotState p = *QvRenderPlotState();
+    Tile8(p, frame, tile, x, y, RgbOf(pal), hflip, vflip);
+  }
   QvRenderSpriteLineEnd();
 }
 
@@ -163,13 +168,14 @@ void QvBattleBlitObj(uint8_t* frame, const uint8_t* objTiles, const uint8_t* col
   const int32_t n = large ? 2 : 1, size = 8 * n;
   const int32_t hflip = (attr >> 6) & 1, vflip = (attr >> 7) & 1;
   if (QvRenderSpriteLineNote(x, y, size)) {
+    const QvPlotState state = *p;
     for (int32_t ty = 0; ty < n; ty++)
       for (int32_t tx = 0; tx < n; tx++) {
         // Only the object-tile copy's tiles 192-383 are there to draw.
         const int32_t t = first + tx + 16 * ty;
         if (t < 192 || t > 383) continue;
         const int32_t dx = (hflip ? n - 1 - tx : tx) * 8, dy = (vflip ? n - 1 - ty : ty) * 8;
-        Tile8(*p, frame, objTiles + 32 * size_t(t - 192), x + dx, y + dy, rgb, hflip, vflip, nullptr, 0, 256, 224);
+        Tile8(state, frame, objTiles + 32 * size_t(t - 192), x + dx, y + dy, rgb, hflip, vflip, nullptr, 0, 256, 224);
       }
   }
   QvRenderSpriteLineEnd();
