@@ -11,6 +11,7 @@
 #include "battle/battle_context.h"
 #include "battle/battle_module.h"
 #include "battle_draw/battle_saved.h"
+#include "battle_draw/object_depth.h"
 #include "data/rom_image.h"
 #include "field/field_scene.h"
 #include "field/field_state.h"
@@ -33,9 +34,7 @@ constexpr size_t kRow = size_t(kCols) * 3;
 constexpr size_t kFrameBytes = size_t(kLines) * kRow;
 
 enum Fallback {
-  kSayObjects,
   kSayClouds,
-  kSayBracket,
   kSayHands,
   kSayLineMasks,
   kSayLines,
@@ -285,6 +284,14 @@ void Draw(void (*slot)(void*, uint8_t*, const QvWram*, const QvBattleContext*), 
   else NotPorted(f, what);
 }
 
+// A slot a test set, else the built routine.
+void Draw(void (*slot)(void*, uint8_t*, const QvWram*, const QvBattleContext*),
+          void (*built)(uint8_t*, const QvWram*, const QvBattleContext*), uint8_t* frame, const QvWram* w,
+          const QvBattleContext* ctx) {
+  if (slot) slot(g_hooks.user, frame, w, ctx);
+  else built(frame, w, ctx);
+}
+
 }  // namespace
 
 QvBattleComposed* QvBattleComposedGet() {
@@ -438,7 +445,9 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
       QvRenderOamInstallClear();
     } else {
       if (g_hooks.spriteLineMasks && width == kCols) g_hooks.spriteLineMasks(g_hooks.user);
-      Draw(g_hooks.drawObjects, kSayObjects, "the battle's objects (none drawn)", frame, drawWram, drawCtx);
+      QvBattleDrawObjectsFrameSet(intro ? s : nullptr, run->transitionOnly);
+      Draw(g_hooks.drawObjects, QvBattleDrawObjects, frame, drawWram, drawCtx);
+      QvBattleDrawObjectsFrameSet(nullptr, 0);
     }
   }
 
@@ -448,7 +457,7 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
   // 18. The overlays, with the live context.
   if (full && active) {
     Draw(g_hooks.drawClouds, kSayClouds, "the battle's clouds (none drawn)", frame, s, ctx);
-    Draw(g_hooks.drawBracket, kSayBracket, "the target bracket (none drawn)", frame, s, ctx);
+    Draw(g_hooks.drawBracket, QvBattleDrawBracket, frame, s, ctx);
     Draw(g_hooks.drawHands, kSayHands, "the battle's hands (none drawn)", frame, s, ctx);
   }
   plot->priorityMap = nullptr;

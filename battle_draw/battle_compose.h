@@ -64,13 +64,15 @@ struct QvBattleComposed {
 // The composition's planes (made on first use; null when memory runs out).
 QvBattleComposed* QvBattleComposedGet();
 
-// Families the composition calls that are built elsewhere. A null slot takes
-// the fallback beside it, noted "NOT PORTED" once.
+// Families the composition calls that are built elsewhere, and the drawing
+// a test puts in place of the built one. A null slot takes the built routine
+// or the fallback beside it, noted "NOT PORTED" once.
 struct QvBattleComposeHooks {
   void* user;
-  // The battle's objects in depth order (fallback: none drawn).
+  // The battle's objects in depth order (null: QvBattleDrawObjects).
   void (*drawObjects)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
-  // The clouds, the target bracket and the hands (fallback: none drawn).
+  // The clouds and the hands (fallback: none drawn); the target bracket
+  // (null: QvBattleDrawBracket).
   void (*drawClouds)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
   void (*drawBracket)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
   void (*drawHands)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);

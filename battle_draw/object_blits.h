@@ -62,3 +62,13 @@ void QvBattleBlitTile8(uint8_t* frame, const uint8_t* tile, int32_t x, int32_t y
 // and beyond are dropped.
 void QvBattleBlitObj(uint8_t* frame, const uint8_t* objTiles, const uint8_t* colours, int32_t x, int32_t y,
                      int32_t tileByte, int32_t attr, int32_t large);
+// A 16 x 16 sprite of four given tiles (left top, right top, left bottom,
+// right bottom before the flips) at (x, y); a null tile leaves its quarter
+// out. Line-limit size 16.
+void QvBattleBlitTiles16(uint8_t* frame, const uint8_t* const tiles[4], int32_t x, int32_t y, const uint16_t pal[16],
+                         int32_t hflip, int32_t vflip);
+// The screen position of a sprite-table sprite at 16-bit (x, y): 1 when the
+// ninth bit of x counts as set (x >= 256 with y below 256, or y >= 256 with
+// y's low byte below 240), the column in *sx (low byte, less 256 with the
+// ninth bit) and the line in *sy (low byte, less 256 above 240).
+int32_t QvBattleOamScreenPos(int32_t x, int32_t y, int32_t* sx, int32_t* sy);

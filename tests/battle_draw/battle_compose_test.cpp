@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "battle/battle_context.h"
@@ -23,6 +24,8 @@
 #include "render/scene_compose.h"
 #include "render/vram_image.h"
 #include "render/wide_margins.h"
+#include "battle/battle_wram.h"
+#include "support/battle_objects_rig.h"
 #include "support/synthetic_scene.h"
 #include "support/temp_files.h"
 
@@ -274,10 +277,36 @@ TEST_F(BattleCompose, EmptySlotsSayNotPortedOnceEach) {
   QvBattleComposeHooksSet(nullptr);
   Compose();
   Compose();
-  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's objects (none drawn)\n"), 1);
-  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the target bracket (none drawn)\n"), 1);
+  // The objects and the bracket are the built routines': with nothing
+  // present and no bracket shown they leave the picture alone.
+  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's objects"), 0);
+  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the target bracket"), 0);
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's message window (none drawn)\n"), 1);
   EXPECT_EQ(memcmp(frame.data(), picture.data(), frame.size()), 0);
+}
+
+// An empty objects slot draws through the depth order, which is told
+// whether the frame is transition-only (a due popup is left out then).
+TEST_F(BattleCompose, AnEmptyObjectsSlotDrawsTheDepthOrder) {
+  for (int32_t transitionOnly : {0, 1}) {
+    SCOPED_TRACE(transitionOnly);
+    QvTestObjectsRig recorder;
+    recorder.Record();
+    QvBattleComposeHooks h{};
+    QvBattleComposeHooksSet(&h);
+    ctx->latch.present[4] = 1;
+    QvBattleWr8(wram, 0x1D23 + 4, 90);
+    ctx->dmgSlots[4].active = 1;
+    run.transitionOnly = transitionOnly;
+    Compose();
+    std::vector<std::string> seen;
+    for (const QvTestObjCall& k : QvTestObjectsRig::Calls())
+      if (k.c == 4) seen.push_back(k.what);
+    const std::vector<std::string> body = {"trail", "shadow", "body", "dissolve", "icon", "lead", "ally"};
+    std::vector<std::string> want = body;
+    if (!transitionOnly) want.push_back("popup");
+    EXPECT_EQ(seen, want);
+  }
 }
 
 // Once the intro reaches the reveal, the battle tilemap ($2D00-$38FF) goes

@@ -301,7 +301,8 @@ TEST_F(FieldPictureRun, ABattleIsComposedOverTheFieldAndTheMissingHudSaysSoOnce)
   ASSERT_EQ(Compose(), 1);
   ASSERT_EQ(Compose(), 1);
   EXPECT_EQ(notes.Count("[run] NOT PORTED: the battle's HUD panel (the battle without it)\n"), 1);
-  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's objects (none drawn)\n"), 1);
+  // The objects are drawn by the depth order: none is present here.
+  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's objects"), 0);
   EXPECT_EQ(QvBattleFrameHooksGet()->compose, nullptr);  // the table is the battle family's again
   EXPECT_EQ(Pixel(0, 100), Standard(17));
 }
