@@ -69,13 +69,13 @@ int32_t Selected(int32_t c) {
 
 }  // namespace
 
-void QvBattleDrawLeadAttackPose(uint8_t* frame, const QvWram* w, const QvBattleContext* ctx) {
+int32_t QvBattleLeadAttackPoseOf(const QvWram* w, const QvBattleContext* ctx, int32_t* footX, int32_t* footY) {
   const int32_t valid = QvBattleDrawCtxValid(ctx);
   const QvWram* src = valid ? ctx->wram : w;
-  if (!frame || !ctx || !src || !Selected(0)) return;
+  if (!ctx || !src) return -1;
   const int32_t crit = ctx->leadCritFlag != 0;
   const int32_t index = ctx->leadPose;
-  if (!crit && (index < 0 || index > 5)) return;
+  if (!crit && (index < 0 || index > 5)) return -1;
   // 1. Foot.
   int32_t fx, fy;
   if (valid) {
@@ -135,27 +135,36 @@ void QvBattleDrawLeadAttackPose(uint8_t* frame, const QvWram* w, const QvBattleC
   if (QvEnvOn(&g_pcTrace))
     QvNote("pcatk f%d pose=%d idx=0x%02X foot=(%d,%d) arr=(%d,%d) fac(a%d,s%d,r%d)%s\n", ctx->frame, index, pose & 0xFF,
            fx, fy, tx, ty, target, move, ctx->leadFaceOverride, crit ? " CRIT" : "");
-  // 5. Draw.
-  uint16_t pal[16];
-  AnimPal(5, pal);
-  QvBattleAnimengPoseDraw(frame, 0, pose, fx, fy, pal);
+  *footX = fx;
+  *footY = fy;
+  return pose;
 }
 
-void QvBattleDrawAllyAttackPose(uint8_t* frame, const QvWram* w, const QvBattleContext* ctx) {
+void QvBattleDrawLeadAttackPose(uint8_t* frame, const QvWram* w, const QvBattleContext* ctx) {
+  if (!frame || !Selected(0)) return;
+  int32_t x = 0, y = 0;
+  const int32_t pose = QvBattleLeadAttackPoseOf(w, ctx, &x, &y);
+  if (pose < 0) return;
+  uint16_t pal[16];
+  AnimPal(5, pal);
+  QvBattleAnimengPoseDraw(frame, 0, pose, x, y, pal);
+}
+
+int32_t QvBattleAllyAttackPoseOf(const QvWram* w, const QvBattleContext* ctx, int32_t* footX, int32_t* footY) {
   const int32_t valid = QvBattleDrawCtxValid(ctx);
   const QvWram* src = valid ? ctx->wram : w;
-  if (!frame || !ctx || !src || !Selected(1)) return;
+  if (!ctx || !src) return -1;
   const int32_t seat = ctx->actor;
   if (!ctx->actionLive || ctx->ascArmed || ctx->actionIsTech || ctx->actionTechId > 0 || ctx->actionItemId > 0 ||
       ctx->statusAction || ctx->counterAction || seat < 0 || seat > 2)
-    return;
+    return -1;
   const uint8_t member = QvBattleRd8(src, uint32_t(0x2980 + seat));
-  if ((member & 0x80) || (member & 7) != 1) return;
+  if ((member & 0x80) || (member & 7) != 1) return -1;
   int32_t af = ctx->frame - ctx->actionStart;
   af = af < 0 ? 0 : af > kAllyAttackFrames - 1 ? kAllyAttackFrames - 1 : af;
   const uint8_t* e = qvYsoltAtkTraj + 4 * af;
   const int32_t n = e[3] - 1;
-  if (n < 0 || n > 3) return;
+  if (n < 0 || n > 3) return -1;
   int32_t fx, fy, ax, ay;
   SeatHome(src, seat, &fx, &fy);
   ActorOffset(1, &ax, &ay);
@@ -174,10 +183,19 @@ void QvBattleDrawAllyAttackPose(uint8_t* frame, const QvWram* w, const QvBattleC
     pose = QvBattleRomPcPoseByte(1, n < 3 ? 196 + n : 12, 0, facing);
     if (pose < 0) pose = qvAnimengYsoltAtkByPose[n];
   }
+  *footX = fx;
+  *footY = fy;
+  return pose;
+}
+
+void QvBattleDrawAllyAttackPose(uint8_t* frame, const QvWram* w, const QvBattleContext* ctx) {
+  if (!frame || !Selected(1)) return;
+  int32_t x = 0, y = 0;
+  const int32_t pose = QvBattleAllyAttackPoseOf(w, ctx, &x, &y);
   if (pose < 0) return;
   uint16_t pal[16];
   AnimPal(6, pal);
-  QvBattleAnimengPoseDraw(frame, 1, pose, fx, fy, pal);
+  QvBattleAnimengPoseDraw(frame, 1, pose, x, y, pal);
 }
 
 void QvBattleAttackPosesTestReset() { QvEnvForget(&g_pcTrace); }

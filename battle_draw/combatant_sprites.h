@@ -23,6 +23,10 @@ void QvBattleDrawStatusIcon(uint8_t* frame, const QvWram* w, const QvBattleConte
 // Seat 0's attack pose and seat 1's.
 void QvBattleDrawLeadAttackPose(uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
 void QvBattleDrawAllyAttackPose(uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
+// The pose those two show this frame with its foot, -1 none (the lead's:
+// its critical code or pose index; the ally's: its attack trajectory).
+int32_t QvBattleLeadAttackPoseOf(const QvWram* w, const QvBattleContext* ctx, int32_t* x, int32_t* y);
+int32_t QvBattleAllyAttackPoseOf(const QvWram* w, const QvBattleContext* ctx, int32_t* x, int32_t* y);
 // Tests only: forgets the graphics caches and the traces' last values.
 void QvBattleSpritesTestReset();
 void QvBattlePartySpritesTestReset();
