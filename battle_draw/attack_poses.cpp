@@ -57,7 +57,7 @@ void AnimPal(int32_t r, uint16_t pal[16]) {
 
 // Seat s's home point from its seat record, tile x 16 + fine.
 void SeatHome(const QvWram* src, int32_t s, int32_t* x, int32_t* y) {
-  const uint32_t rec = uint32_t(0x29A0 + 5 * s);
+  const uint32_t rec = uint32_t(0x29B0 + 5 * s);
   *x = QvBattleRd8(src, rec) * 16 + QvBattleRd8(src, rec + 2);
   *y = QvBattleRd8(src, rec + 1) * 16 + QvBattleRd8(src, rec + 3);
 }

@@ -95,7 +95,8 @@ void QvBattleDrawPartySprites(uint8_t* frame, const QvWram* w, const QvBattleCon
       y = QvBattleRd8(src, uint32_t(0x1D23 + s));
       attr = ctx->latch.cmbA[s];
     } else {
-      const uint32_t rec = uint32_t(0x29A0 + 5 * s);
+      // The seat's battle layout record (the staging's, $29B0 + 5 s).
+      const uint32_t rec = uint32_t(0x29B0 + 5 * s);
       x = QvBattleRd8(src, rec) * 16 + QvBattleRd8(src, rec + 2);
       y = QvBattleRd8(src, rec + 1) * 16 + QvBattleRd8(src, rec + 3);
       attr = QvBattleRd8(src, uint32_t(0x9888 + s));

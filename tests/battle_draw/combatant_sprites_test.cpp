@@ -501,6 +501,22 @@ TEST_F(PartySprites, TheBlitTraceGivesTheFootAndTheShake) {
             "pcowner f0 seat2 pub ladder=-1 asc=-1 flinch=-1 pub=44 atk=-1\n");
 }
 
+TEST_F(PartySprites, WithoutAContextTheSeatStandsAtItsLayoutRecord) {
+  // Seat 2's record at $29B0 + 10: tile (3, 9), fine (4, 2); the bytes five
+  // before it belong to seat 0's record and must not be read as seat 2's.
+  Set(0x29B0 + 10, 3);
+  Set(0x29B0 + 11, 9);
+  Set(0x29B0 + 12, 4);
+  Set(0x29B0 + 13, 2);
+  Set(0x29A0 + 10, 7);
+  Set(0x29A0 + 11, 7);
+  Set(0x9907 + 2, 0x44);
+  QvTestBattleRomInstall image(rom);
+  Notes notes;
+  QvBattleDrawPartySprites(frame.data(), w.get(), nullptr);
+  EXPECT_NE(notes.text.find("pcblit f-1 seat2 cid2 pose=44 foot=(52,146)"), std::string::npos) << notes.text;
+}
+
 TEST_F(PartySprites, AStatusChangeIsSaidOnce) {
   QvTestRomPutBlock(rom, 0x0CF77F, {0x00, 0x01, 0x07, 0x05, 0x80});
   Set(0x5E2D + 256 + 0x1D, 0x01);
@@ -555,8 +571,8 @@ struct AttackPoses : CombatantSprites {
         QvTestRomPut8(rom, 0x243C00 + 0x100 * f + i, uint8_t(0x40 * f + (i & 0x3F)));
       }
     Set(0x2981, 0x01);
-    Set(0x29A0 + 5, 5);   // seat 1's record: (80, 96)
-    Set(0x29A0 + 6, 6);
+    Set(0x29B0 + 5, 5);  // seat 1 record: (80, 96)
+    Set(0x29B0 + 6, 6);
     ctx->actionLive = 1;
     ctx->actor = 1;
     ctx->actionStart = 100;
