@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "data/table_registry.h"
 #include "field/wram.h"
 #include "render/render_plot.h"
+#include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/enemy_sprite_rom.h"
 #include "support/lz_writer.h"
@@ -706,6 +708,64 @@ TEST_F(AttackPoses, TheLeadCriticalCodeMapsToItsRow) {
   QvBattleLeadAttackPoseOf(w.get(), ctx.get(), &x, &y);
   unsetenv("QV_ANIMENG_PCTRACE");
   EXPECT_EQ(notes.text, "pcatk f105 pose=-1 idx=0x4E foot=(0,0) arr=(0,0) fac(a0,s1,r-1) CRIT\n");
+}
+
+}  // namespace
+
+// ---- A placed battle ----
+
+namespace {
+
+// Three enemies staged at (64, 96), (112, 112) and (160, 128) beside three
+// seats: after the start-up and the intro their cells show at their places
+// (the party's poses wait for the animation engine's pose draw).
+TEST(CombatantSpritesBattle, APlacedThreeAgainstThreeBattleShowsItsEnemiesWhereTheyStand) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestSpriteLayout(rom, 0, 1);
+  for (int32_t c = 3; c <= 5; c++) QvTestSpriteSlot(rom, c, 8 + 32 * (c - 3), 1);
+  QvTestSpriteEnemy a{kIdA, kGfxA, kFramesA, Gfx(16), {}};
+  for (int32_t i = 0; i < 12; i++) a.colours[i] = ColourA(i + 1);
+  QvTestSpriteEnemyRom(rom, a);
+  const QvTestSpriteCell cell[] = {{{1, 2, 3, 4}, -8, -16}};
+  QvTestSpriteFrame(rom, kFramesA, 0, 0, cell);
+  QvTestRomPut8(rom, 0x0CF77F, 0x80);
+  QvTestBattleRomInstall image(rom);
+  QvBattleSpritesTestReset();
+  QvRenderPlotReset();
+  QvBattleFrameRig rig(3, 3);
+  for (int32_t k = 0; k < 3; k++) {
+    const uint32_t rec = uint32_t(0x29BF + 12 * k);
+    rig.Set(rec, uint8_t(4 + 3 * k));
+    rig.Set(rec + 1, uint8_t(6 + k));
+    rig.Set(rec + 5, kIdA);
+    rig.Set(rec + 6, 0);
+  }
+  rig.Init();
+  rig.StepTo(120);
+  std::vector<uint8_t> frame(256 * 224 * 3, 0);
+  *QvBattleDrawStateGet() = {0, -1};
+  QvBattleDrawEnemySprites(frame.data(), rig.w, rig.ctx.get());
+  QvBattleDrawEnemyDissolve(frame.data(), rig.w, rig.ctx.get());
+  QvBattleDrawPartySprites(frame.data(), rig.w, rig.ctx.get());
+  const auto at = [&](int32_t x, int32_t y) {
+    const size_t i = size_t(3 * (256 * y + x));
+    return std::array<uint8_t, 3>{frame[i], frame[i + 1], frame[i + 2]};
+  };
+  const auto rgb = [](uint16_t v) {
+    uint8_t c[3];
+    QvBattleRgbOf(v, c);
+    return std::array<uint8_t, 3>{c[0], c[1], c[2]};
+  };
+  int32_t lit = 0;
+  for (size_t i = 0; i < frame.size(); i += 3) lit += frame[i] || frame[i + 1] || frame[i + 2];
+  EXPECT_EQ(lit, 3 * 256);
+  for (int32_t k = 0; k < 3; k++) {
+    const int32_t x = 64 + 48 * k - 8, y = 96 + 16 * k - 16;
+    EXPECT_EQ(at(x, y), rgb(ColourA(1))) << k;
+    EXPECT_EQ(at(x + 15, y), rgb(ColourA(2))) << k;
+    EXPECT_EQ(at(x, y + 15), rgb(ColourA(3))) << k;
+    EXPECT_EQ(at(x + 15, y + 15), rgb(ColourA(4))) << k;
+  }
 }
 
 }  // namespace
