@@ -97,6 +97,7 @@ struct CombatantSprites : ::testing::Test {
         ctx->palette[256 + 32 * r + 2 * i + 1] = uint8_t(v >> 8);
       }
     PlaceEnemy(0, kIdA, 6, 8);
+    for (int32_t k = 1; k < 8; k++) Set(uint32_t(0x29BF + 12 * k + 6), 0xFF);  // empty slots
   }
 
   void TearDown() override { QvBattleSpritesTestReset(); }
@@ -419,6 +420,89 @@ TEST_F(CombatantSprites, TheCellTraceSaysEachChangeOnce) {
   EXPECT_EQ(notes.text, "enemycells slot0 id=14 type=0 pose=01 foot=(96,128) (58,70)=08\n");
 }
 
+TEST_F(CombatantSprites, ThePaletteAndPoseTracesOfAnEnemy) {
+  setenv("QV_BATTLE_PALTRACE", "1", 1);
+  setenv("QV_ANIMENG_ATKTRACE", "1", 1);
+  QvBattleSpritesTestReset();
+  QvTestBattleRomInstall image(rom);
+  Set(0x988B, 0x0A);
+  Set(0x993F, 0x0C);
+  ctx->cmbFacing[3] = 2;
+  struct Case {
+    int32_t frame, attr, asc;
+    const char* text;
+  } cases[] = {
+      {30, kRow << 1, -1,
+       "enemypal f30 slot0 id=14 AF02=00 dissolve=0 shown=04 def=0A live=0C flashing=0 row4=4021\n"
+       "animengpose f30 idle facing=2 idx=0x01 foot=(96,128)\n"},
+      {31, kRow << 1 | 0x40, -1, "animengpose f31 idle facing=1 idx=0x01 foot=(96,128)\n"},  // flipped
+      {32, kRow << 1 | 0x40, 2, "animengpose f32 asc facing=2 idx=0x02 foot=(96,128)\n"},
+  };
+  for (const Case& c : cases) {
+    ctx->frame = c.frame;
+    ctx->latch.cmbA[3] = uint8_t(c.attr);
+    ctx->ascArmed = c.asc >= 0;
+    ctx->ascPoseShown[3] = c.asc;
+    Notes notes;
+    QvBattleDrawEnemySprites(frame.data(), w.get(), ctx.get());
+    EXPECT_EQ(notes.text, c.text) << c.frame;
+  }
+  unsetenv("QV_BATTLE_PALTRACE");
+  unsetenv("QV_ANIMENG_ATKTRACE");
+}
+
+TEST_F(CombatantSprites, TheTrainingEnemyDissolvesFromItsStanceTiles) {
+  // Stance entry 0 takes part (a cell at (50, 60) from tile 0), entry 1 not.
+  QvTestSpritePack pack([](QvTestTablePack& p) {
+    QvTestPackTable* obj = QvTestPackTableFind(p, "qvBattleStanceObj");
+    obj->data[2] = 50;
+    obj->data[4] = 60;
+    obj->data[8] = 1;
+    obj->data[12 + 2] = 150;
+    obj->data[12 + 4] = 60;
+    QvTestPackTable* tiles = QvTestPackTableFind(p, "qvBattleStanceObjTiles");
+    for (int32_t t : {0, 1, 16, 17}) {
+      const std::vector<uint8_t> tile = QvTestSpriteTile(3);
+      memcpy(tiles->data.data() + 32 * t, tile.data(), 32);
+    }
+  });
+  ASSERT_TRUE(pack.Loaded());
+  QvTestBattleRomInstall image(rom);
+  Set(0x5FAD, 146);
+  Set(0xAF02, 0xFF);
+  ctx->dissolveOn[0] = 1;
+  QvBattleDrawEnemyDissolve(frame.data(), w.get(), ctx.get());
+  EXPECT_EQ(At(50, 60), Rgb(LiveColour(kRow, 3)));
+  EXPECT_EQ(At(65, 75), Rgb(LiveColour(kRow, 3)));
+  EXPECT_EQ(At(150, 60), Rgb(0));
+  EXPECT_EQ(At(88, 112), Rgb(0));
+}
+
+TEST_F(CombatantSprites, TheDissolveLaysEachCellOnItsOwnSheetPlace) {
+  // Kind 1 frames have two cells, on OBJ tiles 8 and 10 of slot 3: sheet
+  // places 0 and 2; the second cell (tile 6 throughout) stands 16 to the right.
+  QvTestSpriteLayout(rom, 1, 2);
+  QvTestSpriteSlot(rom, 3, 8, 2);
+  const QvTestSpriteCell two[] = {{{1, 2, 3, 4}, -8, -16}, {{6, 6, 6, 6}, 8, -16}};
+  QvTestSpriteFrame(rom, kFramesA, 1, 1, two);
+  QvTestSpritePack pack([](QvTestTablePack&) {});
+  QvTestBattleRomInstall image(rom);
+  Set(0x967F, 1);
+  Set(0xAF02, 0xFF);
+  ctx->dissolveOn[0] = 1;
+  ctx->dissolvePose[0] = 255;
+  QvBattleDrawEnemyDissolve(frame.data(), w.get(), ctx.get());
+  EXPECT_EQ(At(88, 112), Rgb(ColourA(1)));
+  EXPECT_EQ(At(103, 127), Rgb(ColourA(4)));
+  EXPECT_EQ(At(104, 112), Rgb(ColourA(6)));
+  EXPECT_EQ(At(119, 127), Rgb(ColourA(6)));
+  // A pose override picks the frame instead of $990A.
+  Clear();
+  ctx->dissolvePose[0] = 2;
+  QvBattleDrawEnemyDissolve(frame.data(), w.get(), ctx.get());
+  EXPECT_TRUE(Blank());  // kind 1 has no frame 2
+}
+
 // ---- The party ----
 
 struct PartySprites : CombatantSprites {
@@ -517,6 +601,28 @@ TEST_F(PartySprites, WithoutAContextTheSeatStandsAtItsLayoutRecord) {
   Notes notes;
   QvBattleDrawPartySprites(frame.data(), w.get(), nullptr);
   EXPECT_NE(notes.text.find("pcblit f-1 seat2 cid2 pose=44 foot=(52,146)"), std::string::npos) << notes.text;
+}
+
+TEST_F(PartySprites, ThePaletteTraceSaysTheRowWhenItChanges) {
+  unsetenv("QV_BATTLE_PCBLITTRACE");
+  setenv("QV_BATTLE_PCPALTRACE", "1", 1);
+  QvBattleSpritesTestReset();
+  Set(0x9907 + 2, 0x44);
+  QvTestBattleRomInstall image(rom);
+  Notes notes;
+  QvBattleDrawPartySprites(frame.data(), w.get(), ctx.get());
+  QvBattleDrawPartySprites(frame.data(), w.get(), ctx.get());
+  ctx->latch.cmbA[2] = 1 << 1;
+  QvBattleDrawPartySprites(frame.data(), w.get(), ctx.get());
+  unsetenv("QV_BATTLE_PCPALTRACE");
+  std::string want;
+  for (int32_t row : {0, 1}) {
+    want += "pcpal f0 seat2 cid2 slot" + std::to_string(row);
+    char word[8];
+    for (int32_t i = 0; i < 16; i++) snprintf(word, sizeof word, " %04X", LiveColour(row, i)), want += word;
+    want += "\n";
+  }
+  EXPECT_EQ(notes.text, want);
 }
 
 TEST_F(PartySprites, AStatusChangeIsSaidOnce) {
