@@ -799,6 +799,52 @@ TEST_F(AttackPoses, TheLeadPoseByIndexFacingAndRowOverride) {
   EXPECT_EQ(QvBattleLeadAttackPoseOf(w.get(), ctx.get(), &x, &y), 0xA0);
 }
 
+TEST_F(AttackPoses, TheLeadAimsAtItsTargetsPointAndStandsAtItsRecordWithoutAContext) {
+  QvTestSpritePack pack([](QvTestTablePack& p) {
+    QvTestPackDefineFind(p, "QV_ANIMENG_TAVIN_FOOT_X")->value = 40;
+    QvTestPackDefineFind(p, "QV_ANIMENG_TAVIN_FOOT_Y")->value = 70;
+    QvTestPackTable* actor = QvTestPackTableFind(p, "qvBattleStanceActor");
+    actor->data[8] = 5;  // row 0: x 5, y -3
+    actor->data[10] = 0xFD;
+    actor->data[11] = 0xFF;
+  });
+  ASSERT_TRUE(pack.Loaded());
+  QvTestBattleRomInstall image(rom);
+  Set(0x1D0C, 150);
+  Set(0x1D23, 100);
+  Set(0x29B0 + 0, 2);  // seat 0 record: (32, 50)
+  Set(0x29B0 + 1, 3);
+  Set(0x29B0 + 3, 2);
+  ctx->leadPose = 2;
+  ctx->target = 3;  // enemy 0 at home (96, 128), standing 4 to the right of it
+  Set(0x1D0F, 100);
+  setenv("QV_ANIMENG_PCTRACE", "1", 1);
+  QvBattleSpritesTestReset();
+  int32_t x, y;
+  struct Case {
+    uint8_t byte5;
+    QvBattleContext* c;
+    const char* text;
+  } cases[] = {
+      {0, ctx.get(), "foot=(150,100) arr=(84,100)"},
+      {146, ctx.get(), "foot=(150,100) arr=(68,80)"},  // the training enemy's point lies further off
+  };
+  for (const Case& c : cases) {
+    Set(0x29BF + 5, c.byte5);
+    Notes notes;
+    QvBattleLeadAttackPoseOf(w.get(), c.c, &x, &y);
+    EXPECT_NE(notes.text.find(c.text), std::string::npos) << notes.text;
+  }
+  // Without a context's work RAM: the record + (-25, -36) - the actor's offset + the foot values.
+  QvBattleContext* bare = ctx.get();
+  bare->wram = nullptr;
+  Notes notes;
+  QvBattleLeadAttackPoseOf(w.get(), bare, &x, &y);
+  unsetenv("QV_ANIMENG_PCTRACE");
+  EXPECT_EQ(x, 32 - 25 - 5 + 40);
+  EXPECT_EQ(y, 50 - 36 + 3 + 70);
+}
+
 TEST_F(AttackPoses, TheLeadCriticalCodeMapsToItsRow) {
   QvTestBattleRomInstall image(rom);
   ctx->leadCritFlag = 1;
