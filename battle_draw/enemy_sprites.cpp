@@ -216,7 +216,8 @@ void QvBattleDrawEnemySprites(uint8_t* frame, const QvWram* w, const QvBattleCon
 }
 
 void QvBattleDrawEnemyDissolve(uint8_t* frame, const QvWram* w, const QvBattleContext* ctx) {
-  if (!frame || !QvBattleDrawCtxValid(ctx)) return;
+  // A dissolving enemy leaves no afterimages: only the bodies' pass draws it.
+  if (!frame || !QvBattleDrawCtxValid(ctx) || QvBattleDrawStateGet()->pass == 1) return;
   const QvWram* src = ctx->wram;
   const int32_t groupSize = QvBattleRd8(src, 0xCE0F) ? 128 : 32;
   for (int32_t k = 0; k < 8; k++) {

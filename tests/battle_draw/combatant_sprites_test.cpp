@@ -287,6 +287,12 @@ TEST_F(CombatantSprites, DissolveLevelZeroDrawsEveryPixelAndOneHidesTheThreshold
     for (int32_t y = 112; y < 128; y++)
       for (int32_t x = 88; x < 104; x++) shown += At(x, y) != Rgb(0);
     EXPECT_EQ(shown, c.shown) << c.level << " " << c.groups;
+    Clear();
+    *QvBattleDrawStateGet() = {1, -1};  // the trails' pass
+    QvBattleDrawEnemyDissolve(frame.data(), w.get(), ctx.get());
+    EXPECT_TRUE(Blank());
+    *QvBattleDrawStateGet() = {0, -1};
+    QvBattleDrawEnemyDissolve(frame.data(), w.get(), ctx.get());
     if (c.level == 1 && !c.groups) {
       EXPECT_EQ(At(88, 112), Rgb(0));             // threshold 0
       EXPECT_EQ(At(89, 112), Rgb(ColourA(1)));   // threshold 1
