@@ -139,14 +139,20 @@ int32_t DrawCells(uint8_t* frame, const Enemy& e, int32_t pose, int32_t x, int32
   return 1;
 }
 
-// Trails then body of pose, as the pass asks: 1 when the body was drawn.
+// Trails then body of pose, as the pass asks: 1 when the pose has cells.
+// The trails' pass counts a pose with cells as drawn too, so that a script
+// pose's afterimages are not covered by the idle pose's.
 int32_t DrawPose(uint8_t* frame, const QvBattleContext* ctx, const Enemy& e, int32_t pose, const uint16_t pal[16],
                  const char* word) {
   const int32_t pass = QvBattleDrawStateGet()->pass;
   const int32_t valid = QvBattleDrawCtxValid(ctx);
+  int32_t has = 0;
   if (pass != 2 && valid && ctx->trailOn[e.c])
-    for (int32_t j = 3; j >= 0; j--) DrawCells(frame, e, pose, ctx->trailX[e.c][j], ctx->trailY[e.c][j], pal);
-  if (pass == 1) return 0;
+    for (int32_t j = 3; j >= 0; j--) has |= DrawCells(frame, e, pose, ctx->trailX[e.c][j], ctx->trailY[e.c][j], pal);
+  if (pass == 1) {
+    QvBattleEnemyCellRec rec[1];
+    return has || QvBattleRomEnemyCellMap(e.c, e.id, pose, e.kind, rec, 1) > 0;
+  }
   const int32_t x = e.homeX + e.shakeX + e.offX, y = e.homeY + e.shakeY + e.offY;
   if (!DrawCells(frame, e, pose, x, y, pal)) return 0;
   if (QvEnvOn(&g_atkTrace)) {

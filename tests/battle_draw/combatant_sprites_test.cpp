@@ -391,6 +391,19 @@ TEST_F(CombatantSprites, AScriptPoseReplacesTheIdlePoseUnlessTheKindIsStatic) {
   EXPECT_EQ(At(88, 112), Rgb(ColourA(1)));
 }
 
+TEST_F(CombatantSprites, AScriptPosesAfterimagesAreNotCoveredByTheIdlePoses) {
+  QvTestBattleRomInstall image(rom);
+  ctx->trailOn[3] = 1;
+  for (int32_t j = 0; j < 4; j++) ctx->trailX[3][j] = int16_t(40 + 20 * j), ctx->trailY[3][j] = 60;
+  ctx->ascArmed = 1;
+  ctx->ascPoseShown[3] = 2;
+  *QvBattleDrawStateGet() = {1, -1};
+  QvBattleDrawEnemySprites(frame.data(), w.get(), ctx.get());
+  *QvBattleDrawStateGet() = {0, -1};
+  for (int32_t j = 0; j < 4; j++) EXPECT_EQ(At(32 + 20 * j, 44), Rgb(ColourA(6))) << j;
+  EXPECT_EQ(At(88, 112), Rgb(0));
+}
+
 TEST_F(CombatantSprites, AnUnplacedOrUnknownKindEnemyIsNotDrawn) {
   QvTestBattleRomInstall image(rom);
   Set(0x29BF + 6, 1);
