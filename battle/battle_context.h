@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 17308;
+inline constexpr int32_t kQvBattleContextUsed = 17760;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -393,6 +393,23 @@ struct QvBattleContext {
   // The action walk's seat-0 pose ladder, which the lead's attack pose shows:
   // the entry (-1 before the first) and the frames left on it.
   int32_t walkLadderIndex, walkLadderDwell;
+
+  // The combatant sprites: per OBJ palette row 8-15 the tint level (-1 off)
+  // and flags; per enemy the dissolve (active, level, tile-group count) and
+  // the dissolve's pose override (255 none); per combatant the afterimage
+  // trail (flag and four positions, the fourth oldest) and the shake offset;
+  // the lead's attack: the facing override (-1 none), the move's start and
+  // end points and the critical table's two arguments.
+  int32_t palTintLevel[8], palTintFlags[8];
+  int32_t dissolveOn[8], dissolveLevel[8], dissolveGroups[8];
+  int32_t dissolvePose[8];
+  uint8_t trailOn[11];
+  uint8_t pad6[1];
+  int16_t trailX[11][4], trailY[11][4];
+  int16_t shakeX[11], shakeY[11];
+  int32_t leadFaceOverride;
+  int32_t leadMoveFrom[2], leadMoveTo[2];
+  int32_t leadCritArg[2];
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };
