@@ -43,15 +43,17 @@ void BusyOp(QvTestRom& rom, int32_t op, uint16_t handler, int32_t length, bool c
 QvTestRom ScriptRom() {
   QvTestRom rom = QvTestRomMake();
   QvTestAscOpSet(rom);
-  BusyOp(rom, 0x60, 0xA000, 1, true);
-  BusyOp(rom, 0x61, 0xA100, 2, false);
-  BusyOp(rom, 0x62, 0xA200, 3, false);
+  // Op bytes without a case of their own (inert), so the frame is the
+  // interpreter's scan and dispatch.
+  BusyOp(rom, 0x56, 0xA000, 1, true);
+  BusyOp(rom, 0x57, 0xA100, 2, false);
+  BusyOp(rom, 0x58, 0xA200, 3, false);
   std::vector<uint16_t> starts;
   for (int32_t t = 0; t < 16; t++) {
     const uint16_t at = uint16_t(0x2000 + 0x100 * t);
     starts.push_back(at);
     std::vector<uint8_t> ops;
-    while (int32_t(ops.size()) < kTrackOps) ops.insert(ops.end(), {0x60, 0x61, 0, 0x62, 0, 0});
+    while (int32_t(ops.size()) < kTrackOps) ops.insert(ops.end(), {0x56, 0x57, 0, 0x58, 0, 0});
     ops.push_back(kQvTestOpEnd);
     QvTestRomPutBlock(rom, kQvTestAscPartyBank | at, ops);
   }
@@ -67,7 +69,9 @@ void BM_ScriptFrameBesideImageCopy(benchmark::State& state) {
   rig.Set(0xAE9A, 0xF0);  // a target list: tracks 4-7 have roles
   QvAscArm(ctx, 5, 1, 1);
   QvAscRun(ctx, 0);  // the stand-ins behind the frame say their note before the timing
-  std::vector<uint8_t> src(kImage), dst(kImage);
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> src(kImage), dst(kImage + 64);
   for (size_t i = 0; i < kImage; i++) src[i] = uint8_t(i * 31 + 7);
   double frameNs = 0, copyNs = 0;
   int32_t rel = 1;
@@ -84,7 +88,7 @@ void BM_ScriptFrameBesideImageCopy(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     for (int i = 0; i < kCopies; i++) {
       src[size_t(i) & (kImage - 1)] ^= 1;
-      memcpy(dst.data(), src.data(), kImage);
+      memcpy(dst.data() + 64, src.data(), kImage);
       benchmark::ClobberMemory();
     }
     auto t2 = std::chrono::steady_clock::now();

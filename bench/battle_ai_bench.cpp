@@ -59,7 +59,9 @@ void PassBesideImageCopy(benchmark::State& state, const QvTestAiScript& script, 
   QvTestAiRig r;
   Battle(r, script);
   QvBattleAiDecidePass(r.ctx.get());  // the stand-ins behind the pass say their note before the timing
-  std::vector<uint8_t> src(kImage), dst(kImage);
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> src(kImage), dst(kImage + 64);
   for (size_t i = 0; i < kImage; i++) src[i] = uint8_t(i * 31 + 7);
   double passNs = 0, copyNs = 0;
   for (auto _ : state) {
@@ -71,7 +73,7 @@ void PassBesideImageCopy(benchmark::State& state, const QvTestAiScript& script, 
     auto t1 = std::chrono::steady_clock::now();
     for (int i = 0; i < copies; i++) {
       src[size_t(i) & (kImage - 1)] ^= 1;
-      memcpy(dst.data(), src.data(), kImage);
+      memcpy(dst.data() + 64, src.data(), kImage);
       benchmark::ClobberMemory();
     }
     auto t2 = std::chrono::steady_clock::now();

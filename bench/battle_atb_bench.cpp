@@ -47,7 +47,9 @@ void BM_GaugeScanBesideImageCopy(benchmark::State& state) {
   std::unique_ptr<QvBattleContext> ctx(new QvBattleContext{});
   Battle(w.get(), ctx.get());
   QvBattleAtbScan(ctx.get());  // the stand-ins behind the scan say their note before the timing
-  std::vector<uint8_t> src(kImage), dst(kImage);
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> src(kImage), dst(kImage + 64);
   for (size_t i = 0; i < kImage; i++) src[i] = uint8_t(i * 31 + 7);
   double scanNs = 0, copyNs = 0;
   uint32_t cursor = 0;
@@ -61,7 +63,7 @@ void BM_GaugeScanBesideImageCopy(benchmark::State& state) {
     auto t1 = std::chrono::steady_clock::now();
     for (int i = 0; i < kCopies; i++) {
       src[size_t(i) & (kImage - 1)] ^= 1;
-      memcpy(dst.data(), src.data(), kImage);
+      memcpy(dst.data() + 64, src.data(), kImage);
       benchmark::ClobberMemory();
     }
     auto t2 = std::chrono::steady_clock::now();

@@ -93,7 +93,9 @@ void BattleCompose(benchmark::State& state) {
 
   const size_t copyBytes = size_t(544) * 224 * 3;
   std::vector<uint8_t> field(size_t(256) * 224 * 3), frame(field.size()), out(copyBytes);
-  std::vector<uint8_t> from(copyBytes, 0x5A), to(copyBytes);
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> from(copyBytes, 0x5A), to(copyBytes + 64);
   for (int32_t y = 0; y < 224; y++) memcpy(&field[size_t(y) * 768], picture + size_t(y % ph) * size_t(pw) * 3, 768);
   std::vector<double> times;
   double copying = 0;
@@ -106,11 +108,11 @@ void BattleCompose(benchmark::State& state) {
     benchmark::DoNotOptimize(frame[0]);
     benchmark::DoNotOptimize(out[0]);
     const double composed = ThreadSeconds();
-    memcpy(to.data(), from.data(), copyBytes);  // warm, not timed
+    memcpy(to.data() + 64, from.data(), copyBytes);  // warm, not timed
     benchmark::ClobberMemory();
     const double warm = ThreadSeconds();
     for (int k = 0; k < kCopies; k++) {
-      memcpy(to.data(), from.data(), copyBytes);
+      memcpy(to.data() + 64, from.data(), copyBytes);
       benchmark::DoNotOptimize(to.data());
       benchmark::ClobberMemory();
     }

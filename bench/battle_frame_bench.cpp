@@ -32,10 +32,10 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // A warm copy of the work-RAM image, the reference of every figure.
 double CopySeconds(std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
   constexpr int kCopies = 4;
-  memcpy(to.data(), from.data(), from.size());
+  memcpy(to.data() + 64, from.data(), from.size());
   const Clock::time_point t0 = Clock::now();
   for (int k = 0; k < kCopies; k++) {
-    memcpy(to.data(), from.data(), from.size());
+    memcpy(to.data() + 64, from.data(), from.size());
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
@@ -78,7 +78,9 @@ struct Saved {
 
 void FrameFigures(benchmark::State& state, int midAction) {
   Saved s(midAction);
-  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize + 64);
   std::vector<double> times;
   double copying = 0;
   for (auto _ : state) {
@@ -110,7 +112,9 @@ BENCHMARK(BM_BattleFrameMidAction)->UseManualTime()->Unit(benchmark::kMicrosecon
 // its results lines and the exit machine up to the HUD close (the window
 // lines that answer it stand in yet).
 void BM_BattleWhole600(benchmark::State& state) {
-  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize + 64);
   QvNoteSinkSet(Quiet, nullptr);
   double running = 0, copying = 0;
   int64_t frames = 0, ended = 0;

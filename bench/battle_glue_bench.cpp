@@ -30,12 +30,14 @@ using Clock = std::chrono::steady_clock;
 
 // Nanoseconds of one 128 KB copy, over many.
 double CopyNs() {
-  std::vector<uint8_t> a(131072, 0x5A), b(131072);
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> a(131072, 0x5A), b(131072 + 64);
   const int reps = 2000;
   const auto t0 = Clock::now();
   for (int i = 0; i < reps; i++) {
     a[size_t(i) & 0x1FFFF] = uint8_t(i);
-    memcpy(b.data(), a.data(), a.size());
+    memcpy(b.data() + 64, a.data(), a.size());
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
@@ -125,9 +127,11 @@ void BM_BattleTeardownAndReturn(benchmark::State& state) {
 BENCHMARK(BM_BattleTeardownAndReturn)->Unit(benchmark::kMicrosecond);
 
 void BM_Copy128K(benchmark::State& state) {
-  std::vector<uint8_t> a(131072, 0x5A), b(131072);
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> a(131072, 0x5A), b(131072 + 64);
   for (auto _ : state) {
-    memcpy(b.data(), a.data(), a.size());
+    memcpy(b.data() + 64, a.data(), a.size());
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }

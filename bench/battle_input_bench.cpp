@@ -69,7 +69,9 @@ void BM_ScanInputPassAndItemListBesideCopy(benchmark::State& state) {
   for (int32_t id = 0xBC; id < 0x100; id++) QvTestBattleRomItem(rom, id, 0x81, 7);
   QvTestBattleRomInstall install(rom);
   Rig rig;
-  std::vector<uint8_t> dst(kQvWramSize);
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> dst(kQvWramSize + 64);
   double inputNs = 0, buildNs = 0, copyNs = 0;
   int64_t sum = 0;
   for (auto _ : state) {
@@ -87,7 +89,7 @@ void BM_ScanInputPassAndItemListBesideCopy(benchmark::State& state) {
     }
     auto t2 = std::chrono::steady_clock::now();
     for (int i = 0; i < kPass; i++) {
-      memcpy(dst.data(), rig.w->bytes, kQvWramSize);
+      memcpy(dst.data() + 64, rig.w->bytes, kQvWramSize);
       benchmark::ClobberMemory();
       sum += dst[size_t(i) * 997 % kQvWramSize];
     }

@@ -66,6 +66,7 @@ struct Battle {
   Battle() {
     ctx->wram = wram.get();
     ctx->wram7f = wram->bytes + 0x10000;
+    QvTestRomPut8(rom, 0x0CF77F, 0x80);  // the status looks' end: none listed
     QvWram* w = wram.get();
     const uint8_t xs[6] = {180, 200, 220, 50, 70, 90}, ys[6] = {120, 150, 180, 110, 140, 170};
     for (int32_t c = 0; c < 6; c++) {

@@ -73,9 +73,11 @@ void PixelShift(benchmark::State& state) {
 
 // The yardstick: copying the frame's bytes once.
 void PlainCopy(benchmark::State& state) {
-  std::vector<uint8_t> in(3 * 544 * 224, 7), out(in.size());
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> in(3 * 544 * 224, 7), out(in.size() + 64);
   for (auto _ : state) {
-    memcpy(out.data(), in.data(), in.size());
+    memcpy(out.data() + 64, in.data(), in.size());
     benchmark::DoNotOptimize(out[0]);
     benchmark::ClobberMemory();
   }

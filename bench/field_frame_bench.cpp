@@ -162,9 +162,11 @@ BENCHMARK(BM_FieldFrameWhole)->Arg(256)->Arg(544)->Unit(benchmark::kMicrosecond)
 // The reference: one presented frame of the same size copied once.
 void BM_FrameMemcpy(benchmark::State& state) {
   const size_t bytes = size_t(state.range(0)) * kLines * 3;
-  std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> from(bytes, 0x5A), to(bytes + 64);
   for (auto _ : state) {
-    memcpy(to.data(), from.data(), bytes);
+    memcpy(to.data() + 64, from.data(), bytes);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }

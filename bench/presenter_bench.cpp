@@ -93,9 +93,11 @@ void Present(benchmark::State& state) {
 // The yardstick: the same bytes copied into a buffer of the same size.
 void CopyReference(benchmark::State& state) {
   const int32_t w = (int32_t)state.range(1);
-  std::vector<uint8_t> px = Frame(w), out(px.size());
+  // The copy's target sits 64 bytes in, off the source's offset in its page
+  // (a copy between buffers at the same page offset runs many times slower).
+  std::vector<uint8_t> px = Frame(w), out(px.size() + 64);
   for (auto _ : state) {
-    memcpy(out.data(), px.data(), px.size());
+    memcpy(out.data() + 64, px.data(), px.size());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }

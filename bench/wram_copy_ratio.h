@@ -12,11 +12,19 @@
 
 #include "field/wram.h"
 
+// The copy's target sits 64 bytes into its buffer: two buffers of a whole
+// number of pages lie at the same offset in their pages, and a copy between
+// them runs many times slower on some machines than the game's copies do,
+// which would make every ratio read too well.
+inline constexpr size_t kQvBenchWramCopySkew = 64;
+
 // One 128 KB copy per iteration.
 inline void QvBenchWramCopy128K(benchmark::State& state) {
-  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
+  std::vector<uint8_t> from(kQvWramSize, 0x5A), buffer(kQvWramSize + kQvBenchWramCopySkew);
+  uint8_t* to = buffer.data() + kQvBenchWramCopySkew;
   for (auto _ : state) {
-    memcpy(to.data(), from.data(), from.size());
+    memcpy(to, from.data(), from.size());
+    benchmark::DoNotOptimize(to);
     benchmark::ClobberMemory();
   }
 }
@@ -25,7 +33,8 @@ inline void QvBenchWramCopy128K(benchmark::State& state) {
 // gets the work's time over the copies' time.
 template <class Work>
 void QvBenchPerWramCopy(benchmark::State& state, const char* name, Work&& work) {
-  std::vector<uint8_t> from(kQvWramSize, 0x5A), to(kQvWramSize);
+  std::vector<uint8_t> from(kQvWramSize, 0x5A), buffer(kQvWramSize + kQvBenchWramCopySkew);
+  uint8_t* to = buffer.data() + kQvBenchWramCopySkew;
   using Clock = std::chrono::steady_clock;
   Clock::duration run{}, copy{};
   for (auto _ : state) {
@@ -36,7 +45,8 @@ void QvBenchPerWramCopy(benchmark::State& state, const char* name, Work&& work) 
     }
     const Clock::time_point t1 = Clock::now();
     for (int i = 0; i < 64; i++) {
-      memcpy(to.data(), from.data(), from.size());
+      memcpy(to, from.data(), from.size());
+      benchmark::DoNotOptimize(to);
       benchmark::ClobberMemory();
     }
     const Clock::time_point t2 = Clock::now();
