@@ -28,6 +28,8 @@ extern char** environ;
 // search walks one dense array of 64 KB.
 static QvRomExcerpt excerpts[kQvRomExcerptMax];
 static int32_t excerptStart[kQvRomExcerptMax];
+// Read inline by QvRomByte's common path (data/rom_view.h).
+int qvRomExcerptsOn;
 static int excerptCount;
 
 // Overlapping excerpts: the one starting later wins, and only the last four
@@ -154,6 +156,7 @@ int QvRomCovered(int32_t off) { return Find(off) != nullptr; }
 
 void QvRomExcerptsLoad(const QvAssetContainer* c) {
   excerptCount = 0;
+  qvRomExcerptsOn = 0;
   PageIndexFree();
   if (!c || !c->image || c->len < kQvAssetHeaderSize) return;
   // QvAssetOpen has checked the directory and every payload; the bounds are
@@ -173,6 +176,7 @@ void QvRomExcerptsLoad(const QvAssetContainer* c) {
                    [](const QvRomExcerpt& a, const QvRomExcerpt& b) { return a.offset < b.offset; });
   for (int i = 0; i < n; i++) excerptStart[i] = excerpts[i].offset;
   excerptCount = n;
+  qvRomExcerptsOn = n > 0;
   PageIndexBuild();
 }
 
@@ -235,7 +239,7 @@ static int missKeyCount;
 static void MissLogOpen() {
   missState = 0;
   snprintf(missBase, sizeof missBase, "%s", QvProgramBaseName());
-  missLoad = QvCodeLoadAddress(reinterpret_cast<const void*>(&QvRomByte));
+  missLoad = QvCodeLoadAddress(reinterpret_cast<const void*>(&QvRomByteExcerpts));
   const char* v = QvEnvValue(&missSwitch);
   if (!v || !*v) return;
   char name[kNameMax];
@@ -292,7 +296,7 @@ static inline uint8_t ByteAt(const uint8_t* image, int32_t len, int32_t off, con
   return image && off >= 0 && off < len ? image[off] : 0;
 }
 
-uint8_t QvRomByte(const uint8_t* image, int32_t len, int32_t off) {
+uint8_t QvRomByteExcerpts(const uint8_t* image, int32_t len, int32_t off) {
   return ByteAt(image, len, off, __builtin_return_address(0));
 }
 
@@ -429,6 +433,7 @@ uint8_t* QvRomCensusGuard(uint8_t* image, int32_t len, const char* label) {
 
 void QvRomViewTestReset() {
   excerptCount = 0;
+  qvRomExcerptsOn = 0;
   PageIndexFree();
   while (patchBuffers) {
     void* prev;

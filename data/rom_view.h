@@ -22,8 +22,14 @@ struct QvRomExcerpt {
 };
 
 // The byte from the excerpt holding off, else from image when 0 <= off < len,
-// else 0.
-uint8_t QvRomByte(const uint8_t* image, int32_t len, int32_t off);
+// else 0. Inline: the game's routines read the ROM byte by byte, and without
+// excerpts loaded the read is the bounds test alone.
+extern int qvRomExcerptsOn;
+uint8_t QvRomByteExcerpts(const uint8_t* image, int32_t len, int32_t off);
+inline uint8_t QvRomByte(const uint8_t* image, int32_t len, int32_t off) {
+  if (__builtin_expect(qvRomExcerptsOn != 0, 0)) return QvRomByteExcerpts(image, len, off);
+  return image && off >= 0 && off < len ? image[off] : 0;
+}
 // count contiguous bytes: inside the one excerpt holding off when the block
 // ends within it, else inside image; null otherwise (and for count < 0).
 const uint8_t* QvRomBlock(const uint8_t* image, int32_t len, int32_t off, int32_t count);
