@@ -533,6 +533,21 @@ inline __attribute__((always_inline)) void QvDspEcho(D* d, uint8_t* ram) {
   if (d->echoPosition >= d->echoLength) d->echoPosition = 0;
 }
 
+// The echo, the counter, the noise and the mute after a sample's voices.
+template <class D>
+inline __attribute__((always_inline)) void QvDspFinishSample(D* d, uint8_t* ram) {
+  QvDspEcho(d, ram);
+  // 0 becomes 30,719: the cycle is 30,720 samples, which every rate period
+  // divides, so each rate fires at an even pace across the wrap.
+  d->counter = d->counter == 0 ? 30719 : uint16_t(d->counter - 1);
+  if (QvDspRateDue(d->counter, d->noiseRate)) {
+    uint16_t n = uint16_t(d->noise);
+    d->noise = int16_t((((n ^ (n >> 1)) & 1) * 0x4000) | ((n >> 1) & 0x3FFF));
+  }
+  d->even = d->even ? 0 : 1;
+  if (d->mute) d->outputL = d->outputR = 0;
+}
+
 // One sample up to the mute (the caller counts it, stores it and hands it on):
 // the result is in outputL and outputR.
 template <class D>
@@ -551,16 +566,210 @@ inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
   d->outputR = int16_t(m.right);
   d->echoInputL = int16_t(m.echoLeft);
   d->echoInputR = int16_t(m.echoRight);
-  QvDspEcho(d, ram);
-  // 0 becomes 30,719: the cycle is 30,720 samples, which every rate period
-  // divides, so each rate fires at an even pace across the wrap.
-  d->counter = d->counter == 0 ? 30719 : uint16_t(d->counter - 1);
-  if (QvDspRateDue(d->counter, d->noiseRate)) {
-    uint16_t n = uint16_t(d->noise);
-    d->noise = int16_t((((n ^ (n >> 1)) & 1) * 0x4000) | ((n >> 1) & 0x3FFF));
+  QvDspFinishSample(d, ram);
+}
+
+// ---- The run form ----
+// n samples in one call, for a caller that lets nothing read or write the
+// record between them (no hook, no register access). What the voices change
+// on every sample (pitch counters, envelopes, outputs) is kept in 16-bit lanes,
+// eight voices to a vector, and written back to the record's own fields and
+// register bytes at the end; the settings are taken once, as no register is
+// written within the call. A sample on which a voice is keyed on or in its
+// start delay, or a record no register write can make (an envelope past $7FF,
+// a pitch past 14 bits), takes the one-sample step on the record instead.
+#if defined(QV_DSP_LANES)
+struct QvDspRunVoices {
+  alignas(16) uint16_t pitchCounter[8];
+  alignas(16) int16_t envelope[8];  // at the sample's start
+  alignas(16) int16_t newEnvelope[8];
+  alignas(16) int16_t input[8];  // the interpolated or noise sample
+  alignas(16) int16_t output[8];
+};
+
+inline __m128i QvDspLanesOf(const QvSnesDspVoice* voices, int16_t (*field)(const QvSnesDspVoice&)) {
+  alignas(16) int16_t lanes[8];
+  for (int v = 0; v < 8; v++) lanes[v] = field(voices[v]);
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+}
+
+// The ordinary samples' terms hold: nothing keyed on or starting, and every
+// envelope and pitch within what the chip's own writes and steps give.
+template <class D>
+inline bool QvDspRunOrdinary(const D* d) {
+  uint32_t odd = 0;
+  for (int v = 0; v < 8; v++) {
+    const QvSnesDspVoice& vc = d->voices[v];
+    odd |= vc.startDelay | vc.keyOn | uint32_t(vc.envelope > 0x7FF) | uint32_t(vc.pitch > 0x3FFF);
   }
-  d->even = d->even ? 0 : 1;
-  if (d->mute) d->outputL = d->outputR = 0;
+  return odd == 0;
+}
+
+template <class D>
+inline void QvDspRunLoad(const D* d, QvDspRunVoices* w) {
+  for (int v = 0; v < 8; v++) {
+    w->pitchCounter[v] = d->voices[v].pitchCounter;
+    w->envelope[v] = int16_t(d->voices[v].envelope);
+    w->output[v] = d->voices[v].output;
+  }
+}
+
+template <class D>
+inline void QvDspRunStore(D* d, const QvDspRunVoices* w) {
+  for (int v = 0; v < 8; v++) {
+    QvSnesDspVoice* vc = &d->voices[v];
+    vc->pitchCounter = w->pitchCounter[v];
+    vc->envelope = uint16_t(w->envelope[v]);
+    vc->output = w->output[v];
+    d->registers[v * 16 + 8] = uint8_t(uint16_t(w->envelope[v]) >> 4);
+    d->registers[v * 16 + 9] = uint8_t(uint16_t(w->output[v]) >> 8);
+  }
+}
+
+// One ordinary sample's voices: each voice's input, envelope and BRR in
+// voice order, then the outputs, the pitch counters and the mix in lanes.
+template <class D>
+inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspSampleShared& c, const uint8_t* ram,
+                                                                    QvDspRunVoices* w, __m128i pitch,
+                                                                    __m128i modulated, __m128i volL, __m128i volR,
+                                                                    __m128i echo, __m128i noise) {
+  for (int v = 0; v < 8; v++) {
+    QvSnesDspVoice* vc = &d->voices[v];
+    const uint16_t pitchCounter = w->pitchCounter[v];
+    const uint8_t header = ram[vc->blockAddress];
+    const uint16_t envelope = uint16_t(w->envelope[v]);
+    uint8_t envState = vc->envState;
+    uint16_t newEnvelope = 0;
+    const bool ends = c.reset || (header & 3) == 1;
+    if (envelope == 0 &&
+        (envState == 3 || (!vc->gainInUse && (envState == 2 || (envState == 0 && vc->rates[0] == 0))))) {
+      if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
+      vc->unclampedEnvelope = envState == 3 ? 0xFFF8 : envState == 0 ? 32 : 0;
+      w->input[v] = 0;
+    } else {
+      // A noise voice's input is the noise in every lane; masked in below.
+      w->input[v] = envelope == 0 || vc->noise ? 0
+                                              : QvDspInterpolateAt(vc->decodeRing, vc->ringOffset, pitchCounter);
+      newEnvelope = ends ? 0 : envelope;
+      if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
+      QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
+    }
+    w->newEnvelope[v] = int16_t(newEnvelope);
+    if (pitchCounter >= 0x4000) {
+      const uint8_t blockOffset = vc->blockOffset;
+      vc->ringOffset = QvDspDecodeBrrInto(vc->decodeRing, vc->ringOffset, header, ram,
+                                          uint16_t(vc->blockAddress + blockOffset));
+      if (blockOffset >= 7) {
+        if (header & 1) {
+          vc->blockAddress = QvDspEntry(d, ram, vc, 2);
+          c.endx = uint8_t(c.endx | (1 << v));
+        } else {
+          vc->blockAddress = uint16_t(vc->blockAddress + 9);
+        }
+        vc->blockOffset = 1;
+      } else {
+        vc->blockOffset = uint8_t(blockOffset + 2);
+      }
+    }
+    vc->brrHeader = header;
+    vc->envState = envState;
+  }
+  // The output: bits 11-26 of input x envelope (within 16 bits for an
+  // envelope up to $7FF), its low bit clear.
+  const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
+  const __m128i noiseIn = _mm_set1_epi16(int16_t(uint16_t(2 * c.noise)));
+  const __m128i x = _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(w->input)),
+                                 _mm_and_si128(noise, noiseIn));
+  __m128i y = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(x, env), 11), _mm_slli_epi16(_mm_mulhi_epi16(x, env), 5));
+  y = _mm_and_si128(y, _mm_set1_epi16(int16_t(0xFFFE)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w->output), y);
+  _mm_store_si128(reinterpret_cast<__m128i*>(w->envelope),
+                  _mm_load_si128(reinterpret_cast<const __m128i*>(w->newEnvelope)));
+  // The pitch, modulated by the output of the voice before: bits 10-25 of
+  // (that output >> 5) x pitch.
+  const __m128i last = _mm_srai_epi16(_mm_slli_si128(y, 2), 5);
+  const __m128i mod = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(last, pitch), 10),
+                                   _mm_slli_epi16(_mm_mulhi_epi16(last, pitch), 6));
+  const __m128i p = _mm_add_epi16(pitch, _mm_and_si128(mod, modulated));
+  __m128i pc = _mm_load_si128(reinterpret_cast<const __m128i*>(w->pitchCounter));
+  pc = _mm_add_epi16(_mm_and_si128(pc, _mm_set1_epi16(0x3FFF)), p);
+  const __m128i over = _mm_srai_epi16(pc, 15);  // past $7FFF: held there
+  pc = _mm_xor_si128(pc, _mm_and_si128(over, _mm_xor_si128(pc, _mm_set1_epi16(0x7FFF))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w->pitchCounter), pc);
+  // The mix: each voice's (volume x output) >> 7 (within 16 bits), added to
+  // the four sums in voice order with saturation.
+  const __m128i left = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(volL, y), 7),
+                                    _mm_slli_epi16(_mm_mulhi_epi16(volL, y), 9));
+  const __m128i right = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(volR, y), 7),
+                                     _mm_slli_epi16(_mm_mulhi_epi16(volR, y), 9));
+  const __m128i main03 = _mm_unpacklo_epi16(left, right), main47 = _mm_unpackhi_epi16(left, right);
+  const __m128i el = _mm_and_si128(left, echo), er = _mm_and_si128(right, echo);
+  const __m128i echo03 = _mm_unpacklo_epi16(el, er), echo47 = _mm_unpackhi_epi16(el, er);
+  const __m128i v01 = _mm_unpacklo_epi32(main03, echo03), v23 = _mm_unpackhi_epi32(main03, echo03);
+  const __m128i v45 = _mm_unpacklo_epi32(main47, echo47), v67 = _mm_unpackhi_epi32(main47, echo47);
+  __m128i sums = _mm_adds_epi16(v01, _mm_srli_si128(v01, 8));
+  sums = _mm_adds_epi16(_mm_adds_epi16(sums, v23), _mm_srli_si128(v23, 8));
+  sums = _mm_adds_epi16(_mm_adds_epi16(sums, v45), _mm_srli_si128(v45, 8));
+  sums = _mm_adds_epi16(_mm_adds_epi16(sums, v67), _mm_srli_si128(v67, 8));
+  const uint64_t lanes = uint64_t(_mm_cvtsi128_si64(sums));
+  return {int16_t(lanes), int16_t(lanes >> 16), int16_t(lanes >> 32), int16_t(lanes >> 48)};
+}
+#endif
+
+// n samples; sample i to out[2i], out[2i + 1] (left, right) when out is given.
+template <class D>
+inline void QvDspRenderRun(D* d, uint8_t* ram, uint8_t mixMask, int16_t* out, int n) {
+#if defined(QV_DSP_LANES)
+  QvDspRunVoices w;
+  QvDspRunLoad(d, &w);
+  const QvSnesDspVoice* vs = d->voices;
+  const __m128i pitch = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.pitch); });
+  const __m128i volL = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.volumeL); });
+  const __m128i volR = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.volumeR); });
+  const __m128i echo = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.echo ? -1 : 0); });
+  const __m128i noise = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.noise ? -1 : 0); });
+  __m128i modulated = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.pitchMod ? -1 : 0); });
+  modulated = _mm_slli_si128(_mm_srli_si128(modulated, 2), 2);  // never voice 0
+  alignas(16) int16_t masks[8];
+  for (int v = 0; v < 8; v++) masks[v] = int16_t((mixMask >> v) & 1 ? -1 : 0);
+  const __m128i mixed = _mm_load_si128(reinterpret_cast<const __m128i*>(masks));
+  const __m128i volLMixed = _mm_and_si128(volL, mixed), volRMixed = _mm_and_si128(volR, mixed);
+  bool ordinary = QvDspRunOrdinary(d);
+  uint8_t endx = d->registers[0x7C];
+  for (int i = 0; i < n; i++) {
+    if (__builtin_expect(ordinary, 1)) {
+      QvDspSampleShared c = {d->reset, uint8_t(d->even ? 0xFF : 0), d->noise, endx, QvDspRatesDue(d->counter)};
+      const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, pitch, modulated, volLMixed, volRMixed, echo, noise);
+      endx = c.endx;
+      d->outputL = int16_t(m.left);
+      d->outputR = int16_t(m.right);
+      d->echoInputL = int16_t(m.echoLeft);
+      d->echoInputR = int16_t(m.echoRight);
+      QvDspFinishSample(d, ram);
+    } else {
+      QvDspRunStore(d, &w);
+      d->registers[0x7C] = endx;
+      QvDspStepSample(d, ram, mixMask);
+      QvDspRunLoad(d, &w);
+      endx = d->registers[0x7C];
+      ordinary = QvDspRunOrdinary(d);
+    }
+    if (out) {
+      out[2 * i] = d->outputL;
+      out[2 * i + 1] = d->outputR;
+    }
+  }
+  QvDspRunStore(d, &w);
+  d->registers[0x7C] = endx;
+#else
+  for (int i = 0; i < n; i++) {
+    QvDspStepSample(d, ram, mixMask);
+    if (out) {
+      out[2 * i] = d->outputL;
+      out[2 * i + 1] = d->outputR;
+    }
+  }
+#endif
 }
 
 // The reset values over a record the caller has cleared.

@@ -5,6 +5,7 @@
 // same after every sample, with register writes in between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -124,6 +125,49 @@ void ExpectSameAsPlain(const Run& run, void (*reset)(D*)) {
   }
 }
 
+// The run form over runs of 1 to 300 samples, register writes only between
+// runs (as its callers make them), against the plain model sample by sample:
+// the same frames, and the same record and RAM after every run.
+template <class D>
+void ExpectRunsSameAsPlain(const Run& run, void (*reset)(D*)) {
+  std::mt19937 rng(run.seed ^ 0x5EED);
+  auto fast = std::make_unique<D>(), plain = std::make_unique<D>();
+  std::vector<uint8_t> fastRam(65536), plainRam(65536);
+  reset(fast.get());
+  std::vector<QvTestDspWrite> writes;
+  if (run.start == Start::kSong) {
+    SongStart(rng, writes, fastRam.data());
+  } else {
+    Randomize(fast.get(), rng);
+    for (uint8_t& b : fastRam) b = uint8_t(rng());
+  }
+  for (const QvTestDspWrite& w : writes) QvDspApplyWrite(fast.get(), w.reg, w.value);
+  memcpy(static_cast<void*>(plain.get()), fast.get(), sizeof(D));
+  plainRam = fastRam;
+  const uint8_t mixMask = rng() % 2 ? 0xFF : uint8_t(rng());
+  std::vector<int16_t> fastOut(600), plainOut(600);
+  for (int done = 0; done < run.samples;) {
+    for (int k = int(rng() % 3); k > 0; k--) {
+      QvTestDspWrite w = RandomWrite(rng);
+      QvDspApplyWrite(fast.get(), w.reg, w.value);
+      QvDspApplyWrite(plain.get(), w.reg, w.value);
+    }
+    const int n = rng() % 4 == 0 ? 1 + int(rng() % 3) : 1 + int(rng() % 300);
+    QvDspRenderRun(fast.get(), fastRam.data(), mixMask, fastOut.data(), n);
+    for (int i = 0; i < n; i++) {
+      qv_plain_dsp::StepSample(plain.get(), plainRam.data(), mixMask);
+      plainOut[2 * i] = plain->outputL;
+      plainOut[2 * i + 1] = plain->outputR;
+    }
+    ASSERT_TRUE(std::equal(fastOut.begin(), fastOut.begin() + 2 * n, plainOut.begin()))
+        << "seed " << run.seed << " run from sample " << done;
+    ASSERT_TRUE(SameRecord(*fast, *plain))
+        << "seed " << run.seed << " run from sample " << done << ": byte " << FirstDifference(*fast, *plain);
+    ASSERT_EQ(fastRam, plainRam) << "seed " << run.seed << " run from sample " << done;
+    done += n;
+  }
+}
+
 // The rates due at a counter, taken once a sample for all voices, agree
 // with the test of one rate for every counter a record can hold and every
 // rate byte (past 31 never).
@@ -179,6 +223,14 @@ class DspStepsMatchThePlainModel : public ::testing::TestWithParam<Run> {};
 TEST_P(DspStepsMatchThePlainModel, OnTheReferenceRecord) { ExpectSameAsPlain<QvSnesDsp>(GetParam(), ResetSnes); }
 
 TEST_P(DspStepsMatchThePlainModel, OnTheSoundMachinesRecord) { ExpectSameAsPlain<QvSndDsp>(GetParam(), ResetSnd); }
+
+TEST_P(DspStepsMatchThePlainModel, InRunsOnTheReferenceRecord) {
+  ExpectRunsSameAsPlain<QvSnesDsp>(GetParam(), ResetSnes);
+}
+
+TEST_P(DspStepsMatchThePlainModel, InRunsOnTheSoundMachinesRecord) {
+  ExpectRunsSameAsPlain<QvSndDsp>(GetParam(), ResetSnd);
+}
 
 std::vector<Run> Runs() {
   std::vector<Run> runs;
