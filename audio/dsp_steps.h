@@ -633,6 +633,7 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
                                                                     QvDspRunVoices* w, __m128i pitch,
                                                                     __m128i modulated, __m128i volL, __m128i volR,
                                                                     __m128i echo, __m128i noise) {
+#pragma GCC unroll 8
   for (int v = 0; v < 8; v++) {
     QvSnesDspVoice* vc = &d->voices[v];
     const uint16_t pitchCounter = w->pitchCounter[v];
@@ -640,7 +641,7 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
     const uint16_t envelope = uint16_t(w->envelope[v]);
     uint8_t envState = vc->envState;
     uint16_t newEnvelope = 0;
-    const bool ends = c.reset || (header & 3) == 1;
+    const bool ends = c.reset | ((header & 3) == 1);
     if (envelope == 0 &&
         (envState == 3 || (!vc->gainInUse && (envState == 2 || (envState == 0 && vc->rates[0] == 0))))) {
       if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
