@@ -587,10 +587,57 @@ struct QvDspRunVoices {
   alignas(16) int16_t output[8];
 };
 
-inline __m128i QvDspLanesOf(const QvSnesDspVoice* voices, int16_t (*field)(const QvSnesDspVoice&)) {
-  alignas(16) int16_t lanes[8];
-  for (int v = 0; v < 8; v++) lanes[v] = field(voices[v]);
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+// The 16-bit word at offset in each of the eight voice records, voice v in
+// lane v.
+template <size_t kOffset>
+inline __attribute__((always_inline)) __m128i QvDspGatherWords(const QvSnesDspVoice* vs) {
+  static_assert(kOffset + 2 <= sizeof(QvSnesDspVoice));
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(vs) + kOffset;
+  auto at = [b](int v) {
+    uint16_t x;
+    memcpy(&x, b + v * sizeof(QvSnesDspVoice), 2);
+    return x;
+  };
+  __m128i r = _mm_cvtsi32_si128(at(0));
+  r = _mm_insert_epi16(r, at(1), 1);
+  r = _mm_insert_epi16(r, at(2), 2);
+  r = _mm_insert_epi16(r, at(3), 3);
+  r = _mm_insert_epi16(r, at(4), 4);
+  r = _mm_insert_epi16(r, at(5), 5);
+  r = _mm_insert_epi16(r, at(6), 6);
+  return _mm_insert_epi16(r, at(7), 7);
+}
+
+// A flag byte (the low byte of each word) as a lane mask: all ones where it
+// is not 0.
+inline __m128i QvDspFlagLanes(__m128i words) {
+  const __m128i zero = _mm_cmpeq_epi16(_mm_and_si128(words, _mm_set1_epi16(0xFF)), _mm_setzero_si128());
+  return _mm_xor_si128(zero, _mm_set1_epi16(-1));
+}
+
+// The voices' settings in lanes, as no register write changes them within a
+// sample or a run: the pitch, PMON (never voice 0), the volumes (0 for a
+// voice left out of the mix), EON and NON as lane masks.
+struct QvDspSettingLanes {
+  __m128i pitch, modulated, volL, volR, echo, noise;
+};
+
+inline __attribute__((always_inline)) QvDspSettingLanes QvDspSettings(const QvSnesDspVoice* vs, __m128i pitch,
+                                                                      __m128i noiseWords, uint8_t mixMask) {
+  static_assert(__builtin_offsetof(QvSnesDspVoice, pitchMod) == 4);
+  static_assert(__builtin_offsetof(QvSnesDspVoice, volumeL) == 58);
+  QvDspSettingLanes l;
+  l.pitch = pitch;
+  l.modulated = _mm_slli_si128(_mm_srli_si128(QvDspFlagLanes(QvDspGatherWords<4>(vs)), 2), 2);
+  const __m128i vol = QvDspGatherWords<58>(vs);  // volumeL low, volumeR high
+  const __m128i bits = _mm_and_si128(_mm_set1_epi16(int16_t(mixMask)),
+                                     _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128));
+  const __m128i mixed = _mm_xor_si128(_mm_cmpeq_epi16(bits, _mm_setzero_si128()), _mm_set1_epi16(-1));
+  l.volL = _mm_and_si128(_mm_srai_epi16(_mm_slli_epi16(vol, 8), 8), mixed);
+  l.volR = _mm_and_si128(_mm_srai_epi16(vol, 8), mixed);
+  l.echo = QvDspFlagLanes(QvDspGatherWords<60>(vs));
+  l.noise = QvDspFlagLanes(noiseWords);
+  return l;
 }
 
 // The ordinary samples' terms hold: nothing keyed on or starting, and every
@@ -630,9 +677,8 @@ inline void QvDspRunStore(D* d, const QvDspRunVoices* w) {
 // voice order, then the outputs, the pitch counters and the mix in lanes.
 template <class D>
 inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspSampleShared& c, const uint8_t* ram,
-                                                                    QvDspRunVoices* w, __m128i pitch,
-                                                                    __m128i modulated, __m128i volL, __m128i volR,
-                                                                    __m128i echo, __m128i noise) {
+                                                                    QvDspRunVoices* w,
+                                                                    const QvDspSettingLanes& l) {
 #pragma GCC unroll 8
   for (int v = 0; v < 8; v++) {
     QvSnesDspVoice* vc = &d->voices[v];
@@ -680,7 +726,7 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
   const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
   const __m128i noiseIn = _mm_set1_epi16(int16_t(uint16_t(2 * c.noise)));
   const __m128i x = _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(w->input)),
-                                 _mm_and_si128(noise, noiseIn));
+                                 _mm_and_si128(l.noise, noiseIn));
   __m128i y = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(x, env), 11), _mm_slli_epi16(_mm_mulhi_epi16(x, env), 5));
   y = _mm_and_si128(y, _mm_set1_epi16(int16_t(0xFFFE)));
   _mm_store_si128(reinterpret_cast<__m128i*>(w->output), y);
@@ -689,9 +735,9 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
   // The pitch, modulated by the output of the voice before: bits 10-25 of
   // (that output >> 5) x pitch.
   const __m128i last = _mm_srai_epi16(_mm_slli_si128(y, 2), 5);
-  const __m128i mod = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(last, pitch), 10),
-                                   _mm_slli_epi16(_mm_mulhi_epi16(last, pitch), 6));
-  const __m128i p = _mm_add_epi16(pitch, _mm_and_si128(mod, modulated));
+  const __m128i mod = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(last, l.pitch), 10),
+                                   _mm_slli_epi16(_mm_mulhi_epi16(last, l.pitch), 6));
+  const __m128i p = _mm_add_epi16(l.pitch, _mm_and_si128(mod, l.modulated));
   __m128i pc = _mm_load_si128(reinterpret_cast<const __m128i*>(w->pitchCounter));
   pc = _mm_add_epi16(_mm_and_si128(pc, _mm_set1_epi16(0x3FFF)), p);
   const __m128i over = _mm_srai_epi16(pc, 15);  // past $7FFF: held there
@@ -699,12 +745,12 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
   _mm_store_si128(reinterpret_cast<__m128i*>(w->pitchCounter), pc);
   // The mix: each voice's (volume x output) >> 7 (within 16 bits), added to
   // the four sums in voice order with saturation.
-  const __m128i left = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(volL, y), 7),
-                                    _mm_slli_epi16(_mm_mulhi_epi16(volL, y), 9));
-  const __m128i right = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(volR, y), 7),
-                                     _mm_slli_epi16(_mm_mulhi_epi16(volR, y), 9));
+  const __m128i left = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(l.volL, y), 7),
+                                    _mm_slli_epi16(_mm_mulhi_epi16(l.volL, y), 9));
+  const __m128i right = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(l.volR, y), 7),
+                                     _mm_slli_epi16(_mm_mulhi_epi16(l.volR, y), 9));
   const __m128i main03 = _mm_unpacklo_epi16(left, right), main47 = _mm_unpackhi_epi16(left, right);
-  const __m128i el = _mm_and_si128(left, echo), er = _mm_and_si128(right, echo);
+  const __m128i el = _mm_and_si128(left, l.echo), er = _mm_and_si128(right, l.echo);
   const __m128i echo03 = _mm_unpacklo_epi16(el, er), echo47 = _mm_unpackhi_epi16(el, er);
   const __m128i v01 = _mm_unpacklo_epi32(main03, echo03), v23 = _mm_unpackhi_epi32(main03, echo03);
   const __m128i v45 = _mm_unpacklo_epi32(main47, echo47), v67 = _mm_unpackhi_epi32(main47, echo47);
@@ -717,6 +763,51 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
 }
 #endif
 
+#if defined(QV_DSP_LANES)
+// One sample in lanes for a caller that steps one sample at a time (whatever
+// reads the record between samples sees it whole): the voices' words taken
+// from their records and their changes put back after the sample; a sample
+// outside the ordinary terms takes the plain step.
+template <class D>
+inline void QvDspStepSampleLanes(D* d, uint8_t* ram, uint8_t mixMask) {
+  static_assert(__builtin_offsetof(QvSnesDspVoice, noise) == 36 &&
+                __builtin_offsetof(QvSnesDspVoice, startDelay) == 37);
+  static_assert(__builtin_offsetof(QvSnesDspVoice, envelope) == 52 &&
+                __builtin_offsetof(QvSnesDspVoice, keyOn) == 54);
+  QvSnesDspVoice* vs = d->voices;
+  const __m128i pitch = QvDspGatherWords<0>(vs);
+  const __m128i envelope = QvDspGatherWords<52>(vs);
+  const __m128i noiseWords = QvDspGatherWords<36>(vs);  // NON low, the start delay high
+  const __m128i keyWords = QvDspGatherWords<54>(vs);    // KON low
+  const __m128i odd = _mm_or_si128(
+      _mm_or_si128(_mm_srli_epi16(noiseWords, 8), _mm_and_si128(keyWords, _mm_set1_epi16(0xFF))),
+      _mm_or_si128(_mm_and_si128(envelope, _mm_set1_epi16(int16_t(0xF800))),
+                   _mm_and_si128(pitch, _mm_set1_epi16(int16_t(0xC000)))));
+  if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi16(odd, _mm_setzero_si128())) != 0xFFFF, 0)) {
+    QvDspStepSample(d, ram, mixMask);
+    return;
+  }
+  QvDspRunVoices w;
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.pitchCounter), QvDspGatherWords<2>(vs));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.envelope), envelope);
+  const QvDspSettingLanes l = QvDspSettings(vs, pitch, noiseWords, mixMask);
+  QvDspSampleShared c = QvDspShared(d);
+  const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, l);
+  QvDspRunStore(d, &w);
+  d->registers[0x7C] = c.endx;
+  d->outputL = int16_t(m.left);
+  d->outputR = int16_t(m.right);
+  d->echoInputL = int16_t(m.echoLeft);
+  d->echoInputR = int16_t(m.echoRight);
+  QvDspFinishSample(d, ram);
+}
+#else
+template <class D>
+inline void QvDspStepSampleLanes(D* d, uint8_t* ram, uint8_t mixMask) {
+  QvDspStepSample(d, ram, mixMask);
+}
+#endif
+
 // n samples; sample i to out[2i], out[2i + 1] (left, right) when out is given.
 template <class D>
 inline void QvDspRenderRun(D* d, uint8_t* ram, uint8_t mixMask, int16_t* out, int n) {
@@ -724,23 +815,13 @@ inline void QvDspRenderRun(D* d, uint8_t* ram, uint8_t mixMask, int16_t* out, in
   QvDspRunVoices w;
   QvDspRunLoad(d, &w);
   const QvSnesDspVoice* vs = d->voices;
-  const __m128i pitch = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.pitch); });
-  const __m128i volL = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.volumeL); });
-  const __m128i volR = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.volumeR); });
-  const __m128i echo = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.echo ? -1 : 0); });
-  const __m128i noise = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.noise ? -1 : 0); });
-  __m128i modulated = QvDspLanesOf(vs, [](const QvSnesDspVoice& v) { return int16_t(v.pitchMod ? -1 : 0); });
-  modulated = _mm_slli_si128(_mm_srli_si128(modulated, 2), 2);  // never voice 0
-  alignas(16) int16_t masks[8];
-  for (int v = 0; v < 8; v++) masks[v] = int16_t((mixMask >> v) & 1 ? -1 : 0);
-  const __m128i mixed = _mm_load_si128(reinterpret_cast<const __m128i*>(masks));
-  const __m128i volLMixed = _mm_and_si128(volL, mixed), volRMixed = _mm_and_si128(volR, mixed);
+  const QvDspSettingLanes l = QvDspSettings(vs, QvDspGatherWords<0>(vs), QvDspGatherWords<36>(vs), mixMask);
   bool ordinary = QvDspRunOrdinary(d);
   uint8_t endx = d->registers[0x7C];
   for (int i = 0; i < n; i++) {
     if (__builtin_expect(ordinary, 1)) {
       QvDspSampleShared c = {d->reset, uint8_t(d->even ? 0xFF : 0), d->noise, endx, QvDspRatesDue(d->counter)};
-      const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, pitch, modulated, volLMixed, volRMixed, echo, noise);
+      const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, l);
       endx = c.endx;
       d->outputL = int16_t(m.left);
       d->outputR = int16_t(m.right);

@@ -91,9 +91,11 @@ void Randomize(D* d, std::mt19937& rng) {
   for (size_t i = sizeof(void*); i < sizeof(D); i++) bytes[i] = uint8_t(rng() % kBelow[rng() % 5]);
 }
 
-// Runs the fast and the plain steps side by side over their own RAM copies.
+// Runs the fast step (the one-sample step or its lanes form) and the plain
+// step side by side over their own RAM copies.
 template <class D>
-void ExpectSameAsPlain(const Run& run, void (*reset)(D*)) {
+void ExpectSameAsPlain(const Run& run, void (*reset)(D*),
+                       void (*step)(D*, uint8_t*, uint8_t) = QvDspStepSample<D>) {
   std::mt19937 rng(run.seed);
   auto fast = std::make_unique<D>(), plain = std::make_unique<D>();
   std::vector<uint8_t> fastRam(65536), plainRam(65536);
@@ -115,7 +117,7 @@ void ExpectSameAsPlain(const Run& run, void (*reset)(D*)) {
       QvDspApplyWrite(fast.get(), w.reg, w.value);
       QvDspApplyWrite(plain.get(), w.reg, w.value);
     }
-    QvDspStepSample(fast.get(), fastRam.data(), mixMask);
+    step(fast.get(), fastRam.data(), mixMask);
     qv_plain_dsp::StepSample(plain.get(), plainRam.data(), mixMask);
     ASSERT_TRUE(SameRecord(*fast, *plain))
         << "seed " << run.seed << " sample " << i << ": byte " << FirstDifference(*fast, *plain);
@@ -223,6 +225,14 @@ class DspStepsMatchThePlainModel : public ::testing::TestWithParam<Run> {};
 TEST_P(DspStepsMatchThePlainModel, OnTheReferenceRecord) { ExpectSameAsPlain<QvSnesDsp>(GetParam(), ResetSnes); }
 
 TEST_P(DspStepsMatchThePlainModel, OnTheSoundMachinesRecord) { ExpectSameAsPlain<QvSndDsp>(GetParam(), ResetSnd); }
+
+TEST_P(DspStepsMatchThePlainModel, InLanesOnTheReferenceRecord) {
+  ExpectSameAsPlain<QvSnesDsp>(GetParam(), ResetSnes, QvDspStepSampleLanes<QvSnesDsp>);
+}
+
+TEST_P(DspStepsMatchThePlainModel, InLanesOnTheSoundMachinesRecord) {
+  ExpectSameAsPlain<QvSndDsp>(GetParam(), ResetSnd, QvDspStepSampleLanes<QvSndDsp>);
+}
 
 TEST_P(DspStepsMatchThePlainModel, InRunsOnTheReferenceRecord) {
   ExpectRunsSameAsPlain<QvSnesDsp>(GetParam(), ResetSnes);
