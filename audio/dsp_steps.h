@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // The mix, the interpolation and the FIR take 16-bit lanes where the
 // processor has them (every x86-64 one); elsewhere (or built with
@@ -582,8 +583,6 @@ inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
 struct QvDspRunVoices {
   alignas(16) uint16_t pitchCounter[8];
   alignas(16) int16_t envelope[8];  // at the sample's start
-  alignas(16) int16_t newEnvelope[8];
-  alignas(16) int16_t input[8];  // the interpolated or noise sample
   alignas(16) int16_t output[8];
 };
 
@@ -663,6 +662,7 @@ inline void QvDspRunLoad(const D* d, QvDspRunVoices* w) {
 
 template <class D>
 inline void QvDspRunStore(D* d, const QvDspRunVoices* w) {
+#pragma GCC unroll 8
   for (int v = 0; v < 8; v++) {
     QvSnesDspVoice* vc = &d->voices[v];
     vc->pitchCounter = w->pitchCounter[v];
@@ -673,65 +673,73 @@ inline void QvDspRunStore(D* d, const QvDspRunVoices* w) {
   }
 }
 
+// One ordinary sample's voice v: its input (0 for a noise or silent voice)
+// and its new envelope into their lanes, its envelope and BRR progress in its
+// record.
+template <int v, class D>
+inline __attribute__((always_inline)) void QvDspRunVoice(D* d, QvDspSampleShared& c, const uint8_t* ram,
+                                                         const QvDspRunVoices* w, __m128i& inputs,
+                                                         __m128i& newEnvelopes) {
+  QvSnesDspVoice* vc = &d->voices[v];
+  const uint16_t pitchCounter = w->pitchCounter[v];
+  const uint8_t header = ram[vc->blockAddress];
+  const uint16_t envelope = uint16_t(w->envelope[v]);
+  uint8_t envState = vc->envState;
+  uint16_t newEnvelope = 0;
+  int16_t input = 0;
+  const bool ends = c.reset | ((header & 3) == 1);
+  if (envelope == 0 &&
+      (envState == 3 || (!vc->gainInUse && (envState == 2 || (envState == 0 && vc->rates[0] == 0))))) {
+    if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
+    vc->unclampedEnvelope = envState == 3 ? 0xFFF8 : envState == 0 ? 32 : 0;
+  } else {
+    // A noise voice's input is the noise in every lane, masked in after.
+    if (envelope != 0 && !vc->noise) input = QvDspInterpolateAt(vc->decodeRing, vc->ringOffset, pitchCounter);
+    newEnvelope = ends ? 0 : envelope;
+    if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
+    QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
+  }
+  inputs = _mm_insert_epi16(inputs, input, v);
+  newEnvelopes = _mm_insert_epi16(newEnvelopes, newEnvelope, v);
+  if (pitchCounter >= 0x4000) {
+    const uint8_t blockOffset = vc->blockOffset;
+    vc->ringOffset = QvDspDecodeBrrInto(vc->decodeRing, vc->ringOffset, header, ram,
+                                        uint16_t(vc->blockAddress + blockOffset));
+    if (blockOffset >= 7) {
+      if (header & 1) {
+        vc->blockAddress = QvDspEntry(d, ram, vc, 2);
+        c.endx = uint8_t(c.endx | (1 << v));
+      } else {
+        vc->blockAddress = uint16_t(vc->blockAddress + 9);
+      }
+      vc->blockOffset = 1;
+    } else {
+      vc->blockOffset = uint8_t(blockOffset + 2);
+    }
+  }
+  vc->brrHeader = header;
+  vc->envState = envState;
+}
+
 // One ordinary sample's voices: each voice's input, envelope and BRR in
 // voice order, then the outputs, the pitch counters and the mix in lanes.
 template <class D>
 inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspSampleShared& c, const uint8_t* ram,
                                                                     QvDspRunVoices* w,
                                                                     const QvDspSettingLanes& l) {
-#pragma GCC unroll 8
-  for (int v = 0; v < 8; v++) {
-    QvSnesDspVoice* vc = &d->voices[v];
-    const uint16_t pitchCounter = w->pitchCounter[v];
-    const uint8_t header = ram[vc->blockAddress];
-    const uint16_t envelope = uint16_t(w->envelope[v]);
-    uint8_t envState = vc->envState;
-    uint16_t newEnvelope = 0;
-    const bool ends = c.reset | ((header & 3) == 1);
-    if (envelope == 0 &&
-        (envState == 3 || (!vc->gainInUse && (envState == 2 || (envState == 0 && vc->rates[0] == 0))))) {
-      if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
-      vc->unclampedEnvelope = envState == 3 ? 0xFFF8 : envState == 0 ? 32 : 0;
-      w->input[v] = 0;
-    } else {
-      // A noise voice's input is the noise in every lane; masked in below.
-      w->input[v] = envelope == 0 || vc->noise ? 0
-                                              : QvDspInterpolateAt(vc->decodeRing, vc->ringOffset, pitchCounter);
-      newEnvelope = ends ? 0 : envelope;
-      if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
-      QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
-    }
-    w->newEnvelope[v] = int16_t(newEnvelope);
-    if (pitchCounter >= 0x4000) {
-      const uint8_t blockOffset = vc->blockOffset;
-      vc->ringOffset = QvDspDecodeBrrInto(vc->decodeRing, vc->ringOffset, header, ram,
-                                          uint16_t(vc->blockAddress + blockOffset));
-      if (blockOffset >= 7) {
-        if (header & 1) {
-          vc->blockAddress = QvDspEntry(d, ram, vc, 2);
-          c.endx = uint8_t(c.endx | (1 << v));
-        } else {
-          vc->blockAddress = uint16_t(vc->blockAddress + 9);
-        }
-        vc->blockOffset = 1;
-      } else {
-        vc->blockOffset = uint8_t(blockOffset + 2);
-      }
-    }
-    vc->brrHeader = header;
-    vc->envState = envState;
-  }
+  __m128i inputs = _mm_setzero_si128(), newEnvelopes = _mm_setzero_si128();
+  [&]<int... v>(std::integer_sequence<int, v...>) {
+    (QvDspRunVoice<v>(d, c, ram, w, inputs, newEnvelopes), ...);
+  }(std::make_integer_sequence<int, 8>{});
   // The output: bits 11-26 of input x envelope (within 16 bits for an
   // envelope up to $7FF), its low bit clear.
   const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
   const __m128i noiseIn = _mm_set1_epi16(int16_t(uint16_t(2 * c.noise)));
-  const __m128i x = _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(w->input)),
-                                 _mm_and_si128(l.noise, noiseIn));
+  const __m128i x = _mm_or_si128(inputs, _mm_and_si128(l.noise, noiseIn));
   __m128i y = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(x, env), 11), _mm_slli_epi16(_mm_mulhi_epi16(x, env), 5));
   y = _mm_and_si128(y, _mm_set1_epi16(int16_t(0xFFFE)));
   _mm_store_si128(reinterpret_cast<__m128i*>(w->output), y);
-  _mm_store_si128(reinterpret_cast<__m128i*>(w->envelope),
-                  _mm_load_si128(reinterpret_cast<const __m128i*>(w->newEnvelope)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w->envelope), newEnvelopes);
   // The pitch, modulated by the output of the voice before: bits 10-25 of
   // (that output >> 5) x pitch.
   const __m128i last = _mm_srai_epi16(_mm_slli_si128(y, 2), 5);
