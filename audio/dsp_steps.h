@@ -147,28 +147,15 @@ inline constexpr auto kQvDspBrrScaled = [] {
   return out;
 }();
 
-// Four samples with one filter from their scaled nibbles, into the ring at
-// m[0..3]; old and older are the last two, halved.
-template <int kFilter>
-inline __attribute__((always_inline)) void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int32_t* scaled,
-                                                        int32_t old, int32_t older) {
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; i++) {
-    int32_t s = scaled[i];
-    if (kFilter == 1) {
-      s += old + ((-old) >> 4);
-    } else if (kFilter == 2) {
-      s += 2 * old + ((-3 * old) >> 5) - older + (older >> 4);
-    } else if (kFilter == 3) {
-      s += 2 * old + ((-13 * old) >> 6) - older + ((3 * older) >> 4);
-    }
-    if (kFilter != 0) s = QvDspClamp16(s);  // a nibble scaled alone is within 16 bits
-    int16_t stored = int16_t(2 * s);
-    ring[m[i]] = stored;
-    older = old;
-    old = stored >> 1;
-  }
-}
+// A filter as old x old + ((old x oldPart) >> oldShift) + older x older +
+// ((older x olderPart) >> 4), each shift on its own product as the chip
+// takes them: filter 1 old - old/16, filter 2 2 old - 3 old/32 - older +
+// older/16, filter 3 2 old - 13 old/64 - older + 3 older/16.
+struct QvDspBrrFilter {
+  int32_t old, oldPart, oldShift, older, olderPart;
+};
+inline constexpr QvDspBrrFilter kQvDspBrrFilters[4] = {
+    {0, 0, 0, 0, 0}, {1, -1, 4, 0, 0}, {2, -3, 5, -1, 1}, {2, -13, 6, -1, 3}};
 
 // The four samples of the byte pair at pair into the ring from ringOffset;
 // gives the next ring offset. Called for about one voice sample in four and
@@ -182,11 +169,19 @@ __attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8
   const uint32_t b0 = ram[pair], b1 = ram[uint16_t(pair + 1)];
   const int16_t* scale = kQvDspBrrScaled.v[header >> 4];
   const int32_t scaled[4] = {scale[b0 >> 4], scale[b0 & 15], scale[b1 >> 4], scale[b1 & 15]};
-  switch ((header >> 2) & 3) {
-    case 0: QvDspBrrFour<0>(ring, m, scaled, old, older); break;
-    case 1: QvDspBrrFour<1>(ring, m, scaled, old, older); break;
-    case 2: QvDspBrrFour<2>(ring, m, scaled, old, older); break;
-    default: QvDspBrrFour<3>(ring, m, scaled, old, older); break;
+  // The four filters as one sum of terms from a table: a branch on the
+  // filter, which changes from block to block, would mostly be mispredicted.
+  // Filter 0's sums are the scaled nibbles themselves, which the clamp keeps.
+  const QvDspBrrFilter& f = kQvDspBrrFilters[(header >> 2) & 3];
+  int32_t o = old, oo = older;
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; i++) {
+    const int32_t sum = QvDspClamp16(scaled[i] + o * f.old + ((o * f.oldPart) >> f.oldShift) + oo * f.older +
+                                     ((oo * f.olderPart) >> 4));
+    const int16_t stored = int16_t(2 * sum);
+    ring[m[i]] = stored;
+    oo = o;
+    o = stored >> 1;
   }
   uint8_t next = uint8_t(ringOffset + 4);
   return next > 11 ? 0 : next;
