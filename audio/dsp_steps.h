@@ -668,33 +668,56 @@ inline void QvDspRunStore(D* d, const QvDspRunVoices* w) {
   }
 }
 
-// One ordinary sample's voice v: its input (0 for a noise or silent voice)
-// and its new envelope into their lanes, its envelope and BRR progress in its
-// record.
+// What every voice of an ordinary sample reads, as values (a byte stored
+// through a voice could otherwise be taken to change them).
+struct QvDspRunShared {
+  bool reset;
+  uint8_t even;
+  uint32_t due;
+};
+
+// One ordinary sample's voice v: its four ring samples and taps into its
+// half of the pair's lanes (v even the low half), its new envelope into its
+// lane, its envelope and BRR progress in its record. The interpolation of a
+// noise or silent voice is taken too and left out after (a silent voice's
+// envelope is 0, which makes its output 0 whatever the input).
 template <int v, class D>
-inline __attribute__((always_inline)) void QvDspRunVoice(D* d, QvDspSampleShared& c, const uint8_t* ram,
-                                                         const QvDspRunVoices* w, __m128i& inputs,
-                                                         __m128i& newEnvelopes) {
+inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunShared c, uint8_t& endx,
+                                                         const uint8_t* ram, const QvDspRunVoices* w,
+                                                         __m128i* rings, __m128i* taps, __m128i& newEnvelopes) {
   QvSnesDspVoice* vc = &d->voices[v];
   const uint16_t pitchCounter = w->pitchCounter[v];
   const uint8_t header = ram[vc->blockAddress];
   const uint16_t envelope = uint16_t(w->envelope[v]);
   uint8_t envState = vc->envState;
   uint16_t newEnvelope = 0;
-  int16_t input = 0;
+  {
+    const int16_t* r = vc->decodeRing;
+    const uint8_t* m = &kQvDspMod12.v[vc->ringOffset + (pitchCounter >> 12)];
+    const __m128i g = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(QvDspGaussByPhase.row[(pitchCounter >> 4) & 0xFF]));
+    constexpr int h = 4 * (v & 1);
+    __m128i& ring = rings[v >> 1];
+    if (h == 0) {
+      ring = _mm_cvtsi32_si128(uint16_t(r[m[0]]));
+      taps[v >> 1] = g;
+    } else {
+      ring = _mm_insert_epi16(ring, r[m[0]], h);
+      taps[v >> 1] = _mm_unpacklo_epi64(taps[v >> 1], g);
+    }
+    ring = _mm_insert_epi16(ring, r[m[1]], h + 1);
+    ring = _mm_insert_epi16(ring, r[m[2]], h + 2);
+    ring = _mm_insert_epi16(ring, r[m[3]], h + 3);
+  }
   const bool ends = c.reset | ((header & 3) == 1);
   if (envelope == 0 &&
       (envState == 3 || (!vc->gainInUse && (envState == 2 || (envState == 0 && vc->rates[0] == 0))))) {
     if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
     vc->unclampedEnvelope = envState == 3 ? 0xFFF8 : envState == 0 ? 32 : 0;
   } else {
-    // A noise voice's input is the noise in every lane, masked in after.
-    if (envelope != 0 && !vc->noise) input = QvDspInterpolateAt(vc->decodeRing, vc->ringOffset, pitchCounter);
     newEnvelope = ends ? 0 : envelope;
     if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
     QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
   }
-  inputs = _mm_insert_epi16(inputs, input, v);
   newEnvelopes = _mm_insert_epi16(newEnvelopes, newEnvelope, v);
   if (pitchCounter >= 0x4000) {
     const uint8_t blockOffset = vc->blockOffset;
@@ -703,7 +726,7 @@ inline __attribute__((always_inline)) void QvDspRunVoice(D* d, QvDspSampleShared
     if (blockOffset >= 7) {
       if (header & 1) {
         vc->blockAddress = QvDspEntry(d, ram, vc, 2);
-        c.endx = uint8_t(c.endx | (1 << v));
+        endx = uint8_t(endx | (1 << v));
       } else {
         vc->blockAddress = uint16_t(vc->blockAddress + 9);
       }
@@ -716,21 +739,43 @@ inline __attribute__((always_inline)) void QvDspRunVoice(D* d, QvDspSampleShared
   vc->envState = envState;
 }
 
+// The interpolation of a pair of voices from their samples and taps, the
+// low and high halves as in QvDspInterpolateAt: voice one's sum in lane 0,
+// voice two's in lane 4.
+inline __m128i QvDspInterpolatePair(__m128i rv, __m128i gv) {
+  const __m128i t = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(rv, gv), 11),
+                                 _mm_slli_epi16(_mm_mulhi_epi16(rv, gv), 5));
+  const __m128i three = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi64(t, 16)), _mm_srli_epi64(t, 32));
+  return _mm_and_si128(_mm_adds_epi16(three, _mm_srli_epi64(t, 48)), _mm_setr_epi16(-2, 0, 0, 0, -2, 0, 0, 0));
+}
+
 // One ordinary sample's voices: each voice's input, envelope and BRR in
 // voice order, then the outputs, the pitch counters and the mix in lanes.
 template <class D>
-inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspSampleShared& c, const uint8_t* ram,
+inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspSampleShared& cs, const uint8_t* ram,
                                                                     QvDspRunVoices* w,
                                                                     const QvDspSettingLanes& l) {
-  __m128i inputs = _mm_setzero_si128(), newEnvelopes = _mm_setzero_si128();
+  const QvDspRunShared c = {bool(cs.reset), cs.even, cs.due};
+  uint8_t endx = cs.endx;
+  __m128i rings[4], taps[4];
+  __m128i newEnvelopes = _mm_setzero_si128();
   [&]<int... v>(std::integer_sequence<int, v...>) {
-    (QvDspRunVoice<v>(d, c, ram, w, inputs, newEnvelopes), ...);
+    (QvDspRunVoice<v>(d, c, endx, ram, w, rings, taps, newEnvelopes), ...);
   }(std::make_integer_sequence<int, 8>{});
+  cs.endx = endx;
+  // Voices 0, 2, 4, 6 in lanes 0-3 and 1, 3, 5, 7 in lanes 4-7, then in
+  // voice order.
+  const __m128i byPair =
+      _mm_or_si128(_mm_or_si128(QvDspInterpolatePair(rings[0], taps[0]),
+                                _mm_slli_si128(QvDspInterpolatePair(rings[1], taps[1]), 2)),
+                   _mm_or_si128(_mm_slli_si128(QvDspInterpolatePair(rings[2], taps[2]), 4),
+                                _mm_slli_si128(QvDspInterpolatePair(rings[3], taps[3]), 6)));
+  const __m128i inputs = _mm_unpacklo_epi16(byPair, _mm_srli_si128(byPair, 8));
   // The output: bits 11-26 of input x envelope (within 16 bits for an
   // envelope up to $7FF), its low bit clear.
   const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
-  const __m128i noiseIn = _mm_set1_epi16(int16_t(uint16_t(2 * c.noise)));
-  const __m128i x = _mm_or_si128(inputs, _mm_and_si128(l.noise, noiseIn));
+  const __m128i noiseIn = _mm_set1_epi16(int16_t(uint16_t(2 * cs.noise)));
+  const __m128i x = _mm_or_si128(_mm_andnot_si128(l.noise, inputs), _mm_and_si128(l.noise, noiseIn));
   __m128i y = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(x, env), 11), _mm_slli_epi16(_mm_mulhi_epi16(x, env), 5));
   y = _mm_and_si128(y, _mm_set1_epi16(int16_t(0xFFFE)));
   _mm_store_si128(reinterpret_cast<__m128i*>(w->output), y);
