@@ -679,8 +679,8 @@ struct QvDspRunShared {
 // One ordinary sample's voice v: its four ring samples and taps into its
 // half of the pair's lanes (v even the low half), its new envelope into its
 // lane, its envelope and BRR progress in its record. The interpolation of a
-// noise or silent voice is taken too and left out after (a silent voice's
-// envelope is 0, which makes its output 0 whatever the input).
+// noise voice is taken too and left out after; a voice whose envelope is 0
+// (its output 0 whatever the input) takes none.
 template <int v, class D>
 inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunShared c, uint8_t& endx,
                                                          const uint8_t* ram, const QvDspRunVoices* w,
@@ -691,7 +691,7 @@ inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunSha
   const uint16_t envelope = uint16_t(w->envelope[v]);
   uint8_t envState = vc->envState;
   uint16_t newEnvelope = 0;
-  {
+  if (envelope != 0) {
     const int16_t* r = vc->decodeRing;
     const uint8_t* m = &kQvDspMod12.v[vc->ringOffset + (pitchCounter >> 12)];
     const __m128i g = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(QvDspGaussByPhase.row[(pitchCounter >> 4) & 0xFF]));
@@ -758,6 +758,7 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
   const QvDspRunShared c = {bool(cs.reset), cs.even, cs.due};
   uint8_t endx = cs.endx;
   __m128i rings[4], taps[4];
+  for (int j = 0; j < 4; j++) rings[j] = taps[j] = _mm_setzero_si128();
   __m128i newEnvelopes = _mm_setzero_si128();
   [&]<int... v>(std::integer_sequence<int, v...>) {
     (QvDspRunVoice<v>(d, c, endx, ram, w, rings, taps, newEnvelopes), ...);
