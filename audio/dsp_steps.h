@@ -749,12 +749,25 @@ inline __m128i QvDspInterpolatePair(__m128i rv, __m128i gv) {
   return _mm_and_si128(_mm_adds_epi16(three, _mm_srli_epi64(t, 48)), _mm_setr_epi16(-2, 0, 0, 0, -2, 0, 0, 0));
 }
 
+// The pitch counters stepped by their pitches p: the fraction and the
+// sample's place kept to 14 bits, the sum held at $7FFF.
+inline void QvDspRunCounters(QvDspRunVoices* w, __m128i p) {
+  __m128i pc = _mm_load_si128(reinterpret_cast<const __m128i*>(w->pitchCounter));
+  pc = _mm_add_epi16(_mm_and_si128(pc, _mm_set1_epi16(0x3FFF)), p);
+  const __m128i over = _mm_srai_epi16(pc, 15);  // past $7FFF
+  pc = _mm_xor_si128(pc, _mm_and_si128(over, _mm_xor_si128(pc, _mm_set1_epi16(0x7FFF))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w->pitchCounter), pc);
+}
+
 // One ordinary sample's voices: each voice's input, envelope and BRR in
 // voice order, then the outputs, the pitch counters and the mix in lanes.
-template <class D>
+// settings() gives the voices' settings, taken only for a sample with a
+// voice sounding: with every envelope 0 each output is 0, the pitch is not
+// modulated and the mix is 0.
+template <class D, class Settings>
 inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspSampleShared& cs, const uint8_t* ram,
-                                                                    QvDspRunVoices* w,
-                                                                    const QvDspSettingLanes& l) {
+                                                                    QvDspRunVoices* w, __m128i pitch,
+                                                                    Settings settings) {
   const QvDspRunShared c = {bool(cs.reset), cs.even, cs.due};
   uint8_t endx = cs.endx;
   __m128i rings[4], taps[4];
@@ -764,6 +777,14 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
     (QvDspRunVoice<v>(d, c, endx, ram, w, rings, taps, newEnvelopes), ...);
   }(std::make_integer_sequence<int, 8>{});
   cs.endx = endx;
+  const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w->envelope), newEnvelopes);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(env, _mm_setzero_si128())) == 0xFFFF) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(w->output), _mm_setzero_si128());
+    QvDspRunCounters(w, pitch);
+    return {0, 0, 0, 0};
+  }
+  const QvDspSettingLanes l = settings();
   // Voices 0, 2, 4, 6 in lanes 0-3 and 1, 3, 5, 7 in lanes 4-7, then in
   // voice order.
   const __m128i byPair =
@@ -774,24 +795,17 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
   const __m128i inputs = _mm_unpacklo_epi16(byPair, _mm_srli_si128(byPair, 8));
   // The output: bits 11-26 of input x envelope (within 16 bits for an
   // envelope up to $7FF), its low bit clear.
-  const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
   const __m128i noiseIn = _mm_set1_epi16(int16_t(uint16_t(2 * cs.noise)));
   const __m128i x = _mm_or_si128(_mm_andnot_si128(l.noise, inputs), _mm_and_si128(l.noise, noiseIn));
   __m128i y = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(x, env), 11), _mm_slli_epi16(_mm_mulhi_epi16(x, env), 5));
   y = _mm_and_si128(y, _mm_set1_epi16(int16_t(0xFFFE)));
   _mm_store_si128(reinterpret_cast<__m128i*>(w->output), y);
-  _mm_store_si128(reinterpret_cast<__m128i*>(w->envelope), newEnvelopes);
   // The pitch, modulated by the output of the voice before: bits 10-25 of
   // (that output >> 5) x pitch.
   const __m128i last = _mm_srai_epi16(_mm_slli_si128(y, 2), 5);
   const __m128i mod = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(last, l.pitch), 10),
                                    _mm_slli_epi16(_mm_mulhi_epi16(last, l.pitch), 6));
-  const __m128i p = _mm_add_epi16(l.pitch, _mm_and_si128(mod, l.modulated));
-  __m128i pc = _mm_load_si128(reinterpret_cast<const __m128i*>(w->pitchCounter));
-  pc = _mm_add_epi16(_mm_and_si128(pc, _mm_set1_epi16(0x3FFF)), p);
-  const __m128i over = _mm_srai_epi16(pc, 15);  // past $7FFF: held there
-  pc = _mm_xor_si128(pc, _mm_and_si128(over, _mm_xor_si128(pc, _mm_set1_epi16(0x7FFF))));
-  _mm_store_si128(reinterpret_cast<__m128i*>(w->pitchCounter), pc);
+  QvDspRunCounters(w, _mm_add_epi16(l.pitch, _mm_and_si128(mod, l.modulated)));
   // The mix: each voice's (volume x output) >> 7 (within 16 bits), added to
   // the four sums in voice order with saturation.
   const __m128i left = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(l.volL, y), 7),
@@ -839,9 +853,10 @@ inline void QvDspStepSampleLanes(D* d, uint8_t* ram, uint8_t mixMask) {
   QvDspRunVoices w;
   _mm_store_si128(reinterpret_cast<__m128i*>(w.pitchCounter), QvDspGatherWords<2>(vs));
   _mm_store_si128(reinterpret_cast<__m128i*>(w.envelope), envelope);
-  const QvDspSettingLanes l = QvDspSettings(vs, pitch, noiseWords, mixMask);
   QvDspSampleShared c = QvDspShared(d);
-  const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, l);
+  const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, pitch, [&] {
+    return QvDspSettings(vs, pitch, noiseWords, mixMask);
+  });
   QvDspRunStore(d, &w);
   d->registers[0x7C] = c.endx;
   d->outputL = int16_t(m.left);
@@ -870,7 +885,7 @@ inline void QvDspRenderRun(D* d, uint8_t* ram, uint8_t mixMask, int16_t* out, in
   for (int i = 0; i < n; i++) {
     if (__builtin_expect(ordinary, 1)) {
       QvDspSampleShared c = {d->reset, uint8_t(d->even ? 0xFF : 0), d->noise, endx, QvDspRatesDue(d->counter)};
-      const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, l);
+      const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, l.pitch, [&] { return l; });
       endx = c.endx;
       d->outputL = int16_t(m.left);
       d->outputR = int16_t(m.right);
