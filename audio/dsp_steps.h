@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // The mix, the interpolation and the FIR take 16-bit lanes where the
 // processor has them (every x86-64 one); elsewhere (or built with
@@ -146,28 +147,15 @@ inline constexpr auto kQvDspBrrScaled = [] {
   return out;
 }();
 
-// Four samples with one filter from their scaled nibbles, into the ring at
-// m[0..3]; old and older are the last two, halved.
-template <int kFilter>
-inline __attribute__((always_inline)) void QvDspBrrFour(int16_t* ring, const uint8_t* m, const int32_t* scaled,
-                                                        int32_t old, int32_t older) {
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; i++) {
-    int32_t s = scaled[i];
-    if (kFilter == 1) {
-      s += old + ((-old) >> 4);
-    } else if (kFilter == 2) {
-      s += 2 * old + ((-3 * old) >> 5) - older + (older >> 4);
-    } else if (kFilter == 3) {
-      s += 2 * old + ((-13 * old) >> 6) - older + ((3 * older) >> 4);
-    }
-    if (kFilter != 0) s = QvDspClamp16(s);  // a nibble scaled alone is within 16 bits
-    int16_t stored = int16_t(2 * s);
-    ring[m[i]] = stored;
-    older = old;
-    old = stored >> 1;
-  }
-}
+// A filter as old x old + ((old x oldPart) >> oldShift) + older x older +
+// ((older x olderPart) >> 4), each shift on its own product as the chip
+// takes them: filter 1 old - old/16, filter 2 2 old - 3 old/32 - older +
+// older/16, filter 3 2 old - 13 old/64 - older + 3 older/16.
+struct QvDspBrrFilter {
+  int32_t old, oldPart, oldShift, older, olderPart;
+};
+inline constexpr QvDspBrrFilter kQvDspBrrFilters[4] = {
+    {0, 0, 0, 0, 0}, {1, -1, 4, 0, 0}, {2, -3, 5, -1, 1}, {2, -13, 6, -1, 3}};
 
 // The four samples of the byte pair at pair into the ring from ringOffset;
 // gives the next ring offset. Called for about one voice sample in four and
@@ -181,11 +169,19 @@ __attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8
   const uint32_t b0 = ram[pair], b1 = ram[uint16_t(pair + 1)];
   const int16_t* scale = kQvDspBrrScaled.v[header >> 4];
   const int32_t scaled[4] = {scale[b0 >> 4], scale[b0 & 15], scale[b1 >> 4], scale[b1 & 15]};
-  switch ((header >> 2) & 3) {
-    case 0: QvDspBrrFour<0>(ring, m, scaled, old, older); break;
-    case 1: QvDspBrrFour<1>(ring, m, scaled, old, older); break;
-    case 2: QvDspBrrFour<2>(ring, m, scaled, old, older); break;
-    default: QvDspBrrFour<3>(ring, m, scaled, old, older); break;
+  // The four filters as one sum of terms from a table: a branch on the
+  // filter, which changes from block to block, would mostly be mispredicted.
+  // Filter 0's sums are the scaled nibbles themselves, which the clamp keeps.
+  const QvDspBrrFilter& f = kQvDspBrrFilters[(header >> 2) & 3];
+  int32_t o = old, oo = older;
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; i++) {
+    const int32_t sum = QvDspClamp16(scaled[i] + o * f.old + ((o * f.oldPart) >> f.oldShift) + oo * f.older +
+                                     ((oo * f.olderPart) >> 4));
+    const int16_t stored = int16_t(2 * sum);
+    ring[m[i]] = stored;
+    oo = o;
+    o = stored >> 1;
   }
   uint8_t next = uint8_t(ringOffset + 4);
   return next > 11 ? 0 : next;
@@ -533,6 +529,21 @@ inline __attribute__((always_inline)) void QvDspEcho(D* d, uint8_t* ram) {
   if (d->echoPosition >= d->echoLength) d->echoPosition = 0;
 }
 
+// The echo, the counter, the noise and the mute after a sample's voices.
+template <class D>
+inline __attribute__((always_inline)) void QvDspFinishSample(D* d, uint8_t* ram) {
+  QvDspEcho(d, ram);
+  // 0 becomes 30,719: the cycle is 30,720 samples, which every rate period
+  // divides, so each rate fires at an even pace across the wrap.
+  d->counter = d->counter == 0 ? 30719 : uint16_t(d->counter - 1);
+  if (QvDspRateDue(d->counter, d->noiseRate)) {
+    uint16_t n = uint16_t(d->noise);
+    d->noise = int16_t((((n ^ (n >> 1)) & 1) * 0x4000) | ((n >> 1) & 0x3FFF));
+  }
+  d->even = d->even ? 0 : 1;
+  if (d->mute) d->outputL = d->outputR = 0;
+}
+
 // One sample up to the mute (the caller counts it, stores it and hands it on):
 // the result is in outputL and outputR.
 template <class D>
@@ -551,16 +562,360 @@ inline void QvDspStepSample(D* d, uint8_t* ram, uint8_t mixMask) {
   d->outputR = int16_t(m.right);
   d->echoInputL = int16_t(m.echoLeft);
   d->echoInputR = int16_t(m.echoRight);
-  QvDspEcho(d, ram);
-  // 0 becomes 30,719: the cycle is 30,720 samples, which every rate period
-  // divides, so each rate fires at an even pace across the wrap.
-  d->counter = d->counter == 0 ? 30719 : uint16_t(d->counter - 1);
-  if (QvDspRateDue(d->counter, d->noiseRate)) {
-    uint16_t n = uint16_t(d->noise);
-    d->noise = int16_t((((n ^ (n >> 1)) & 1) * 0x4000) | ((n >> 1) & 0x3FFF));
+  QvDspFinishSample(d, ram);
+}
+
+// ---- The run form ----
+// n samples in one call, for a caller that lets nothing read or write the
+// record between them (no hook, no register access). What the voices change
+// on every sample (pitch counters, envelopes, outputs) is kept in 16-bit lanes,
+// eight voices to a vector, and written back to the record's own fields and
+// register bytes at the end; the settings are taken once, as no register is
+// written within the call. A sample on which a voice is keyed on or in its
+// start delay, or a record no register write can make (an envelope past $7FF,
+// a pitch past 14 bits), takes the one-sample step on the record instead.
+#if defined(QV_DSP_LANES)
+struct QvDspRunVoices {
+  alignas(16) uint16_t pitchCounter[8];
+  alignas(16) int16_t envelope[8];  // at the sample's start
+  alignas(16) int16_t output[8];
+};
+
+// The 16-bit word at offset in each of the eight voice records, voice v in
+// lane v.
+template <size_t kOffset>
+inline __attribute__((always_inline)) __m128i QvDspGatherWords(const QvSnesDspVoice* vs) {
+  static_assert(kOffset + 2 <= sizeof(QvSnesDspVoice));
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(vs) + kOffset;
+  auto at = [b](int v) {
+    uint16_t x;
+    memcpy(&x, b + v * sizeof(QvSnesDspVoice), 2);
+    return x;
+  };
+  __m128i r = _mm_cvtsi32_si128(at(0));
+  r = _mm_insert_epi16(r, at(1), 1);
+  r = _mm_insert_epi16(r, at(2), 2);
+  r = _mm_insert_epi16(r, at(3), 3);
+  r = _mm_insert_epi16(r, at(4), 4);
+  r = _mm_insert_epi16(r, at(5), 5);
+  r = _mm_insert_epi16(r, at(6), 6);
+  return _mm_insert_epi16(r, at(7), 7);
+}
+
+// A flag byte (the low byte of each word) as a lane mask: all ones where it
+// is not 0.
+inline __m128i QvDspFlagLanes(__m128i words) {
+  const __m128i zero = _mm_cmpeq_epi16(_mm_and_si128(words, _mm_set1_epi16(0xFF)), _mm_setzero_si128());
+  return _mm_xor_si128(zero, _mm_set1_epi16(-1));
+}
+
+// The voices' settings in lanes, as no register write changes them within a
+// sample or a run: the pitch, PMON (never voice 0), the volumes (0 for a
+// voice left out of the mix), EON and NON as lane masks.
+struct QvDspSettingLanes {
+  __m128i pitch, modulated, volL, volR, echo, noise;
+};
+
+inline __attribute__((always_inline)) QvDspSettingLanes QvDspSettings(const QvSnesDspVoice* vs, __m128i pitch,
+                                                                      __m128i noiseWords, uint8_t mixMask) {
+  static_assert(__builtin_offsetof(QvSnesDspVoice, pitchMod) == 4);
+  static_assert(__builtin_offsetof(QvSnesDspVoice, volumeL) == 58);
+  QvDspSettingLanes l;
+  l.pitch = pitch;
+  l.modulated = _mm_slli_si128(_mm_srli_si128(QvDspFlagLanes(QvDspGatherWords<4>(vs)), 2), 2);
+  const __m128i vol = QvDspGatherWords<58>(vs);  // volumeL low, volumeR high
+  const __m128i bits = _mm_and_si128(_mm_set1_epi16(int16_t(mixMask)),
+                                     _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128));
+  const __m128i mixed = _mm_xor_si128(_mm_cmpeq_epi16(bits, _mm_setzero_si128()), _mm_set1_epi16(-1));
+  l.volL = _mm_and_si128(_mm_srai_epi16(_mm_slli_epi16(vol, 8), 8), mixed);
+  l.volR = _mm_and_si128(_mm_srai_epi16(vol, 8), mixed);
+  l.echo = QvDspFlagLanes(QvDspGatherWords<60>(vs));
+  l.noise = QvDspFlagLanes(noiseWords);
+  return l;
+}
+
+// The ordinary samples' terms hold: nothing keyed on or starting, and every
+// envelope and pitch within what the chip's own writes and steps give.
+template <class D>
+inline bool QvDspRunOrdinary(const D* d) {
+  uint32_t odd = 0;
+  for (int v = 0; v < 8; v++) {
+    const QvSnesDspVoice& vc = d->voices[v];
+    odd |= vc.startDelay | vc.keyOn | uint32_t(vc.envelope > 0x7FF) | uint32_t(vc.pitch > 0x3FFF);
   }
-  d->even = d->even ? 0 : 1;
-  if (d->mute) d->outputL = d->outputR = 0;
+  return odd == 0;
+}
+
+template <class D>
+inline void QvDspRunLoad(const D* d, QvDspRunVoices* w) {
+  for (int v = 0; v < 8; v++) {
+    w->pitchCounter[v] = d->voices[v].pitchCounter;
+    w->envelope[v] = int16_t(d->voices[v].envelope);
+    w->output[v] = d->voices[v].output;
+  }
+}
+
+template <class D>
+inline void QvDspRunStore(D* d, const QvDspRunVoices* w) {
+#pragma GCC unroll 8
+  for (int v = 0; v < 8; v++) {
+    QvSnesDspVoice* vc = &d->voices[v];
+    vc->pitchCounter = w->pitchCounter[v];
+    vc->envelope = uint16_t(w->envelope[v]);
+    vc->output = w->output[v];
+    d->registers[v * 16 + 8] = uint8_t(uint16_t(w->envelope[v]) >> 4);
+    d->registers[v * 16 + 9] = uint8_t(uint16_t(w->output[v]) >> 8);
+  }
+}
+
+// What every voice of an ordinary sample reads, as values (a byte stored
+// through a voice could otherwise be taken to change them).
+struct QvDspRunShared {
+  bool reset;
+  uint8_t even;
+  uint32_t due;
+};
+
+// One ordinary sample's voice v: its four ring samples and taps into its
+// half of the pair's lanes (v even the low half), its new envelope into its
+// lane, its envelope and BRR progress in its record. The interpolation of a
+// noise voice is taken too and left out after; a voice whose envelope is 0
+// (its output 0 whatever the input) takes none.
+template <int v, class D>
+inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunShared c, uint8_t& endx,
+                                                         const uint8_t* ram, const QvDspRunVoices* w,
+                                                         __m128i* rings, __m128i* taps, __m128i& newEnvelopes) {
+  QvSnesDspVoice* vc = &d->voices[v];
+  const uint16_t pitchCounter = w->pitchCounter[v];
+  const uint8_t header = ram[vc->blockAddress];
+  const uint16_t envelope = uint16_t(w->envelope[v]);
+  uint8_t envState = vc->envState;
+  uint16_t newEnvelope = 0;
+  if (envelope != 0) {
+    const int16_t* r = vc->decodeRing;
+    const uint8_t* m = &kQvDspMod12.v[vc->ringOffset + (pitchCounter >> 12)];
+    const __m128i g = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(QvDspGaussByPhase.row[(pitchCounter >> 4) & 0xFF]));
+    constexpr int h = 4 * (v & 1);
+    __m128i& ring = rings[v >> 1];
+    if (h == 0) {
+      ring = _mm_cvtsi32_si128(uint16_t(r[m[0]]));
+      taps[v >> 1] = g;
+    } else {
+      ring = _mm_insert_epi16(ring, r[m[0]], h);
+      taps[v >> 1] = _mm_unpacklo_epi64(taps[v >> 1], g);
+    }
+    ring = _mm_insert_epi16(ring, r[m[1]], h + 1);
+    ring = _mm_insert_epi16(ring, r[m[2]], h + 2);
+    ring = _mm_insert_epi16(ring, r[m[3]], h + 3);
+  }
+  const bool ends = c.reset | ((header & 3) == 1);
+  if (envelope == 0 &&
+      (envState == 3 || (!vc->gainInUse && (envState == 2 || (envState == 0 && vc->rates[0] == 0))))) {
+    if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
+    vc->unclampedEnvelope = envState == 3 ? 0xFFF8 : envState == 0 ? 32 : 0;
+  } else {
+    newEnvelope = ends ? 0 : envelope;
+    if (ends | ((c.even & vc->keyOff) != 0)) envState = 3;
+    QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
+  }
+  newEnvelopes = _mm_insert_epi16(newEnvelopes, newEnvelope, v);
+  if (pitchCounter >= 0x4000) {
+    const uint8_t blockOffset = vc->blockOffset;
+    vc->ringOffset = QvDspDecodeBrrInto(vc->decodeRing, vc->ringOffset, header, ram,
+                                        uint16_t(vc->blockAddress + blockOffset));
+    if (blockOffset >= 7) {
+      if (header & 1) {
+        vc->blockAddress = QvDspEntry(d, ram, vc, 2);
+        endx = uint8_t(endx | (1 << v));
+      } else {
+        vc->blockAddress = uint16_t(vc->blockAddress + 9);
+      }
+      vc->blockOffset = 1;
+    } else {
+      vc->blockOffset = uint8_t(blockOffset + 2);
+    }
+  }
+  vc->brrHeader = header;
+  vc->envState = envState;
+}
+
+// The interpolation of a pair of voices from their samples and taps, the
+// low and high halves as in QvDspInterpolateAt: voice one's sum in lane 0,
+// voice two's in lane 4.
+inline __m128i QvDspInterpolatePair(__m128i rv, __m128i gv) {
+  const __m128i t = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(rv, gv), 11),
+                                 _mm_slli_epi16(_mm_mulhi_epi16(rv, gv), 5));
+  const __m128i three = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi64(t, 16)), _mm_srli_epi64(t, 32));
+  return _mm_and_si128(_mm_adds_epi16(three, _mm_srli_epi64(t, 48)), _mm_setr_epi16(-2, 0, 0, 0, -2, 0, 0, 0));
+}
+
+// The pitch counters stepped by their pitches p: the fraction and the
+// sample's place kept to 14 bits, the sum held at $7FFF.
+inline void QvDspRunCounters(QvDspRunVoices* w, __m128i p) {
+  __m128i pc = _mm_load_si128(reinterpret_cast<const __m128i*>(w->pitchCounter));
+  pc = _mm_add_epi16(_mm_and_si128(pc, _mm_set1_epi16(0x3FFF)), p);
+  const __m128i over = _mm_srai_epi16(pc, 15);  // past $7FFF
+  pc = _mm_xor_si128(pc, _mm_and_si128(over, _mm_xor_si128(pc, _mm_set1_epi16(0x7FFF))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w->pitchCounter), pc);
+}
+
+// One ordinary sample's voices: each voice's input, envelope and BRR in
+// voice order, then the outputs, the pitch counters and the mix in lanes.
+// settings() gives the voices' settings, taken only for a sample with a
+// voice sounding: with every envelope 0 each output is 0, the pitch is not
+// modulated and the mix is 0.
+template <class D, class Settings>
+inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspSampleShared& cs, const uint8_t* ram,
+                                                                    QvDspRunVoices* w, __m128i pitch,
+                                                                    Settings settings) {
+  const QvDspRunShared c = {bool(cs.reset), cs.even, cs.due};
+  uint8_t endx = cs.endx;
+  __m128i rings[4], taps[4];
+  for (int j = 0; j < 4; j++) rings[j] = taps[j] = _mm_setzero_si128();
+  __m128i newEnvelopes = _mm_setzero_si128();
+  [&]<int... v>(std::integer_sequence<int, v...>) {
+    (QvDspRunVoice<v>(d, c, endx, ram, w, rings, taps, newEnvelopes), ...);
+  }(std::make_integer_sequence<int, 8>{});
+  cs.endx = endx;
+  const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w->envelope), newEnvelopes);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(env, _mm_setzero_si128())) == 0xFFFF) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(w->output), _mm_setzero_si128());
+    QvDspRunCounters(w, pitch);
+    return {0, 0, 0, 0};
+  }
+  const QvDspSettingLanes l = settings();
+  // Voices 0, 2, 4, 6 in lanes 0-3 and 1, 3, 5, 7 in lanes 4-7, then in
+  // voice order.
+  const __m128i byPair =
+      _mm_or_si128(_mm_or_si128(QvDspInterpolatePair(rings[0], taps[0]),
+                                _mm_slli_si128(QvDspInterpolatePair(rings[1], taps[1]), 2)),
+                   _mm_or_si128(_mm_slli_si128(QvDspInterpolatePair(rings[2], taps[2]), 4),
+                                _mm_slli_si128(QvDspInterpolatePair(rings[3], taps[3]), 6)));
+  const __m128i inputs = _mm_unpacklo_epi16(byPair, _mm_srli_si128(byPair, 8));
+  // The output: bits 11-26 of input x envelope (within 16 bits for an
+  // envelope up to $7FF), its low bit clear.
+  const __m128i noiseIn = _mm_set1_epi16(int16_t(uint16_t(2 * cs.noise)));
+  const __m128i x = _mm_or_si128(_mm_andnot_si128(l.noise, inputs), _mm_and_si128(l.noise, noiseIn));
+  __m128i y = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(x, env), 11), _mm_slli_epi16(_mm_mulhi_epi16(x, env), 5));
+  y = _mm_and_si128(y, _mm_set1_epi16(int16_t(0xFFFE)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w->output), y);
+  // The pitch, modulated by the output of the voice before: bits 10-25 of
+  // (that output >> 5) x pitch.
+  const __m128i last = _mm_srai_epi16(_mm_slli_si128(y, 2), 5);
+  const __m128i mod = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(last, l.pitch), 10),
+                                   _mm_slli_epi16(_mm_mulhi_epi16(last, l.pitch), 6));
+  QvDspRunCounters(w, _mm_add_epi16(l.pitch, _mm_and_si128(mod, l.modulated)));
+  // The mix: each voice's (volume x output) >> 7 (within 16 bits), added to
+  // the four sums in voice order with saturation.
+  const __m128i left = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(l.volL, y), 7),
+                                    _mm_slli_epi16(_mm_mulhi_epi16(l.volL, y), 9));
+  const __m128i right = _mm_or_si128(_mm_srli_epi16(_mm_mullo_epi16(l.volR, y), 7),
+                                     _mm_slli_epi16(_mm_mulhi_epi16(l.volR, y), 9));
+  const __m128i main03 = _mm_unpacklo_epi16(left, right), main47 = _mm_unpackhi_epi16(left, right);
+  const __m128i el = _mm_and_si128(left, l.echo), er = _mm_and_si128(right, l.echo);
+  const __m128i echo03 = _mm_unpacklo_epi16(el, er), echo47 = _mm_unpackhi_epi16(el, er);
+  const __m128i v01 = _mm_unpacklo_epi32(main03, echo03), v23 = _mm_unpackhi_epi32(main03, echo03);
+  const __m128i v45 = _mm_unpacklo_epi32(main47, echo47), v67 = _mm_unpackhi_epi32(main47, echo47);
+  __m128i sums = _mm_adds_epi16(v01, _mm_srli_si128(v01, 8));
+  sums = _mm_adds_epi16(_mm_adds_epi16(sums, v23), _mm_srli_si128(v23, 8));
+  sums = _mm_adds_epi16(_mm_adds_epi16(sums, v45), _mm_srli_si128(v45, 8));
+  sums = _mm_adds_epi16(_mm_adds_epi16(sums, v67), _mm_srli_si128(v67, 8));
+  const uint64_t lanes = uint64_t(_mm_cvtsi128_si64(sums));
+  return {int16_t(lanes), int16_t(lanes >> 16), int16_t(lanes >> 32), int16_t(lanes >> 48)};
+}
+#endif
+
+#if defined(QV_DSP_LANES)
+// One sample in lanes for a caller that steps one sample at a time (whatever
+// reads the record between samples sees it whole): the voices' words taken
+// from their records and their changes put back after the sample; a sample
+// outside the ordinary terms takes the plain step.
+template <class D>
+inline void QvDspStepSampleLanes(D* d, uint8_t* ram, uint8_t mixMask) {
+  static_assert(__builtin_offsetof(QvSnesDspVoice, noise) == 36 &&
+                __builtin_offsetof(QvSnesDspVoice, startDelay) == 37);
+  static_assert(__builtin_offsetof(QvSnesDspVoice, envelope) == 52 &&
+                __builtin_offsetof(QvSnesDspVoice, keyOn) == 54);
+  QvSnesDspVoice* vs = d->voices;
+  const __m128i pitch = QvDspGatherWords<0>(vs);
+  const __m128i envelope = QvDspGatherWords<52>(vs);
+  const __m128i noiseWords = QvDspGatherWords<36>(vs);  // NON low, the start delay high
+  const __m128i keyWords = QvDspGatherWords<54>(vs);    // KON low
+  const __m128i odd = _mm_or_si128(
+      _mm_or_si128(_mm_srli_epi16(noiseWords, 8), _mm_and_si128(keyWords, _mm_set1_epi16(0xFF))),
+      _mm_or_si128(_mm_and_si128(envelope, _mm_set1_epi16(int16_t(0xF800))),
+                   _mm_and_si128(pitch, _mm_set1_epi16(int16_t(0xC000)))));
+  if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi16(odd, _mm_setzero_si128())) != 0xFFFF, 0)) {
+    QvDspStepSample(d, ram, mixMask);
+    return;
+  }
+  QvDspRunVoices w;
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.pitchCounter), QvDspGatherWords<2>(vs));
+  _mm_store_si128(reinterpret_cast<__m128i*>(w.envelope), envelope);
+  QvDspSampleShared c = QvDspShared(d);
+  const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, pitch, [&] {
+    return QvDspSettings(vs, pitch, noiseWords, mixMask);
+  });
+  QvDspRunStore(d, &w);
+  d->registers[0x7C] = c.endx;
+  d->outputL = int16_t(m.left);
+  d->outputR = int16_t(m.right);
+  d->echoInputL = int16_t(m.echoLeft);
+  d->echoInputR = int16_t(m.echoRight);
+  QvDspFinishSample(d, ram);
+}
+#else
+template <class D>
+inline void QvDspStepSampleLanes(D* d, uint8_t* ram, uint8_t mixMask) {
+  QvDspStepSample(d, ram, mixMask);
+}
+#endif
+
+// n samples; sample i to out[2i], out[2i + 1] (left, right) when out is given.
+template <class D>
+inline void QvDspRenderRun(D* d, uint8_t* ram, uint8_t mixMask, int16_t* out, int n) {
+#if defined(QV_DSP_LANES)
+  QvDspRunVoices w;
+  QvDspRunLoad(d, &w);
+  const QvSnesDspVoice* vs = d->voices;
+  const QvDspSettingLanes l = QvDspSettings(vs, QvDspGatherWords<0>(vs), QvDspGatherWords<36>(vs), mixMask);
+  bool ordinary = QvDspRunOrdinary(d);
+  uint8_t endx = d->registers[0x7C];
+  for (int i = 0; i < n; i++) {
+    if (__builtin_expect(ordinary, 1)) {
+      QvDspSampleShared c = {d->reset, uint8_t(d->even ? 0xFF : 0), d->noise, endx, QvDspRatesDue(d->counter)};
+      const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, l.pitch, [&] { return l; });
+      endx = c.endx;
+      d->outputL = int16_t(m.left);
+      d->outputR = int16_t(m.right);
+      d->echoInputL = int16_t(m.echoLeft);
+      d->echoInputR = int16_t(m.echoRight);
+      QvDspFinishSample(d, ram);
+    } else {
+      QvDspRunStore(d, &w);
+      d->registers[0x7C] = endx;
+      QvDspStepSample(d, ram, mixMask);
+      QvDspRunLoad(d, &w);
+      endx = d->registers[0x7C];
+      ordinary = QvDspRunOrdinary(d);
+    }
+    if (out) {
+      out[2 * i] = d->outputL;
+      out[2 * i + 1] = d->outputR;
+    }
+  }
+  QvDspRunStore(d, &w);
+  d->registers[0x7C] = endx;
+#else
+  for (int i = 0; i < n; i++) {
+    QvDspStepSample(d, ram, mixMask);
+    if (out) {
+      out[2 * i] = d->outputL;
+      out[2 * i + 1] = d->outputR;
+    }
+  }
+#endif
 }
 
 // The reset values over a record the caller has cleared.

@@ -26,13 +26,8 @@ void QvSndDspRender(QvSndDsp* d, int16_t* out, int n) {
     if (out) memset(out, 0, sizeof(int16_t) * 2 * size_t(n > 0 ? n : 0));
     return;
   }
-  for (int i = 0; i < n; i++) {
-    QvDspStepSample(d, d->ram, d->voiceMask);
-    if (out) {
-      out[2 * i] = d->outputL;
-      out[2 * i + 1] = d->outputR;
-    }
-  }
+  // Nothing reads or writes the record between the call's samples.
+  QvDspRenderRun(d, d->ram, d->voiceMask, out, n);
 }
 
 void QvSndDspFromSnes(QvSndDsp* d, const QvSnesDsp* r) {

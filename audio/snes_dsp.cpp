@@ -72,7 +72,7 @@ void QvSnesDspReset(QvSnesDsp* dsp) {
 // The sample's steps, its count and its place in the ring.
 static inline __attribute__((always_inline)) void MakeSample(QvSnesDsp* dsp, uint8_t* ram, uint8_t mixMask) {
   g_sampleCount++;
-  QvDspStepSample(dsp, ram, mixMask);
+  QvDspStepSampleLanes(dsp, ram, mixMask);
   dsp->ring[dsp->ringPosition & 0x3FF][0] = dsp->outputL;
   dsp->ring[dsp->ringPosition & 0x3FF][1] = dsp->outputR;
   dsp->ringPosition++;

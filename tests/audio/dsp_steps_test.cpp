@@ -5,6 +5,7 @@
 // same after every sample, with register writes in between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -90,9 +91,11 @@ void Randomize(D* d, std::mt19937& rng) {
   for (size_t i = sizeof(void*); i < sizeof(D); i++) bytes[i] = uint8_t(rng() % kBelow[rng() % 5]);
 }
 
-// Runs the fast and the plain steps side by side over their own RAM copies.
+// Runs the fast step (the one-sample step or its lanes form) and the plain
+// step side by side over their own RAM copies.
 template <class D>
-void ExpectSameAsPlain(const Run& run, void (*reset)(D*)) {
+void ExpectSameAsPlain(const Run& run, void (*reset)(D*),
+                       void (*step)(D*, uint8_t*, uint8_t) = QvDspStepSample<D>) {
   std::mt19937 rng(run.seed);
   auto fast = std::make_unique<D>(), plain = std::make_unique<D>();
   std::vector<uint8_t> fastRam(65536), plainRam(65536);
@@ -114,13 +117,56 @@ void ExpectSameAsPlain(const Run& run, void (*reset)(D*)) {
       QvDspApplyWrite(fast.get(), w.reg, w.value);
       QvDspApplyWrite(plain.get(), w.reg, w.value);
     }
-    QvDspStepSample(fast.get(), fastRam.data(), mixMask);
+    step(fast.get(), fastRam.data(), mixMask);
     qv_plain_dsp::StepSample(plain.get(), plainRam.data(), mixMask);
     ASSERT_TRUE(SameRecord(*fast, *plain))
         << "seed " << run.seed << " sample " << i << ": byte " << FirstDifference(*fast, *plain);
     if (i % 64 == 63 || i + 1 == run.samples) {
       ASSERT_EQ(fastRam, plainRam) << "seed " << run.seed << " sample " << i;
     }
+  }
+}
+
+// The run form over runs of 1 to 300 samples, register writes only between
+// runs (as its callers make them), against the plain model sample by sample:
+// the same frames, and the same record and RAM after every run.
+template <class D>
+void ExpectRunsSameAsPlain(const Run& run, void (*reset)(D*)) {
+  std::mt19937 rng(run.seed ^ 0x5EED);
+  auto fast = std::make_unique<D>(), plain = std::make_unique<D>();
+  std::vector<uint8_t> fastRam(65536), plainRam(65536);
+  reset(fast.get());
+  std::vector<QvTestDspWrite> writes;
+  if (run.start == Start::kSong) {
+    SongStart(rng, writes, fastRam.data());
+  } else {
+    Randomize(fast.get(), rng);
+    for (uint8_t& b : fastRam) b = uint8_t(rng());
+  }
+  for (const QvTestDspWrite& w : writes) QvDspApplyWrite(fast.get(), w.reg, w.value);
+  memcpy(static_cast<void*>(plain.get()), fast.get(), sizeof(D));
+  plainRam = fastRam;
+  const uint8_t mixMask = rng() % 2 ? 0xFF : uint8_t(rng());
+  std::vector<int16_t> fastOut(600), plainOut(600);
+  for (int done = 0; done < run.samples;) {
+    for (int k = int(rng() % 3); k > 0; k--) {
+      QvTestDspWrite w = RandomWrite(rng);
+      QvDspApplyWrite(fast.get(), w.reg, w.value);
+      QvDspApplyWrite(plain.get(), w.reg, w.value);
+    }
+    const int n = rng() % 4 == 0 ? 1 + int(rng() % 3) : 1 + int(rng() % 300);
+    QvDspRenderRun(fast.get(), fastRam.data(), mixMask, fastOut.data(), n);
+    for (int i = 0; i < n; i++) {
+      qv_plain_dsp::StepSample(plain.get(), plainRam.data(), mixMask);
+      plainOut[2 * i] = plain->outputL;
+      plainOut[2 * i + 1] = plain->outputR;
+    }
+    ASSERT_TRUE(std::equal(fastOut.begin(), fastOut.begin() + 2 * n, plainOut.begin()))
+        << "seed " << run.seed << " run from sample " << done;
+    ASSERT_TRUE(SameRecord(*fast, *plain))
+        << "seed " << run.seed << " run from sample " << done << ": byte " << FirstDifference(*fast, *plain);
+    ASSERT_EQ(fastRam, plainRam) << "seed " << run.seed << " run from sample " << done;
+    done += n;
   }
 }
 
@@ -179,6 +225,22 @@ class DspStepsMatchThePlainModel : public ::testing::TestWithParam<Run> {};
 TEST_P(DspStepsMatchThePlainModel, OnTheReferenceRecord) { ExpectSameAsPlain<QvSnesDsp>(GetParam(), ResetSnes); }
 
 TEST_P(DspStepsMatchThePlainModel, OnTheSoundMachinesRecord) { ExpectSameAsPlain<QvSndDsp>(GetParam(), ResetSnd); }
+
+TEST_P(DspStepsMatchThePlainModel, InLanesOnTheReferenceRecord) {
+  ExpectSameAsPlain<QvSnesDsp>(GetParam(), ResetSnes, QvDspStepSampleLanes<QvSnesDsp>);
+}
+
+TEST_P(DspStepsMatchThePlainModel, InLanesOnTheSoundMachinesRecord) {
+  ExpectSameAsPlain<QvSndDsp>(GetParam(), ResetSnd, QvDspStepSampleLanes<QvSndDsp>);
+}
+
+TEST_P(DspStepsMatchThePlainModel, InRunsOnTheReferenceRecord) {
+  ExpectRunsSameAsPlain<QvSnesDsp>(GetParam(), ResetSnes);
+}
+
+TEST_P(DspStepsMatchThePlainModel, InRunsOnTheSoundMachinesRecord) {
+  ExpectRunsSameAsPlain<QvSndDsp>(GetParam(), ResetSnd);
+}
 
 std::vector<Run> Runs() {
   std::vector<Run> runs;
