@@ -221,6 +221,23 @@ TEST(HudMsgShow, WithoutARomTheMarksApplyAndNothingIsRendered) {
   EXPECT_EQ(QvBattleHudMsgWidth(m.rig.w), 0);
 }
 
+// The name code $1F reads its name's number at $7F:0200, which the renderer
+// takes from the battle's scratch: that byte lies inside it (0, name 0).
+TEST(HudMsgShow, TheNameCodeReadsItsNumberInsideTheScratch) {
+  QvTestRom rom = QvTestBattleMsgRom();
+  QvTestRomPutBlock(rom, QvTestRomAt(0xCC0B5F), {kBlock, kBlock, 0xEF});
+  QvTestRomPutBlock(rom, QvTestRomAt(0xCC0B5F) + 11, {kBlock, kBlock, kBlock, kBlock, 0xEF});
+  QvTestBattleMsgPut(rom, kQvBattleMsgTableCC, 9, 0x4000, {0x1F, 0x00});
+  QvTestBattleRomInstall image(rom);
+  MsgRig m;
+  QvBattleWr8(m.rig.w, 0x10000 + 0x0200, 1);  // the work RAM's own $7F:0200 is not the scratch's
+  QvBattleHudMsgShow(m.ctx, 9);
+  QvBattleHudMsgPost(m.ctx, 64);
+  EXPECT_EQ(m.rig.Get(0x0215), 0);
+  EXPECT_EQ(m.Pixel(8 + 8 + 4, 5), 3);
+  EXPECT_EQ(m.Pixel(8 + 16 + 4, 5), 0);  // name 0's two glyphs, not name 1's four
+}
+
 // ---- width ----
 
 struct WidthCase {
