@@ -13,8 +13,9 @@ namespace {
 // the name code $1F reads $7F:0200, so the scratch holds that byte too.
 constexpr int32_t kScratchLen = 0x201;
 
-// Glyph widths: a byte per glyph at ROM 0x1E0000 + the glyph's word at
-// 0x1EF9BE.
+// Widths of the codes $21-$9F: the byte at ROM 0x1E0000 + the code's word at
+// 0x1EF9BE. For these codes that word is the dictionary pointer ($DE:FA00 +
+// 2 (code - $21)), so the byte is the length of the word the renderer types.
 constexpr int32_t kGlyphWidthBase = 0x1E0000;
 constexpr int32_t kGlyphWidthIndex = 0x1EF9BE;
 
