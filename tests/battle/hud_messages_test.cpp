@@ -238,6 +238,27 @@ TEST(HudMsgShow, TheNameCodeReadsItsNumberInsideTheScratch) {
   EXPECT_EQ(m.Pixel(8 + 16 + 4, 5), 0);  // name 0's two glyphs, not name 1's four
 }
 
+// A staged battle's flight opens the bank-CE message 8 and renders it whole
+// into the message buffer.
+TEST(HudMsgBoxes, TheFlightsMessageIsRenderedIntoTheBuffer) {
+  QvTestNotes notes;
+  QvTestRom rom = QvTestBattleMsgRom();
+  QvTestRomPut8(rom, 0x11EEA1, 0xFF);  // no run-away sound
+  QvTestBattleMsgPut(rom, kQvBattleMsgTableCE, 8, 0x2200, {kBlock, kBlock, kBlock, kBlock, 0x00});
+  QvTestBattleRomInstall image(rom);
+  QvBattleFrameRig rig;
+  rig.Init();
+  rig.StepTo(rig.AfterSettle());
+  rig.Set(0x99CD, 1);
+  for (int i = 0; i < 4 && !rig.ctx->fleeTriggered; i++) rig.Step();
+  ASSERT_EQ(rig.ctx->fleeTriggered, 1);
+  EXPECT_EQ(rig.Get(0x020C), 8);
+  EXPECT_EQ(rig.Get(0x0215), 0);  // posted with 64: typed to its end
+  for (int g = 0; g < 4; g++)
+    EXPECT_EQ(QvTestVwfPixel(rig.w, 0x7E0000 + kQvBattleMsgPixels, 256, 8 + 8 * g + 4, 5), 3) << g;
+  EXPECT_EQ(QvTestVwfPixel(rig.w, 0x7E0000 + kQvBattleMsgPixels, 256, 8 + 8 * 4 + 4 + 4, 5), 0);
+}
+
 // ---- width ----
 
 struct WidthCase {
