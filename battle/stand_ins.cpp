@@ -88,19 +88,6 @@ void QvBattleWalkPoseStep(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleWalkPoseStep);
 }
 
-// ---- read by the message boxes ----
-QV_BATTLE_STAND_IN(QvBattleHudMsgWidth);
-int32_t QvBattleHudMsgWidth(const QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgWidth);
-  return 0;  // not measured
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudMsgWaitKind);
-int32_t QvBattleHudMsgWaitKind(const QvBattleContext* /*ctx*/, int32_t /*newMessage*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgWaitKind);
-  return 0;  // no wait
-}
-
 // ---- placement and exit write-back: what they call ----
 QV_BATTLE_STAND_IN(QvBattleHudWindowMapInitWram);
 void QvBattleHudWindowMapInitWram(QvWram* /*w*/) {
@@ -315,17 +302,6 @@ void QvBattleHudTick(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudTick);
 }
 
-// ---- hud messages ----
-QV_BATTLE_STAND_IN(QvBattleHudMsgRender);
-void QvBattleHudMsgRender(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgRender);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudMsgPost);
-void QvBattleHudMsgPost(QvBattleContext* /*ctx*/, int32_t /*value*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgPost);
-}
-
 // ---- self checks ----
 QV_BATTLE_STAND_IN(QvBattleAnimengCheck);
 int32_t QvBattleAnimengCheck() {
@@ -526,19 +502,9 @@ void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
 }
 
 // ---- end paths: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleHudMsgShow);
-void QvBattleHudMsgShow(QvBattleContext* /*ctx*/, int32_t /*n*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgShow);
-}
-
 QV_BATTLE_STAND_IN(QvBfxStageAll);
 void QvBfxStageAll(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxStageAll);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudMsgOpen);
-void QvBattleHudMsgOpen(QvBattleContext* /*ctx*/, uint32_t /*table*/, int32_t /*n*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgOpen);
 }
 
 // ---- the battle's drawing: what it reads of families not built yet ----

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "battle/battle_wram.h"
+#include "battle/hud_messages.h"
 #include "support/battle_frame_rig.h"
+#include "support/battle_msg_rom.h"
 #include "support/battle_rom_fixture.h"
 #include "support/temp_files.h"
+#include "support/vwf_fixture.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ struct MsgRig {
     ctx->dissolveSlot = -1;
     rig.Set(0xCD05, 1);
   }
+  // Opens message 1 of the bank-CC table (see Blocks).
+  void Open() { QvBattleHudMsgShow(ctx, 1); }
   void Frames(int n) {
     for (int i = 0; i < n; i++) {
       ctx->frame++;
@@ -28,6 +33,15 @@ struct MsgRig {
     }
   }
 };
+
+// Message 1 of the bank-CC table: n block glyphs, typed one a step (the
+// renderer's flag stays 16 for n steps, then 0).
+QvTestRom Blocks(int n) {
+  QvTestRom rom = QvTestBattleMsgRom();
+  QvTestRomPut16(rom, QvTestRomAt(kQvBattleMsgTableCC) + 2, 0x4000);
+  for (int i = 0; i < n; i++) QvTestRomPut8(rom, QvTestRomAt(0xCC4000) + i, 0xA0);
+  return rom;
+}
 
 TEST(MsgBox, WithoutARomTheStepEndsTheMessageAndTheBoxStays160Frames) {
   MsgRig m;
@@ -82,15 +96,15 @@ class MsgSpeed : public testing::TestWithParam<SpeedCase> {};
 
 TEST_P(MsgSpeed, DwellIsTheSpeedTablesByteOr160PastTheImage) {
   const SpeedCase& c = GetParam();
-  QvTestRom rom = QvTestRomMake();
+  QvTestRom rom = Blocks(2);
   for (int32_t i = 0; i < 8; i++) QvTestRomPut8(rom, kQvBattleMsgSpeedTable + i, uint8_t(10 + i));
   QvTestBattleRomInstall image(rom, c.imageLen);
   MsgRig m;
   m.rig.Set(0x2991, uint8_t(c.setting << 3 | 0xC7));  // the other bits change nothing
-  m.rig.Set(0x0215, 2);
+  m.Open();
   QvBattleMsgTypeStep(m.ctx);
   EXPECT_EQ(m.rig.Get(0xCCEB), c.dwell);
-  EXPECT_EQ(m.rig.Get(0xCD05), 2);  // the engine's flag: more to type
+  EXPECT_EQ(m.rig.Get(0xCD05), 16);  // the engine's flag: more to type
   EXPECT_NE(std::string(m.ctx->eventName), "box-open");
 }
 
@@ -114,18 +128,19 @@ TEST(MsgBox, WithARomTheEnginesFlagEndsTheMessage) {
 TEST(MsgBox, TheTypeTraceSaysWhenTheEnginesFlagAndTheCountDisagree) {
   QvTestEnv env("QV_BATTLE_TRACE", "1");
   QvTestNotes notes;  // the stand-ins' notes stay out of the trace
-  QvTestRom rom = QvTestRomMake();
+  // Message $0C names entry 0 of the bank-CC names (code $12 $00): the
+  // renderer types the name's two glyphs in two steps, while the count, which
+  // gives a name of sub-code 0 no width, says the message has ended.
+  QvTestRom rom = QvTestBattleMsgRom();
+  QvTestRomPutBlock(rom, QvTestRomAt(0xCC15C4), {0xA0, 0xA0, 0xEF});
+  QvTestBattleMsgPut(rom, kQvBattleMsgTableCC, 0x0C, 0x4000, {0x12, 0x00, 0x00});
   QvTestBattleRomInstall image(rom);
   MsgRig m;
-  m.rig.Set(0x0215, 5);
-  m.rig.Set(0x020C, 0x0C);
-  m.rig.Set(0x020D, 0x09);
-  m.rig.Set(0x020E, 0x3A);
-  m.rig.Set(0x020F, 0xCC);
+  QvBattleHudMsgShow(m.ctx, 0x0C);
   testing::internal::CaptureStderr();
   QvBattleMsgTypeStep(m.ctx);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "msgtype f100 step 1: the engine's $0215 = 05, the count says end (id 0C table CC:3A09)\n");
+            "msgtype f100 step 1: the engine's $0215 = 10, the count says end (id 0C table CC:3A09)\n");
   m.rig.Set(0x0215, 0);
   testing::internal::CaptureStderr();
   QvBattleMsgTypeStep(m.ctx);
@@ -133,10 +148,10 @@ TEST(MsgBox, TheTypeTraceSaysWhenTheEnginesFlagAndTheCountDisagree) {
 }
 
 TEST(MsgBox, EachFrameTypesOnceWhileTheMessageHasMore) {
-  QvTestRom rom = QvTestRomMake();
+  QvTestRom rom = Blocks(5);
   QvTestBattleRomInstall image(rom);
   MsgRig m;
-  m.rig.Set(0x0215, 1);
+  m.Open();
   m.Frames(3);
   EXPECT_EQ(m.ctx->msgStepCount, 3);
   EXPECT_EQ(m.rig.Get(0xCCED), 3);
@@ -155,10 +170,10 @@ TEST(MsgBox, TheTeardownsStartSkipsOneFramesTypingButNotTheDwell) {
 }
 
 TEST(MsgBox, TheTeardownsEndTypesAgainOnTheSecondFrame) {
-  QvTestRom rom = QvTestRomMake();
+  QvTestRom rom = Blocks(5);
   QvTestBattleRomInstall image(rom);
   MsgRig m;
-  m.rig.Set(0x0215, 1);
+  m.Open();
   QvBattleMsgTypeDelay();
   m.Frames(1);
   EXPECT_EQ(m.ctx->msgStepCount, 1);
@@ -171,15 +186,15 @@ TEST(MsgBox, TheTeardownsEndTypesAgainOnTheSecondFrame) {
 TEST(MsgBox, ANewActionsMessageIsTypedByTheNextFramesRequest) {
   MsgRig m;
   m.rig.Set(0xA0FD, 1);
-  m.Frames(1);  // frame 101: the new message types now and again from 102
+  m.Frames(1);  // frame 101: a new message with no action live waits (code 1)
+  EXPECT_EQ(m.ctx->msgStepCount, 0);
+  m.Frames(1);  // frame 102: the type-start frame raises the request only
+  EXPECT_EQ(m.ctx->msgStepCount, 0);
+  QvBattleMsgTypePending(m.ctx);
   EXPECT_EQ(m.ctx->msgStepCount, 1);
   m.rig.Set(0xCD05, 1);
-  m.Frames(1);  // frame 102: the type-start frame raises the request only
-  EXPECT_EQ(m.ctx->msgStepCount, 1);
-  QvBattleMsgTypePending(m.ctx);
-  EXPECT_EQ(m.ctx->msgStepCount, 2);
   QvBattleMsgTypePending(m.ctx);  // the request is spent
-  EXPECT_EQ(m.ctx->msgStepCount, 2);
+  EXPECT_EQ(m.ctx->msgStepCount, 1);
 }
 
 TEST(MsgBox, ARequestWithNothingToTypeIsDropped) {
@@ -220,6 +235,7 @@ struct LeadCase {
   uint8_t a013;
   int32_t rel;
   int32_t reached;
+  int32_t held;  // the wait code holds the frame's typing (rel 9)
 };
 
 class ActionLead : public testing::TestWithParam<LeadCase> {};
@@ -237,15 +253,15 @@ TEST_P(ActionLead, ReachedElevenFramesBeforeTheEffects) {
   EXPECT_EQ(QvBattleActionLeadReached(m.ctx), c.reached);
   m.ctx->frame--;
   m.Frames(1);
-  EXPECT_EQ(m.ctx->msgStepCount, c.reached ? 0 : 1);
+  EXPECT_EQ(m.ctx->msgStepCount, c.reached || c.held ? 0 : 1);
   QvBattleMsgTypePending(m.ctx);
-  EXPECT_EQ(m.ctx->msgStepCount, 1);
+  EXPECT_EQ(m.ctx->msgStepCount, c.held ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ActionLead,
-                         testing::Values(LeadCase{"Rel9", 1, 1, 9, 0}, LeadCase{"Rel10", 1, 1, 10, 1},
-                                         LeadCase{"Rel40", 1, 1, 40, 1}, LeadCase{"NotLive", 0, 1, 40, 0},
-                                         LeadCase{"A013Clear", 1, 0, 40, 0}),
+                         testing::Values(LeadCase{"Rel8", 1, 1, 8, 0, 0}, LeadCase{"Rel9", 1, 1, 9, 0, 1},
+                                         LeadCase{"Rel10", 1, 1, 10, 1, 0}, LeadCase{"Rel40", 1, 1, 40, 1, 0},
+                                         LeadCase{"NotLive", 0, 1, 40, 0, 0}, LeadCase{"A013Clear", 1, 0, 40, 0, 0}),
                          [](const testing::TestParamInfo<LeadCase>& i) { return std::string(i.param.name); });
 
 TEST(MsgBox, AStagedBattleTypesItsBoxAndClosesItFromItsFrames) {

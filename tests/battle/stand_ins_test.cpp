@@ -12,6 +12,7 @@
 
 #include "battle/atb_gauges.h"
 #include "battle/battle_results.h"
+#include "battle/effect_staging.h"
 #include "battle/hud_messages.h"
 #include "battle/battle_frame.h"
 #include "battle/self_checks.h"
@@ -56,7 +57,7 @@ TEST(StandIns, NoStandInIsDefinedOutsideItsFile) {
   for (const char* rel : {"battle/battle_frame.cpp", "battle/battle_module.cpp", "battle/battle_sound.cpp",
                           "battle/battle_trace.cpp", "battle/battle_dumps.cpp",
                           "battle/battle_msgbox.cpp", "battle/battle_script.cpp", "battle/atb_gauges.cpp",
-                          "battle/battle_geometry.cpp"}) {
+                          "battle/battle_geometry.cpp", "battle/hud_messages.cpp"}) {
     const std::string src = Source(rel);
     ASSERT_FALSE(src.empty()) << rel;
     EXPECT_EQ(src.find("QV_BATTLE_STAND_IN("), std::string::npos) << rel;
@@ -64,15 +65,16 @@ TEST(StandIns, NoStandInIsDefinedOutsideItsFile) {
   EXPECT_EQ(QvBattleIsStandIn("QvBattleFrame"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleMsgBoxFrame"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleAtbInit"), 0);
-  EXPECT_EQ(QvBattleIsStandIn("QvBattleHudMsgShow"), 1);
+  EXPECT_EQ(QvBattleIsStandIn("QvBattleHudMsgShow"), 0);
+  EXPECT_EQ(QvBattleIsStandIn("QvBfxStageAll"), 1);
 }
 
 TEST(StandIns, EachSaysNotPortedOnce) {
   QvBattleStandInTestReset();
   QvTestNotes notes;
-  QvBattleHudMsgShow(nullptr, 0);
-  QvBattleHudMsgShow(nullptr, 0);
-  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBattleHudMsgShow\n"), 1);
+  QvBfxStageAll(nullptr);
+  QvBfxStageAll(nullptr);
+  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBfxStageAll\n"), 1);
 }
 
 TEST(StandIns, SelfChecksNeverPassWhileStandInsRemain) {
