@@ -26,8 +26,22 @@ void QvBattleActionMarkReset(QvBattleContext* ctx);
 void QvBattleBgLinesInit(QvWram* w);
 // Loads the background line-table rows of a set.
 void QvBattleBgLinesLoad(QvWram* w, int32_t set);
-// The injected pad bits of this battle frame.
+// The injected pad bits of this battle frame: QV_HOLDBTN holds comma-separated
+// entries "%x@%u:%u" (hex pad mask, first frame, number of frames), read once
+// per process; the bits are the OR of the masks whose frames hold ctx->frame.
 int32_t QvBattleHoldBtnInject(QvBattleContext* ctx);
+// The most entries kept.
+inline constexpr int32_t kQvHoldBtnMax = 32;
+struct QvHoldBtnEntry {
+  uint32_t mask, first, count;
+};
+// Parses the switch's text into at most max entries, skipping malformed ones
+// (each must be exactly a hex mask, '@', a decimal frame, ':', a decimal
+// count, each within 32 bits; blanks around an entry and a 0x before the
+// mask are allowed); the entries kept.
+int32_t QvBattleHoldBtnParse(const char* text, QvHoldBtnEntry* out, int32_t max);
+// Tests only: the next call reads the switch again.
+void QvBattleHoldBtnTestReset();
 // Keeps the struck enemies' positions at the start of an action's hits.
 void QvBattleTargetPosSave(QvBattleContext* ctx);
 // Sets the status look of every present combatant.

@@ -263,22 +263,6 @@ void QvBattleBgReload(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleBgReload);
 }
 
-QV_BATTLE_STAND_IN(QvBattleHoldCountdown);
-void QvBattleHoldCountdown(QvBattleContext* /*ctx*/, int32_t /*counting*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHoldCountdown);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHoldBtnInject);
-int32_t QvBattleHoldBtnInject(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHoldBtnInject);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleFleeHold);
-void QvBattleFleeHold(QvBattleContext* /*ctx*/, uint32_t /*input*/, int32_t /*counting*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFleeHold);
-}
-
 QV_BATTLE_STAND_IN(QvBattleHudTintCycle);
 void QvBattleHudTintCycle(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudTintCycle);
@@ -370,11 +354,6 @@ QV_BATTLE_STAND_IN(QvBattleActionWalk);
 int32_t QvBattleActionWalk(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleActionWalk);
   return 0;  // no walk
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetPosSave);
-void QvBattleTargetPosSave(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetPosSave);
 }
 
 QV_BATTLE_STAND_IN(QvBattleStatusLookSweep);
