@@ -61,16 +61,6 @@ void QvBfxStateReset() {
   QvBattleStandInSay(&qvStandIn_QvBfxStateReset);
 }
 
-QV_BATTLE_STAND_IN(QvBattleBgLinesLoad);
-void QvBattleBgLinesLoad(QvWram* /*w*/, int32_t /*set*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleBgLinesLoad);
-}
-
-QV_BATTLE_STAND_IN(QvBattleBgLinesInit);
-void QvBattleBgLinesInit(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleBgLinesInit);
-}
-
 // ---- combatant records: what the set-up calls in families not built yet ----
 QV_BATTLE_STAND_IN(QvBattleHudPartyDraw);
 void QvBattleHudPartyDraw(QvWram* /*w*/) {
@@ -252,17 +242,13 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
 }
 
+// ---- screen bits: what it calls ----
+QV_BATTLE_STAND_IN(QvBfxLineStateKeep);
+void QvBfxLineStateKeep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLineStateKeep);
+}
+
 // ---- screen bits ----
-QV_BATTLE_STAND_IN(QvBattleBgLinesTick);
-void QvBattleBgLinesTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleBgLinesTick);
-}
-
-QV_BATTLE_STAND_IN(QvBattleBgReload);
-void QvBattleBgReload(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleBgReload);
-}
-
 QV_BATTLE_STAND_IN(QvBattleHudTintCycle);
 void QvBattleHudTintCycle(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudTintCycle);
