@@ -254,11 +254,6 @@ void QvBattleHudTintCycle(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudTintCycle);
 }
 
-QV_BATTLE_STAND_IN(QvBattleHudPalRotate);
-void QvBattleHudPalRotate(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudPalRotate);
-}
-
 QV_BATTLE_STAND_IN(QvBattleHudIconTick);
 void QvBattleHudIconTick(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudIconTick);
@@ -512,12 +507,6 @@ void QvBattleHudMsgOpen(QvBattleContext* /*ctx*/, uint32_t /*table*/, int32_t /*
 }
 
 // ---- the battle's drawing: what it reads of families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleHudBracketShown);
-int32_t QvBattleHudBracketShown(const QvBattleContext* /*ctx*/, const QvWram* /*w*/, uint8_t* /*out*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudBracketShown);
-  return 0;  // no bracket
-}
-
 QV_BATTLE_STAND_IN(QvBfxObjGfxImage);
 const uint8_t* QvBfxObjGfxImage(const QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxObjGfxImage);
