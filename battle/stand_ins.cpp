@@ -248,27 +248,6 @@ void QvBfxLineStateKeep(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxLineStateKeep);
 }
 
-// ---- screen bits ----
-QV_BATTLE_STAND_IN(QvBattleHudTintCycle);
-void QvBattleHudTintCycle(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudTintCycle);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudIconTick);
-void QvBattleHudIconTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudIconTick);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudIconClear);
-void QvBattleHudIconClear(QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudIconClear);
-}
-
-QV_BATTLE_STAND_IN(QvBattleActionMarkReset);
-void QvBattleActionMarkReset(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleActionMarkReset);
-}
-
 // ---- hud windows ----
 QV_BATTLE_STAND_IN(QvBattleHudFrameCount);
 void QvBattleHudFrameCount(QvBattleContext* /*ctx*/) {
@@ -335,11 +314,6 @@ QV_BATTLE_STAND_IN(QvBattleActionWalk);
 int32_t QvBattleActionWalk(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleActionWalk);
   return 0;  // no walk
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusLookSweep);
-void QvBattleStatusLookSweep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusLookSweep);
 }
 
 // ---- animation scripts: what they call in families not built yet ----
