@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
+#include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
@@ -208,6 +210,53 @@ TEST(PalRotate, TheSecondRotationRunsFromItsColourAndOverTheRowsBelow128) {
   EXPECT_EQ(C(0x7F), 0x7E);
   EXPECT_EQ(C(0x81), 0x81);  // rows from 128 on stay
   EXPECT_EQ(C(0x4F), 0x4F);  // rows before it stay
+}
+
+}  // namespace
+
+namespace {
+
+// QV_BATTLE_TRACE on for one test.
+struct TraceOn {
+  TraceOn() {
+    setenv("QV_BATTLE_TRACE", "1", 1);
+    QvBattleTraceTestReset();
+  }
+  ~TraceOn() {
+    unsetenv("QV_BATTLE_TRACE");
+    QvBattleTraceTestReset();
+  }
+};
+
+TEST(ScreenBitsTrace, TheBracketLinesOnlyWhenItChanges) {
+  Screen s;
+  TraceOn on;
+  s.Set(0x95D5, 3);
+  s.ctx->frame = 77;
+  testing::internal::CaptureStderr();
+  QvBattleHudBracketDraw(s.ctx, kEntries);
+  QvBattleHudBracketDraw(s.ctx, kEntries);
+  QvBattleHudBracketDraw(s.ctx, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "bracket f77 seat3 oam=F8 F0 40 3F  08 F0 41 7F  F8 08 42 BF  08 08 43 FF\n"
+            "bracket f77 off\n");
+}
+
+TEST(ScreenBitsTrace, TheIconAndHoldLines) {
+  Screen s;
+  TraceOn on;
+  s.ctx->frame = 12;
+  for (uint32_t c = 0; c < 11; c++) s.Set(0x96F5 + c, 1);
+  s.Set(0xA441 + 2, 4);
+  s.Set(0xA44C + 2, 0x55);
+  testing::internal::CaptureStderr();
+  QvBattleHudIconUpdate(s.ctx, 2);
+  QvBattleHudIconTick(s.ctx);
+  QvBattleFleeHold(s.ctx, 1u << 9, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "icon f12 cmb2 arm state=04 latch=04 on=1 grp=30 per=1 tmr=1 cur=FF\n"
+            "icontick f12 cmb2 cur=0 per=1\n"
+            "flee f12 hold ctr=0 cd=0 flags=00 msg=00 box=00 dwell=0\n");
 }
 
 }  // namespace
