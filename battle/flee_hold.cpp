@@ -6,6 +6,7 @@
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "battle/screen_bits.h"
+#include "field/pad_word.h"
 
 namespace {
 QvEnvSwitch g_sw{"QV_HOLDBTN"};
@@ -13,59 +14,18 @@ QvHoldBtnEntry g_entries[kQvHoldBtnMax];
 int32_t g_count;
 int32_t g_parsed;
 
-// L and R in the pad's high byte as the injection gives them.
+// L and R: bits 5 and 4 of an injected mask.
 constexpr uint32_t kLR = 0x30;
-
-// The digit's value in the base, or -1.
-int Digit(char c, uint32_t base) {
-  int v = -1;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  return v < int(base) ? v : -1;
-}
-
-// Reads digits up to end into a 32-bit value; false on no digit, a stray
-// character or a value past 32 bits.
-bool Number(const char** p, const char* end, uint32_t base, uint32_t* out) {
-  const char* s = *p;
-  uint64_t v = 0;
-  int digits = 0;
-  for (; s < end; s++) {
-    const int d = Digit(*s, base);
-    if (d < 0) break;
-    v = v * base + uint32_t(d);
-    if (v > 0xFFFFFFFFull) return false;
-    digits++;
-  }
-  if (!digits) return false;
-  *out = uint32_t(v);
-  *p = s;
-  return true;
-}
-
-// One entry "%x@%u:%u" between s and end (blanks around it allowed, an
-// optional 0x before the mask); anything else in it makes it malformed.
-bool Entry(const char* s, const char* end, QvHoldBtnEntry* e) {
-  while (s < end && (*s == ' ' || *s == '\t')) s++;
-  while (end > s && (end[-1] == ' ' || end[-1] == '\t')) end--;
-  if (end - s > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s += 2;
-  uint32_t mask = 0, first = 0, count = 0;
-  if (!Number(&s, end, 16, &mask) || s >= end || *s++ != '@') return false;
-  if (!Number(&s, end, 10, &first) || s >= end || *s++ != ':') return false;
-  if (!Number(&s, end, 10, &count) || s != end) return false;
-  *e = {mask, first, count};
-  return true;
-}
 }  // namespace
 
+// The items are read as the field's pad word reads the same switch.
 int32_t QvBattleHoldBtnParse(const char* text, QvHoldBtnEntry* out, int32_t max) {
   int32_t n = 0;
-  const char* p = text;
-  while (p && *p && n < max) {
+  for (const char* p = text; p && *p && n < max;) {
     const char* end = p;
     while (*end && *end != ',') end++;
-    if (Entry(p, end, &out[n])) n++;
+    QvHoldBtnEntry e{};
+    if (QvFieldHoldItemParse(p, int32_t(end - p), &e.mask, &e.first, &e.count)) out[n++] = e;
     p = *end ? end + 1 : end;
   }
   return n;

@@ -35,10 +35,10 @@ inline constexpr int32_t kQvHoldBtnMax = 32;
 struct QvHoldBtnEntry {
   uint32_t mask, first, count;
 };
-// Parses the switch's text into at most max entries, skipping malformed ones
-// (each must be exactly a hex mask, '@', a decimal frame, ':', a decimal
-// count, each within 32 bits; blanks around an entry and a 0x before the
-// mask are allowed); the entries kept.
+// Parses the switch's text into at most max entries, each item read as the
+// field's pad word reads it (QvFieldHoldItemParse: scanf's "%x@%u:%u",
+// numbers saturating at 0xFFFFFFFF); items that do not hold the three
+// numbers are skipped. The entries kept.
 int32_t QvBattleHoldBtnParse(const char* text, QvHoldBtnEntry* out, int32_t max);
 // Tests only: the next call reads the switch again.
 void QvBattleHoldBtnTestReset();

@@ -34,8 +34,12 @@ TEST(HoldBtnParse, KeepsWellFormedEntriesAndSkipsTheRest) {
   const ParseCase cases[] = {
       {"30@100:5", 1, {0x30, 100, 5}},
       {"0x30@100:5", 1, {0x30, 100, 5}},
-      {" 3f@0:1 ", 1, {0x3F, 0, 1}},
+      {" 3f@ 0: 1", 1, {0x3F, 0, 1}},  // blanks before each number, as scanf reads
+      {"+30@+1:+2", 1, {0x30, 1, 2}},
+      {"30@100:5junk", 1, {0x30, 100, 5}},  // text after the count is ignored
       {"FFFFFFFF@4294967295:4294967295", 1, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
+      {"100000000@0:1", 1, {0xFFFFFFFF, 0, 1}},  // past 32 bits: saturated, not wrapped
+      {"30@99999999999999999999:1", 1, {0x30, 0xFFFFFFFF, 1}},
       {"", 0, {}},
       {",,,", 0, {}},
       {"30", 0, {}},
@@ -47,13 +51,9 @@ TEST(HoldBtnParse, KeepsWellFormedEntriesAndSkipsTheRest) {
       {"30@-1:5", 0, {}},
       {"30@100:-5", 0, {}},
       {"30@1x:5", 0, {}},
-      {"30@100:5junk", 0, {}},
-      {"30@100:5:7", 0, {}},
-      {"100000000@0:1", 0, {}},  // mask past 32 bits
-      {"30@4294967296:1", 0, {}},  // frame past 32 bits
-      {"30@0:99999999999999999999", 0, {}},
-      {"zz,10@0:1", 1, {0x10, 0, 1}},
+      {"30 @1:5", 0, {}},
       {"30@1 00:5", 0, {}},
+      {"zz,10@0:1", 1, {0x10, 0, 1}},
   };
   for (const ParseCase& c : cases) {
     QvHoldBtnEntry out[kQvHoldBtnMax] = {};
