@@ -170,6 +170,37 @@ TEST(BracketDraw, TargetCandidateHandsWalkTheListThreeAtATime) {
   EXPECT_EQ(s.Get(0x960B), 0);
 }
 
+TEST(BracketDraw, TheEnemyUnderTheCursorIsNamedWithItsHpWhenScanned) {
+  QvTestRom rom = BracketRom();
+  QvTestRomPut8(rom, 0x21DE80 + 0x22, 1);  // enemy 0x22 hides its name
+  QvTestBattleRomInstall image(rom);
+  Screen s;
+  s.Set(0x95D5, 0);
+  s.Set(0x9609, 1);
+  s.Set(0x960D, 7);
+  s.Set(0x96F8 + 1, 1);  // slot 1: combatant 4, under the cursor
+  s.Set(0x9614, 0);
+  const uint32_t rec = 0x5E2D + 128 * 4;
+  s.Set(rec, 0x21);
+  s.Set16(rec + 3, 0x0123);
+  s.Set16(rec + 5, 0x0456);
+  QvBattleHudBracketDraw(s.ctx, nullptr);
+  EXPECT_EQ(s.Get(0x0200), 0x21);
+  EXPECT_EQ(s.Get(0x0201), 0);  // entry 12: no HP without the scan
+  s.Set(0x9F34, 1);
+  s.Set(0x9F29 + 4, 1);
+  QvBattleHudBracketDraw(s.ctx, nullptr);
+  EXPECT_EQ(s.Get16(0x0201), 0x0123);
+  EXPECT_EQ(s.Get16(0x0203), 0x0456);
+  s.Set(rec, 0x22);
+  QvBattleHudBracketDraw(s.ctx, nullptr);
+  EXPECT_EQ(s.Get(0x0200), 0x22);
+  s.Set(0x0200, 0);
+  s.Set(0x9613, 0x80);  // no pick under way: nothing is named
+  QvBattleHudBracketDraw(s.ctx, nullptr);
+  EXPECT_EQ(s.Get(0x0200), 0);
+}
+
 TEST(PalRotate, RotatesTheTwelveColoursAtItsPeriod) {
   Screen s;
   for (uint32_t i = 0; i < 256; i++) s.Set16(0x2200 + 2 * i, i);
