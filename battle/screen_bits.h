@@ -1,4 +1,6 @@
-// Battle screen bits: the L+R hold, the line tables, the HUD icons.
+// Battle screen bits: the target bracket and its hands, the L+R hold and
+// its injection, the colour rotation, the background line tables, and the
+// status looks with their HUD icons and tints.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,8 @@ void QvBattleBgLinesTick(QvBattleContext* ctx);
 void QvBattleBgReload(QvBattleContext* ctx);
 // The hold countdown.
 void QvBattleHoldCountdown(QvBattleContext* ctx, int32_t counting);
-// Flee by holding L and R.
+// Flee by holding L and R: the count advances on a frame that follows an
+// injected L+R frame; bit 9 of input (the pad's L and R) only marks the hold.
 void QvBattleFleeHold(QvBattleContext* ctx, uint32_t input, int32_t counting);
 // The palette rotation.
 void QvBattleHudPalRotate(QvBattleContext* ctx);
