@@ -115,9 +115,14 @@ void QvBattleInputFrame(QvBattleContext* ctx, int32_t mash, const char* pass) {
   QvBattleItemPendingMerge(ctx);
   const int32_t seat = QvBattleReadyOpenSeat(w);
   if (mash && seat >= 0) QvBattleWr8(w, 0x00EE, QvBattleRd8(w, 0x00EE) | 0x80);
+  // The bracket is decided before the menus move and drawn after them.
+  uint8_t oam[16];
+  const int shown = !(QvBattleRd8(w, 0x95D5) & 0x80) && QvBattleRd8(w, 0x9609) == 0 &&
+                    QvBattleHudBracketOam(ctx, w, oam);
   QvBattleMenuInput in;
   QvBattleInputDecode(&in, ctx, seat);
   if (seat >= 0) QvBattleMenuStep(ctx, seat, &in, pass);
+  QvBattleHudBracketDraw(ctx, shown ? oam : nullptr);
 }
 
 // $AE91 the acting seat, $AE92-$AE93 the AI's action bytes.

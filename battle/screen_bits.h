@@ -1,4 +1,6 @@
-// Battle screen bits: the L+R hold, the line tables, the HUD icons.
+// Battle screen bits: the target bracket and its hands, the L+R hold and
+// its injection, the colour rotation, the background line tables, and the
+// status looks with their HUD icons and tints.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,8 @@ void QvBattleBgLinesTick(QvBattleContext* ctx);
 void QvBattleBgReload(QvBattleContext* ctx);
 // The hold countdown.
 void QvBattleHoldCountdown(QvBattleContext* ctx, int32_t counting);
-// Flee by holding L and R.
+// Flee by holding L and R: the count advances on a frame that follows an
+// injected L+R frame; bit 9 of input (the pad's L and R) only marks the hold.
 void QvBattleFleeHold(QvBattleContext* ctx, uint32_t input, int32_t counting);
 // The palette rotation.
 void QvBattleHudPalRotate(QvBattleContext* ctx);
@@ -26,8 +29,22 @@ void QvBattleActionMarkReset(QvBattleContext* ctx);
 void QvBattleBgLinesInit(QvWram* w);
 // Loads the background line-table rows of a set.
 void QvBattleBgLinesLoad(QvWram* w, int32_t set);
-// The injected pad bits of this battle frame.
+// The injected pad bits of this battle frame: QV_HOLDBTN holds comma-separated
+// entries "%x@%u:%u" (hex pad mask, first frame, number of frames), read once
+// per process; the bits are the OR of the masks whose frames hold ctx->frame.
 int32_t QvBattleHoldBtnInject(QvBattleContext* ctx);
+// The most entries kept.
+inline constexpr int32_t kQvHoldBtnMax = 32;
+struct QvHoldBtnEntry {
+  uint32_t mask, first, count;
+};
+// Parses the switch's text into at most max entries, each item read as the
+// field's pad word reads it (QvFieldHoldItemParse: scanf's "%x@%u:%u",
+// numbers saturating at 0xFFFFFFFF); items that do not hold the three
+// numbers are skipped. The entries kept.
+int32_t QvBattleHoldBtnParse(const char* text, QvHoldBtnEntry* out, int32_t max);
+// Tests only: the next call reads the switch again.
+void QvBattleHoldBtnTestReset();
 // Keeps the struck enemies' positions at the start of an action's hits.
 void QvBattleTargetPosSave(QvBattleContext* ctx);
 // Sets the status look of every present combatant.
@@ -35,3 +52,14 @@ void QvBattleStatusLookSweep(QvBattleContext* ctx);
 // 1 when the target bracket shows, with its four sprite entries (x, y, tile,
 // attributes) in out; ctx may be null.
 int32_t QvBattleHudBracketShown(const QvBattleContext* ctx, const QvWram* w, uint8_t out[16]);
+// Builds the target bracket's four sprite entries; ctx may be null.
+int32_t QvBattleHudBracketOam(const QvBattleContext* ctx, const QvWram* w, uint8_t out[16]);
+// Draws or hides the bracket and the hands from the input pass; a non-null
+// override (16 bytes) becomes the bracket sprites.
+void QvBattleHudBracketDraw(QvBattleContext* ctx, const uint8_t* override16);
+// Applies combatant c's status look code to its HUD icon.
+void QvBattleHudIconUpdate(QvBattleContext* ctx, int32_t c);
+// Sets combatant c's status look; the pose class.
+int32_t QvBattleStatusLookSet(QvBattleContext* ctx, int32_t c);
+// The status tint of the party palettes, once a frame from the HUD cursor cycle.
+void QvBattleHudTintCycle(QvBattleContext* ctx);

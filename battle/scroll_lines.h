@@ -20,5 +20,7 @@ void QvBfxLineCut(QvBattleContext* ctx, int32_t line);
 void QvBfxParityToggle(QvBattleContext* ctx);
 // The shake trace line.
 void QvBfxShakeTrace(QvBattleContext* ctx);
+// Keeps the line state ($C867, $CA22) for the renderer before a background reload.
+void QvBfxLineStateKeep(QvBattleContext* ctx);
 // Holds the base scroll record ($2C70, $2C78) with its image.
 void QvBfxScrollBaseKeep(const QvWram* w);

@@ -61,16 +61,6 @@ void QvBfxStateReset() {
   QvBattleStandInSay(&qvStandIn_QvBfxStateReset);
 }
 
-QV_BATTLE_STAND_IN(QvBattleBgLinesLoad);
-void QvBattleBgLinesLoad(QvWram* /*w*/, int32_t /*set*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleBgLinesLoad);
-}
-
-QV_BATTLE_STAND_IN(QvBattleBgLinesInit);
-void QvBattleBgLinesInit(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleBgLinesInit);
-}
-
 // ---- combatant records: what the set-up calls in families not built yet ----
 QV_BATTLE_STAND_IN(QvBattleHudPartyDraw);
 void QvBattleHudPartyDraw(QvWram* /*w*/) {
@@ -239,51 +229,10 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
 }
 
-// ---- screen bits ----
-QV_BATTLE_STAND_IN(QvBattleBgLinesTick);
-void QvBattleBgLinesTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleBgLinesTick);
-}
-
-QV_BATTLE_STAND_IN(QvBattleBgReload);
-void QvBattleBgReload(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleBgReload);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHoldCountdown);
-void QvBattleHoldCountdown(QvBattleContext* /*ctx*/, int32_t /*counting*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHoldCountdown);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHoldBtnInject);
-int32_t QvBattleHoldBtnInject(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHoldBtnInject);
-  return 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleFleeHold);
-void QvBattleFleeHold(QvBattleContext* /*ctx*/, uint32_t /*input*/, int32_t /*counting*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleFleeHold);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudPalRotate);
-void QvBattleHudPalRotate(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudPalRotate);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudIconTick);
-void QvBattleHudIconTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudIconTick);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudIconClear);
-void QvBattleHudIconClear(QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudIconClear);
-}
-
-QV_BATTLE_STAND_IN(QvBattleActionMarkReset);
-void QvBattleActionMarkReset(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleActionMarkReset);
+// ---- screen bits: what it calls ----
+QV_BATTLE_STAND_IN(QvBfxLineStateKeep);
+void QvBfxLineStateKeep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxLineStateKeep);
 }
 
 // ---- hud windows ----
@@ -341,16 +290,6 @@ QV_BATTLE_STAND_IN(QvBattleActionWalk);
 int32_t QvBattleActionWalk(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleActionWalk);
   return 0;  // no walk
-}
-
-QV_BATTLE_STAND_IN(QvBattleTargetPosSave);
-void QvBattleTargetPosSave(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleTargetPosSave);
-}
-
-QV_BATTLE_STAND_IN(QvBattleStatusLookSweep);
-void QvBattleStatusLookSweep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleStatusLookSweep);
 }
 
 // ---- animation scripts: what they call in families not built yet ----
@@ -508,12 +447,6 @@ void QvBfxStageAll(QvBattleContext* /*ctx*/) {
 }
 
 // ---- the battle's drawing: what it reads of families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleHudBracketShown);
-int32_t QvBattleHudBracketShown(const QvBattleContext* /*ctx*/, const QvWram* /*w*/, uint8_t* /*out*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudBracketShown);
-  return 0;  // no bracket
-}
-
 QV_BATTLE_STAND_IN(QvBfxObjGfxImage);
 const uint8_t* QvBfxObjGfxImage(const QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxObjGfxImage);
@@ -540,4 +473,10 @@ QV_BATTLE_STAND_IN(QvBattleWalkFace);
 int32_t QvBattleWalkFace(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleWalkFace);
   return 0;  // no route armed: the walk is over
+}
+
+// ---- hud messages ----
+QV_BATTLE_STAND_IN(QvBattleHudMsgShowAlt);
+void QvBattleHudMsgShowAlt(QvBattleContext* /*ctx*/, int32_t /*id*/, int32_t /*entry*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgShowAlt);
 }

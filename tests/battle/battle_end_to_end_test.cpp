@@ -125,6 +125,31 @@ TEST(BattleEndToEnd, APartyDownAtTheStartLosesThroughTheDefeatPath) {
   EXPECT_STREQ(rig.ctx->eventName, "hud-close-arm");
 }
 
+// The HUD close waits for the line tables' outward slide ($CA1E 0x1780) to
+// run out; once it has, the last form and the module exit follow.
+TEST(BattleEndToEnd, TheLineTablesSlideAnswersTheHudCloseAndTheBattleEnds) {
+  const struct {
+    int32_t enemyHp, partyHp, endKind, result;
+  } cases[] = {{0, 100, kQvBattleEndVictory, 0}, {100, 0, kQvBattleEndDefeat, 1}};
+  for (const auto& k : cases) {
+    QvTestEnv mash("QV_BATTLE_MASHA", "1");
+    QvTestRom rom = QvTestRomMake();
+    for (int32_t l = 1; l <= 99; l++) QvTestResultsXpNeed(rom, l, 100);
+    QvTestBattleRomInstall install(rom);
+    QvBattleFrameRig rig{1, 1};
+    rig.Init();
+    QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, k.enemyHp);
+    QvBattleWr16(rig.w, 0x5E2D + 0x03, k.partyHp);
+    ASSERT_GT(RunToHudClose(rig, 3000), 0) << k.endKind;
+    const int32_t frames = RunToExit(rig, 600);
+    EXPECT_GT(frames, 23 / 2) << k.endKind;  // the slide's 23 steps, two a frame
+    EXPECT_EQ(rig.ctx->endKind, k.endKind);
+    EXPECT_EQ(rig.Result(), k.result) << k.endKind;
+    EXPECT_EQ(rig.ctx->exitState, 0) << k.endKind;
+    EXPECT_EQ(rig.ctx->hudCloseArmed, 0) << k.endKind;
+  }
+}
+
 // Waits for the enemy AI (its turn and targets), the effect staging and
 // programs (the seat's attack fells the enemy through its script) and the
 // HUD's window lines (they answer the exit's HUD close).

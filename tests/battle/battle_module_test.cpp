@@ -7,6 +7,7 @@
 
 #include "battle/battle_frame.h"
 #include "battle/battle_sound.h"
+#include "battle/battle_wram.h"
 #include "battle/host_ops.h"
 #include "oracle/census_mask.h"
 #include "oracle/timing_rules.h"
@@ -285,9 +286,24 @@ TEST(BattleModule, LeavePrepKeepsThePaletteOrSetsUpItsUpload) {
   EXPECT_EQ(rig.Get(0x0153) & 0x80, 0);
 }
 
+// The request hook of a battle that cannot end by itself: the enemies are
+// kept at 100 of 100 HP every frame (without a ROM image they start at 0 and
+// fall to the first down check).
+int32_t KeepEnemiesUp(void* arg) {
+  QvWram* w = static_cast<QvWram*>(arg);
+  for (int32_t c = 3; c <= 10; c++) {
+    const uint32_t hp = QvBattleCmbOffset(c) + 0x03;
+    QvBattleWr16(w, hp, 100);
+    QvBattleWr16(w, hp + 2, 100);
+  }
+  return 0;
+}
+
 TEST(BattleModule, RunInOneCallEndsAtItsDebugEndWithResultZero) {
   QvBattleOpsRecorder rec(1);
   QvBattleFrameRig rig;
+  rig.ctx->inputFn = KeepEnemiesUp;
+  rig.ctx->inputArg = rig.w;
   rig.ctx->debugEndFrame = kQvBattleOneCallEnd;
   rig.Set(0x101EC, 9);
   EXPECT_EQ(QvBattleRun(rig.ctx.get()), 0);

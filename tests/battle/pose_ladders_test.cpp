@@ -9,6 +9,7 @@
 
 #include "battle/battle_context.h"
 #include "battle/battle_geometry.h"
+#include "battle/battle_module.h"
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "support/battle_frame_rig.h"
@@ -484,7 +485,8 @@ TEST(LadderFrames, TheEndOfTheEntryPauseSetsUpTheLaddersAndTheFramesStepThem) {
   QvBattleFrameRig rig;
   rig.Init();
   QvBattleContext* ctx = rig.ctx.get();
-  rig.StepTo(rig.AfterSettle() + 2);
+  // The entry slide ($CA1F, 23 steps two a frame) runs from the intro frame.
+  rig.StepTo(QvBattleIntroFrames(ctx) + 2);
   ASSERT_NE(rig.Get(0xCA1F), 0);
   EXPECT_EQ(ctx->ladderArmed, 0);
   for (int32_t s = 0; s < 3; s++) rig.Set(0x9907 + uint32_t(s), 0);
