@@ -15,5 +15,7 @@ int32_t QvBattleHudMsgWidth(const QvWram* w);
 int32_t QvBattleHudMsgWaitKind(const QvBattleContext* ctx, int32_t newMessage);
 // Opens battle message n in the HUD.
 void QvBattleHudMsgShow(QvBattleContext* ctx, int32_t n);
+// Opens entry e of the bank-CE table, with id as the mark of the message shown.
+void QvBattleHudMsgShowAlt(QvBattleContext* ctx, int32_t id, int32_t entry);
 // Opens message n of the table at the 24-bit pointer in the message window.
 void QvBattleHudMsgOpen(QvBattleContext* ctx, uint32_t table, int32_t n);

@@ -575,3 +575,9 @@ int32_t QvBattleWalkFace(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleWalkFace);
   return 0;  // no route armed: the walk is over
 }
+
+// ---- hud messages ----
+QV_BATTLE_STAND_IN(QvBattleHudMsgShowAlt);
+void QvBattleHudMsgShowAlt(QvBattleContext* /*ctx*/, int32_t /*id*/, int32_t /*entry*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudMsgShowAlt);
+}
