@@ -35,3 +35,14 @@ void QvBattleStatusLookSweep(QvBattleContext* ctx);
 // 1 when the target bracket shows, with its four sprite entries (x, y, tile,
 // attributes) in out; ctx may be null.
 int32_t QvBattleHudBracketShown(const QvBattleContext* ctx, const QvWram* w, uint8_t out[16]);
+// Builds the target bracket's four sprite entries; ctx may be null.
+int32_t QvBattleHudBracketOam(const QvBattleContext* ctx, const QvWram* w, uint8_t out[16]);
+// Draws or hides the bracket and the hands from the input pass; a non-null
+// override (16 bytes) becomes the bracket sprites.
+void QvBattleHudBracketDraw(QvBattleContext* ctx, const uint8_t* override16);
+// Applies combatant c's status look code to its HUD icon.
+void QvBattleHudIconUpdate(QvBattleContext* ctx, int32_t c);
+// Sets combatant c's status look; the pose class.
+int32_t QvBattleStatusLookSet(QvBattleContext* ctx, int32_t c);
+// The status tint of the party palettes, once a frame from the HUD cursor cycle.
+void QvBattleHudTintCycle(QvBattleContext* ctx);

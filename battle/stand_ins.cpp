@@ -279,6 +279,11 @@ void QvBattleFleeHold(QvBattleContext* /*ctx*/, uint32_t /*input*/, int32_t /*co
   QvBattleStandInSay(&qvStandIn_QvBattleFleeHold);
 }
 
+QV_BATTLE_STAND_IN(QvBattleHudTintCycle);
+void QvBattleHudTintCycle(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudTintCycle);
+}
+
 QV_BATTLE_STAND_IN(QvBattleHudPalRotate);
 void QvBattleHudPalRotate(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudPalRotate);
