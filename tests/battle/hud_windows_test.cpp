@@ -394,3 +394,112 @@ TEST(HudRom, BytesOutsideTheImageReadZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two command windows open (seats 0 and 1), the second chosen; seat 1 has a
+// command held back, so its window takes the greyed set.
+TEST(HudCommandWindows, GreyedSetFramePiecesHighlightAndCursor) {
+  QvTestRom rom = HudRom();
+  for (int32_t i = 0; i < 42; i++) {
+    QvTestRomPut8(rom, 0x0CFA41 + i, uint8_t(0x10 + i));
+    QvTestRomPut8(rom, 0x0CFA6B + i, uint8_t(0x80 + i));
+  }
+  for (int32_t i = 0; i < 6 * 14 + 2; i++) QvTestRomPut8(rom, 0x1159FC + i, uint8_t(0xC0 ^ i));
+  QvTestRomPut16(rom, 0x0CFA29 + 2 * 1, 2 * 13 + 1);   // seat 1's highlight: the name cells' attributes
+  QvTestRomPut16(rom, 0x0CFADD + 2 * 2, 64 * 2 + 2 * 1);  // command 2's cursor
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig(0, 0);
+  Seat(rig, 0, 50, 50, 0);
+  rig.Set(0xA6DE, 2);
+  rig.Set(0xA6D9, 0);
+  rig.Set(0xA6DA, 1);
+  rig.Set(0xA6DB, 0xFF);
+  rig.Set(0xA6DD, 1);
+  rig.Set(0x9F26, 1);
+  rig.Set(0x95DD, 2);  // seat 1's current command
+  QvBattleHudPartyDraw(rig.w);
+  EXPECT_EQ(rig.Get(0x95D5), 1);
+  EXPECT_EQ(rig.Get(0x95F1), 1);
+  EXPECT_EQ(Party(rig, 5, 0), 0x2900 | (0x10 + 35));  // seat 0: the normal set
+  EXPECT_EQ(Party(rig, 5, 12), 0x2900 | (0x80 + 41));  // seat 1: greyed
+  EXPECT_EQ(Party(rig, 0, 6), 0x2900);                 // the cursor columns cleared
+  EXPECT_EQ(Party(rig, 2, 7), 0x2960);
+  EXPECT_EQ(Party(rig, 2, 8), 0x2961);
+  EXPECT_EQ(Party(rig, 3, 7), 0x2962);
+  EXPECT_EQ(Party(rig, 3, 8), 0x2963);
+  EXPECT_EQ(rig.Get(0xA43F), 0);
+  for (int32_t k = 0; k < 5; k++) {
+    EXPECT_EQ(rig.Get(0x0CC0 + 2 * (13 + k) + 1), 0x29) << k;  // highlighted, were 0x2D
+    EXPECT_EQ(rig.Get(0x0CC0 + 64 + 2 * (13 + k) + 1), 0x29) << k;
+  }
+  // The first window's pieces at 0; the second beside it from its second piece, at 14.
+  EXPECT_EQ(rig.Get(0x0B40 + 64 * 5 + 13), 0xC0 ^ (14 * 5 + 13));
+  EXPECT_EQ(rig.Get(0x0B40 + 64 * 5 + 14), 0xC0 ^ (2 + 14 * 5));
+  EXPECT_EQ(rig.Get(0x0B40 + 64 * 5 + 25), 0xC0 ^ (2 + 14 * 5 + 11));
+  EXPECT_EQ(rig.Get(0x0B40 + 64 * 5 + 26), 0);
+}
+
+TEST(HudTechDetail, MpCostsCursorUploadAndSecondFrame) {
+  QvTestRom rom = HudRom();
+  for (int32_t i = 0; i < 54; i++) QvTestRomPut8(rom, 0x0CFA95 + i, uint8_t(0xC0 + i));
+  QvTestRomPut16(rom, 0x0CF395, 0x10);
+  QvTestRomPut8(rom, 0x0CF3A1 + 2, 7);
+  QvTestRomPut16(rom, 0x0CFAE3, 2);
+  QvTestRomPut16(rom, 0x0CFAE3 + 2, 64 * 2 + 2);
+  for (int32_t i = 0; i < 384; i++) QvTestRomPut8(rom, 0x115A50 + i, uint8_t(i + 1));
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig(0, 0);
+  rig.Set(0x96F5, 1);
+  rig.Set(0x96F7, 1);
+  QvBattleWr16(rig.w, 0x5E34, 42);
+  QvBattleWr16(rig.w, 0x5F34, 7);
+  rig.Set(0x95DF, 1);      // seat 0's cursor row
+  rig.Set(0x9551 + 1, 2);  // its entry's participant costs
+  const uint8_t costs[7] = {9, 9, 9, 12, 9, 0xFF, 3};
+  for (uint32_t k = 0; k < 7; k++) rig.Set(0x1A80 + 0x10 + 7 + k, costs[k]);
+  rig.Set(0xA6E2 + 2 * 100, 0x55);
+  rig.Set(0xA86A, 1);
+  QvBattleHudTechDetail(rig.ctx.get());
+  EXPECT_EQ(rig.Get(0xA6E1 + 2 * 100), rig.Get(0x99E3 + 2 * 100));
+  EXPECT_EQ(rig.Get(0xA6E2 + 2 * 100), 0x55);  // attributes kept
+  EXPECT_EQ(rig.Get(0xA70B), 0xC0);
+  EXPECT_EQ(rig.Get(0xA70B + 64 * 5 + 2 * 7), 0xC0 + 52);
+  EXPECT_EQ(rig.Get(0xA751), kDigit0 + 4);
+  EXPECT_EQ(rig.Get(0xA753), kDigit0 + 2);
+  EXPECT_EQ(rig.Get(0xA7D7), 0xFF);  // seat 1 absent
+  EXPECT_EQ(rig.Get(0xA851), 0xFF);
+  EXPECT_EQ(rig.Get(0xA853), kDigit0 + 7);
+  EXPECT_EQ(rig.Get(0x9EE6), 12);
+  EXPECT_EQ(rig.Get(0xA75B), kDigit0 + 1);
+  EXPECT_EQ(rig.Get(0xA75D), kDigit0 + 2);
+  EXPECT_EQ(rig.Get(0xA7DB), 0xC0 + 35);  // a negative cost draws nothing: the label stays
+  EXPECT_EQ(rig.Get(0xA85B), 0xFF);
+  EXPECT_EQ(rig.Get(0xA85D), kDigit0 + 3);
+  EXPECT_EQ(rig.Get(0xA6E1 + 2), 0);  // the cursor columns erased
+  EXPECT_EQ(rig.Get(0xA6E1 + 130), 0x60);
+  EXPECT_EQ(rig.Get(0xA6E1 + 132), 0x61);
+  EXPECT_EQ(rig.Get(0xA6E1 + 194), 0x62);
+  EXPECT_EQ(rig.Get(0xA6E1 + 196), 0x63);
+  EXPECT_EQ(rig.Get(0x9EF6), 0xE1);
+  EXPECT_EQ(rig.Get(0x9EFC), 0xA6);
+  EXPECT_EQ(rig.Get(0x9F02), 0x7E);
+  EXPECT_EQ(rig.Get(0x0B40 + 383), uint8_t(384));
+  EXPECT_EQ(rig.Get(0x99E2), 1);
+  EXPECT_EQ(rig.Get(0xA86A), 0);
+}
+
+// In a running battle the tick's upload reaches the context's snapshot.
+TEST(HudSnapshot, RowsOneToSixFollowThePartyWindowEachFrame) {
+  QvTestRom rom = HudRom();
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig(1, 1);
+  rig.Init();
+  rig.StepTo(rig.AfterSettle() + 4);
+  const QvBattleHudSnap& snap = rig.ctx->hudSnap;
+  EXPECT_EQ(snap.words[32 + 20], 0x2964);  // the HP label of layout 0
+  for (uint32_t i = 0; i < 192; i++) ASSERT_EQ(snap.words[32 + i], Word(rig, 0x0CC0 + 2 * i)) << i;
+  for (uint32_t i = 224; i < 288; i++) ASSERT_EQ(snap.words[i], 0x2900) << i;
+}
+
+}  // namespace
