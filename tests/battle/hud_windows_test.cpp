@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "battle/battle_items.h"
 #include "battle/battle_module.h"
 #include "battle/battle_wram.h"
 #include "support/battle_frame_rig.h"
@@ -500,6 +501,26 @@ TEST(HudSnapshot, RowsOneToSixFollowThePartyWindowEachFrame) {
   EXPECT_EQ(snap.words[32 + 20], 0x2964);  // the HP label of layout 0
   for (uint32_t i = 0; i < 192; i++) ASSERT_EQ(snap.words[32 + i], Word(rig, 0x0CC0 + 2 * i)) << i;
   for (uint32_t i = 224; i < 288; i++) ASSERT_EQ(snap.words[i], 0x2900) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HudItemWindow, OpeningDrawsTheItemRowsAndUploadsThem) {
+  QvTestRom rom = HudRom();
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig(0, 0);
+  rig.Set(0x95E6, 1);
+  const uint8_t entry[5] = {5, 0, 0, 3, 0};  // item 5, three of them
+  for (uint32_t k = 0; k < 5; k++) rig.Set(0x1580 + 5 + k, entry[k]);
+  QvBattleMenuItemOpen(rig.ctx.get());
+  EXPECT_EQ(Word(rig, 0x0E80 + 64 + 2 * 14), 0x295F);
+  EXPECT_EQ(Word(rig, 0x0E80 + 64 + 2 * 16), 0x2900 | (kDigit0 + 3));
+  EXPECT_EQ(rig.Get(0x9EF6), 0x80);
+  EXPECT_EQ(rig.Get(0x9EFC), 0x0E);
+  EXPECT_EQ(rig.Get(0x00A0), 0x80);
+  EXPECT_EQ(rig.Get(0x95DB), 2);
 }
 
 }  // namespace
