@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "battle/battle_input.h"
 #include "battle/battle_items.h"
 #include "battle/battle_module.h"
 #include "battle/battle_wram.h"
@@ -521,6 +522,23 @@ TEST(HudItemWindow, OpeningDrawsTheItemRowsAndUploadsThem) {
   EXPECT_EQ(rig.Get(0x9EFC), 0x0E);
   EXPECT_EQ(rig.Get(0x00A0), 0x80);
   EXPECT_EQ(rig.Get(0x95DB), 2);
+}
+
+// Scrolling past the third row draws the rows from the new first entry.
+TEST(HudItemWindow, ScrollingDownDrawsTheRowsFromTheNextEntry) {
+  QvTestRom rom = HudRom();
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig(0, 0);
+  rig.Set(0x95E6, 0);
+  rig.Set(0x95E5, 2);
+  const uint8_t entry[5] = {5, 0, 0, 4, 0};
+  for (uint32_t k = 0; k < 5; k++) rig.Set(0x1580 + 5 * 3 + k, entry[k]);  // entry 3: the new third row
+  QvBattleMenuInput in{};
+  in.down = 1;
+  QvBattleMenuItemStep(rig.ctx.get(), 0, &in);
+  EXPECT_EQ(rig.Get(0x95E6), 1);
+  EXPECT_EQ(Word(rig, 0x0E80 + 256 + 64 + 2 * 16), 0x2900 | (kDigit0 + 4));
+  EXPECT_EQ(QvBattleRd16(rig.w, 0x991F), 0xFFFF);
 }
 
 }  // namespace
