@@ -30,7 +30,7 @@ void Erase(QvWram* w, uint32_t at, uint32_t cells) {
 
 }  // namespace
 
-// C1/: three rows of the tech list from entry first.
+// Three rows of the tech list from entry first.
 void QvBattleHudTechRows(QvWram* w, int32_t first) {
   if (!w) return;
   QvBattleFill(w, 0x0E80, 384, 0);
@@ -61,7 +61,7 @@ void QvBattleHudTechRowsReset(QvWram* w, int32_t first) {
   QvBattleWr16(w, 0x991F, 0xFFFF);
 }
 
-// C1/: four entries of the detail list at $94D0 into the 64-byte rows at $99E3.
+// Four entries of the detail list at $94D0 into the 64-byte rows at $99E3.
 void QvBattleHudTechRowsFrom(QvWram* w) {
   if (!w) return;
   const uint8_t s = Rd(w, 0x95D5);
@@ -92,7 +92,7 @@ void QvBattleHudTechRowsFrom(QvWram* w) {
   }
 }
 
-// C1/: the tech detail window: the detail rows' tiles, the labels, the
+// The tech detail window: the detail rows' tiles, the labels, the
 // party's MP and the selected tech's costs.
 void QvBattleHudTechDetail(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram) return;

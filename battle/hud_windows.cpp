@@ -67,7 +67,7 @@ void DrawGauge(QvWram* w, int32_t seat) {
   if (e % 8u) Wr(w, at + 2 * cells, 0x67 + e % 8u);
 }
 
-// C1/: the command highlight k: the attributes of 5 cells in two rows.
+// The command highlight k: the attributes of 5 cells in two rows.
 void CmdHighlight(QvWram* w, uint8_t k) {
   const int32_t table = QvBattleRd16(w, 0x9F20) == 1 ? 0x0CFA23 : 0x0CFA29;
   const uint16_t p = QvBattleHudRomWord(table + 2 * (k & 0x7F));
@@ -161,7 +161,7 @@ void SeatNumbers(QvWram* w, int32_t seat, int32_t layout) {
   Cell(w, mp + 2, d[1], attr);
 }
 
-// C1/: the rolling update: one seat's numbers a frame, then the gauges.
+// The rolling update: one seat's numbers a frame, then the gauges.
 void RollingUpdate(QvWram* w) {
   const int32_t layout = Layout(w);
   if (!(layout == 1 && !(Rd(w, 0xA6DB) & 0x80) && Rd(w, 0xA09A) == 0)) {
@@ -258,7 +258,7 @@ void QvBattleHudTwoRowText(QvWram* w) {
   }
 }
 
-// C1/: the party window drawn whole.
+// The party window drawn whole.
 void QvBattleHudPartyDraw(QvWram* w) {
   if (!w) return;
   for (uint32_t i = 0; i < 192; i++) QvBattleWr16(w, kParty + 2 * i, 0x2900);
@@ -326,7 +326,7 @@ void QvBattleHudRedraw(QvWram* w) {
   Wr(w, 0x99E2, Rd(w, 0x99E2) + 1u);
 }
 
-// C1/: the per-frame HUD update.
+// The per-frame HUD update.
 void QvBattleHudTick(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram) return;
   QvWram* w = ctx->wram;
@@ -351,7 +351,7 @@ void QvBattleHudTick(QvBattleContext* ctx) {
   Wr(w, 0x99E2, Rd(w, 0x99E2) + 1u);
 }
 
-// C1/: the cursor blink and the colour cycle of the window frame.
+// The cursor blink and the colour cycle of the window frame.
 void QvBattleHudCursorCycle(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram) return;
   QvWram* w = ctx->wram;
