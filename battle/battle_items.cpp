@@ -7,6 +7,7 @@
 #include "battle/battle_targets.h"
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
+#include "battle/hud_windows.h"
 
 static void Inc8(QvWram* w, uint32_t off) { QvBattleWr8(w, off, QvBattleRd8(w, off) + 1u); }
 static uint32_t Entry(int32_t i) { return kQvBattleItemList + 5u * uint32_t(i); }
@@ -97,6 +98,8 @@ void QvBattleMenuItemOpen(QvBattleContext* ctx) {
   ctx->itemMenuOpen = 1;
   QvBattleWr8(w, 0x95DB, 2);
   QvBattleWr8(w, 0x9615, 2);
+  QvBattleHudTechRows(w, QvBattleRd8(w, 0x95E6));
+  QvBattleHudUploadSet(w, 0x0E80);
   QvBattleItemFrameTilesLoad(w);
   Inc8(w, 0x99E2);
 }
@@ -167,21 +170,31 @@ void QvBattleMenuItemStep(QvBattleContext* ctx, int32_t seat, const QvBattleMenu
     return;
   }
   if (in->up) {
-    if (row == 0 && first > 0) first--;
-    else if (row > 0) row--;
+    if (row == 0) {
+      if (first > 0) first--;
+      QvBattleHudTechRowsReset(w, first);
+    } else {
+      row--;
+    }
   } else if (in->down) {
     if (row == 2) {
       if (first < kQvBattleItemFirstMax) first++;
+      QvBattleHudTechRows(w, first);
       QvBattleWr16(w, 0x991F, 0xFFFF);
     } else {
       row++;
     }
   } else if (in->left) {
     first = first + 3 > kQvBattleItemFirstMax ? kQvBattleItemFirstMax : first + 3;
+    QvBattleHudTechRowsReset(w, first);
   } else if (in->right) {
     first = first - 3 < 0 ? 0 : first - 3;
+    QvBattleHudTechRowsReset(w, first);
   } else {
-    if (QvBattleRd8(w, 0xA0D0)) QvBattleWr8(w, 0xA0D0, 0);
+    if (QvBattleRd8(w, 0xA0D0)) {
+      QvBattleHudTechRows(w, first);
+      QvBattleWr8(w, 0xA0D0, 0);
+    }
     return;
   }
   QvBattleWr8(w, 0x95E6, uint32_t(first));

@@ -8,6 +8,7 @@
 #include "battle/battle_wram.h"
 #include "battle/command_scheduler.h"
 #include "battle/enemy_turn.h"
+#include "battle/hud_windows.h"
 
 static void Inc8(QvWram* w, uint32_t off, uint32_t by = 1) { QvBattleWr8(w, off, QvBattleRd8(w, off) + by); }
 
@@ -100,6 +101,7 @@ void QvBattleMenuCommandStep(QvBattleContext* ctx, int32_t seat, const QvBattleM
       break;
     case 1:
       if (QvBattleRd8(w, 0xA0A7) & 1) return;
+      QvBattleHudTechRowsFrom(w);
       QvBattleMenuTechOpen(ctx, seat);
       QvBattleTrace(ctx, "tech-open");
       break;

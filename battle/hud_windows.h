@@ -39,3 +39,11 @@ void QvBattleHudTechRowsFrom(QvWram* w);
 // without one; the word is two such bytes, low first.
 uint8_t QvBattleHudRomByte(int32_t off);
 uint16_t QvBattleHudRomWord(int32_t off);
+// The digit tiles of value, 3 or 2 places (hundreds first) into out and
+// $949D-$949F; a leading 0 is blank (0xFF), and the tens 0 only after a blank
+// hundreds; $9499 keeps the remainder minus 10.
+void QvBattleHudDigits(QvWram* w, uint16_t value, int32_t places, uint8_t out[3]);
+// The second window frame (ROM 0x115A50) in the frame rows.
+void QvBattleHudFrameTilesSecond(QvWram* w);
+// The tech detail window, each frame while the tech window is open.
+void QvBattleHudTechDetail(QvBattleContext* ctx);

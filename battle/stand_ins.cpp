@@ -61,17 +61,6 @@ void QvBfxStateReset() {
   QvBattleStandInSay(&qvStandIn_QvBfxStateReset);
 }
 
-// ---- combatant records: what the set-up calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleHudPartyDraw);
-void QvBattleHudPartyDraw(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudPartyDraw);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudTwoRowText);
-void QvBattleHudTwoRowText(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudTwoRowText);
-}
-
 // ---- pose ladders: what they call ----
 QV_BATTLE_STAND_IN(QvBattleWalkPoseStep);
 void QvBattleWalkPoseStep(QvBattleContext* /*ctx*/) {
@@ -79,11 +68,6 @@ void QvBattleWalkPoseStep(QvBattleContext* /*ctx*/) {
 }
 
 // ---- placement and exit write-back: what they call ----
-QV_BATTLE_STAND_IN(QvBattleHudWindowMapInitWram);
-void QvBattleHudWindowMapInitWram(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudWindowMapInitWram);
-}
-
 QV_BATTLE_STAND_IN(QvBattleExitSave);
 void QvBattleExitSave(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleExitSave);  // the layout record stays as the field left it
@@ -235,22 +219,6 @@ void QvBfxLineStateKeep(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxLineStateKeep);
 }
 
-// ---- hud windows ----
-QV_BATTLE_STAND_IN(QvBattleHudFrameCount);
-void QvBattleHudFrameCount(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudFrameCount);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudCursorCycle);
-void QvBattleHudCursorCycle(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudCursorCycle);
-}
-
-QV_BATTLE_STAND_IN(QvBattleHudTick);
-void QvBattleHudTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudTick);
-}
-
 // ---- self checks ----
 QV_BATTLE_STAND_IN(QvBattleAnimengCheck);
 int32_t QvBattleAnimengCheck() {
@@ -265,11 +233,6 @@ int32_t QvBattleEnemyStageCheck() {
 }
 
 // ---- turn end and the command scheduler: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleHudFrameTiles);
-void QvBattleHudFrameTiles(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleHudFrameTiles);
-}
-
 QV_BATTLE_STAND_IN(QvBfxActionHeaderLoad);
 void QvBfxActionHeaderLoad(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxActionHeaderLoad);

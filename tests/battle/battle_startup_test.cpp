@@ -40,7 +40,7 @@ TEST(StartupWipe, ClearsTheWorkAreaAndNothingAroundIt) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the audit is off
   EXPECT_EQ(rig.Get(0x2D00), 7);
   EXPECT_EQ(rig.Get(0x2D01), 0);
-  EXPECT_EQ(rig.Get(0x8000), 0);
+  EXPECT_EQ(rig.Get(0x8400), 0);
   EXPECT_EQ(rig.Get(0xACEC), 0);
   EXPECT_EQ(rig.Get(0xACED), 9);
 }
@@ -412,14 +412,14 @@ namespace {
 // records they change.
 TEST(StartupOrder, InitWipesThenExcludesThenFillsThenOverrides) {
   QvBattleFrameRig rig(3, 1);
-  rig.Set(0x8000, 0x5A);
+  rig.Set(0x8400, 0x5A);  // past the window map the set-up writes at $7FFD
   rig.Set(0x2600 + 80 * 1 + 3, 0x77);  // character 1's HP
   rig.Set(0x2600 + 80 * 0 + 3, 0x66);
   rig.ctx->wram7f[0xBA] = 1;
   rig.ctx->wram7f[0xB4 + 1] = 1;  // character 1 stays out of this battle
   StartupSwitch hp("QV_BATTLE_TAVINHP", "300");
   rig.Init();
-  EXPECT_EQ(rig.Get(0x8000), 0);
+  EXPECT_EQ(rig.Get(0x8400), 0);
   EXPECT_EQ(rig.Get(0xAEFF), 0);
   EXPECT_EQ(rig.Get(0xAF00), 0xFF);
   EXPECT_EQ(rig.Get(0xAEC5), 2);

@@ -334,7 +334,7 @@ TEST(CmbSeatSetup, NamesTheSeatsAndFillsTheHudSnapshot) {
   EXPECT_EQ(rig.Get(0xA117), 1);
   EXPECT_EQ(rig.Get(0xA115), 2);
   EXPECT_EQ(rig.Get(0x9412 + 0x20), 0xA0);  // the upper row of seat 1's name
-  EXPECT_EQ(rig.Get(0x94A5), 0);
+  EXPECT_EQ(rig.Get(0x94A5), 0xFF);  // the tall-font conversion blanks past the name's end
   EXPECT_EQ(rig.Get(0x99DD), 7);
   EXPECT_EQ(rig.Get(0x9F24), 9);
   EXPECT_EQ(rig.ctx->hudSnap.words[31], 0x1234);
