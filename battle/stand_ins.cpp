@@ -575,3 +575,10 @@ int32_t QvBattleWalkFace(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleWalkFace);
   return 0;  // no route armed: the walk is over
 }
+
+// ---- HUD panel and message window drawing: what it calls ----
+QV_BATTLE_STAND_IN(QvBattleHudWindowTilemap);
+const uint16_t* QvBattleHudWindowTilemap() {
+  QvBattleStandInSay(&qvStandIn_QvBattleHudWindowTilemap);
+  return nullptr;  // no template: the message strip shows its backdrop
+}
