@@ -129,15 +129,34 @@ int32_t QvBattleHudBorderIndex(uint32_t tile) {
   return -1;
 }
 
-uint8_t QvBattleHudTile4(const uint8_t* tile, int32_t x, int32_t y) {
-  const int32_t bit = 7 - x;
-  return uint8_t((tile[2 * y] >> bit & 1) | (tile[2 * y + 1] >> bit & 1) << 1 | (tile[16 + 2 * y] >> bit & 1) << 2 |
-                 (tile[17 + 2 * y] >> bit & 1) << 3);
+void QvBattleHudRow4(const uint8_t* tile, int32_t y, bool flipX, uint8_t out[8]) {
+  const uint8_t p0 = tile[2 * y], p1 = tile[2 * y + 1], p2 = tile[16 + 2 * y], p3 = tile[17 + 2 * y];
+  for (int32_t x = 0; x < 8; x++) {
+    const int32_t bit = flipX ? x : 7 - x;
+    out[x] = uint8_t((p0 >> bit & 1) | (p1 >> bit & 1) << 1 | (p2 >> bit & 1) << 2 | (p3 >> bit & 1) << 3);
+  }
 }
 
-uint8_t QvBattleHudTile2(const uint8_t* tile, int32_t x, int32_t y) {
-  const int32_t bit = 7 - x;
-  return uint8_t((tile[2 * y] >> bit & 1) | (tile[2 * y + 1] >> bit & 1) << 1);
+void QvBattleHudRow2(const uint8_t* tile, int32_t y, bool flipX, uint8_t out[8]) {
+  const uint8_t p0 = tile[2 * y], p1 = tile[2 * y + 1];
+  for (int32_t x = 0; x < 8; x++) {
+    const int32_t bit = flipX ? x : 7 - x;
+    out[x] = uint8_t((p0 >> bit & 1) | (p1 >> bit & 1) << 1);
+  }
+}
+
+void QvBattleHudColoursInit(QvBattleHudColours* c, const QvWram* w) {
+  for (uint32_t i = 0; i < 256; i++) c->colours[i] = QvBattleRd16(w, 0x2200 + 2 * i);
+  c->m = QvBattleHudMath{};
+  memset(c->have, 0, sizeof c->have);
+  QvBattleHudMathApply(c->m, c->colours[0], 32, c->backdrop);
+}
+
+void QvBattleHudColoursMath(QvBattleHudColours* c, const QvBattleHudMath& m) {
+  if (m.cgadsub == c->m.cgadsub && m.r == c->m.r && m.g == c->m.g && m.b == c->m.b) return;
+  c->m = m;
+  memset(c->have, 0, sizeof c->have);
+  QvBattleHudMathApply(m, c->colours[0], 32, c->backdrop);
 }
 
 void QvBattleHudLineMark(int32_t y) {
@@ -169,8 +188,8 @@ void QvBattleDrawHudPanel(uint8_t* frame, const QvWram* w, const QvBattleHudSnap
 
   QvBattleHudMath maths[kBandLines];
   PanelMaths(w, top, maths);
-  uint16_t colours[256];
-  for (uint32_t i = 0; i < 256; i++) colours[i] = QvBattleRd16(w, 0x2200 + 2 * i);
+  static QvBattleHudColours colours;
+  QvBattleHudColoursInit(&colours, w);
   int32_t len = 0;
   const uint8_t* rom = QvRomImageGet(&len);
   const uint8_t* border = QvBattleHudBorderTiles(w, rom, len);
@@ -184,39 +203,48 @@ void QvBattleDrawHudPanel(uint8_t* frame, const QvWram* w, const QvBattleHudSnap
   for (int32_t i = first; i <= end; i++) {
     const int32_t y = top + i;
     QvBattleHudLineMark(y);
-    const QvBattleHudMath& m = maths[i];
-    const int32_t textRow = ((scrollY + 1 + y) & 255) >> 3;
-    const bool textLine = font && textRow <= 8;
-    for (int32_t x = 0; x < kCols; x++) {
-      uint8_t rgb[3];
-      bool drawn = false;
-      if (border) {
-        const uint16_t word = words[32 * (9 + (i >> 3)) + (x >> 3)];
+    QvBattleHudColoursMath(&colours, maths[i]);
+    // The line's frame layer: colour index + 1 (0 the backdrop) or none.
+    int16_t under[kCols];
+    memset(under, 0xFF, sizeof under);
+    if (border) {
+      const uint16_t* row = words + 32 * (9 + (i >> 3));
+      for (int32_t col = 0; col < 32; col++) {
+        const uint16_t word = row[col];
         const int32_t b = QvBattleHudBorderIndex(word & 0x3FF);
-        if (b >= 0) {
-          const int32_t ty = (word & 0x8000) ? 7 - (i & 7) : (i & 7);
-          const int32_t tx = (word & 0x4000) ? 7 - (x & 7) : (x & 7);
-          const uint8_t v = QvBattleHudTile4(border + 32 * b, tx, ty);
-          if (v) QvBattleHudMathApply(m, colours[((word >> 10) & 7) * 16 + v], 1, rgb);
-          else QvBattleHudMathApply(m, colours[0], 32, rgb);
-          drawn = true;
-        }
+        if (b < 0) continue;
+        uint8_t px[8];
+        QvBattleHudRow4(border + 32 * b, (word & 0x8000) ? 7 - (i & 7) : (i & 7), word & 0x4000, px);
+        const int32_t pal = ((word >> 10) & 7) * 16;
+        for (int32_t k = 0; k < 8; k++) under[8 * col + k] = int16_t(px[k] ? pal + px[k] + 1 : 0);
       }
-      if (textLine) {
-        const int32_t sx = (scrollX + x) & 255, sy = (scrollY + 1 + y) & 255;
-        const uint16_t word = words[32 * textRow + (sx >> 3)];
+    }
+    // The text layer over it: colour index or none.
+    int16_t over[kCols + 8];
+    memset(over, 0xFF, sizeof over);
+    const int32_t sy = (scrollY + 1 + y) & 255, textRow = sy >> 3;
+    if (font && textRow <= 8) {
+      const int32_t fine = scrollX & 7;
+      for (int32_t cell = 0; cell < 33; cell++) {
+        const uint16_t word = words[32 * textRow + ((((scrollX & 255) >> 3) + cell) & 31)];
         const uint32_t tile = word & 0x3FF;
-        if ((word & 0x2000) && tile >= 256 && tile <= 511) {
-          const int32_t ty = (word & 0x8000) ? 7 - (sy & 7) : (sy & 7);
-          const int32_t tx = (word & 0x4000) ? 7 - (sx & 7) : (sx & 7);
-          const uint8_t v = QvBattleHudTile2(font + 16 * (tile - 256), tx, ty);
-          if (v) {
-            QvBattleHudMathApply(m, colours[((word >> 10) & 7) * 4 + v], 4, rgb);
-            drawn = true;
-          }
+        if (!(word & 0x2000) || tile < 256 || tile > 511) continue;
+        uint8_t px[8];
+        QvBattleHudRow2(font + 16 * (tile - 256), (word & 0x8000) ? 7 - (sy & 7) : (sy & 7), word & 0x4000, px);
+        const int32_t pal = ((word >> 10) & 7) * 4;
+        for (int32_t k = 0; k < 8; k++) {
+          const int32_t x = 8 * cell + k - fine;
+          if (px[k] && x >= 0 && x < kCols) over[x] = int16_t(pal + px[k]);
         }
       }
-      if (drawn) QvRenderPlotWith(plot, frame, x, y, rgb[0], rgb[1], rgb[2]);
+    }
+    for (int32_t x = 0; x < kCols; x++) {
+      const uint8_t* rgb;
+      if (over[x] >= 0) rgb = QvBattleHudTextColour(&colours, over[x]);
+      else if (under[x] > 0) rgb = QvBattleHudFrameColour(&colours, under[x] - 1);
+      else if (under[x] == 0) rgb = colours.backdrop;
+      else continue;
+      QvRenderPlotWith(plot, frame, x, y, rgb[0], rgb[1], rgb[2]);
     }
   }
 }

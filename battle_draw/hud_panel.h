@@ -74,9 +74,37 @@ void QvBattleHudMathApply(const QvBattleHudMath& m, uint16_t colour, uint8_t lay
 const uint8_t* QvBattleHudBorderTiles(const QvWram* w, const uint8_t* rom, int32_t len);
 // The border tile (0-19) of a tile number ($0F0-$0FF, $3FC-$3FF), else -1.
 int32_t QvBattleHudBorderIndex(uint32_t tile);
-// Pixel (x, y) of a 4-bit and a 2-bit tile.
-uint8_t QvBattleHudTile4(const uint8_t* tile, int32_t x, int32_t y);
-uint8_t QvBattleHudTile2(const uint8_t* tile, int32_t x, int32_t y);
+// Row y of a 4-bit and a 2-bit tile as 8 pixels, left to right (mirrored
+// with flipX).
+void QvBattleHudRow4(const uint8_t* tile, int32_t y, bool flipX, uint8_t out[8]);
+void QvBattleHudRow2(const uint8_t* tile, int32_t y, bool flipX, uint8_t out[8]);
+
+// A line's 8-bit colours through its maths, each worked out on first use
+// and kept while the maths stay: the frame layer's (palette x 16 + index,
+// BG1), the text layer's (palette x 4 + index, BG3) and the backdrop's.
+struct QvBattleHudColours {
+  uint16_t colours[256];  // the colour buffer at $2200
+  QvBattleHudMath m;
+  uint8_t have[2][256];
+  uint8_t rgb[2][256][3];
+  uint8_t backdrop[3];
+};
+void QvBattleHudColoursInit(QvBattleHudColours* c, const QvWram* w);
+void QvBattleHudColoursMath(QvBattleHudColours* c, const QvBattleHudMath& m);
+inline const uint8_t* QvBattleHudFrameColour(QvBattleHudColours* c, int32_t i) {
+  if (!c->have[0][i]) {
+    QvBattleHudMathApply(c->m, c->colours[i], 1, c->rgb[0][i]);
+    c->have[0][i] = 1;
+  }
+  return c->rgb[0][i];
+}
+inline const uint8_t* QvBattleHudTextColour(QvBattleHudColours* c, int32_t i) {
+  if (!c->have[1][i]) {
+    QvBattleHudMathApply(c->m, c->colours[i], 4, c->rgb[1][i]);
+    c->have[1][i] = 1;
+  }
+  return c->rgb[1][i];
+}
 // Marks frame line y (before the band shift) in the HUD line marks.
 void QvBattleHudLineMark(int32_t y);
 

@@ -65,8 +65,8 @@ void QvBattleDrawMsgBox(uint8_t* frame, const QvBattleContext* ctx, const void* 
   const int32_t winY = QvBattleRd16(w, bottom ? 0xCA04 : 0xCA08) & 0x3FF;
   const int32_t txtX = QvBattleRd16(w, bottom ? 0xCA0E : 0xCA12) & 0x3FF;
   const int32_t txtY = QvBattleRd16(w, bottom ? 0xCA10 : 0xCA14) & 0x3FF;
-  uint16_t colours[256];
-  for (uint32_t i = 0; i < 256; i++) colours[i] = QvBattleRd16(w, 0x2200 + 2 * i);
+  static QvBattleHudColours colours;
+  QvBattleHudColoursInit(&colours, w);
 
   QvPlotState plot = *QvRenderPlotState();
   plot.sliverMask = nullptr;
@@ -85,43 +85,49 @@ void QvBattleDrawMsgBox(uint8_t* frame, const QvBattleContext* ctx, const void* 
     QvBattleHudMathColdata(&m, QvBattleRd8(w, at + 1));
     if (y < 0 || y >= kLines) continue;
     QvBattleHudLineMark(y);
+    QvBattleHudColoursMath(&colours, m);
     // The console shows map line scroll + 1 on a screen line.
     const int32_t wy = (winY + 1 + y) & 0x3FF, ty = (txtY + 1 + y) & 0x3FF;
-    for (int32_t x = 0; x < kCols; x++) {
-      uint8_t rgb[3];
-      bool done = false;
-      const int32_t tx = (txtX + x) & 0x3FF;
-      const uint16_t tw = MapWord(map, ty >> 3, tx >> 3);
-      const uint32_t tile = tw & 0x3FF;
-      if (tw & 0x2000) {
+    // Each layer's colour index by column, -1 none.
+    int16_t under[kCols + 8], over[kCols + 8];
+    memset(under, 0xFF, sizeof under);
+    memset(over, 0xFF, sizeof over);
+    if (border && map) {
+      for (int32_t cell = 0; cell < 33; cell++) {
+        const uint16_t word = MapWord(map, wy >> 3, (winX >> 3) + cell);
+        const int32_t b = QvBattleHudBorderIndex(word & 0x3FF);
+        if (b < 0) continue;
+        uint8_t px[8];
+        QvBattleHudRow4(border + 32 * b, (word & 0x8000) ? 7 - (wy & 7) : (wy & 7), word & 0x4000, px);
+        const int32_t pal = ((word >> 10) & 7) * 16;
+        for (int32_t k = 0; k < 8; k++) {
+          const int32_t x = 8 * cell + k - (winX & 7);
+          if (px[k] && x >= 0 && x < kCols) under[x] = int16_t(pal + px[k]);
+        }
+      }
+    }
+    if (map) {
+      for (int32_t cell = 0; cell < 33; cell++) {
+        const uint16_t word = MapWord(map, ty >> 3, (txtX >> 3) + cell);
+        const uint32_t tile = word & 0x3FF;
+        if (!(word & 0x2000)) continue;
         int32_t n = -1;
         if (tile >= 256 && tile <= 287) n = int32_t(tile - 256);
         else if (tile >= 304 && tile <= 335) n = int32_t(tile - 272);
-        if (n >= 0) {
-          const int32_t py = (tw & 0x8000) ? 7 - (ty & 7) : (ty & 7);
-          const int32_t px = (tw & 0x4000) ? 7 - (tx & 7) : (tx & 7);
-          const uint8_t v = QvBattleHudTile2(text + 16 * n, px, py);
-          if (v) {
-            QvBattleHudMathApply(m, colours[((tw >> 10) & 7) * 4 + v], 4, rgb);
-            done = true;
-          }
+        if (n < 0) continue;
+        uint8_t px[8];
+        QvBattleHudRow2(text + 16 * n, (word & 0x8000) ? 7 - (ty & 7) : (ty & 7), word & 0x4000, px);
+        const int32_t pal = ((word >> 10) & 7) * 4;
+        for (int32_t k = 0; k < 8; k++) {
+          const int32_t x = 8 * cell + k - (txtX & 7);
+          if (px[k] && x >= 0 && x < kCols) over[x] = int16_t(pal + px[k]);
         }
       }
-      if (!done && border) {
-        const int32_t wx = (winX + x) & 0x3FF;
-        const uint16_t ww = MapWord(map, wy >> 3, wx >> 3);
-        const int32_t b = QvBattleHudBorderIndex(ww & 0x3FF);
-        if (b >= 0) {
-          const int32_t py = (ww & 0x8000) ? 7 - (wy & 7) : (wy & 7);
-          const int32_t px = (ww & 0x4000) ? 7 - (wx & 7) : (wx & 7);
-          const uint8_t v = QvBattleHudTile4(border + 32 * b, px, py);
-          if (v) {
-            QvBattleHudMathApply(m, colours[((ww >> 10) & 7) * 16 + v], 1, rgb);
-            done = true;
-          }
-        }
-      }
-      if (!done) QvBattleHudMathApply(m, colours[0], 32, rgb);
+    }
+    for (int32_t x = 0; x < kCols; x++) {
+      const uint8_t* rgb = over[x] >= 0    ? QvBattleHudTextColour(&colours, over[x])
+                           : under[x] >= 0 ? QvBattleHudFrameColour(&colours, under[x])
+                                           : colours.backdrop;
       QvRenderPlotWith(plot, frame, x, y, rgb[0], rgb[1], rgb[2]);
     }
   }

@@ -230,13 +230,13 @@ TEST_F(HudPanel, TheTextScrollIsTheBandsOwn) {
   rig.WindowTable({{127, 0}, {33, 0}, {48, 0xBE9B}});
   // Screen line 170 shows map line 16 (row 2): (scroll + 1 + 170) & 255 = 16.
   rig.Put16(0xBEAD, uint16_t(16 - 171 + 256));
-  rig.Put16(0xBEAB, 8);  // column 3 is at x 16
+  rig.Put16(0xBEAB, 11);  // column 3 begins at x 13
   rig.Put16(0xBF6D, 0x55);
   Draw(&snap);
-  EXPECT_EQ(Pixel(16, 170), ColourAt(2 * 4 + 1));
+  EXPECT_EQ(Pixel(13, 170), ColourAt(2 * 4 + 1));
   uint8_t pic[3];
-  QvTestHudRig::PicturePixel(17, 170, pic);
-  EXPECT_EQ(Pixel(17, 170), (Rgb{pic[0], pic[1], pic[2]}));
+  QvTestHudRig::PicturePixel(14, 170, pic);
+  EXPECT_EQ(Pixel(14, 170), (Rgb{pic[0], pic[1], pic[2]}));
 }
 
 class MsgWindow : public HudPanel {};
