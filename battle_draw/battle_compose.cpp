@@ -11,6 +11,7 @@
 #include "battle/battle_context.h"
 #include "battle/battle_module.h"
 #include "battle_draw/battle_saved.h"
+#include "battle_draw/hud_panel.h"
 #include "battle_draw/object_depth.h"
 #include "data/rom_image.h"
 #include "field/field_scene.h"
@@ -40,7 +41,6 @@ enum Fallback {
   kSayLines,
   kSayLayer,
   kSayLayerObjects,
-  kSayMsgBox,
   kSayCount
 };
 
@@ -489,12 +489,10 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
   if (full && active) {
     const int32_t top = s && (QvWramRead8(s, 0x7ECA22) & 1) ? 8 : 184;
     const int32_t shift = QvRenderBandLower(frame, top, 24);
-    if (g_hooks.drawMsgBox) {
-      int32_t len = 0;
-      g_hooks.drawMsgBox(g_hooks.user, frame, ctx, run->msgArg, QvRomImageGet(&len));
-    } else {
-      NotPorted(kSayMsgBox, "the battle's message window (none drawn)");
-    }
+    int32_t len = 0;
+    const uint8_t* rom = QvRomImageGet(&len);
+    if (g_hooks.drawMsgBox) g_hooks.drawMsgBox(g_hooks.user, frame, ctx, run->msgArg, rom);
+    else QvBattleDrawMsgBox(frame, ctx, run->msgArg, rom);
     QvRenderBandRestore(frame, shift);
   }
 }

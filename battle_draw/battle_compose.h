@@ -86,7 +86,7 @@ struct QvBattleComposeHooks {
                          const uint8_t* ids, const uint8_t* maskPlane);
   int64_t (*objectsDraw)(void* user, uint8_t* frame, int32_t width, int32_t lines, const uint8_t* maskPlane,
                          QvBattleContext* ctx);
-  // The message window inside its lowered band (fallback: none drawn).
+  // The message window inside its lowered band (null: QvBattleDrawMsgBox).
   void (*drawMsgBox)(void* user, uint8_t* frame, QvBattleContext* ctx, const void* arg, const uint8_t* rom);
 };
 // Copies the slots (null clears them) and lets each fallback speak again.

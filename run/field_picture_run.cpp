@@ -6,7 +6,9 @@
 
 #include "base/env_switch.h"
 #include "base/note.h"
+#include "battle/battle_module.h"
 #include "battle_draw/battle_compose.h"
+#include "battle_draw/hud_panel.h"
 #include "field/dialogue_window.h"
 #include "field/field_state.h"
 #include "field/host_field.h"
@@ -52,12 +54,10 @@ static PictureContext g_ctx{};
 static int32_t g_heldBefore = 0;   // the load hold of the frame before
 static int32_t g_visits = 0;       // locations the picture has shown
 static int32_t g_lastLocation = -1;
-static uint8_t g_saidBattle = 0;
 static int32_t g_ranAhead = 0;  // the picture ran the run-ahead in this compose
 
 void QvRunFieldPictureHooksSet(const QvRunFieldPictureHooks* hooks) {
   g_hooks = hooks ? *hooks : QvRunFieldPictureHooks{};
-  g_saidBattle = 0;
 }
 
 // The characters of a line shown from `start` up to its end (codes 10-12)
@@ -251,6 +251,19 @@ static void Shots(void* user, const uint8_t* frame, int32_t width, int32_t heigh
   if (QvDebugReturnProbe(run->scene.state, number, returnedAt, frame, width, height)) QvFrameLoopEndAfterFrame(run, 0);
 }
 
+// The battle's HUD panel in its band over the composed battle: the HUD the
+// battle step kept while the picture is held, else the context's own.
+static void BattleHudPanel(QvRun* run, QvFieldScene* fs, uint8_t* frame) {
+  QvBattleContext* ctx = &run->battle.context;
+  const QvWram* w = fs && fs->state ? QvFieldWram(fs->state) : ctx->wram;
+  if (!w) return;
+  const QvBattleHudSnap* snap =
+      run->battle.host.hudFrozenValid ? &run->battle.host.hudFrozen : QvBattleHudSnapGet(ctx);
+  const int32_t shift = QvRenderBandLower(frame, QvBattleHudPanelTop(w), kQvBattleHudPanelLines);
+  QvBattleDrawHudPanel(frame, w, snap);
+  QvRenderBandRestore(frame, shift);
+}
+
 // The battle composed over the finished field frame with the picture's
 // camera, battle line offset and line tables, then the battle's brightness
 // over the frame and its wide canvas.
@@ -268,8 +281,8 @@ static void BattleCompose(QvRun* run, QvFrameLoop* loop, QvFieldScene* fs, uint8
   in.lineClass = p ? p->lineKinds : nullptr;
   in.ctx = &run->battle.context;
   QvBattleHostCompose(&in, fs, frame, width, lines);
-  QvRunNotPorted(&g_saidBattle, "the battle's HUD panel (the battle without it)");
   if (!in.battleActive) return;
+  BattleHudPanel(run, fs, frame);
   const int32_t k = run->brightness < 0 ? 0 : run->brightness & 15;
   if (k >= 15) return;
   QvBattleComposed* c = QvBattleComposedGet();

@@ -17,13 +17,13 @@ struct QvFieldState;
 struct QvTextBoxPage;
 struct QvRunFieldFrameState;
 
-// Steps of other families. An empty slot takes the routine named beside it;
-// the battle's HUD panel, not built yet, says "[run] NOT PORTED" once.
+// Steps of other families. An empty slot takes the routine named beside it.
 struct QvRunFieldPictureHooks {
   void* user;
   // The battle over the field with its HUD and brightness, drawn into the
   // 256 x 224 frame after the field's brightness (fallback: the battle
-  // composition, QvBattleHostCompose, and the battle's brightness).
+  // composition, QvBattleHostCompose, the HUD panel in its lowered band and
+  // the battle's brightness).
   void (*battleOverField)(void* user, QvRun* run, QvFrameLoop* loop, uint8_t* frame, int32_t width,
                           int32_t lines);
   // The menu's return to the field once the fade-in is past 14 (fallback:

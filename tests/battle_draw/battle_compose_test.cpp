@@ -281,7 +281,8 @@ TEST_F(BattleCompose, EmptySlotsSayNotPortedOnceEach) {
   // present and no bracket shown they leave the picture alone.
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's objects"), 0);
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the target bracket"), 0);
-  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's message window (none drawn)\n"), 1);
+  // The message window is the built one's: no box is open here.
+  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's message window"), 0);
   EXPECT_EQ(memcmp(frame.data(), picture.data(), frame.size()), 0);
 }
 

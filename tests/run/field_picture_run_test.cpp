@@ -293,14 +293,14 @@ TEST_F(FieldPictureRun, ThePictureHashIsStableFromRunToRun) {
   EXPECT_EQ(Hash(), first);
 }
 
-// The battle is composed over the field; with no objects, flash or line
-// offset the field shows through, and the HUD panel still to come says so once.
-TEST_F(FieldPictureRun, ABattleIsComposedOverTheFieldAndTheMissingHudSaysSoOnce) {
+// The battle is composed over the field; with no objects, flash, line
+// offset or open HUD window the field shows through.
+TEST_F(FieldPictureRun, ABattleIsComposedOverTheFieldWithItsHudPanel) {
   QvTestNotes notes;
   loop.battle = 1;
   ASSERT_EQ(Compose(), 1);
   ASSERT_EQ(Compose(), 1);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the battle's HUD panel (the battle without it)\n"), 1);
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: the battle's HUD panel"), 0);
   // The objects are drawn by the depth order: none is present here.
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's objects"), 0);
   EXPECT_EQ(QvBattleFrameHooksGet()->compose, nullptr);  // the table is the battle family's again
