@@ -38,7 +38,23 @@ static constexpr int kGroups[4] = {1, 2, 3, 6};
 
 // The list bytes lie at $0E00-$0EFF, with o and every linked neighbour below
 // $80, so the routines index the image straight; the census notes each byte
-// the byte writer would have stored.
+// the byte writer would have stored, out of line so that the links run
+// without a call.
+[[gnu::cold, gnu::noinline]] static void LinkCensus(uint32_t o, uint32_t list, uint8_t head) {
+  QvWramCensusNote(0x7E0E80 + (head & 0x80 ? o : head));
+  QvWramCensusNote(0x7E0E81 + o);
+  QvWramCensusNote(0x7E0E00 + list);
+  QvWramCensusNote(0x7E0E01 + o);
+}
+
+[[gnu::cold, gnu::noinline]] static void UnlinkCensus(uint32_t o, uint8_t list, uint8_t prev, uint8_t next, bool atHead) {
+  if (atHead) QvWramCensusNote(0x7E0E00 + list);
+  if (!atHead && !(prev & 0x80)) QvWramCensusNote(0x7E0E81 + prev);
+  if (!(next & 0x80)) QvWramCensusNote(0x7E0E80 + next);
+  QvWramWritten(0x7E0E80 + o, 2);
+  QvWramCensusNote(0x7E0E01 + o);
+}
+
 static inline int Link(QvWram* w, uint32_t o) {
   uint8_t* const b = QvWramBytes(w);
   if (!(b[0x0E01 + o] & 0x80)) return 0;
@@ -53,12 +69,7 @@ static inline int Link(QvWram* w, uint32_t o) {
   }
   b[0x0E00 + list] = uint8_t(o);
   b[0x0E01 + o] = uint8_t(list);
-  if (qvCensusWriteMask.on) {
-    QvWramCensusNote(0x7E0E80 + (head & 0x80 ? o : head));
-    QvWramCensusNote(0x7E0E81 + o);
-    QvWramCensusNote(0x7E0E00 + list);
-    QvWramCensusNote(0x7E0E01 + o);
-  }
+  if (qvCensusWriteMask.on) LinkCensus(o, list, head);
   return 1;
 }
 
@@ -80,13 +91,7 @@ static inline int Unlink(QvWram* w, uint32_t o) {
   b[0x0E80 + o] = 0x80;
   b[0x0E81 + o] = 0x80;
   b[0x0E01 + o] = 0x80;
-  if (qvCensusWriteMask.on) {
-    if (atHead) QvWramCensusNote(0x7E0E00 + list);
-    if (!atHead && !(prev & 0x80)) QvWramCensusNote(0x7E0E81 + prev);
-    if (!(next & 0x80)) QvWramCensusNote(0x7E0E80 + next);
-    QvWramWritten(0x7E0E80 + o, 2);
-    QvWramCensusNote(0x7E0E01 + o);
-  }
+  if (qvCensusWriteMask.on) UnlinkCensus(o, list, prev, next, atHead);
   return 1;
 }
 
@@ -453,7 +458,6 @@ struct Band {
   uint32_t ptrAt, highAt, prevEndAt;
   uint16_t start, highStart, limit;
   uint16_t ptr, high;
-  bool moved = false;  // its pointers moved since they were last stored
 };
 }  // namespace
 
@@ -477,27 +481,26 @@ static void StagingRelease(QvWram* w, int obj, int entries) {
   else QvFieldStagingRelease(w, obj, entries);
 }
 
-// The band of the priority byte $0F80+2n.
-static Band& BandOf(Band* bands, uint8_t prio) { return (prio & 0x04) ? bands[2] : (prio & 0x08) ? bands[0] : bands[1]; }
+// The band of the priority byte $0F80+2n: bit 2 back, else bit 3 front, else
+// middle.
+static Band& BandOf(Band* bands, uint8_t prio) {
+  static constexpr uint8_t kBand[4] = {1, 2, 0, 2};
+  return bands[kBand[(prio >> 2) & 3]];
+}
 
 // An object copied into its band: the band's pointers move past it. The
 // game stores them after every object; the build stores them once it is done
 // and before anything that may read them (a release hook), which leaves the
-// same bytes.
-static void BandStep(Band& b, int sizeClass) {
+// same bytes: a band that did not move stores the bytes it stored last.
+static inline void BandStep(Band& b, int sizeClass) {
   const int groups = kGroups[sizeClass];
   b.ptr = uint16_t(b.ptr + 16 * groups);
   b.high = uint16_t(b.high + groups);
-  b.moved = true;
   g_owners.drawnSizes |= 1 << sizeClass;
 }
 
 static void BandsStore(QvWram* w, Band* bands) {
-  for (int k = 0; k < 3; k++)
-    if (bands[k].moved) {
-      BandStore(w, bands[k]);
-      bands[k].moved = false;
-    }
+  for (int k = 0; k < 3; k++) BandStore(w, bands[k]);
 }
 
 // The owners of a run of whole groups of entries from entry `first` on.
@@ -513,9 +516,10 @@ static inline void OwnersStore(int first, int n, uint8_t frame) {
   }
 }
 
-// ObjectRepeat for an object of kG groups of four pieces.
-template <int kG>
-static inline bool Repeat(QvWram* w, uint32_t o, int sizeClass, Band* bands) {
+// ObjectRepeat for an object of size class kClass.
+template <int kClass>
+static inline bool Repeat(QvWram* w, uint32_t o, Band* bands) {
+  constexpr int kG = kGroups[kClass];
   uint8_t* const m = QvWramBytes(w);
   constexpr int kPieces = 4 * kG;
   const uint16_t sx = QvLe16(m + 0x0A00 + o), sy = QvLe16(m + 0x0A80 + o), off = QvLe16(m + 0x1700 + o);
@@ -536,7 +540,7 @@ static inline bool Repeat(QvWram* w, uint32_t o, int sizeClass, Band* bands) {
   const uint8_t y = uint8_t(sy);
   uint8_t* const bank = m + 0x10000;
   uint8_t* const run = bank + first;
-  const uint16_t rule = kYRules.rule[sizeClass][yState][0];
+  const uint16_t rule = kYRules.rule[kClass][yState][0];
   const int n = int(o >> 1);
   if (inside) {
     // Each piece placed and copied to its entry in one visit. The copy of
@@ -589,7 +593,7 @@ static inline bool Repeat(QvWram* w, uint32_t o, int sizeClass, Band* bands) {
   } else if (!(hs > 0x091F && hs + kG <= 0x10000)) {
     for (int j = 0; j < kG; j++) SpriteTablePut(w, hs + j, bank[kHighBytes[j] + o]);
   }
-  BandStep(b, sizeClass);
+  BandStep(b, kClass);
   return true;
 }
 
@@ -605,9 +609,9 @@ static bool ObjectRepeat(QvWram* w, uint32_t o, Band* bands) {
   const uint8_t state = m[0x1B00 + o];
   if (!(state & 0x80) || (state & 0x7F) > sizeClass) return false;
   switch (sizeClass) {
-    case 0: return Repeat<1>(w, o, 0, bands);
-    case 1: return Repeat<2>(w, o, 1, bands);
-    case 2: return Repeat<3>(w, o, 2, bands);
+    case 0: return Repeat<0>(w, o, bands);
+    case 1: return Repeat<1>(w, o, bands);
+    case 2: return Repeat<2>(w, o, bands);
   }
   return false;
 }

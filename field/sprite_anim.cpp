@@ -222,6 +222,12 @@ void QvFieldAnimArm(QvWram* w, const uint8_t* rom, int32_t romLen, int obj, int 
   }
 }
 
+void QvFieldScreenPosCensus(uint32_t o) {
+  QvWramWritten(0x7E01D9, 8);
+  QvWramWritten(0x7E0A00 + o, 2);
+  QvWramWritten(0x7E0A80 + o, 2);
+}
+
 void QvFieldScreenPos(QvWram* w, int obj) {
   if (!w || !ObjOk(obj)) return;
   QvFieldScreenPosAt(w, uint32_t(obj), QvFieldScreenCamOf(w));

@@ -52,6 +52,10 @@ inline QvFieldScreenCam QvFieldScreenCamOf(const QvWram* w) {
   return {fineX, fineY, uint16_t(b[0x1D0A] * 8 + fineX), uint16_t(b[0x1D0E] * 8 + fineY)};
 }
 
+// The census notes of QvFieldScreenPosAt, out of line: the position itself
+// then runs without a call.
+void QvFieldScreenPosCensus(uint32_t o);
+
 // QvFieldScreenPos against a camera worked out once for a run of objects
 // while nothing moves it: the same bytes, the same census notes. Every
 // address lies in bank $7E (o is an even offset below 128).
@@ -65,9 +69,5 @@ inline void QvFieldScreenPosAt(QvWram* w, uint32_t o, const QvFieldScreenCam& ca
   QvPutLe16(b + 0x01DF, cam.camY);
   QvPutLe16(b + 0x0A00 + o, sx);
   QvPutLe16(b + 0x0A80 + o, sy);
-  if (qvCensusWriteMask.on) {
-    QvWramWritten(0x7E01D9, 8);
-    QvWramWritten(0x7E0A00 + o, 2);
-    QvWramWritten(0x7E0A80 + o, 2);
-  }
+  if (qvCensusWriteMask.on) QvFieldScreenPosCensus(o);
 }
