@@ -549,6 +549,7 @@ static inline bool Repeat(QvWram* w, uint32_t o, Band* bands) {
     uint8_t* const to = m + start;
     for (int g = 0; g < kG; g++) {
       unsigned high = 0xAA;
+#pragma GCC unroll 4
       for (int k = 0; k < 4; k++) {
         uint8_t* const piece = run + 32 * g + 8 * k;
         const unsigned sum = uint16_t(sx + QvLe16(piece + 2));
@@ -641,6 +642,19 @@ static int ObjectPrepare(QvWram* w, uint8_t o, Band* bands) {
   return 1;
 }
 
+// Any other object: laid out by QvFieldPieceLayout (or skipped) and copied
+// by QvFieldOamCopy. ObjectPrepare's result; out of line, so that the walk
+// and ObjectRepeat keep their values in registers.
+[[gnu::noinline]] static int ObjectOther(QvWram* w, uint8_t o, Band* bands) {
+  const int r = ObjectPrepare(w, o, bands);
+  if (r != 0) return r;
+  const int sizeClass = QvWramRead8(w, 0x7E1201 + o) & 3;
+  Band& b = BandOf(bands, QvWramRead8(w, 0x7E0F80 + o));
+  QvFieldOamCopy(w, o, sizeClass, kGroups[sizeClass], b.ptr, b.high);
+  BandStep(b, sizeClass);
+  return 0;
+}
+
 int QvFieldOamBuild(QvWram* w, int* errors) {
   if (errors) *errors = 0;
   if (!w) return 0;
@@ -674,15 +688,9 @@ int QvFieldOamBuild(QvWram* w, int* errors) {
         copied++;
         continue;
       }
-      const int r = ObjectPrepare(w, o, bands);
+      const int r = ObjectOther(w, o, bands);
       if (r < 0) errs++;
-      if (r != 0) continue;
-      const int sizeClass = QvWramRead8(w, 0x7E1201 + o) & 3;
-      Band& b = BandOf(bands, QvWramRead8(w, 0x7E0F80 + o));
-      const int groups = kGroups[sizeClass];
-      QvFieldOamCopy(w, o, sizeClass, groups, b.ptr, b.high);
-      BandStep(b, sizeClass);
-      copied++;
+      if (r == 0) copied++;
     }
   }
 
