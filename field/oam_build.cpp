@@ -104,10 +104,51 @@ void QvFieldPrioRelink(QvWram* w, int obj) {
   QvFieldPrioRelinkAt(w, obj, QvFieldScreenCamOf(w));
 }
 
+// The census notes of a relink, taken once its bytes are stored.
+[[gnu::cold, gnu::noinline]] static void RelinkCensus(uint32_t o, uint8_t oldList, uint8_t prev, uint8_t next, bool atHead,
+                                                      uint32_t list, uint8_t head) {
+  if (!(oldList & 0x80)) UnlinkCensus(o, oldList, prev, next, atHead);
+  QvFieldScreenPosCensus(o);
+  LinkCensus(o, list, head);
+}
+
+// Unlink, QvFieldScreenPosAt and Link written out in turn, with one census
+// call at the end: the objects' own path then makes no call and keeps its
+// values in scratch registers.
 void QvFieldPrioRelinkAt(QvWram* w, int obj, const QvFieldScreenCam& cam) {
-  Unlink(w, uint32_t(obj));
-  QvFieldScreenPosAt(w, uint32_t(obj), cam);
-  Link(w, uint32_t(obj));
+  const uint32_t o = uint32_t(obj);
+  uint8_t* const b = QvWramBytes(w);
+  const uint8_t oldList = b[0x0E01 + o];
+  uint8_t prev = 0x80, next = 0x80;
+  bool atHead = false;
+  if (!(oldList & 0x80)) {
+    prev = b[0x0E80 + o];
+    next = b[0x0E81 + o];
+    atHead = b[0x0E00 + oldList] == o;
+    if (atHead) {
+      b[0x0E00 + oldList] = next;
+      if (!(next & 0x80)) b[0x0E80 + next] = 0x80;
+    } else {
+      if (!(prev & 0x80)) b[0x0E81 + prev] = next;
+      if (!(next & 0x80)) b[0x0E80 + next] = prev;
+    }
+    b[0x0E80 + o] = 0x80;
+    b[0x0E81 + o] = 0x80;
+    b[0x0E01 + o] = 0x80;
+  }
+  // Unlinked now (or before, its flag's bit 7 set): the link always takes.
+  const uint32_t list = (uint32_t(QvFieldScreenPosBytes(w, o, cam)) >> 1) & 0x7E;
+  const uint8_t head = b[0x0E00 + list];
+  if (head & 0x80) {
+    b[0x0E80 + o] = 0x80;
+    b[0x0E81 + o] = 0x80;
+  } else {
+    b[0x0E80 + head] = uint8_t(o);
+    b[0x0E81 + o] = head;
+  }
+  b[0x0E00 + list] = uint8_t(o);
+  b[0x0E01 + o] = uint8_t(list);
+  if (qvCensusWriteMask.on) RelinkCensus(o, oldList, prev, next, atHead, list, head);
 }
 
 // ---- Piece layout ----

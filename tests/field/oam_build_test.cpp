@@ -226,14 +226,28 @@ TEST_F(OamBuild, ARelinkStoresWhatTheUnlinkThePositionAndTheLinkStore) {
     Put16(0x7E1800 + o, uint16_t(16 * (40 + 20 * k)));
     Put16(0x7E1880 + o, uint16_t(16 * (k == 2 ? 60 : ys[k] + 16 + 2 * k)));
   }
-  for (int o : {2, 6, 8, 12}) {
+  Put16(0x7E1800 + 14, 16 * 50);  // never linked
+  Put16(0x7E1880 + 14, 16 * 70);
+  // The census sees the same bytes either way.
+  auto census = [](auto&& run) {
+    memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+    qvCensusWriteMask.on = 1;
+    run();
+    std::vector<uint8_t> mask(qvCensusWriteMask.mask, qvCensusWriteMask.mask + kQvCensusEntries);
+    memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+    return mask;
+  };
+  for (int o : {2, 6, 8, 12, 14}) {
     std::unique_ptr<QvWram, WramFree> other{QvWramCreate()};
     memcpy(other->bytes, w->bytes, sizeof w->bytes);
-    QvFieldPrioUnlink(other.get(), o);
-    QvFieldScreenPos(other.get(), o);
-    QvFieldPrioLink(other.get(), o);
-    QvFieldPrioRelink(w, o);
+    const std::vector<uint8_t> apart = census([&] {
+      QvFieldPrioUnlink(other.get(), o);
+      QvFieldScreenPos(other.get(), o);
+      QvFieldPrioLink(other.get(), o);
+    });
+    const std::vector<uint8_t> whole = census([&] { QvFieldPrioRelink(w, o); });
     ASSERT_EQ(0, memcmp(other->bytes, w->bytes, sizeof w->bytes)) << "object " << o;
+    EXPECT_EQ(apart, whole) << "object " << o;
   }
   std::vector<uint8_t> before(w->bytes, w->bytes + sizeof w->bytes);
   for (int o : {-2, 1, 128}) QvFieldPrioRelink(w, o);
