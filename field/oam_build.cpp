@@ -499,6 +499,7 @@ struct Band {
   uint32_t ptrAt, highAt, prevEndAt;
   uint16_t start, highStart, limit;
   uint16_t ptr, high;
+  bool moved = false;  // its pointers moved since they were last stored
 };
 }  // namespace
 
@@ -532,16 +533,21 @@ static Band& BandOf(Band* bands, uint8_t prio) {
 // An object copied into its band: the band's pointers move past it. The
 // game stores them after every object; the build stores them once it is done
 // and before anything that may read them (a release hook), which leaves the
-// same bytes: a band that did not move stores the bytes it stored last.
+// same bytes.
 static inline void BandStep(Band& b, int sizeClass) {
   const int groups = kGroups[sizeClass];
   b.ptr = uint16_t(b.ptr + 16 * groups);
   b.high = uint16_t(b.high + groups);
+  b.moved = true;
   g_owners.drawnSizes |= 1 << sizeClass;
 }
 
 static void BandsStore(QvWram* w, Band* bands) {
-  for (int k = 0; k < 3; k++) BandStore(w, bands[k]);
+  for (int k = 0; k < 3; k++)
+    if (bands[k].moved) {
+      BandStore(w, bands[k]);
+      bands[k].moved = false;
+    }
 }
 
 // The owners of a run of whole groups of entries from entry `first` on.
