@@ -590,9 +590,10 @@ static inline bool Repeat(QvWram* w, uint32_t o, Band* bands) {
   const uint16_t rule = kYRules.rule[kClass][yState][0];
   const int n = int(o >> 1);
   if (inside) {
-    // Each piece placed and copied to its entry in one visit. The copy of
-    // the layout and the copy after it differ only where a high byte lands
-    // on a copied byte of a piece placed already: that entry byte takes it.
+    // Each piece placed and copied to its entry in one visit. The copy then
+    // reads a piece before its group's high byte is stored, where the copy
+    // after the layout read it after: where a high byte lands on a copied
+    // byte (0, 1, 6 or 7) of a piece placed already, its entry byte takes it.
     uint8_t* const to = m + start;
     for (int g = 0; g < kG; g++) {
       unsigned high = 0xAA;
