@@ -385,8 +385,7 @@ static int Target(QvFieldState* s, int n, int32_t at, uint8_t op) {
 }
 
 // QvFieldMoveOp once its walk is not under way: out of line, so that a
-// walker's every frame (the walk under way) returns from the move run
-// without a further call.
+// walker's every frame (the walk under way) ends inside the move run.
 __attribute__((noinline)) static int MoveOpStart(QvFieldState* s, int n, int32_t at, uint8_t op) {
   if ((op == 0x98 || op == 0x99) && s->moveTask[n]) {
     s->moveTask[n] = 0;
