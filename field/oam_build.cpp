@@ -38,7 +38,23 @@ static constexpr int kGroups[4] = {1, 2, 3, 6};
 
 // The list bytes lie at $0E00-$0EFF, with o and every linked neighbour below
 // $80, so the routines index the image straight; the census notes each byte
-// the byte writer would have stored.
+// the byte writer would have stored, out of line so that the links run
+// without a call.
+[[gnu::cold, gnu::noinline]] static void LinkCensus(uint32_t o, uint32_t list, uint8_t head) {
+  QvWramCensusNote(0x7E0E80 + (head & 0x80 ? o : head));
+  QvWramCensusNote(0x7E0E81 + o);
+  QvWramCensusNote(0x7E0E00 + list);
+  QvWramCensusNote(0x7E0E01 + o);
+}
+
+[[gnu::cold, gnu::noinline]] static void UnlinkCensus(uint32_t o, uint8_t list, uint8_t prev, uint8_t next, bool atHead) {
+  if (atHead) QvWramCensusNote(0x7E0E00 + list);
+  if (!atHead && !(prev & 0x80)) QvWramCensusNote(0x7E0E81 + prev);
+  if (!(next & 0x80)) QvWramCensusNote(0x7E0E80 + next);
+  QvWramWritten(0x7E0E80 + o, 2);
+  QvWramCensusNote(0x7E0E01 + o);
+}
+
 static inline int Link(QvWram* w, uint32_t o) {
   uint8_t* const b = QvWramBytes(w);
   if (!(b[0x0E01 + o] & 0x80)) return 0;
@@ -53,12 +69,7 @@ static inline int Link(QvWram* w, uint32_t o) {
   }
   b[0x0E00 + list] = uint8_t(o);
   b[0x0E01 + o] = uint8_t(list);
-  if (qvCensusWriteMask.on) {
-    QvWramCensusNote(0x7E0E80 + (head & 0x80 ? o : head));
-    QvWramCensusNote(0x7E0E81 + o);
-    QvWramCensusNote(0x7E0E00 + list);
-    QvWramCensusNote(0x7E0E01 + o);
-  }
+  if (qvCensusWriteMask.on) LinkCensus(o, list, head);
   return 1;
 }
 
@@ -80,13 +91,7 @@ static inline int Unlink(QvWram* w, uint32_t o) {
   b[0x0E80 + o] = 0x80;
   b[0x0E81 + o] = 0x80;
   b[0x0E01 + o] = 0x80;
-  if (qvCensusWriteMask.on) {
-    if (atHead) QvWramCensusNote(0x7E0E00 + list);
-    if (!atHead && !(prev & 0x80)) QvWramCensusNote(0x7E0E81 + prev);
-    if (!(next & 0x80)) QvWramCensusNote(0x7E0E80 + next);
-    QvWramWritten(0x7E0E80 + o, 2);
-    QvWramCensusNote(0x7E0E01 + o);
-  }
+  if (qvCensusWriteMask.on) UnlinkCensus(o, list, prev, next, atHead);
   return 1;
 }
 
@@ -99,10 +104,51 @@ void QvFieldPrioRelink(QvWram* w, int obj) {
   QvFieldPrioRelinkAt(w, obj, QvFieldScreenCamOf(w));
 }
 
+// The census notes of a relink, taken once its bytes are stored.
+[[gnu::cold, gnu::noinline]] static void RelinkCensus(uint32_t o, uint8_t oldList, uint8_t prev, uint8_t next, bool atHead,
+                                                      uint32_t list, uint8_t head) {
+  if (!(oldList & 0x80)) UnlinkCensus(o, oldList, prev, next, atHead);
+  QvFieldScreenPosCensus(o);
+  LinkCensus(o, list, head);
+}
+
+// Unlink, QvFieldScreenPosAt and Link written out in turn, with one census
+// call at the end: the objects' own path then makes no call and keeps its
+// values in scratch registers.
 void QvFieldPrioRelinkAt(QvWram* w, int obj, const QvFieldScreenCam& cam) {
-  Unlink(w, uint32_t(obj));
-  QvFieldScreenPosAt(w, uint32_t(obj), cam);
-  Link(w, uint32_t(obj));
+  const uint32_t o = uint32_t(obj);
+  uint8_t* const b = QvWramBytes(w);
+  const uint8_t oldList = b[0x0E01 + o];
+  uint8_t prev = 0x80, next = 0x80;
+  bool atHead = false;
+  if (!(oldList & 0x80)) {
+    prev = b[0x0E80 + o];
+    next = b[0x0E81 + o];
+    atHead = b[0x0E00 + oldList] == o;
+    if (atHead) {
+      b[0x0E00 + oldList] = next;
+      if (!(next & 0x80)) b[0x0E80 + next] = 0x80;
+    } else {
+      if (!(prev & 0x80)) b[0x0E81 + prev] = next;
+      if (!(next & 0x80)) b[0x0E80 + next] = prev;
+    }
+    b[0x0E80 + o] = 0x80;
+    b[0x0E81 + o] = 0x80;
+    b[0x0E01 + o] = 0x80;
+  }
+  // Unlinked now (or before, its flag's bit 7 set): the link always takes.
+  const uint32_t list = (uint32_t(QvFieldScreenPosBytes(w, o, cam)) >> 1) & 0x7E;
+  const uint8_t head = b[0x0E00 + list];
+  if (head & 0x80) {
+    b[0x0E80 + o] = 0x80;
+    b[0x0E81 + o] = 0x80;
+  } else {
+    b[0x0E80 + head] = uint8_t(o);
+    b[0x0E81 + o] = head;
+  }
+  b[0x0E00 + list] = uint8_t(o);
+  b[0x0E01 + o] = uint8_t(list);
+  if (qvCensusWriteMask.on) RelinkCensus(o, oldList, prev, next, atHead, list, head);
 }
 
 // ---- Piece layout ----
@@ -211,21 +257,21 @@ static void LayoutStart(QvWram* w, uint32_t o, LayoutPos* p) {
 }
 
 // One piece straight in the image at b: its OAM X and Y. Returns its X bit 8.
-[[gnu::always_inline]] static inline unsigned PiecePlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
-  const unsigned sum = unsigned(x) + b[2];
-  const uint8_t sign = b[3], dy = b[4];
-  b[0] = uint8_t(sum);
-  b[1] = YOf(rule, dy, y);
-  return (xHigh + sign + (sum >> 8)) & 1;
+// The screen x (16 bits) plus the offset and its sign byte as one word: the
+// low byte is the OAM X, bit 8 its ninth bit (x bit 8 + sign + carry).
+[[gnu::always_inline]] static inline unsigned PiecePlace(uint8_t* b, uint16_t sx, uint8_t y, uint16_t rule) {
+  const unsigned sum = uint16_t(sx + QvLe16(b + 2));
+  QvPutLe16(b, uint16_t((sum & 0xFF) | unsigned(YOf(rule, b[4], y)) << 8));
+  return (sum >> 8) & 1;
 }
 
 // Four pieces from b on, in order. Returns their high-table byte: piece k's
 // X bit 8 in bit 2k, every size bit set.
-[[gnu::always_inline]] static inline uint8_t GroupPlace(uint8_t* b, uint8_t x, uint8_t xHigh, uint8_t y, uint16_t rule) {
-  const unsigned h0 = PiecePlace(b, x, xHigh, y, rule);
-  const unsigned h1 = PiecePlace(b + 8, x, xHigh, y, rule);
-  const unsigned h2 = PiecePlace(b + 16, x, xHigh, y, rule);
-  const unsigned h3 = PiecePlace(b + 24, x, xHigh, y, rule);
+[[gnu::always_inline]] static inline uint8_t GroupPlace(uint8_t* b, uint16_t sx, uint8_t y, uint16_t rule) {
+  const unsigned h0 = PiecePlace(b, sx, y, rule);
+  const unsigned h1 = PiecePlace(b + 8, sx, y, rule);
+  const unsigned h2 = PiecePlace(b + 16, sx, y, rule);
+  const unsigned h3 = PiecePlace(b + 24, sx, y, rule);
   return uint8_t(0xAA | h0 | h1 << 2 | h2 << 4 | h3 << 6);
 }
 
@@ -256,7 +302,8 @@ static void PiecesPlace(QvWram* w, uint32_t o, const LayoutPos& p, int sizeClass
   // The pieces straight in bank $7F, every store where the byte writer would
   // put it and in the same order: a high byte may lie in a later piece.
   uint8_t* const bank = QvWramBytes(w) + 0x10000;
-  for (int g = 0; g < pieces / 4; g++) bank[kHighBytes[g] + o] = GroupPlace(bank + first + 32 * g, x, xHigh, y, rule);
+  const uint16_t sx = uint16_t(x | xHigh << 8);
+  for (int g = 0; g < pieces / 4; g++) bank[kHighBytes[g] + o] = GroupPlace(bank + first + 32 * g, sx, y, rule);
   if (qvCensusWriteMask.on) {
     for (int i = 0; i < pieces; i++) QvWramWritten(0x7F0000 + first + 8u * uint32_t(i), 2);
     for (int g = 0; g < pieces / 4; g++) QvWramWritten(0x7F0000 + kHighBytes[g] + o, 1);
@@ -476,14 +523,18 @@ static void StagingRelease(QvWram* w, int obj, int entries) {
   else QvFieldStagingRelease(w, obj, entries);
 }
 
-// The band of the priority byte $0F80+2n.
-static Band& BandOf(Band* bands, uint8_t prio) { return (prio & 0x04) ? bands[2] : (prio & 0x08) ? bands[0] : bands[1]; }
+// The band of the priority byte $0F80+2n: bit 2 back, else bit 3 front, else
+// middle.
+static Band& BandOf(Band* bands, uint8_t prio) {
+  static constexpr uint8_t kBand[4] = {1, 2, 0, 2};
+  return bands[kBand[(prio >> 2) & 3]];
+}
 
 // An object copied into its band: the band's pointers move past it. The
 // game stores them after every object; the build stores them once it is done
 // and before anything that may read them (a release hook), which leaves the
 // same bytes.
-static void BandStep(Band& b, int sizeClass) {
+static inline void BandStep(Band& b, int sizeClass) {
   const int groups = kGroups[sizeClass];
   b.ptr = uint16_t(b.ptr + 16 * groups);
   b.high = uint16_t(b.high + groups);
@@ -499,59 +550,119 @@ static void BandsStore(QvWram* w, Band* bands) {
     }
 }
 
-// The object of most frames: its pieces stand ready from an earlier upload
-// (state bit 7, no pass pending), its buffer lies inside bank $7F and its
-// band's new entries all inside the sprite table or all past its end. Its
-// layout and copy are QvFieldPieceLayout's and QvFieldOamCopy's, in their
-// order, without the checks they make for any caller; false, having stored
-// nothing, for any other object.
-static bool ObjectRepeat(QvWram* w, uint32_t o, Band* bands) {
+// The owners of a run of whole groups of entries from entry `first` on.
+template <int kG>
+static inline void OwnersStore(int first, int n, uint8_t frame) {
+  const uint64_t object = 0x0001000100010001ull * uint16_t(n);
+  const uint32_t frames = 0x01010101u * frame;
+  for (int g = 0; g < kG; g++) {
+    memcpy(&g_owners.entryObject[first + 4 * g], &object, 8);
+    memcpy(&g_owners.entryFrame[first + 4 * g], &frames, 4);
+    const uint32_t piece = 0x03020100u + 0x04040404u * uint32_t(g);
+    memcpy(&g_owners.entryPiece[first + 4 * g], &piece, 4);
+  }
+}
+
+// ObjectRepeat for an object of size class kClass.
+template <int kClass>
+static inline bool Repeat(QvWram* w, uint32_t o, Band* bands) {
+  constexpr int kG = kGroups[kClass];
   uint8_t* const m = QvWramBytes(w);
-  const int sizeClass = m[0x1201 + o] & 3;
-  const uint8_t state = m[0x1B00 + o];
-  if (sizeClass == 3 || !(state & 0x80) || (state & 0x7F) >= sizeClass + 1) return false;
-  const int groups = kGroups[sizeClass], pieces = 4 * groups;
-  const uint16_t sx = QvLe16(w->bytes + 0x0A00 + o), sy = QvLe16(w->bytes + 0x0A80 + o), off = QvLe16(w->bytes + 0x1700 + o);
+  constexpr int kPieces = 4 * kG;
+  const uint16_t sx = QvLe16(m + 0x0A00 + o), sy = QvLe16(m + 0x0A80 + o), off = QvLe16(m + 0x1700 + o);
   const int yState = sy >= 256 ? 0 : sy >= 128 ? 1 : 2;
   // The small layout above the screen also sets the Y of the piece after
   // the four.
-  const bool after = sizeClass == 0 && yState == 0;
+  const bool after = kG == 1 && yState == 0;
   const uint32_t first = (0x4BC0u + off) & 0xFFFF;
-  if (first + 8u * uint32_t(pieces + (after ? 1 : 0)) > 0x10000) return false;
+  if (first + 8u * uint32_t(kPieces + (after ? 1 : 0)) > 0x10000) return false;
   Band& b = BandOf(bands, m[0x0F80 + o]);
-  const uint32_t start = b.ptr, end = start + 4u * uint32_t(pieces);
+  const uint32_t start = b.ptr, end = start + 4u * kPieces;
   const bool inside = start >= 0x0700 && end <= 0x0920;
   if (!inside && !(start > 0x091F && end <= 0x10000)) return false;
 
-  // The layout: LayoutStart's scratch bytes, the pieces, the high bytes.
-  const uint8_t x = uint8_t(sx), xHigh = uint8_t(sx >> 8), y = uint8_t(sy);
-  m[0x01C3] = x;
-  m[0x01C4] = xHigh;
-  m[0x01C5] = y;
-  m[0x01C6] = uint8_t((sy >> 8) & 1);
-  m[0x01D9] = uint8_t(off);
-  m[0x01DA] = uint8_t(off >> 8);
+  // LayoutStart's scratch bytes: the screen x, y and its bit 8, the buffer.
+  QvPutLe32(m + 0x01C3, uint32_t(sx) | uint32_t(sy & 0x1FF) << 16);
+  QvPutLe16(m + 0x01D9, off);
+  const uint8_t y = uint8_t(sy);
   uint8_t* const bank = m + 0x10000;
   uint8_t* const run = bank + first;
-  const uint16_t rule = kYRules.rule[sizeClass][yState][0];
-  for (int g = 0; g < groups; g++) bank[kHighBytes[g] + o] = GroupPlace(run + 32 * g, x, xHigh, y, rule);
-  if (after) run[8 * pieces + 1] = YOf(kYRules.rule[0][0][0], run[8 * pieces + 4], y);
+  const uint16_t rule = kYRules.rule[kClass][yState][0];
+  const int n = int(o >> 1);
+  if (inside) {
+    // Each piece placed and copied to its entry in one visit. The copy then
+    // reads a piece before its group's high byte is stored, where the copy
+    // after the layout read it after: where a high byte lands on a copied
+    // byte (0, 1, 6 or 7) of a piece placed already, its entry byte takes it.
+    uint8_t* const to = m + start;
+    for (int g = 0; g < kG; g++) {
+      unsigned high = 0xAA;
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; k++) {
+        uint8_t* const piece = run + 32 * g + 8 * k;
+        const unsigned sum = uint16_t(sx + QvLe16(piece + 2));
+        const unsigned xy = (sum & 0xFF) | unsigned(YOf(rule, piece[4], y)) << 8;
+        high |= ((sum >> 8) & 1u) << (2 * k);
+        QvPutLe16(piece, uint16_t(xy));
+        QvPutLe32(to + 16 * g + 4 * k, xy | unsigned(QvLe16(piece + 6)) << 16);
+      }
+      bank[kHighBytes[g] + o] = uint8_t(high);
+      const uint32_t at = kHighBytes[g] + o - first;
+      if (at < 32u * uint32_t(g + 1) && (at & 7) != 2 && (at & 7) != 3 && (at & 7) != 4 && (at & 7) != 5)
+        to[4 * (at >> 3) + ((at & 7) < 2 ? (at & 7) : (at & 7) - 4)] = uint8_t(high);
+    }
+    if (after) run[8 * kPieces + 1] = YOf(kYRules.rule[0][0][0], run[8 * kPieces + 4], y);
+    const uint8_t frame = g_owners.drawnValid[n] ? g_owners.drawnFrame[n] : m[0x0F01 + o];
+    const int entry = int(start - 0x0700) >> 2;
+    if (end <= 0x0900) OwnersStore<kG>(entry, n, frame);
+    else
+      for (int i = 0; start + 4u * uint32_t(i) + 3 <= 0x08FF; i++) {
+        g_owners.entryObject[entry + i] = int16_t(n);
+        g_owners.entryFrame[entry + i] = frame;
+        g_owners.entryPiece[entry + i] = uint8_t(i);
+      }
+  } else {
+    for (int g = 0; g < kG; g++) bank[kHighBytes[g] + o] = GroupPlace(run + 32 * g, sx, y, rule);
+    if (after) run[8 * kPieces + 1] = YOf(kYRules.rule[0][0][0], run[8 * kPieces + 4], y);
+  }
   if (qvCensusWriteMask.on) {
     QvWramWritten(0x7E01C3, 4);
     QvWramWritten(0x7E01D9, 2);
-    for (int i = 0; i < pieces; i++) QvWramWritten(0x7F0000 + first + 8u * uint32_t(i), 2);
-    for (int g = 0; g < groups; g++) QvWramWritten(0x7F0000 + kHighBytes[g] + o, 1);
-    if (after) QvWramWritten(0x7F0000 + first + 8u * uint32_t(pieces) + 1, 1);
+    for (int i = 0; i < kPieces; i++) QvWramWritten(0x7F0000 + first + 8u * uint32_t(i), 2);
+    for (int g = 0; g < kG; g++) QvWramWritten(0x7F0000 + kHighBytes[g] + o, 1);
+    if (after) QvWramWritten(0x7F0000 + first + 8u * uint32_t(kPieces) + 1, 1);
+    if (inside) QvWramWritten(0x7E0000 + start, 4 * kPieces);
   }
-
-  // The copy.
-  if (inside) {
-    const int n = int(o >> 1);
-    EntriesStore(w, start, run, pieces, n, g_owners.drawnValid[n] ? g_owners.drawnFrame[n] : m[0x0F01 + o]);
+  // The high-table bytes, read back from bank $7F as the copy does: the Y of
+  // the piece after the four may have landed on one.
+  const uint32_t hs = b.high;
+  if (hs >= 0x0700 && hs + kG <= 0x0920) {
+    for (int j = 0; j < kG; j++) m[hs + j] = bank[kHighBytes[j] + o];
+    QvWramWritten(0x7E0000 + hs, kG);
+  } else if (!(hs > 0x091F && hs + kG <= 0x10000)) {
+    for (int j = 0; j < kG; j++) SpriteTablePut(w, hs + j, bank[kHighBytes[j] + o]);
   }
-  HighBytesPut(w, b.high, o, groups);
-  BandStep(b, sizeClass);
+  BandStep(b, kClass);
   return true;
+}
+
+// The object of most frames: its pieces stand ready from an earlier upload
+// (state bit 7, no pass pending), its buffer lies inside bank $7F and its
+// band's new entries all inside the sprite table or all past its end. Its
+// layout and copy are QvFieldPieceLayout's and QvFieldOamCopy's, with the
+// same bytes, without the checks they make for any caller; false, having
+// stored nothing, for any other object.
+static bool ObjectRepeat(QvWram* w, uint32_t o, Band* bands) {
+  const uint8_t* const m = QvWramBytes(w);
+  const int sizeClass = m[0x1201 + o] & 3;
+  const uint8_t state = m[0x1B00 + o];
+  if (!(state & 0x80) || (state & 0x7F) > sizeClass) return false;
+  switch (sizeClass) {
+    case 0: return Repeat<0>(w, o, bands);
+    case 1: return Repeat<1>(w, o, bands);
+    case 2: return Repeat<2>(w, o, bands);
+  }
+  return false;
 }
 
 // Lays out the object's pieces for this frame: 0 ready to copy, 1 skipped
@@ -577,6 +688,19 @@ static int ObjectPrepare(QvWram* w, uint8_t o, Band* bands) {
   if (state & 0x80) return QvFieldPieceLayout(w, o, sizeClass, pieces, 0);
   g_owners.skipped++;
   return 1;
+}
+
+// Any other object: laid out by QvFieldPieceLayout (or skipped) and copied
+// by QvFieldOamCopy. ObjectPrepare's result; out of line, so that the walk
+// and ObjectRepeat keep their values in registers.
+[[gnu::noinline]] static int ObjectOther(QvWram* w, uint8_t o, Band* bands) {
+  const int r = ObjectPrepare(w, o, bands);
+  if (r != 0) return r;
+  const int sizeClass = QvWramRead8(w, 0x7E1201 + o) & 3;
+  Band& b = BandOf(bands, QvWramRead8(w, 0x7E0F80 + o));
+  QvFieldOamCopy(w, o, sizeClass, kGroups[sizeClass], b.ptr, b.high);
+  BandStep(b, sizeClass);
+  return 0;
 }
 
 int QvFieldOamBuild(QvWram* w, int* errors) {
@@ -612,15 +736,9 @@ int QvFieldOamBuild(QvWram* w, int* errors) {
         copied++;
         continue;
       }
-      const int r = ObjectPrepare(w, o, bands);
+      const int r = ObjectOther(w, o, bands);
       if (r < 0) errs++;
-      if (r != 0) continue;
-      const int sizeClass = QvWramRead8(w, 0x7E1201 + o) & 3;
-      Band& b = BandOf(bands, QvWramRead8(w, 0x7E0F80 + o));
-      const int groups = kGroups[sizeClass];
-      QvFieldOamCopy(w, o, sizeClass, groups, b.ptr, b.high);
-      BandStep(b, sizeClass);
-      copied++;
+      if (r == 0) copied++;
     }
   }
 

@@ -384,23 +384,9 @@ static int Target(QvFieldState* s, int n, int32_t at, uint8_t op) {
   return 1;
 }
 
-int QvFieldMoveOp(QvFieldState* s, int n, int32_t at, uint8_t op) {
-  if (!ObjectIn(s, n) || !IsMoveOp(op)) return 0;
-  QvWram* w = s->wram;
-  const uint32_t o2 = 2 * uint32_t(n);
-  Trace(s, n, op, at, "enter");
-  QvFieldTickValues* tick = QvFieldTickValuesGet();
-  tick->forcedMove[n] = 0;
-
-  if (!s->objects[n].placed) {
-    // Only the following ops walk an object that has no place: from the
-    // game's position words.
-    if (op != 0xB5 && op != 0xB6) return 0;
-    s->posX[n] = QvWramRead16(w, 0x7E1800 + o2) / 16.0;
-    s->posY[n] = QvWramRead16(w, 0x7E1880 + o2) / 16.0;
-    tick->forcedMove[n] = 1;
-  }
-  if (s->moveCycles[n] > 0) return 1;
+// QvFieldMoveOp once its walk is not under way: out of line, so that a
+// walker's every frame (the walk under way) ends inside the move run.
+__attribute__((noinline)) static int MoveOpStart(QvFieldState* s, int n, int32_t at, uint8_t op) {
   if ((op == 0x98 || op == 0x99) && s->moveTask[n]) {
     s->moveTask[n] = 0;
     return 0;
@@ -422,12 +408,34 @@ int QvFieldMoveOp(QvFieldState* s, int n, int32_t at, uint8_t op) {
   return Target(s, n, at, op);
 }
 
+static inline int MoveOp(QvFieldState* s, int n, int32_t at, uint8_t op) {
+  if (!ObjectIn(s, n) || !IsMoveOp(op)) return 0;
+  QvWram* w = s->wram;
+  const uint32_t o2 = 2 * uint32_t(n);
+  Trace(s, n, op, at, "enter");
+  QvFieldTickValues* tick = QvFieldTickValuesGet();
+  tick->forcedMove[n] = 0;
+
+  if (!s->objects[n].placed) {
+    // Only the following ops walk an object that has no place: from the
+    // game's position words.
+    if (op != 0xB5 && op != 0xB6) return 0;
+    s->posX[n] = QvWramRead16(w, 0x7E1800 + o2) / 16.0;
+    s->posY[n] = QvWramRead16(w, 0x7E1880 + o2) / 16.0;
+    tick->forcedMove[n] = 1;
+  }
+  if (s->moveCycles[n] > 0) return 1;
+  return MoveOpStart(s, n, at, op);
+}
+
+int QvFieldMoveOp(QvFieldState* s, int n, int32_t at, uint8_t op) { return MoveOp(s, n, at, op); }
+
 int QvFieldMoveRun(QvFieldState* s, int n, int32_t at, int32_t len) {
   if (!s || n < 0 || n >= s->objectCount || n >= kQvFieldObjectMax) return kQvVmYield;
   if (at < 0 || at >= s->codeLen) return kQvVmUnrouted;
   const uint8_t op = s->code[at];
   if (!IsMoveOp(op)) return kQvVmUnrouted;
-  if (QvFieldMoveOp(s, n, at, op)) {
+  if (MoveOp(s, n, at, op)) {
     s->vm[n].ip = at;
     return kQvVmYield;
   }

@@ -58,7 +58,7 @@ static bool UploadQueue(QvWram* w, uint32_t o) {
 // The cases in which UploadQueue turns the object away without storing a
 // byte: an object off, or one that waits in the queue already. Most objects
 // of a busy frame end here, so they are told apart before anything else.
-static bool UploadWaits(const QvWram* w, uint32_t o) {
+[[gnu::always_inline]] static inline bool UploadWaits(const QvWram* w, uint32_t o) {
   const uint8_t* const b = w->bytes;
   const uint8_t cls = b[0x1100 + o];
   if (cls & 0x80) return true;
@@ -96,14 +96,20 @@ __attribute__((noinline)) static void AnimNext(QvWram* w, const uint8_t* rom, in
   QvWramWrite8(w, 0x7E1681 + o, 0);
 }
 
+// The frame's time running down. Out of line, with its census note: the tick
+// of an object whose time has run out then makes no call but the last.
+__attribute__((noinline)) static void AnimTimer(QvWram* w, const uint8_t* rom, int32_t romLen, uint32_t o,
+                                                uint8_t timer) {
+  QvWramWrite8(w, 0x7E1601 + o, uint8_t(timer - 1));
+  if (timer != 1 || UploadWaits(w, o)) return;
+  AnimNext(w, rom, romLen, o);
+}
+
 void QvFieldAnimTick(QvWram* w, const uint8_t* rom, int32_t romLen, int obj) {
   if (!w || !ObjOk(obj)) return;
   const uint32_t o = uint32_t(obj);
   const uint8_t timer = w->bytes[0x1601 + o];
-  if (timer != 0) {
-    QvWramWrite8(w, 0x7E1601 + o, uint8_t(timer - 1));
-    if (timer != 1) return;
-  }
+  if (timer != 0) return AnimTimer(w, rom, romLen, o, timer);
   // The animation waits while its last frame change is still queued.
   if (UploadWaits(w, o)) return;
   AnimNext(w, rom, romLen, o);
@@ -220,6 +226,12 @@ void QvFieldAnimArm(QvWram* w, const uint8_t* rom, int32_t romLen, int obj, int 
     const bool lead = QvWramRead8(w, 0x7E0197) == uint8_t(obj);
     QvFieldAnimSet(w, obj, moving || !lead || QvWramRead8(w, 0x7E01E5) != 0 ? 6 : 23);
   }
+}
+
+void QvFieldScreenPosCensus(uint32_t o) {
+  QvWramWritten(0x7E01D9, 8);
+  QvWramWritten(0x7E0A00 + o, 2);
+  QvWramWritten(0x7E0A80 + o, 2);
 }
 
 void QvFieldScreenPos(QvWram* w, int obj) {

@@ -52,10 +52,13 @@ inline QvFieldScreenCam QvFieldScreenCamOf(const QvWram* w) {
   return {fineX, fineY, uint16_t(b[0x1D0A] * 8 + fineX), uint16_t(b[0x1D0E] * 8 + fineY)};
 }
 
-// QvFieldScreenPos against a camera worked out once for a run of objects
-// while nothing moves it: the same bytes, the same census notes. Every
-// address lies in bank $7E (o is an even offset below 128).
-inline void QvFieldScreenPosAt(QvWram* w, uint32_t o, const QvFieldScreenCam& cam) {
+// The census notes of QvFieldScreenPosAt, out of line: the position itself
+// then runs without a call.
+void QvFieldScreenPosCensus(uint32_t o);
+
+// QvFieldScreenPosAt's bytes without its census notes, for a caller that
+// notes them itself (QvFieldScreenPosCensus); the screen y stored.
+inline uint16_t QvFieldScreenPosBytes(QvWram* w, uint32_t o, const QvFieldScreenCam& cam) {
   uint8_t* const b = w->bytes;
   const uint16_t sx = uint16_t((QvLe16(b + 0x1800 + o) >> 4) - cam.camX) & 0x1FF;
   const uint16_t sy = uint16_t((QvLe16(b + 0x1880 + o) >> 4) - cam.camY) & 0x1FF;
@@ -65,9 +68,13 @@ inline void QvFieldScreenPosAt(QvWram* w, uint32_t o, const QvFieldScreenCam& ca
   QvPutLe16(b + 0x01DF, cam.camY);
   QvPutLe16(b + 0x0A00 + o, sx);
   QvPutLe16(b + 0x0A80 + o, sy);
-  if (qvCensusWriteMask.on) {
-    QvWramWritten(0x7E01D9, 8);
-    QvWramWritten(0x7E0A00 + o, 2);
-    QvWramWritten(0x7E0A80 + o, 2);
-  }
+  return sy;
+}
+
+// QvFieldScreenPos against a camera worked out once for a run of objects
+// while nothing moves it: the same bytes, the same census notes. Every
+// address lies in bank $7E (o is an even offset below 128).
+inline void QvFieldScreenPosAt(QvWram* w, uint32_t o, const QvFieldScreenCam& cam) {
+  QvFieldScreenPosBytes(w, o, cam);
+  if (qvCensusWriteMask.on) QvFieldScreenPosCensus(o);
 }

@@ -482,7 +482,11 @@ class FieldTickSprites : public FieldTick {
  protected:
   SpriteLog log;
   void SetUp() override { g_sprites = &log; }
-  void TearDown() override { g_sprites = nullptr; }
+  // The hooks are process-wide: a later test must not call into this log.
+  void TearDown() override {
+    QvFieldTickHooksSet(nullptr);
+    g_sprites = nullptr;
+  }
   // Object 1 is an ordinary sprite at tile (2, 2) with its draw byte set.
   QvFieldState* Prepare(QvTestFieldWorld& world) {
     QvFieldState* s = world.State();

@@ -226,14 +226,28 @@ TEST_F(OamBuild, ARelinkStoresWhatTheUnlinkThePositionAndTheLinkStore) {
     Put16(0x7E1800 + o, uint16_t(16 * (40 + 20 * k)));
     Put16(0x7E1880 + o, uint16_t(16 * (k == 2 ? 60 : ys[k] + 16 + 2 * k)));
   }
-  for (int o : {2, 6, 8, 12}) {
+  Put16(0x7E1800 + 14, 16 * 50);  // never linked
+  Put16(0x7E1880 + 14, 16 * 70);
+  // The census sees the same bytes either way.
+  auto census = [](auto&& run) {
+    memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+    qvCensusWriteMask.on = 1;
+    run();
+    std::vector<uint8_t> mask(qvCensusWriteMask.mask, qvCensusWriteMask.mask + kQvCensusEntries);
+    memset(&qvCensusWriteMask, 0, sizeof qvCensusWriteMask);
+    return mask;
+  };
+  for (int o : {2, 6, 8, 12, 14}) {
     std::unique_ptr<QvWram, WramFree> other{QvWramCreate()};
     memcpy(other->bytes, w->bytes, sizeof w->bytes);
-    QvFieldPrioUnlink(other.get(), o);
-    QvFieldScreenPos(other.get(), o);
-    QvFieldPrioLink(other.get(), o);
-    QvFieldPrioRelink(w, o);
+    const std::vector<uint8_t> apart = census([&] {
+      QvFieldPrioUnlink(other.get(), o);
+      QvFieldScreenPos(other.get(), o);
+      QvFieldPrioLink(other.get(), o);
+    });
+    const std::vector<uint8_t> whole = census([&] { QvFieldPrioRelink(w, o); });
     ASSERT_EQ(0, memcmp(other->bytes, w->bytes, sizeof w->bytes)) << "object " << o;
+    EXPECT_EQ(apart, whole) << "object " << o;
   }
   std::vector<uint8_t> before(w->bytes, w->bytes + sizeof w->bytes);
   for (int o : {-2, 1, 128}) QvFieldPrioRelink(w, o);
@@ -588,6 +602,58 @@ TEST_F(OamBuild, TheBackBandOverrunStaysInsideTheSpriteTable) {
   for (int e = 104; e < 128; e++) EXPECT_EQ(QvFieldOamOwner(e, nullptr, nullptr, nullptr), 1) << e;
   EXPECT_EQ(At16(0x7E01DD), 0x08A0 + 7 * 16);
   EXPECT_EQ(At16(0x7E017D), 0x08A0 + 7 * 16);
+}
+
+// The build lays out and copies a ready object in one pass; its bytes are
+// those of the layout followed by the copy wherever the object's high bytes
+// in bank $7F land in its piece buffer (on a piece placed already, on one
+// still to be placed, on the piece after the four) and wherever its band
+// ends (inside the owned entries, past $08FF).
+TEST_F(OamBuild, TheBuildStoresWhatTheLayoutAndTheCopyStoreWhereverTheHighBytesLand) {
+  static constexpr uint16_t kHigh[3] = {0x4F00, 0x4F01, 0x4B40};
+  struct Band {
+    uint8_t prio;
+    uint16_t start, high;
+  };
+  static constexpr Band kBands[2] = {{0x00, 0x0770, 0x0907}, {0x04, 0x08A0, 0x091A}};
+  std::unique_ptr<QvWram, WramFree> other{QvWramCreate()};
+  QvWram* const v = other.get();
+  std::mt19937 rng(7);
+  const int o = 10;
+  int cases = 0;
+  for (int sizeClass = 0; sizeClass < 3; sizeClass++) {
+    const int groups = sizeClass == 2 ? 3 : sizeClass + 1, pieces = 4 * groups;
+    for (int g = 0; g < groups; g++)
+      for (int at = 0; at < 8 * pieces + 8; at++)
+        for (uint16_t sy : {uint16_t(60), uint16_t(0x90), uint16_t(0x1F8)})
+          for (const Band& band : kBands) {
+            const uint16_t off = uint16_t(kHigh[g] + o - at - 0x4BC0);
+            SetUp();
+            for (uint32_t a = 0x7F4000; a < 0x7F5100; a++) Put(a, uint8_t(rng()));
+            Object(o, sizeClass, band.prio, uint16_t(rng() % 0x200), sy, off, 0x80);
+            Put(0x7E0F01 + o, 0x33);
+            QvFieldPrioLink(w, o);
+            memcpy(v->bytes, w->bytes, sizeof w->bytes);
+            ASSERT_EQ(QvFieldOamBuild(w, nullptr), 1);
+            const QvFieldOamOwners built = *QvFieldOamOwnersGet();
+            QvFieldOamOwnersReset();
+            ASSERT_EQ(QvFieldPieceLayout(v, o, sizeClass, pieces, 0), 0);
+            ASSERT_EQ(QvFieldOamCopy(v, o, sizeClass, groups, band.start, band.high), pieces);
+            const QvFieldOamOwners copied = *QvFieldOamOwnersGet();
+            const std::string name = "class " + std::to_string(sizeClass) + " high byte " + std::to_string(g) +
+                                     " at " + std::to_string(at) + " y " + std::to_string(sy) + " band " +
+                                     std::to_string(band.start);
+            ASSERT_EQ(0, memcmp(w->bytes + 0x10000, v->bytes + 0x10000, 0x10000)) << name;
+            ASSERT_EQ(0, memcmp(w->bytes + 0x0700, v->bytes + 0x0700, 0x0220)) << name;
+            ASSERT_EQ(0, memcmp(w->bytes + 0x01C3, v->bytes + 0x01C3, 4)) << name;
+            ASSERT_EQ(0, memcmp(w->bytes + 0x01D9, v->bytes + 0x01D9, 2)) << name;
+            ASSERT_EQ(0, memcmp(built.entryObject, copied.entryObject, sizeof built.entryObject)) << name;
+            ASSERT_EQ(0, memcmp(built.entryFrame, copied.entryFrame, sizeof built.entryFrame)) << name;
+            ASSERT_EQ(0, memcmp(built.entryPiece, copied.entryPiece, sizeof built.entryPiece)) << name;
+            cases++;
+          }
+  }
+  EXPECT_GT(cases, 1000);
 }
 
 TEST_F(OamBuild, CopiesWithBadArgumentsWriteNothing) {
