@@ -277,10 +277,12 @@ TEST_F(BattleCompose, EmptySlotsSayNotPortedOnceEach) {
   QvBattleComposeHooksSet(nullptr);
   Compose();
   Compose();
-  // The objects and the bracket are the built routines': with nothing
-  // present and no bracket shown they leave the picture alone.
+  // The objects, clouds, bracket and hands are the built routines': with
+  // nothing present, shown or enabled they leave the picture alone.
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's objects"), 0);
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the target bracket"), 0);
+  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's clouds"), 0);
+  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's hands"), 0);
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's message window (none drawn)\n"), 1);
   EXPECT_EQ(memcmp(frame.data(), picture.data(), frame.size()), 0);
 }
