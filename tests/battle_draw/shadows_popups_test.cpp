@@ -139,6 +139,24 @@ TEST_F(Shadows, PaletteRowsAndTheCasesThatDrawNothing) {
   EXPECT_EQ(LitCount(), 0);
 }
 
+// The depth order draws the shadow at each combatant's depth place, a later
+// (lower) combatant's shadow over an earlier one's.
+TEST_F(Shadows, TheDepthOrderDrawsEachShadowAtItsPlace) {
+  QvTestBattleRomInstall install(rom);
+  rig.Place(3, 100, 80);
+  rig.Place(4, 104, 84);
+  rig.ctx->shadowOn[3] = rig.ctx->shadowOn[4] = 1;
+  rig.ctx->latch.palSelect = 0x02;
+  QvBattleDrawObjects(rig.frame.data(), rig.wram.get(), rig.ctx.get());
+  EXPECT_EQ(R(92, 76), 255);
+  EXPECT_EQ(R(96, 80), 255);
+  EXPECT_EQ(LitCount(), 2 * 128 - 12 * 4);  // the overlap counted once
+  rig.Hide(4);
+  Clear();
+  QvBattleDrawObjects(rig.frame.data(), rig.wram.get(), rig.ctx.get());
+  EXPECT_EQ(LitCount(), 128);
+}
+
 TEST_F(Shadows, WithoutTheRomsPaletteRowOneDrawsNone) {
   rig.Place(3, 100, 80);
   rig.ctx->shadowOn[3] = 1;
@@ -283,6 +301,20 @@ TEST_F(Popups, KindsPalettesAndTheEdgeValues) {
   QvBattleDrawPopup(rig.frame.data(), rig.ctx.get(), 7);
   QvBattleDrawPopup(rig.frame.data(), rig.ctx.get(), 11);
   EXPECT_EQ(LitCount(), 0);
+}
+
+// A pack whose MISS count is above its MISS tiles draws the tiles it has,
+// placed as the count says, and reads nothing past the table.
+TEST_F(Popups, AMissCountBeyondTheTilesDrawsOnlyTheTilesThere) {
+  QvTestSpritePack pack([](QvTestTablePack& p) {
+    PopupPack(p);
+    QvTestPackDefineFind(p, "QV_FX_MISS_NTILE")->value = 5;
+  });
+  ASSERT_TRUE(pack.Loaded());
+  Slot(6, 0, 1, 5, 100, 30, 0);
+  QvBattleDrawPopup(rig.frame.data(), rig.ctx.get(), 6);
+  EXPECT_EQ(Cells(80, 30, 3), (std::vector<int32_t>{12, 13, 0}));
+  EXPECT_EQ(LitCount(), 2 * 64);
 }
 
 // The number rises with its slot: drawn at rest y plus the rise of its age.
