@@ -12,6 +12,7 @@
 
 #include "battle/battle_wram.h"
 #include "battle_draw/object_depth.h"
+#include "battle_draw/sprite_line_limit.h"
 #include "render/render_plot.h"
 #include "support/battle_objects_rig.h"
 #include "support/battle_rom_fixture.h"
@@ -35,6 +36,10 @@ struct Layers : testing::Test {
     QvBattleShadowsTestReset();
     QvBattlePopupsTestReset();
     QvBattleCloudsHandsTestReset();
+    // Whatever the line limit says once a process is said before any
+    // trace is captured.
+    QvRenderSpriteLineNote(0, 0, 8);
+    QvRenderSpriteLineEnd();
   }
   void TearDown() override {
     QvBattleShadowsTestReset();
