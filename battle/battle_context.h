@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 22312;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 17760;
+inline constexpr int32_t kQvBattleContextUsed = 17812;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -410,6 +410,12 @@ struct QvBattleContext {
   int32_t leadFaceOverride;
   int32_t leadMoveFrom[2], leadMoveTo[2];
   int32_t leadCritArg[2];
+
+  // The shadows and the clouds: per combatant whether its ground shadow
+  // shows; whether the cloud sprites (entries 4-19 of spriteCopy, their high
+  // bits in word0901) show, and the flag as the previous frame left it.
+  int32_t shadowOn[11];
+  uint32_t cloudOn, cloudPrev;
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

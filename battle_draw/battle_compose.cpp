@@ -13,6 +13,7 @@
 #include "battle_draw/battle_saved.h"
 #include "battle_draw/hud_panel.h"
 #include "battle_draw/object_depth.h"
+#include "battle_draw/shadows_popups.h"
 #include "data/rom_image.h"
 #include "field/field_scene.h"
 #include "field/field_state.h"
@@ -35,8 +36,6 @@ constexpr size_t kRow = size_t(kCols) * 3;
 constexpr size_t kFrameBytes = size_t(kLines) * kRow;
 
 enum Fallback {
-  kSayClouds,
-  kSayHands,
   kSayLineMasks,
   kSayLines,
   kSayLayer,
@@ -278,12 +277,6 @@ void RevealUpload(const QvWram* s) {
   QvRenderTileMark(0x1800, 1536, 1);
 }
 
-void Draw(void (*slot)(void*, uint8_t*, const QvWram*, const QvBattleContext*), Fallback f, const char* what,
-          uint8_t* frame, const QvWram* w, const QvBattleContext* ctx) {
-  if (slot) slot(g_hooks.user, frame, w, ctx);
-  else NotPorted(f, what);
-}
-
 // A slot a test set, else the built routine.
 void Draw(void (*slot)(void*, uint8_t*, const QvWram*, const QvBattleContext*),
           void (*built)(uint8_t*, const QvWram*, const QvBattleContext*), uint8_t* frame, const QvWram* w,
@@ -456,9 +449,9 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
 
   // 18. The overlays, with the live context.
   if (full && active) {
-    Draw(g_hooks.drawClouds, kSayClouds, "the battle's clouds (none drawn)", frame, s, ctx);
+    Draw(g_hooks.drawClouds, QvBattleDrawClouds, frame, s, ctx);
     Draw(g_hooks.drawBracket, QvBattleDrawBracket, frame, s, ctx);
-    Draw(g_hooks.drawHands, kSayHands, "the battle's hands (none drawn)", frame, s, ctx);
+    Draw(g_hooks.drawHands, QvBattleDrawHands, frame, s, ctx);
   }
   plot->priorityMap = nullptr;
   plot->priority = -1;

@@ -71,8 +71,8 @@ struct QvBattleComposeHooks {
   void* user;
   // The battle's objects in depth order (null: QvBattleDrawObjects).
   void (*drawObjects)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
-  // The clouds and the hands (fallback: none drawn); the target bracket
-  // (null: QvBattleDrawBracket).
+  // The clouds, the target bracket and the hands (null: QvBattleDrawClouds,
+  // QvBattleDrawBracket, QvBattleDrawHands).
   void (*drawClouds)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
   void (*drawBracket)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
   void (*drawHands)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);

@@ -5,7 +5,6 @@
 #include "base/note.h"
 #include "battle_draw/animeng_pose.h"
 #include "battle_draw/object_sheets.h"
-#include "battle_draw/shadows_popups.h"
 #include "battle_draw/sprite_line_limit.h"
 #include "render/render_plot.h"
 
@@ -17,17 +16,9 @@ void Say(int32_t* said, const char* what) {
   QvNote("[draw] NOT PORTED: %s\n", what);
 }
 
-int32_t g_shadow, g_popup, g_pose, g_cell, g_crit, g_lines, g_sheets;
+int32_t g_pose, g_cell, g_crit, g_lines, g_sheets;
 
 }  // namespace
-
-void QvBattleDrawShadow(uint8_t*, const QvWram*, const QvBattleContext*, int32_t) {
-  Say(&g_shadow, "the combatants' shadows (none drawn)");
-}
-
-void QvBattleDrawPopup(uint8_t*, const QvBattleContext*, int32_t) {
-  Say(&g_popup, "the damage popups (none drawn)");
-}
 
 int32_t QvBattleAnimengPoseDrawCells(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, const uint16_t*) {
   Say(&g_pose, "the animation engine's pose draw (no party pose drawn)");
@@ -55,6 +46,9 @@ int32_t QvRenderSpriteLineNote(int32_t, int32_t, int32_t) {
 }
 
 void QvRenderSpriteLineEnd() { QvRenderPlotSliverSet(nullptr, 0, 0); }
+
+// No record pass runs while the line limit stands in.
+int32_t QvRenderSpriteLineRecording() { return 0; }
 
 int32_t QvBattleObjSheetsOn() {
   Say(&g_sheets, "the object video-memory sheets (off)");

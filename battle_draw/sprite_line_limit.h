@@ -9,3 +9,5 @@
 int32_t QvRenderSpriteLineNote(int32_t x, int32_t y, int32_t size);
 // After the sprite: clears its mask.
 void QvRenderSpriteLineEnd();
+// 1 while the sprites are only being recorded (their traces stay quiet).
+int32_t QvRenderSpriteLineRecording();

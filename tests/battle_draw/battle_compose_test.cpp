@@ -26,6 +26,9 @@
 #include "render/wide_margins.h"
 #include "battle/battle_wram.h"
 #include "support/battle_objects_rig.h"
+#include "support/battle_rom_fixture.h"
+#include "support/enemy_sprite_rom.h"
+#include "support/synthetic_rom.h"
 #include "support/synthetic_scene.h"
 #include "support/temp_files.h"
 
@@ -277,13 +280,40 @@ TEST_F(BattleCompose, EmptySlotsSayNotPortedOnceEach) {
   QvBattleComposeHooksSet(nullptr);
   Compose();
   Compose();
-  // The objects and the bracket are the built routines': with nothing
-  // present and no bracket shown they leave the picture alone.
+  // The objects, clouds, bracket and hands are the built routines': with
+  // nothing present, shown or enabled they leave the picture alone.
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's objects"), 0);
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the target bracket"), 0);
   // The message window is the built one's: no box is open here.
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's message window"), 0);
+  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's clouds"), 0);
+  EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's hands"), 0);
   EXPECT_EQ(memcmp(frame.data(), picture.data(), frame.size()), 0);
+}
+
+// Empty cloud and hand slots draw the built layers over the objects: an
+// enabled hand shows with its priority in the object plane.
+TEST_F(BattleCompose, EmptyCloudAndHandSlotsDrawTheBuiltLayers) {
+  QvBattleComposeHooks h{};
+  h.drawObjects = DrawDots;
+  h.drawMsgBox = [](void*, uint8_t*, QvBattleContext*, const void*, const uint8_t*) {};
+  QvBattleComposeHooksSet(&h);
+  QvTestRom rom = QvTestRomMake();
+  const std::vector<uint8_t> t = QvTestSpriteTile(1);
+  QvTestRomPutBlock(rom, 0x3F9CF0, t);  // object tiles 0 and 1
+  QvTestRomPutBlock(rom, 0x3F9CF0 + 32, t);
+  QvTestBattleRomInstall install(rom);
+  ctx->palette[2 * (128 + 16 + 1)] = 0xFF;  // row 1 colour 1: white
+  ctx->palette[2 * (128 + 16 + 1) + 1] = 0x7F;
+  const uint8_t hand[4] = {30, 40, 3, 0x32};
+  memcpy(ctx->hands[0], hand, sizeof hand);
+  ctx->handMask = 1;
+  Compose();
+  const uint8_t white[3] = {255, 255, 255};
+  EXPECT_TRUE(Is(At(30, 40), white));
+  EXPECT_TRUE(Is(At(45, 47), white));
+  EXPECT_TRUE(Is(At(30, 48), Field(30, 48)));
+  EXPECT_EQ(QvBattleComposedGet()->objectPlane[40 * kW + 30], 3);
 }
 
 // An empty objects slot draws through the depth order, which is told
