@@ -10,7 +10,8 @@
 // four afterimages for the enemies, through the sprite-table blit.
 //
 // The counter "drawn_px" counts the pixels one replay draws on a clear
-// frame, so a variant that draws nothing shows it.
+// frame, so a variant that draws nothing shows it; "picture_crc" the CRC-32
+// of the frame and planes it leaves.
 //
 // The counter "per_frame_copy" is the two calls' time over a copy of one
 // 256-column frame (target: at most 60).
@@ -21,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/hash.h"
 #include "battle/battle_context.h"
 #include "battle/battle_wram.h"
 #include "battle/context_none.h"
@@ -178,13 +180,21 @@ struct Battle {
   }
 };
 
-// The pixels one replay draws on a clear frame.
-int32_t DrawnPixels(Battle& b) {
+// The pixels one replay draws on a clear frame, and the CRC-32 of the
+// frame, object plane and mask plane it leaves (a faster drawing must leave
+// the same).
+void Picture(Battle& b, benchmark::State& state) {
   std::fill(b.frame.begin(), b.frame.end(), uint8_t(0));
+  std::fill(b.plane.begin(), b.plane.end(), uint8_t(0xFF));
+  std::fill(b.mask.begin(), b.mask.end(), uint8_t(0xFF));
   b.Frame();
   int32_t n = 0;
   for (size_t i = 0; i < b.frame.size(); i += 3) n += (b.frame[i] | b.frame[i + 1] | b.frame[i + 2]) != 0;
-  return n;
+  uint32_t crc = QvCrc32(0, b.frame.data(), b.frame.size());
+  crc = QvCrc32(crc, b.plane.data(), b.plane.size());
+  crc = QvCrc32(crc, b.mask.data(), b.mask.size());
+  state.counters["drawn_px"] = n;
+  state.counters["picture_crc"] = double(crc);
 }
 
 void BattleObjects(benchmark::State& state) {
@@ -199,7 +209,7 @@ void BattleObjects(benchmark::State& state) {
   if (cells) calls.enemySprites = Enemies;
   calls.partySprites = Party;
   QvBattleObjectCallsSet(&calls);
-  state.counters["drawn_px"] = DrawnPixels(b);
+  Picture(b, state);
   QvBenchPerFrameCopy(state, "per_frame_copy", [&] { b.Frame(); });
   QvBattleObjectCallsSet(nullptr);
   QvBattleSpritesTestReset();
