@@ -23,10 +23,22 @@ Rgb16 RgbOf(const uint16_t pal[16]) {
 
 // One 8 x 8 planar tile at (x, y) through the plot state (taken by value:
 // the pixel stores then need not reload it); when dither is given, a pixel
-// shows only where its threshold is at least level.
+// shows only where its threshold is at least level. Without a sliver mask,
+// a motion record or sprite planes that blend, a pixel is only its colour,
+// its priority and its mask code: those stores are made here directly, the
+// same bytes the plot would write.
 void Tile8(const QvPlotState p, uint8_t* frame, const uint8_t* tile, int32_t x, int32_t y, const Rgb16& rgb,
            int32_t hflip, int32_t vflip, const uint8_t* dither = nullptr, int32_t level = 0,
            int32_t maxCol = kQvFrameMaxWidth, int32_t maxLine = kQvFrameLines) {
+  const QvSpritePlanes* sp = p.planes;
+  const bool blends = p.priority >= 0 && p.priority <= 3 && sp && sp->on && sp->width == p.frameWidth;
+  const bool plain = frame && !p.sliverMask && !p.motion && !blends;
+  const int32_t width = p.frameWidth;
+  uint8_t* const prio = p.priorityMap && width == 256 && p.priority >= 0 && p.priority <= 3 ? p.priorityMap : nullptr;
+  const uint8_t prioValue = uint8_t(p.priority);
+  uint8_t* const math = p.mathMask;
+  const uint8_t mathValue = uint8_t(p.palette < 0 ? 255 : p.palette);
+  const int32_t colEnd = maxCol < width ? maxCol : width;
   for (int32_t r = 0; r < 8; r++) {
     const int32_t line = y + r;
     if (line >= maxLine) break;
@@ -34,6 +46,26 @@ void Tile8(const QvPlotState p, uint8_t* frame, const uint8_t* tile, int32_t x, 
     const int32_t src = vflip ? 7 - r : r;
     const uint32_t p0 = tile[2 * src], p1 = tile[2 * src + 1], p2 = tile[16 + 2 * src], p3 = tile[17 + 2 * src];
     if (!(p0 | p1 | p2 | p3)) continue;
+    if (plain && line < kQvFrameLines) {
+      const size_t rowAt = size_t(line) * size_t(width);
+      for (int32_t c = 0; c < 8; c++) {
+        const int32_t sc = hflip ? 7 - c : c, bit = 7 - sc;
+        const uint32_t v = (p0 >> bit & 1) | (p1 >> bit & 1) << 1 | (p2 >> bit & 1) << 2 | (p3 >> bit & 1) << 3;
+        if (!v) continue;
+        if (dither && dither[src * 8 + sc] < level) continue;
+        const int32_t col = x + c;
+        if (col >= colEnd) break;
+        if (col < 0) continue;
+        const size_t at = rowAt + size_t(col);
+        uint8_t* px = frame + 3 * at;
+        px[0] = rgb.c[v][0];
+        px[1] = rgb.c[v][1];
+        px[2] = rgb.c[v][2];
+        if (prio) prio[at] = prioValue;
+        if (math) math[at] = mathValue;
+      }
+      continue;
+    }
     for (int32_t c = 0; c < 8; c++) {
       // Bit 7 is the tile's first column.
       const int32_t sc = hflip ? 7 - c : c, bit = 7 - sc;
