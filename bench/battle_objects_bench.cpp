@@ -208,7 +208,7 @@ void BattleObjects(benchmark::State& state) {
   calls.objTiles = ObjTiles;
   if (cells) calls.enemySprites = Enemies;
   calls.partySprites = Party;
-  QvBattleObjectCallsSet(&calls);
+  QvBattleObjectCallsSetBlitsOnly(&calls);
   Picture(b, state);
   QvBenchPerFrameCopy(state, "per_frame_copy", [&] { b.Frame(); });
   QvBattleObjectCallsSet(nullptr);
