@@ -120,21 +120,42 @@ void CellTrace(const Enemy& e, int32_t pose, int32_t x, int32_t y, const QvBattl
              r[i].words[2], r[i].words[3]);
 }
 
+// A pose's cells and their four tiles each, gathered on its first draw and
+// drawn again at every afterimage place.
+struct PoseCells {
+  int32_t gathered = 0;
+  int32_t n = 0;
+  QvBattleEnemyCellRec recs[kQvBattleFrameCellsMax];
+  uint8_t tiles[kQvBattleFrameCellsMax][4][32];
+};
+
 // The enemy's cells of pose at foot (x, y), last cell first: 1 when the
 // frame has cells.
-int32_t DrawCells(uint8_t* frame, const Enemy& e, int32_t pose, int32_t x, int32_t y, const uint16_t pal[16]) {
-  QvBattleEnemyCellRec recs[kQvBattleFrameCellsMax];
-  const int32_t n = QvBattleRomEnemyCellMap(e.c, e.id, pose, e.kind, recs, kQvBattleFrameCellsMax);
-  if (n <= 0) return 0;
-  CellTrace(e, pose, x, y, recs, n);
-  static const int32_t kPlace[4] = {0, 1, 16, 17};
-  const int32_t sheetsOn = e.kind < 3 && QvBattleObjSheetsOn();
-  for (int32_t i = n - 1; i >= 0; i--) {
-    uint8_t sheet[34 * 32] = {};
-    for (int32_t j = 0; j < 4; j++)
-      CellTile(sheet + 32 * kPlace[j], e, recs[i].tile + kPlace[j], recs[i].words[j], sheetsOn);
-    QvBattleBlitOam16(frame, sheet, 34, 0, x + QvBattleSignByte(recs[i].x), y + QvBattleSignByte(recs[i].y), pal, 0,
-                      0);
+int32_t DrawCells(uint8_t* frame, const Enemy& e, int32_t pose, int32_t x, int32_t y, const uint16_t pal[16],
+                  PoseCells& pc) {
+  if (!pc.gathered) pc.n = QvBattleRomEnemyCellMap(e.c, e.id, pose, e.kind, pc.recs, kQvBattleFrameCellsMax);
+  if (pc.n <= 0) {
+    pc.gathered = 1;
+    return 0;
+  }
+  CellTrace(e, pose, x, y, pc.recs, pc.n);
+  if (!pc.gathered) {
+    // Sheet places 0, 1, 16 and 17 of the cell's 34-tile sheet.
+    static const int32_t kPlace[4] = {0, 1, 16, 17};
+    const int32_t sheetsOn = e.kind < 3 && QvBattleObjSheetsOn();
+    for (int32_t i = pc.n - 1; i >= 0; i--) {
+      memset(pc.tiles[i], 0, sizeof pc.tiles[i]);
+      for (int32_t j = 0; j < 4; j++)
+        CellTile(pc.tiles[i][j], e, pc.recs[i].tile + kPlace[j], pc.recs[i].words[j], sheetsOn);
+    }
+    pc.gathered = 1;
+  }
+  for (int32_t i = pc.n - 1; i >= 0; i--) {
+    // As a sprite-table sprite of the cell's sheet (blit 2).
+    int32_t sx = 0, sy = 0;
+    QvBattleOamScreenPos(x + QvBattleSignByte(pc.recs[i].x), y + QvBattleSignByte(pc.recs[i].y), &sx, &sy);
+    const uint8_t* const tiles[4] = {pc.tiles[i][0], pc.tiles[i][1], pc.tiles[i][2], pc.tiles[i][3]};
+    QvBattleBlitTiles16(frame, tiles, sx, sy, pal, 0, 0);
   }
   return 1;
 }
@@ -146,15 +167,17 @@ int32_t DrawPose(uint8_t* frame, const QvBattleContext* ctx, const Enemy& e, int
                  const char* word) {
   const int32_t pass = QvBattleDrawStateGet()->pass;
   const int32_t valid = QvBattleDrawCtxValid(ctx);
+  PoseCells pc;
   int32_t has = 0;
   if (pass != 2 && valid && ctx->trailOn[e.c])
-    for (int32_t j = 3; j >= 0; j--) has |= DrawCells(frame, e, pose, ctx->trailX[e.c][j], ctx->trailY[e.c][j], pal);
+    for (int32_t j = 3; j >= 0; j--)
+      has |= DrawCells(frame, e, pose, ctx->trailX[e.c][j], ctx->trailY[e.c][j], pal, pc);
   if (pass == 1) {
     QvBattleEnemyCellRec rec[1];
     return has || QvBattleRomEnemyCellMap(e.c, e.id, pose, e.kind, rec, 1) > 0;
   }
   const int32_t x = e.homeX + e.shakeX + e.offX, y = e.homeY + e.shakeY + e.offY;
-  if (!DrawCells(frame, e, pose, x, y, pal)) return 0;
+  if (!DrawCells(frame, e, pose, x, y, pal, pc)) return 0;
   if (QvEnvOn(&g_atkTrace)) {
     const int32_t facing = valid ? ctx->cmbFacing[e.c] : -1;
     const int32_t shown = word[0] == 'a' ? facing : ((e.attr & 0x40) ? 1 : facing);

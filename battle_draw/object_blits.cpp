@@ -1,5 +1,7 @@
 #include "battle_draw/object_blits.h"
 
+#include <cstring>
+
 #include "battle/battle_context.h"
 #include "battle_draw/sprite_line_limit.h"
 #include "data/table_registry.h"
@@ -8,6 +10,36 @@
 namespace {
 
 QvBattleDrawState g_state{0, -1};
+QvBattleDrawnBox g_box{kQvFrameMaxWidth, kQvFrameLines, -1, -1};
+
+// A tile row's plane byte spread to one bit a column, column c at bit 4c:
+// bit 7 is the first column, or with the flip bit 0.
+struct Spread {
+  uint32_t plain[256], flipped[256];
+};
+constexpr Spread MakeSpread() {
+  Spread s{};
+  for (int32_t b = 0; b < 256; b++)
+    for (int32_t c = 0; c < 8; c++) {
+      if ((b >> (7 - c)) & 1) s.plain[b] |= 1u << (4 * c);
+      if ((b >> c) & 1) s.flipped[b] |= 1u << (4 * c);
+    }
+  return s;
+}
+constexpr Spread kSpreadTables = MakeSpread();
+constexpr const uint32_t* kSpread = kSpreadTables.plain;
+constexpr const uint32_t* kSpreadFlipped = kSpreadTables.flipped;
+
+// Widens the drawn box by the tile's rectangle clipped to the frame.
+void Widen(int32_t x, int32_t y, int32_t colEnd, int32_t lineEnd) {
+  const int32_t x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+  const int32_t x1 = x + 7 < colEnd - 1 ? x + 7 : colEnd - 1, y1 = y + 7 < lineEnd - 1 ? y + 7 : lineEnd - 1;
+  if (x0 > x1 || y0 > y1) return;
+  if (x0 < g_box.x0) g_box.x0 = x0;
+  if (y0 < g_box.y0) g_box.y0 = y0;
+  if (x1 > g_box.x1) g_box.x1 = x1;
+  if (y1 > g_box.y1) g_box.y1 = y1;
+}
 
 // The 16 colours of a sprite as RGB, colour 0 never plotted.
 struct Rgb16 {
@@ -23,10 +55,28 @@ Rgb16 RgbOf(const uint16_t pal[16]) {
 
 // One 8 x 8 planar tile at (x, y) through the plot state (taken by value:
 // the pixel stores then need not reload it); when dither is given, a pixel
-// shows only where its threshold is at least level.
+// shows only where its threshold is at least level. Without a sliver mask,
+// a motion record or sprite planes that blend, a pixel is only its colour,
+// its priority and its mask code: those stores are made here directly, the
+// same bytes the plot would write.
 void Tile8(const QvPlotState p, uint8_t* frame, const uint8_t* tile, int32_t x, int32_t y, const Rgb16& rgb,
            int32_t hflip, int32_t vflip, const uint8_t* dither = nullptr, int32_t level = 0,
            int32_t maxCol = kQvFrameMaxWidth, int32_t maxLine = kQvFrameLines) {
+  const QvSpritePlanes* sp = p.planes;
+  const bool blends = p.priority >= 0 && p.priority <= 3 && sp && sp->on && sp->width == p.frameWidth;
+  const bool plain = frame && !p.sliverMask && !p.motion && !blends;
+  const int32_t width = p.frameWidth;
+  uint8_t* const prio = p.priorityMap && width == 256 && p.priority >= 0 && p.priority <= 3 ? p.priorityMap : nullptr;
+  const uint8_t prioValue = uint8_t(p.priority);
+  uint8_t* const math = p.mathMask;
+  const uint8_t mathValue = uint8_t(p.palette < 0 ? 255 : p.palette);
+  const int32_t colEnd = maxCol < width ? maxCol : width;
+  Widen(x, y, colEnd, maxLine < kQvFrameLines ? maxLine : kQvFrameLines);
+  // The tile's columns inside the frame, and its colours where the frame's
+  // stores cannot overwrite them.
+  const int32_t cFirst = x < 0 ? -x : 0, cEnd = colEnd - x < 8 ? colEnd - x : 8;
+  uint8_t colours[16][3];
+  if (plain) memcpy(colours, rgb.c, sizeof colours);
   for (int32_t r = 0; r < 8; r++) {
     const int32_t line = y + r;
     if (line >= maxLine) break;
@@ -34,6 +84,25 @@ void Tile8(const QvPlotState p, uint8_t* frame, const uint8_t* tile, int32_t x, 
     const int32_t src = vflip ? 7 - r : r;
     const uint32_t p0 = tile[2 * src], p1 = tile[2 * src + 1], p2 = tile[16 + 2 * src], p3 = tile[17 + 2 * src];
     if (!(p0 | p1 | p2 | p3)) continue;
+    if (plain && line < kQvFrameLines) {
+      // The row's eight colour indexes, column c in bits 4c-4c+3.
+      const uint32_t* spread = hflip ? kSpreadFlipped : kSpread;
+      const uint32_t row = spread[p0] | spread[p1] << 1 | spread[p2] << 2 | spread[p3] << 3;
+      const size_t rowAt = size_t(line) * size_t(width) + size_t(x);
+      for (int32_t c = cFirst; c < cEnd; c++) {
+        const uint32_t v = row >> (4 * c) & 15;
+        if (!v) continue;
+        if (dither && dither[src * 8 + (hflip ? 7 - c : c)] < level) continue;
+        const size_t at = rowAt + size_t(c);
+        uint8_t* px = frame + 3 * at;
+        px[0] = colours[v][0];
+        px[1] = colours[v][1];
+        px[2] = colours[v][2];
+        if (prio) prio[at] = prioValue;
+        if (math) math[at] = mathValue;
+      }
+      continue;
+    }
     for (int32_t c = 0; c < 8; c++) {
       // Bit 7 is the tile's first column.
       const int32_t sc = hflip ? 7 - c : c, bit = 7 - sc;
@@ -69,6 +138,10 @@ const uint8_t* SheetTile(const uint8_t* sheet, int32_t sheetTiles, int32_t t) {
 }  // namespace
 
 QvBattleDrawState* QvBattleDrawStateGet() { return &g_state; }
+
+QvBattleDrawnBox* QvBattleDrawnBoxGet() { return &g_box; }
+
+void QvBattleDrawnBoxEmpty() { g_box = {kQvFrameMaxWidth, kQvFrameLines, -1, -1}; }
 
 int32_t QvBattleDrawCtxValid(const QvBattleContext* ctx) { return ctx && ctx->wram ? 1 : 0; }
 

@@ -22,6 +22,15 @@ struct QvBattleDrawState {
 };
 QvBattleDrawState* QvBattleDrawStateGet();
 
+// The box the blits may have plotted into since it was last emptied:
+// columns x0-x1 and lines y0-y1 of the frame, clipped to it (empty while
+// x0 > x1). The depth-ordered drawing finds a body's pixels inside it.
+struct QvBattleDrawnBox {
+  int32_t x0, y0, x1, y1;
+};
+QvBattleDrawnBox* QvBattleDrawnBoxGet();
+void QvBattleDrawnBoxEmpty();
+
 // 1 when ctx is a context the drawing may read (its work RAM is there).
 int32_t QvBattleDrawCtxValid(const QvBattleContext* ctx);
 

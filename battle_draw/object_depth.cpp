@@ -46,13 +46,20 @@ const QvBattleObjectCalls kBuilt = {
     QvBattleDrawShadow,       QvBattleDrawPopup,          QvBfxObjGfxImage,
 };
 QvBattleObjectCalls g_calls = kBuilt;
+// The drawing routines plot only through the sprite blits, so their pixels
+// lie in the blits' drawn box (the built ones do; a plugged-in table says so).
+int32_t g_blitsOnly = 1;
 
 const QvWram* g_intro = nullptr;
 int32_t g_transitionOnly = 0;
 uint8_t g_hiddenRun[kCmbs];
 char g_lastZ[128];
 int32_t g_lastZSet = 0;
+// The frame as it was before the body being drawn. With the blits' drawn
+// box it is kept as a mirror of g_mirrorOf through one call: only the box
+// drawn since the last body is copied again and compared.
 uint8_t g_aside[kLines * kCols * 3];
+const uint8_t* g_mirrorOf = nullptr;
 
 QvEnvSwitch g_swZ{"QV_BATTLE_ZTRACE"};
 
@@ -226,6 +233,15 @@ void DepthPlace(uint8_t* frame, const View& v, int32_t c) {
   if (g_calls.shadow) g_calls.shadow(frame, v.w, v.ctx, c);
 }
 
+// Copies the box's part of the frame `from` into `to` (both 256 columns).
+void Rows(uint8_t* to, const uint8_t* from, const QvBattleDrawnBox& b) {
+  if (b.x0 > b.x1) return;
+  for (int32_t y = b.y0; y <= b.y1; y++) {
+    const size_t at = (size_t(y) * kCols + size_t(b.x0)) * 3;
+    memcpy(to + at, from + at, size_t(b.x1 - b.x0 + 1) * 3);
+  }
+}
+
 // The body with its attached sprites and, when due, its damage popup.
 void Body(uint8_t* frame, const View& v, int32_t c) {
   const int32_t popupDue = v.ctx && v.ctx->dmgSlots[c].active && !g_transitionOnly;
@@ -236,7 +252,14 @@ void Body(uint8_t* frame, const View& v, int32_t c) {
   QvBattleDrawAttached(frame, v.ctx, c, 0);
   uint8_t* plane = p->priorityMap;
   const bool aside = plane && frame && p->frameWidth == kCols;
-  if (aside) memcpy(g_aside, frame, sizeof g_aside);
+  const bool boxed = aside && g_blitsOnly;
+  if (boxed && g_mirrorOf == frame) {
+    Rows(g_aside, frame, *QvBattleDrawnBoxGet());
+  } else if (aside) {
+    memcpy(g_aside, frame, sizeof g_aside);
+    g_mirrorOf = boxed ? frame : nullptr;
+  }
+  if (boxed) QvBattleDrawnBoxEmpty();
   if (!v.Hidden(c)) {
     st->current = c;
     st->pass = 2;
@@ -250,12 +273,15 @@ void Body(uint8_t* frame, const View& v, int32_t c) {
   if (aside && bodyPriority >= 0) {
     // Whatever the body's routines set, its pixels take the combatant's
     // priority; rows the body left alone are passed over whole.
-    for (int32_t y = 0; y < kLines; y++) {
-      const uint8_t* now = frame + size_t(y) * kCols * 3;
-      const uint8_t* was = g_aside + size_t(y) * kCols * 3;
-      if (memcmp(now, was, kCols * 3) == 0) continue;
-      for (int32_t x = 0; x < kCols; x++)
-        if (memcmp(now + 3 * x, was + 3 * x, 3) != 0) plane[y * kCols + x] = uint8_t(bodyPriority);
+    const QvBattleDrawnBox whole{0, 0, kCols - 1, kLines - 1};
+    const QvBattleDrawnBox& b = boxed ? *QvBattleDrawnBoxGet() : whole;
+    for (int32_t y = b.y0; y <= b.y1; y++) {
+      const uint8_t* now = frame + (size_t(y) * kCols + size_t(b.x0)) * 3;
+      const uint8_t* was = g_aside + (size_t(y) * kCols + size_t(b.x0)) * 3;
+      const int32_t n = b.x1 - b.x0 + 1;
+      if (memcmp(now, was, size_t(n) * 3) == 0) continue;
+      for (int32_t x = 0; x < n; x++)
+        if (memcmp(now + 3 * x, was + 3 * x, 3) != 0) plane[y * kCols + b.x0 + x] = uint8_t(bodyPriority);
     }
   }
   p->priority = bodyPriority;
@@ -269,7 +295,23 @@ void Body(uint8_t* frame, const View& v, int32_t c) {
 
 const QvBattleObjectCalls* QvBattleObjectCallsGet() { return &g_calls; }
 
-void QvBattleObjectCallsSet(const QvBattleObjectCalls* calls) { g_calls = calls ? *calls : kBuilt; }
+// 1 when each drawing routine of t is the built one.
+static int32_t AllBuilt(const QvBattleObjectCalls& t) {
+  return t.enemySprites == kBuilt.enemySprites && t.enemyDissolve == kBuilt.enemyDissolve &&
+         t.partySprites == kBuilt.partySprites && t.statusIcon == kBuilt.statusIcon &&
+         t.leadAttackPose == kBuilt.leadAttackPose && t.allyAttackPose == kBuilt.allyAttackPose &&
+         t.shadow == kBuilt.shadow && t.popup == kBuilt.popup;
+}
+
+void QvBattleObjectCallsSet(const QvBattleObjectCalls* calls) {
+  g_calls = calls ? *calls : kBuilt;
+  g_blitsOnly = AllBuilt(g_calls);
+}
+
+void QvBattleObjectCallsSetBlitsOnly(const QvBattleObjectCalls* calls) {
+  QvBattleObjectCallsSet(calls);
+  g_blitsOnly = 1;
+}
 
 void QvBattleDrawObjectsFrameSet(const QvWram* intro, int32_t transitionOnly) {
   g_intro = intro;
@@ -283,6 +325,7 @@ void QvBattleDrawObjects(uint8_t* frame, const QvWram* w, const QvBattleContext*
   v.valid = QvBattleDrawCtxValid(ctx);
   v.cw = v.valid ? ctx->wram : w;
   v.intro = g_intro;
+  g_mirrorOf = nullptr;  // the frame may have changed since the last call
   HiddenRuns(v);
 
   DepthList l{};
@@ -354,6 +397,7 @@ void QvBattleDrawObjectsTestReset() {
   g_lastZSet = 0;
   QvEnvForget(&g_swZ);
   g_calls = kBuilt;
+  g_blitsOnly = 1;
   g_intro = nullptr;
   g_transitionOnly = 0;
   QvBattleDrawState* st = QvBattleDrawStateGet();

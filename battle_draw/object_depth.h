@@ -40,8 +40,14 @@ struct QvBattleObjectCalls {
 // The calls in use.
 const QvBattleObjectCalls* QvBattleObjectCallsGet();
 // Copies the table (null puts the built routines back; a null entry draws
-// nothing).
+// nothing). A body's pixels are then found by comparing the whole frame
+// with a copy taken before it, unless every drawing routine is the built
+// one: those plot only through the sprite blits, and only the blits' drawn
+// box is compared.
 void QvBattleObjectCallsSet(const QvBattleObjectCalls* calls);
+// As QvBattleObjectCallsSet, for a table whose routines all plot through
+// the sprite blits (object_blits.h) and nothing else.
+void QvBattleObjectCallsSetBlitsOnly(const QvBattleObjectCalls* calls);
 
 // The attached sprites of combatant c (0-10) on one side of its body (after:
 // 1 the side drawn after it, 0 the side before), slots 7 down to 0.

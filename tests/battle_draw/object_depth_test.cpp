@@ -8,16 +8,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/battle_context.h"
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
+#include "battle/context_none.h"
+#include "battle_draw/combatant_sprites.h"
 #include "battle_draw/object_blits.h"
 #include "field/oam_build.h"
 #include "render/render_plot.h"
 #include "support/battle_objects_rig.h"
 #include "support/battle_rom_fixture.h"
+#include "support/enemy_sprite_rom.h"
 #include "support/synthetic_rom.h"
 #include "support/temp_files.h"
 
@@ -327,6 +332,96 @@ TEST(ObjectDepth, AMissingTileStopsItsBracketEntry) {
   rig.ctx->bracketShown = 0;
   QvBattleDrawBracket(rig.frame.data(), rig.wram.get(), rig.ctx.get());
   EXPECT_EQ(std::count(rig.frame.begin(), rig.frame.end(), uint8_t(0)), int64_t(rig.frame.size()));
+}
+
+}  // namespace
+
+// ---- Bodies drawn by the enemy sprites ----
+
+namespace {
+
+// Enemy 0 (combatant 3, priority 1) fills (88-103, 112-127); enemy 1
+// (combatant 4, priority 2), drawn after it, has only the first column of
+// each tile at (92, 120) and (100, 120), so its drawn box holds pixels of
+// enemy 0 that it leaves alone. Such a pixel keeps priority 1; the frame and
+// plane equal what the whole-frame comparison leaves.
+TEST(ObjectDepthBodies, PixelsInsideALaterBodysBoxThatItLeavesAloneKeepTheirPriority) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestSpriteLayout(rom, 0, 1);
+  const int32_t ids[2] = {20, 21};
+  const QvTestSpriteCell cells[2][1] = {{{{1, 2, 3, 4}, -8, -16}}, {{{5, 5, 5, 5}, -8, -16}}};
+  for (int32_t k = 0; k < 2; k++) {
+    QvTestSpriteSlot(rom, 3 + k, 8 + 32 * k, 1);
+    QvTestSpriteEnemy e{ids[k], 0x270000 + 0x1000 * k, 0x260000 + 0x1000 * k, std::vector<uint8_t>(32 * 16, 0), {}};
+    for (int32_t t = 1; t < 16; t++) {
+      const std::vector<uint8_t> tile = QvTestSpriteTile(t, t == 5);
+      memcpy(e.gfx.data() + 32 * t, tile.data(), 32);
+    }
+    for (int32_t i = 0; i < 12; i++) e.colours[i] = uint16_t((i + 1) * (k ? 0x0400 : 0x0021));
+    QvTestSpriteEnemyRom(rom, e);
+    QvTestSpriteFrame(rom, e.framesOff, 0, 1, cells[k]);
+  }
+  QvTestRomPut8(rom, 0x0CF77F, 0x80);  // no status looks
+  QvTestBattleRomInstall image(rom);
+
+  std::unique_ptr<QvWram> w = std::make_unique<QvWram>();
+  std::unique_ptr<QvBattleContext> ctx = std::make_unique<QvBattleContext>();
+  memset(w.get(), 0, sizeof *w);
+  memset(ctx.get(), 0, sizeof *ctx);
+  QvBattleNoneValues(ctx.get());
+  ctx->wram = w.get();
+  ctx->cmbPlaced = 1;
+  const uint8_t xs[2] = {96, 100}, ys[2] = {128, 136};
+  for (int32_t k = 0; k < 8; k++) {
+    const uint32_t rec = uint32_t(0x29BF + 12 * k);
+    if (k >= 2) {
+      QvBattleWr8(w.get(), rec + 6, 0xFF);
+      continue;
+    }
+    const int32_t c = 3 + k;
+    QvBattleWr8(w.get(), rec, uint8_t(xs[k] / 16));
+    QvBattleWr8(w.get(), rec + 1, uint8_t(ys[k] / 16));
+    QvBattleWr8(w.get(), rec + 2, uint8_t(xs[k] % 16));
+    QvBattleWr8(w.get(), rec + 3, uint8_t(ys[k] % 16));
+    QvBattleWr8(w.get(), uint32_t(0x5FAD + 128 * k), uint8_t(ids[k]));
+    QvBattleWr8(w.get(), uint32_t(0x990A + k), 1);
+    QvBattleWr8(w.get(), uint32_t(0x1D0C + c), xs[k]);
+    QvBattleWr8(w.get(), uint32_t(0x1D23 + c), ys[k]);
+    QvBattleWr8(w.get(), uint32_t(0x99B5 + c), uint8_t(0x10 * (k + 1)));
+    ctx->latch.present[c] = 1;
+  }
+
+  struct Drawn {
+    std::vector<uint8_t> frame = std::vector<uint8_t>(256 * 224 * 3, 0);
+    std::vector<uint8_t> plane = std::vector<uint8_t>(256 * 224, 0xFF);
+  };
+  const auto draw = [&](Drawn& d) {
+    QvRenderPlotReset();
+    QvBattleDrawObjectsTestReset();
+    QvBattleSpritesTestReset();
+    QvRenderPlotState()->priorityMap = d.plane.data();
+    QvBattleDrawObjects(d.frame.data(), w.get(), ctx.get());
+    QvRenderPlotState()->priorityMap = nullptr;
+  };
+  Drawn boxed, whole;
+  draw(boxed);
+  EXPECT_EQ(boxed.plane[122 * 256 + 95], 1);  // enemy 0's, inside enemy 1's box
+  EXPECT_EQ(boxed.plane[122 * 256 + 92], 2);
+  EXPECT_EQ(boxed.plane[125 * 256 + 100], 2);
+  EXPECT_EQ(boxed.plane[113 * 256 + 89], 1);
+  EXPECT_EQ(boxed.plane[130 * 256 + 95], 0xFF);
+  // A plugged-in routine is compared over the whole frame.
+  QvBattleObjectCalls calls = *QvBattleObjectCallsGet();
+  calls.enemySprites = [](uint8_t* frame, const QvWram* wr, const QvBattleContext* cx) {
+    QvBattleDrawEnemySprites(frame, wr, cx);
+  };
+  QvBattleObjectCallsSet(&calls);
+  draw(whole);
+  QvBattleObjectCallsSet(nullptr);
+  EXPECT_EQ(boxed.frame, whole.frame);
+  EXPECT_EQ(boxed.plane, whole.plane);
+  QvBattleSpritesTestReset();
+  QvRenderPlotReset();
 }
 
 }  // namespace
