@@ -36,8 +36,10 @@ uint16_t Record(const QvBattleAiState* st, int32_t c) {
   return uint16_t(QvRomByte(st->rom, st->romLen, off) | QvRomByte(st->rom, st->romLen, off + 1) << 8);
 }
 uint8_t RecByte(const QvBattleAiState* st, int32_t c, int32_t at) { return Rd(st, uint32_t(Record(st, c) + at)); }
+// One pointer lookup for both bytes (each still wraps at 16 bits).
 uint16_t RecWord(const QvBattleAiState* st, int32_t c, int32_t at) {
-  return uint16_t(RecByte(st, c, at) | RecByte(st, c, at + 1) << 8);
+  const uint32_t rec = Record(st, c);
+  return uint16_t(Rd(st, rec + uint32_t(at)) | Rd(st, rec + uint32_t(at) + 1) << 8);
 }
 
 int32_t Count(const QvBattleAiState* st) { return Rd(st, 0xAECB); }

@@ -5,6 +5,7 @@
 #include "battle/ai_targets.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "battle/ai_areas.h"
 #include "battle/battle_random.h"
@@ -81,9 +82,21 @@ void ProbeStart(QvWram* w, int32_t mask) {
 }
 
 // The present combatants from..to in order (the actor left out when asked).
+// The count is kept in a register and stored once, as the appends would
+// have left it.
 void Every(QvWram* w, int32_t from, int32_t to, int32_t skip) {
+  const uint8_t* present = QvWramBytes(w) + 0xAEFF;
+  const uint8_t start = QvBattleRd8(w, 0xAECB);
+  uint8_t n = start;
   for (int32_t c = from; c <= to; c++)
-    if (c != skip && Present(w, c)) Append(w, uint8_t(c));
+    if (c != skip && present[c] != 0xFF && n < 11) QvBattleWr8(w, 0xAECC + n++, uint32_t(c));
+  if (n != start) QvBattleWr8(w, 0xAECB, n);
+}
+
+// n bytes of v from off, noted for the census as single writes would be.
+void Fill(QvWram* w, uint32_t off, uint32_t n, uint8_t v) {
+  memset(QvWramBytes(w) + off, v, n);
+  QvWramWritten(kQvWramBase + off, int(n));
 }
 
 // One entry of the list drawn by the battle RNG when it holds two or more.
@@ -314,15 +327,16 @@ void QvBattleAiResolver(QvBattleAiState* st, int32_t code) {
 void QvBattleAiTargetResolve(QvBattleAiState* st, int32_t code) {
   QvWram* w = st->w;
   QvBattleAiResolver(st, code);
-  QvBattleCopy(w, 0xAD8E, 0xAECC, 11);
+  memcpy(QvWramBytes(w) + 0xAD8E, QvWramBytes(w) + 0xAECC, 11);  // apart: no overlap
+  QvWramWritten(kQvWramBase + 0xAD8E, 11);
   QvBattleWr8(w, 0xB2AE, QvBattleRd8(w, 0xAECC));
 }
 
 // C1/A07A: the target code under the next byte.
 void QvBattleAiTargetRead(QvBattleAiState* st) {
   QvWram* w = st->w;
-  QvBattleFill(w, 0xAECC, 11, 0xFF);
-  QvBattleFill(w, 0xAD8E, 11, 0xFF);
+  Fill(w, 0xAECC, 11, 0xFF);
+  Fill(w, 0xAD8E, 11, 0xFF);
   const uint16_t p = uint16_t(QvBattleRd16(w, 0xB1D2) + 1);
   QvBattleWr16(w, 0xB1D2, p);
   const uint8_t code = QvBattleAiByte(st, p);

@@ -120,10 +120,6 @@ QvBattleAiState QvBattleAiStateMake(QvBattleContext* ctx) {
   return st;
 }
 
-uint8_t QvBattleAiByte(const QvBattleAiState* st, uint16_t ptr) {
-  return QvRomByte(st->rom, st->romLen, kScriptBank | ptr);
-}
-
 uint16_t QvBattleAiScriptPtr(const QvBattleAiState* st, int32_t type) {
   const int32_t at = kScriptTable + 2 * (type & 0x7FFF);
   return uint16_t(QvRomByte(st->rom, st->romLen, at) | QvRomByte(st->rom, st->romLen, at + 1) << 8);

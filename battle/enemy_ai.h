@@ -5,6 +5,7 @@
 
 #include "battle/ai_state.h"
 #include "battle/battle_context.h"
+#include "data/rom_view.h"
 
 struct QvWram;
 
@@ -25,8 +26,10 @@ void QvBattleAiArm(QvBattleAiState* st);
 // the combatant's record holds its status bits.
 void QvBattleAiOverride(QvBattleAiState* st, int32_t slot);
 // The script byte at pointer ptr of bank CC (0x0C0000 OR ptr; 0 past the
-// image's end).
-uint8_t QvBattleAiByte(const QvBattleAiState* st, uint16_t ptr);
+// image's end). Inline: the scan reads every script byte through it.
+inline uint8_t QvBattleAiByte(const QvBattleAiState* st, uint16_t ptr) {
+  return QvRomByte(st->rom, st->romLen, 0x0C0000 | ptr);
+}
 // The script pointer of enemy type t (bank CC; pointer table 0x0C8B08).
 uint16_t QvBattleAiScriptPtr(const QvBattleAiState* st, int32_t type);
 // The first byte value at or after from (16-bit pointers of bank CC that
