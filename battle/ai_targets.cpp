@@ -85,12 +85,15 @@ void ProbeStart(QvWram* w, int32_t mask) {
 // The count is kept in a register and stored once, as the appends would
 // have left it.
 void Every(QvWram* w, int32_t from, int32_t to, int32_t skip) {
-  const uint8_t* present = QvWramBytes(w) + 0xAEFF;
-  const uint8_t start = QvBattleRd8(w, 0xAECB);
+  uint8_t* b = QvWramBytes(w);
+  const uint8_t start = b[0xAECB];
   uint8_t n = start;
   for (int32_t c = from; c <= to; c++)
-    if (c != skip && present[c] != 0xFF && n < 11) QvBattleWr8(w, 0xAECC + n++, uint32_t(c));
-  if (n != start) QvBattleWr8(w, 0xAECB, n);
+    if (c != skip && b[0xAEFF + c] != 0xFF && n < 11) b[0xAECC + n++] = uint8_t(c);
+  if (n == start) return;
+  b[0xAECB] = n;
+  QvWramWritten(kQvWramBase + 0xAECB, 1);
+  QvWramWritten(kQvWramBase + 0xAECC + start, n - start);
 }
 
 // n bytes of v from off, noted for the census as single writes would be.

@@ -5,6 +5,7 @@
 #include "battle/enemy_ai.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "battle/ai_actions.h"
 #include "battle/ai_conditions.h"
@@ -126,6 +127,15 @@ uint16_t QvBattleAiScriptPtr(const QvBattleAiState* st, int32_t type) {
 }
 
 uint16_t QvBattleAiSeek(const QvBattleAiState* st, uint16_t from, uint8_t value) {
+  // The whole bank inside the image and no excerpts: its bytes are the
+  // image's own, searched from `from` to the bank's end, then from its start.
+  if (!qvRomExcerptsOn && st->rom && st->romLen >= kScriptBank + 0x10000) {
+    const uint8_t* bank = st->rom + kScriptBank;
+    if (const void* hit = memchr(bank + from, value, 0x10000 - size_t(from)))
+      return uint16_t(static_cast<const uint8_t*>(hit) - bank);
+    if (const void* hit = memchr(bank, value, from)) return uint16_t(static_cast<const uint8_t*>(hit) - bank);
+    return from;
+  }
   uint16_t p = from;
   for (int32_t n = 0; n < 0x10000; n++, p++)
     if (QvBattleAiByte(st, p) == value) return p;
