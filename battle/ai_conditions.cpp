@@ -25,7 +25,7 @@ uint8_t Rd(const QvBattleAiState* st, uint32_t off) { return QvBattleRd8(st->w, 
 void Wr(QvBattleAiState* st, uint32_t off, uint32_t v) { QvBattleWr8(st->w, off & 0xFFFF, v); }
 
 uint16_t Cursor(const QvBattleAiState* st) { return QvBattleRd16(st->w, 0xB1D2); }
-void CursorSet(QvBattleAiState* st, uint32_t p) { QvBattleWr16(st->w, 0xB1D2, p & 0xFFFF); }
+void CursorSet(QvBattleAiState* st, uint32_t p) { QvBattleAiWr16(st->w, 0xB1D2, p & 0xFFFF); }
 
 void Fail(QvBattleAiState* st) { Wr(st, 0xAF24, 1); }
 
@@ -159,7 +159,7 @@ void ScratchByte(QvBattleAiState* st, uint16_t p) {
   const uint8_t value = QvBattleAiByte(st, uint16_t(p + 1)), at = QvBattleAiByte(st, uint16_t(p + 3));
   CursorSet(st, uint16_t(p + 1));
   QvBattleAiTargetRead(st);
-  QvBattleWr16(st->w, 0x000A, (QvBattleRd16(st->w, 0x000A) & 0xFF00) | at);
+  QvBattleAiWr16(st->w, 0x000A, (QvBattleRd16(st->w, 0x000A) & 0xFF00) | at);
   int32_t i = 0;
   for (int32_t n = 0; n < Count(st); n++) {
     if (Rd(st, QvBattleRd16(st->w, 0x000A)) == value) {
@@ -326,7 +326,7 @@ void QvBattleAiCond(QvBattleAiState* st, int32_t op) {
     }
     case 9: QvBattleAiTargetRead(st); FirstByte(st, b2, b3, true); return;
     case 11:
-      QvBattleWr16(w, 0x000A, 0);
+      QvBattleAiWr16(w, 0x000A, 0);
       QvBattleAiTargetRead(st);
       FirstByte(st, b2, b3, false);
       return;

@@ -136,7 +136,7 @@ int32_t QvBattleAiTargetProbe(QvWram* w, const uint8_t* rom, int32_t romLen, int
 
 void QvBattleAiTargetParty(QvWram* w, const uint8_t* rom, int32_t romLen, int32_t code, int32_t offset,
                            int32_t mask) {
-  if (code >= 9 && code <= 13) QvBattleWr16(w, 0xAEC9, 0);
+  if (code >= 9 && code <= 13) QvBattleAiWr16(w, 0xAEC9, 0);
   ProbeStart(w, mask);
   for (int32_t seat = 0; seat < 3; seat++) ProbeAt(w, rom, romLen, seat, 2 * seat, offset);
 }
@@ -151,12 +151,12 @@ void QvBattleAiTargetEnemies(QvWram* w, const uint8_t* rom, int32_t romLen, int3
   uint16_t used[11] = {};
   int32_t result[11];
   for (int32_t c = 0; c < 11; c++) result[c] = -1;
-  QvBattleWr16(w, 0x000E, 6);
+  QvBattleAiWr16(w, 0x000E, 6);
   for (int32_t c = 3; c <= 10; c++) {
     uint16_t off = QvBattleRd16(w, 0x000E);
     if (code == 31 && c >= 5 && result[c - 2] >= 0) off = uint16_t(((used[c - 2] & 0xFF00) | result[c - 2]) + 2);
     used[c] = off;
-    QvBattleWr16(w, 0x000E, uint16_t(off + 2));
+    QvBattleAiWr16(w, 0x000E, uint16_t(off + 2));
     if (skipActor && c == actor) continue;
     result[c] = ProbeAt(w, rom, romLen, c, off, offset);
     if (code == 31) QvBattleWr8(w, 0x000E, uint32_t(result[c]));
@@ -341,7 +341,7 @@ void QvBattleAiTargetRead(QvBattleAiState* st) {
   Fill(w, 0xAECC, 11, 0xFF);
   Fill(w, 0xAD8E, 11, 0xFF);
   const uint16_t p = uint16_t(QvBattleRd16(w, 0xB1D2) + 1);
-  QvBattleWr16(w, 0xB1D2, p);
+  QvBattleAiWr16(w, 0xB1D2, p);
   const uint8_t code = QvBattleAiByte(st, p);
   if (code & 0x80) {
     const uint8_t kept = QvBattleRd8(w, 0xAED8);
