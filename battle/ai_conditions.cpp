@@ -25,19 +25,38 @@ uint8_t Rd(const QvBattleAiState* st, uint32_t off) { return QvBattleRd8(st->w, 
 void Wr(QvBattleAiState* st, uint32_t off, uint32_t v) { QvBattleWr8(st->w, off & 0xFFFF, v); }
 
 uint16_t Cursor(const QvBattleAiState* st) { return QvBattleRd16(st->w, 0xB1D2); }
-void CursorSet(QvBattleAiState* st, uint32_t p) { QvBattleWr16(st->w, 0xB1D2, p & 0xFFFF); }
+void CursorSet(QvBattleAiState* st, uint32_t p) { QvBattleAiWr16(st->w, 0xB1D2, p & 0xFFFF); }
 
 void Fail(QvBattleAiState* st) { Wr(st, 0xAF24, 1); }
 
 // The record of combatant c (low 4 bits of a candidate entry) as the ROM's
-// pointer table gives it.
-uint16_t Record(const QvBattleAiState* st, int32_t c) {
+// pointer table gives it. Out of line: the walks inline only the direct read.
+[[gnu::noinline]] uint16_t Record(const QvBattleAiState* st, int32_t c) {
   const int32_t off = kCmbPointers + 2 * (c & 0x0F);
   return uint16_t(QvRomByte(st->rom, st->romLen, off) | QvRomByte(st->rom, st->romLen, off + 1) << 8);
 }
-uint8_t RecByte(const QvBattleAiState* st, int32_t c, int32_t at) { return Rd(st, uint32_t(Record(st, c) + at)); }
-uint16_t RecWord(const QvBattleAiState* st, int32_t c, int32_t at) {
-  return uint16_t(RecByte(st, c, at) | RecByte(st, c, at + 1) << 8);
+// The pointer table read once for a walk over the candidates: the image's
+// own bytes when the table lies inside it and no excerpts are loaded, else
+// each pointer through the guarded reader.
+struct Records {
+  const QvBattleAiState* st;
+  const uint8_t* table;
+};
+Records RecordsOf(const QvBattleAiState* st) {
+  const int direct = !qvRomExcerptsOn && st->rom && kCmbPointers + 32 <= st->romLen;
+  return Records{st, direct ? st->rom + kCmbPointers : nullptr};
+}
+[[gnu::always_inline]] inline uint16_t Record(const Records& r, int32_t c) {
+  if (!r.table) return Record(r.st, c);
+  const int32_t k = 2 * (c & 0x0F);
+  return uint16_t(r.table[k] | r.table[k + 1] << 8);
+}
+[[gnu::always_inline]] inline uint8_t RecByte(const Records& r, int32_t c, int32_t at) {
+  return Rd(r.st, uint32_t(Record(r, c) + at));
+}
+[[gnu::always_inline]] inline uint16_t RecWord(const Records& r, int32_t c, int32_t at) {
+  const uint32_t rec = Record(r, c);
+  return uint16_t(Rd(r.st, rec + uint32_t(at)) | Rd(r.st, rec + uint32_t(at) + 1) << 8);
 }
 
 int32_t Count(const QvBattleAiState* st) { return Rd(st, 0xAECB); }
@@ -122,8 +141,9 @@ void PlaceEach(QvBattleAiState* st, int32_t kind, uint8_t sense) {
 // Conditions 9 and 11: the first candidate whose record byte passes ends
 // the walk with the pick over the unmarked list.
 void FirstByte(QvBattleAiState* st, uint8_t at, uint8_t value, bool atLeast) {
+  const Records r = RecordsOf(st);
   for (int32_t i = 0; i < Walk(st); i++) {
-    const uint8_t v = RecByte(st, Cand(st, i), at);
+    const uint8_t v = RecByte(r, Cand(st, i), at);
     if (atLeast ? v >= value : v <= value) {
       PickKeepArm(st);
       return;
@@ -139,7 +159,7 @@ void ScratchByte(QvBattleAiState* st, uint16_t p) {
   const uint8_t value = QvBattleAiByte(st, uint16_t(p + 1)), at = QvBattleAiByte(st, uint16_t(p + 3));
   CursorSet(st, uint16_t(p + 1));
   QvBattleAiTargetRead(st);
-  QvBattleWr16(st->w, 0x000A, (QvBattleRd16(st->w, 0x000A) & 0xFF00) | at);
+  QvBattleAiWr16(st->w, 0x000A, (QvBattleRd16(st->w, 0x000A) & 0xFF00) | at);
   int32_t i = 0;
   for (int32_t n = 0; n < Count(st); n++) {
     if (Rd(st, QvBattleRd16(st->w, 0x000A)) == value) {
@@ -239,17 +259,19 @@ void QvBattleAiCond(QvBattleAiState* st, int32_t op) {
     case 0:
     case 22:
     case 25: QvBattleAiArm(st); return;
-    case 1:
+    case 1: {
       QvBattleAiTargetRead(st);
       if (Count(st) == 0) return;
       MarksStart(st);
+      const Records r = RecordsOf(st);
       for (int32_t i = 0; i < Walk(st); i++) {
         const uint8_t c = Cand(st, i);
-        if (!(RecByte(st, c, 0x1E) & 0x80) && RecWord(st, c, 3) <= RecWord(st, c, 5) >> 1) Mark(st, i);
+        if (!(RecByte(r, c, 0x1E) & 0x80) && RecWord(r, c, 3) <= RecWord(r, c, 5) >> 1) Mark(st, i);
       }
       MarksEnd(st);
       PickKeepArm(st);
       return;
+    }
     case 2: {
       QvBattleFill(w, 0xAECC, 11, 0xFF);
       QvBattleAiResolver(st, b1 ? 22 : 1);
@@ -289,18 +311,22 @@ void QvBattleAiCond(QvBattleAiState* st, int32_t op) {
       return;
     }
     case 7: Hold(st, b2 == 1 ? Rd(st, 0xB320 + s) <= b1 : Rd(st, 0xB320 + s) >= b1); return;
-    case 8:
+    case 8: {
       QvBattleAiTargetRead(st);
       MarksStart(st);
-      for (int32_t i = 0; i < Walk(st); i++)
-        if (RecWord(st, Cand(st, i), 3) <= (b3 << 8 | b2)) Mark(st, i);
+      // A mark writes the entry and $0009, never the count: the walk's length holds.
+      const Records r = RecordsOf(st);
+      const int32_t walk = Walk(st);
+      for (int32_t i = 0; i < walk; i++)
+        if (RecWord(r, Cand(st, i), 3) <= (b3 << 8 | b2)) Mark(st, i);
       MarksEnd(st);
       PickKeepArm(st);
       Wr(st, 0x0009, 0);
       return;
+    }
     case 9: QvBattleAiTargetRead(st); FirstByte(st, b2, b3, true); return;
     case 11:
-      QvBattleWr16(w, 0x000A, 0);
+      QvBattleAiWr16(w, 0x000A, 0);
       QvBattleAiTargetRead(st);
       FirstByte(st, b2, b3, false);
       return;
@@ -312,7 +338,7 @@ void QvBattleAiCond(QvBattleAiState* st, int32_t op) {
         for (int32_t i = 0; i < Walk(st) && taken < 0; i++)
           if (Cand(st, i) == Rd(st, 0xB23A + k)) taken = Cand(st, i);
       if (taken < 0) return Fail(st);
-      Hold(st, (RecByte(st, taken, b2) & b3) != 0);
+      Hold(st, (RecByte(RecordsOf(st), taken, b2) & b3) != 0);
       return;
     }
     case 12:

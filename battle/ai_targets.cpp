@@ -5,6 +5,7 @@
 #include "battle/ai_targets.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "battle/ai_areas.h"
 #include "battle/battle_random.h"
@@ -81,9 +82,24 @@ void ProbeStart(QvWram* w, int32_t mask) {
 }
 
 // The present combatants from..to in order (the actor left out when asked).
+// The count is kept in a register and stored once, as the appends would
+// have left it.
 void Every(QvWram* w, int32_t from, int32_t to, int32_t skip) {
+  uint8_t* b = QvWramBytes(w);
+  const uint8_t start = b[0xAECB];
+  uint8_t n = start;
   for (int32_t c = from; c <= to; c++)
-    if (c != skip && Present(w, c)) Append(w, uint8_t(c));
+    if (c != skip && b[0xAEFF + c] != 0xFF && n < 11) b[0xAECC + n++] = uint8_t(c);
+  if (n == start) return;
+  b[0xAECB] = n;
+  QvWramWritten(kQvWramBase + 0xAECB, 1);
+  QvWramWritten(kQvWramBase + 0xAECC + start, n - start);
+}
+
+// n bytes of v from off, noted for the census as single writes would be.
+void Fill(QvWram* w, uint32_t off, uint32_t n, uint8_t v) {
+  memset(QvWramBytes(w) + off, v, n);
+  QvWramWritten(kQvWramBase + off, int(n));
 }
 
 // One entry of the list drawn by the battle RNG when it holds two or more.
@@ -120,7 +136,7 @@ int32_t QvBattleAiTargetProbe(QvWram* w, const uint8_t* rom, int32_t romLen, int
 
 void QvBattleAiTargetParty(QvWram* w, const uint8_t* rom, int32_t romLen, int32_t code, int32_t offset,
                            int32_t mask) {
-  if (code >= 9 && code <= 13) QvBattleWr16(w, 0xAEC9, 0);
+  if (code >= 9 && code <= 13) QvBattleAiWr16(w, 0xAEC9, 0);
   ProbeStart(w, mask);
   for (int32_t seat = 0; seat < 3; seat++) ProbeAt(w, rom, romLen, seat, 2 * seat, offset);
 }
@@ -135,12 +151,12 @@ void QvBattleAiTargetEnemies(QvWram* w, const uint8_t* rom, int32_t romLen, int3
   uint16_t used[11] = {};
   int32_t result[11];
   for (int32_t c = 0; c < 11; c++) result[c] = -1;
-  QvBattleWr16(w, 0x000E, 6);
+  QvBattleAiWr16(w, 0x000E, 6);
   for (int32_t c = 3; c <= 10; c++) {
     uint16_t off = QvBattleRd16(w, 0x000E);
     if (code == 31 && c >= 5 && result[c - 2] >= 0) off = uint16_t(((used[c - 2] & 0xFF00) | result[c - 2]) + 2);
     used[c] = off;
-    QvBattleWr16(w, 0x000E, uint16_t(off + 2));
+    QvBattleAiWr16(w, 0x000E, uint16_t(off + 2));
     if (skipActor && c == actor) continue;
     result[c] = ProbeAt(w, rom, romLen, c, off, offset);
     if (code == 31) QvBattleWr8(w, 0x000E, uint32_t(result[c]));
@@ -314,17 +330,18 @@ void QvBattleAiResolver(QvBattleAiState* st, int32_t code) {
 void QvBattleAiTargetResolve(QvBattleAiState* st, int32_t code) {
   QvWram* w = st->w;
   QvBattleAiResolver(st, code);
-  QvBattleCopy(w, 0xAD8E, 0xAECC, 11);
+  memcpy(QvWramBytes(w) + 0xAD8E, QvWramBytes(w) + 0xAECC, 11);  // apart: no overlap
+  QvWramWritten(kQvWramBase + 0xAD8E, 11);
   QvBattleWr8(w, 0xB2AE, QvBattleRd8(w, 0xAECC));
 }
 
 // C1/A07A: the target code under the next byte.
 void QvBattleAiTargetRead(QvBattleAiState* st) {
   QvWram* w = st->w;
-  QvBattleFill(w, 0xAECC, 11, 0xFF);
-  QvBattleFill(w, 0xAD8E, 11, 0xFF);
+  Fill(w, 0xAECC, 11, 0xFF);
+  Fill(w, 0xAD8E, 11, 0xFF);
   const uint16_t p = uint16_t(QvBattleRd16(w, 0xB1D2) + 1);
-  QvBattleWr16(w, 0xB1D2, p);
+  QvBattleAiWr16(w, 0xB1D2, p);
   const uint8_t code = QvBattleAiByte(st, p);
   if (code & 0x80) {
     const uint8_t kept = QvBattleRd8(w, 0xAED8);

@@ -5,6 +5,7 @@
 #include "battle/enemy_ai.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "battle/ai_actions.h"
 #include "battle/ai_conditions.h"
@@ -33,9 +34,9 @@ uint16_t Cursor(const QvWram* w) { return QvBattleRd16(w, 0xB1D2); }
 void ListRestart(QvWram* w, uint32_t s) {
   const uint16_t first = QvBattleRd16(w, 0xB273);
   QvBattleWr8(w, 0xB26B + s, QvBattleRd8(w, 0xB263 + s));
-  QvBattleWr16(w, 0xB1D4 + 2 * s, first);
-  QvBattleWr16(w, 0xB1E4 + 2 * s, first);
-  QvBattleWr16(w, 0xB1D2, first);
+  QvBattleAiWr16(w, 0xB1D4 + 2 * s, first);
+  QvBattleAiWr16(w, 0xB1E4 + 2 * s, first);
+  QvBattleAiWr16(w, 0xB1D2, first);
 }
 
 // The same block as before: the list resumes at the slot's action pointer
@@ -44,10 +45,10 @@ void ListRestart(QvWram* w, uint32_t s) {
 void ListResume(const QvBattleAiState* st, uint32_t s) {
   QvWram* w = st->w;
   const uint16_t first = QvBattleRd16(w, 0xB273);
-  if (QvBattleAiByte(st, first) == 4) QvBattleWr16(w, 0xB1D4 + 2 * s, first);
+  if (QvBattleAiByte(st, first) == 4) QvBattleAiWr16(w, 0xB1D4 + 2 * s, first);
   const uint16_t at = QvBattleRd16(w, 0xB1D4 + 2 * s);
-  QvBattleWr16(w, 0xB1E4 + 2 * s, at);
-  QvBattleWr16(w, 0xB1D2, at);
+  QvBattleAiWr16(w, 0xB1E4 + 2 * s, at);
+  QvBattleAiWr16(w, 0xB1D2, at);
   if (QvBattleAiByte(st, at) & 0x80) ListRestart(w, s);
 }
 
@@ -56,9 +57,9 @@ void Decide(QvBattleAiState* st, int32_t type, uint32_t s) {
   QvWram* w = st->w;
   const uint16_t script = QvBattleAiScriptPtr(st, type);
   if ((kScriptBank | script) >= st->romLen) return;  // a script off the image: no decision
-  QvBattleWr16(w, 0xB1D2, script);
-  QvBattleWr16(w, 0xB1D0, script);
-  QvBattleWr16(w, 0x000A, 0);
+  QvBattleAiWr16(w, 0xB1D2, script);
+  QvBattleAiWr16(w, 0xB1D0, script);
+  QvBattleAiWr16(w, 0x000A, 0);
   for (int32_t block = 0; block < kBlocksPerScan; block++) {
     QvBattleWr8(w, 0xAF24, 0);
     const uint16_t start = QvBattleRd16(w, 0xB1D0);
@@ -69,7 +70,7 @@ void Decide(QvBattleAiState* st, int32_t type, uint32_t s) {
     QvBattleWr8(w, 0xB239, op);
     QvBattleAiCond(st, op);
     if (QvBattleRd8(w, 0xB1CF) != 0) {
-      QvBattleWr16(w, 0xB1D2, uint16_t(QvBattleRd16(w, 0xB1D0) + 4));
+      QvBattleAiWr16(w, 0xB1D2, uint16_t(QvBattleRd16(w, 0xB1D0) + 4));
       op = QvBattleAiByte(st, Cursor(w));
       QvBattleWr8(w, 0xB239, op);
       QvBattleAiCond(st, op);
@@ -81,15 +82,15 @@ void Decide(QvBattleAiState* st, int32_t type, uint32_t s) {
     QvBattleWr8(w, 0xB242 + s, 0xFF);
     if (verdict == 1) {
       QvBattleWr8(w, 0xB1CF, 0);
-      QvBattleWr16(w, 0xB1D2, QvBattleAiSeek(st, uint16_t(Cursor(w) + 1), 0xFE));
+      QvBattleAiWr16(w, 0xB1D2, QvBattleAiSeek(st, uint16_t(Cursor(w) + 1), 0xFE));
     }
     QvBattleWr8(w, 0xB2C0, 0);
     const uint16_t end = QvBattleAiSeek(st, uint16_t(Cursor(w) + 1), 0xFE);
     if (QvBattleAiByte(st, end) != 0xFE) break;  // no list end in the whole bank
     const uint16_t next = uint16_t(end + 1);
-    QvBattleWr16(w, 0xB1D2, next);
+    QvBattleAiWr16(w, 0xB1D2, next);
     if (QvBattleAiByte(st, next) == 0xFF) break;
-    QvBattleWr16(w, 0xB1D0, next);
+    QvBattleAiWr16(w, 0xB1D0, next);
     QvBattleWr8(w, 0xB263 + s, uint8_t(QvBattleRd8(w, 0xB263 + s) + 1));
   }
   QvBattleWr8(w, 0xB263 + s, 0);
@@ -120,16 +121,21 @@ QvBattleAiState QvBattleAiStateMake(QvBattleContext* ctx) {
   return st;
 }
 
-uint8_t QvBattleAiByte(const QvBattleAiState* st, uint16_t ptr) {
-  return QvRomByte(st->rom, st->romLen, kScriptBank | ptr);
-}
-
 uint16_t QvBattleAiScriptPtr(const QvBattleAiState* st, int32_t type) {
   const int32_t at = kScriptTable + 2 * (type & 0x7FFF);
   return uint16_t(QvRomByte(st->rom, st->romLen, at) | QvRomByte(st->rom, st->romLen, at + 1) << 8);
 }
 
 uint16_t QvBattleAiSeek(const QvBattleAiState* st, uint16_t from, uint8_t value) {
+  // The whole bank inside the image and no excerpts: its bytes are the
+  // image's own, searched from `from` to the bank's end, then from its start.
+  if (!qvRomExcerptsOn && st->rom && st->romLen >= kScriptBank + 0x10000) {
+    const uint8_t* bank = st->rom + kScriptBank;
+    if (const void* hit = memchr(bank + from, value, 0x10000 - size_t(from)))
+      return uint16_t(static_cast<const uint8_t*>(hit) - bank);
+    if (const void* hit = memchr(bank, value, from)) return uint16_t(static_cast<const uint8_t*>(hit) - bank);
+    return from;
+  }
   uint16_t p = from;
   for (int32_t n = 0; n < 0x10000; n++, p++)
     if (QvBattleAiByte(st, p) == value) return p;
@@ -141,19 +147,19 @@ void QvBattleAiStep(QvBattleAiState* st, int32_t slot) {
   const uint32_t at = 0xB1D4 + 2 * uint32_t(slot);
   const uint16_t p = QvBattleRd16(st->w, at);
   const uint8_t len = QvRomByte(st->rom, st->romLen, kActionLengths + QvBattleAiByte(st, p));
-  QvBattleWr16(st->w, at, uint16_t(p + len));
+  QvBattleAiWr16(st->w, at, uint16_t(p + len));
 }
 
 // C1/8BF6: a combatant held by a status decides by a fixed script.
 void QvBattleAiOverride(QvBattleAiState* st, int32_t slot) {
   QvWram* w = st->w;
   const uint32_t off = 128u * uint32_t(slot + 3);
-  QvBattleWr16(w, 0x002C, off);  // the battle multiply's product
+  QvBattleAiWr16(w, 0x002C, off);  // the battle multiply's product
   const uint32_t rec = 0x5E2D + off;
   if ((QvBattleRd8(w, rec + 0x26) | QvBattleRd8(w, rec + 0x21)) & 0x80)
-    QvBattleWr16(w, 0xB1D2, kStatusScriptHeld);
+    QvBattleAiWr16(w, 0xB1D2, kStatusScriptHeld);
   else if ((QvBattleRd8(w, rec + 0x1E) & 0x04) && !(QvBattleRd8(w, rec + 0x23) & 0x04))
-    QvBattleWr16(w, 0xB1D2, kStatusScriptSlow);
+    QvBattleAiWr16(w, 0xB1D2, kStatusScriptSlow);
 }
 
 // C1/8C6A: a condition that holds arms its block.
@@ -163,8 +169,8 @@ void QvBattleAiArm(QvBattleAiState* st) {
   QvBattleWr8(w, 0xB242 + s, QvBattleRd8(w, 0xB239));
   if (QvBattleRd8(w, 0xB1CF) == 0x80) return;  // the second condition decides
   const uint16_t end = QvBattleAiSeek(st, Cursor(w), 0xFE);
-  QvBattleWr16(w, 0xB273, uint16_t(end + 1));
-  if (QvBattleRd8(w, 0xB2C0)) QvBattleWr16(w, 0xB1D2, QvBattleRd16(w, 0xB273));
+  QvBattleAiWr16(w, 0xB273, uint16_t(end + 1));
+  if (QvBattleRd8(w, 0xB2C0)) QvBattleAiWr16(w, 0xB1D2, QvBattleRd16(w, 0xB273));
   else if (QvBattleRd8(w, 0xB263 + s) != QvBattleRd8(w, 0xB26B + s)) ListRestart(w, s);
   else ListResume(st, s);
   for (int32_t branch = 0;; branch++) {
@@ -172,7 +178,7 @@ void QvBattleAiArm(QvBattleAiState* st) {
     QvBattleWr8(w, 0xAEE3, op);
     if (op & 0x80) return;
     if (!QvBattleAiEvalOp(st, op) || branch >= kBranchesPerArm) break;
-    QvBattleWr16(w, 0xB1D4 + 2 * s, QvBattleRd16(w, 0xB273));  // on the branch taken
+    QvBattleAiWr16(w, 0xB1D4 + 2 * s, QvBattleRd16(w, 0xB273));  // on the branch taken
     ListResume(st, s);
   }
   QvBattleWr8(w, 0xB2B6 + s, 1);
@@ -231,7 +237,7 @@ int32_t QvBattleAiTurn(QvBattleContext* ctx, int32_t slot, int32_t* target) {
   }
   if ((kScriptBank | p) >= st.romLen) goto done;
   {
-    QvBattleWr16(w, 0xB1D2, p);
+    QvBattleAiWr16(w, 0xB1D2, p);
     const uint8_t op = QvBattleAiByte(&st, p);
     QvBattleWr8(w, 0xAEE3, op);
     if (op & 0x80) goto done;

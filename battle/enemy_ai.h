@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "battle/ai_state.h"
 #include "battle/battle_context.h"
+#include "battle/battle_wram.h"
+#include "data/rom_view.h"
 
 struct QvWram;
 
@@ -24,9 +27,19 @@ void QvBattleAiArm(QvBattleAiState* st);
 // The status override of slot 0-7: $B1D2 becomes a fixed status script while
 // the combatant's record holds its status bits.
 void QvBattleAiOverride(QvBattleAiState* st, int32_t slot);
+// A 16-bit variable stored at once, not byte by byte: the scan reads its
+// pointers back as words at once, which two byte stores would stall.
+inline void QvBattleAiWr16(QvWram* w, uint32_t off, uint32_t v) {
+  if (off + 1 >= kQvWramSize) return QvBattleWr16(w, off, v);
+  const uint8_t le[2] = {uint8_t(v), uint8_t(v >> 8)};
+  memcpy(QvWramBytes(w) + off, le, 2);
+  QvWramWritten(kQvWramBase + off, 2);
+}
 // The script byte at pointer ptr of bank CC (0x0C0000 OR ptr; 0 past the
-// image's end).
-uint8_t QvBattleAiByte(const QvBattleAiState* st, uint16_t ptr);
+// image's end). Inline: the scan reads every script byte through it.
+inline uint8_t QvBattleAiByte(const QvBattleAiState* st, uint16_t ptr) {
+  return QvRomByte(st->rom, st->romLen, 0x0C0000 | ptr);
+}
 // The script pointer of enemy type t (bank CC; pointer table 0x0C8B08).
 uint16_t QvBattleAiScriptPtr(const QvBattleAiState* st, int32_t type);
 // The first byte value at or after from (16-bit pointers of bank CC that
