@@ -589,8 +589,16 @@ TEST_F(PartySprites, TheLadderPoseComesFirst) {
 }
 
 TEST_F(PartySprites, AnEmptySeatOrASeatWithoutPoseIsSkipped) {
-  Set(0x9907 + 2, 0xFF);  // class 3, and the stance cell stands in
+  // Class 5 (status bit 0), whose pose table byte is $FF: no pose.
+  QvTestRomPutBlock(rom, 0x0CF77F, {0x00, 0x01, 0x80, 0x05, 0x80});
+  Set(0x5E2D + 256 + 0x1D, 0x01);
+  QvTestRomPut8(rom, 0x244000 + 0x10 + 20, 0xFF);
+  Set(0x9907 + 2, 0xFF);
   EXPECT_EQ(Owner(), "none");
+  // Class 3: the stance cell, entry 1 of the ROM's frame sequence at facing 1.
+  Set(0x5E2D + 256 + 0x1D, 0x00);
+  QvTestRomPut8(rom, 0x244000 + 0x10 + 13, 0x3A);
+  EXPECT_EQ(Owner(), "3A stance");
   Set(0x2982, 0x82);
   Set(0x9907 + 2, 0x44);
   EXPECT_EQ(Owner(), "none");
@@ -746,12 +754,12 @@ TEST_F(AttackPoses, TheAllyAttackPoseByFrame) {
     }
   }
   // Melee ($9877 = 3): the frame picks the row; outside 24-76 the stance
-  // cell (standing in: none).
+  // cell (entry 1 of the ROM's frame sequence, 12 on in the facing's row).
   Set(0x9877, 3);
   struct Melee {
     int32_t rel, pose;
   } melee[] = {{24, 0x40 + 24}, {26, 0x40 + 24}, {27, 0x40 + 42}, {42, 0x40 + (201 & 0x3F)},
-               {52, 0x40 + (202 & 0x3F)}, {72, 0x40 + 56}, {76, 0x40 + 56}, {23, -1}, {77, -1}};
+               {52, 0x40 + (202 & 0x3F)}, {72, 0x40 + 56}, {76, 0x40 + 56}, {23, 0x40 + 13}, {77, 0x40 + 13}};
   for (const Melee& m : melee) {
     ctx->frame = ctx->actionStart + m.rel;
     int32_t x = 0, y = 0;
