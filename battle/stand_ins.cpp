@@ -35,7 +35,6 @@
 #include "battle/tech_effects.h"
 #include "battle/hud_windows.h"
 #include "battle/hud_messages.h"
-#include "battle/self_checks.h"
 #include "battle/enemy_ai.h"
 #include "battle/turn_end.h"
 #include "battle/asc_arm.h"
@@ -324,19 +323,6 @@ void QvBattleHudMsgRender(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleHudMsgPost);
 void QvBattleHudMsgPost(QvBattleContext* /*ctx*/, int32_t /*value*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleHudMsgPost);
-}
-
-// ---- self checks ----
-QV_BATTLE_STAND_IN(QvBattleAnimengCheck);
-int32_t QvBattleAnimengCheck() {
-  QvBattleStandInSay(&qvStandIn_QvBattleAnimengCheck);
-  return 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleEnemyStageCheck);
-int32_t QvBattleEnemyStageCheck() {
-  QvBattleStandInSay(&qvStandIn_QvBattleEnemyStageCheck);
-  return 1;
 }
 
 // ---- turn end and the command scheduler: what they call in families not built yet ----
