@@ -35,7 +35,6 @@
 #include "battle/tech_effects.h"
 #include "battle/hud_windows.h"
 #include "battle/hud_messages.h"
-#include "battle/self_checks.h"
 #include "battle/enemy_ai.h"
 #include "battle/turn_end.h"
 #include "battle/asc_arm.h"
@@ -217,19 +216,6 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBfxLineStateKeep);
 void QvBfxLineStateKeep(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxLineStateKeep);
-}
-
-// ---- self checks ----
-QV_BATTLE_STAND_IN(QvBattleAnimengCheck);
-int32_t QvBattleAnimengCheck() {
-  QvBattleStandInSay(&qvStandIn_QvBattleAnimengCheck);
-  return 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleEnemyStageCheck);
-int32_t QvBattleEnemyStageCheck() {
-  QvBattleStandInSay(&qvStandIn_QvBattleEnemyStageCheck);
-  return 1;
 }
 
 // ---- turn end and the command scheduler: what they call in families not built yet ----

@@ -9,6 +9,7 @@
 
 #include "base/env_switch.h"
 #include "base/le.h"
+#include "battle_draw/self_checks.h"
 #include "data/asset_container.h"
 #include "field/field_scene.h"
 #include "field/field_state.h"
@@ -35,7 +36,7 @@ static QvEnvSwitch g_swDumpMapCopy{"QV_DUMPMAP_COPY"};
 static QvEnvSwitch* const g_switches[] = {&g_swRenderWram, &g_swRenderSetAct, &g_swSpriteProbe, &g_swDumpMap,
                                           &g_swDumpMapCopy};
 
-enum Said { kSaidDesc, kSaidAnimeng, kSaidEnemyStage, kSaidRender, kSaidHud, kSaidCount };
+enum Said { kSaidDesc, kSaidRender, kSaidHud, kSaidCount };
 static uint8_t g_said[kSaidCount];
 
 static constexpr int32_t kCaptureSize = 131072;
@@ -124,14 +125,12 @@ int QvRunDescTest(QvRun* run) {
 
 int QvRunAnimengCheck() {
   if (g_services.animengCheck) return g_services.animengCheck(g_services.user);
-  QvRunNotPorted(&g_said[kSaidAnimeng], "the self-check (QV_ANIMENG_SELFCHECK) does not run");
-  return 1;
+  return QvBattleAnimengCheck();
 }
 
 int QvRunEnemyStageCheck() {
   if (g_services.enemyStageCheck) return g_services.enemyStageCheck(g_services.user);
-  QvRunNotPorted(&g_said[kSaidEnemyStage], "the self-check (QV_ENEMY_STAGE_SELFCHECK) does not run");
-  return 1;
+  return QvBattleEnemyStageCheck();
 }
 
 // ---- Battle render test ----

@@ -45,7 +45,8 @@ int QvRunSpriteTest(QvRun* run);
 // "--desctest": one line an item and the count line; 0, or 1 without the
 // description routine.
 int QvRunDescTest(QvRun* run);
-// The self-checks: the check's result, or 1 when it is not built.
+// The self-checks: the result of the services' slot when a test set one,
+// else of the battle's own check.
 int QvRunAnimengCheck();
 int QvRunEnemyStageCheck();
 

@@ -589,8 +589,16 @@ TEST_F(PartySprites, TheLadderPoseComesFirst) {
 }
 
 TEST_F(PartySprites, AnEmptySeatOrASeatWithoutPoseIsSkipped) {
-  Set(0x9907 + 2, 0xFF);  // class 3, and the stance cell stands in
+  // Class 5 (status bit 0), whose pose table byte is $FF: no pose.
+  QvTestRomPutBlock(rom, 0x0CF77F, {0x00, 0x01, 0x80, 0x05, 0x80});
+  Set(0x5E2D + 256 + 0x1D, 0x01);
+  QvTestRomPut8(rom, 0x244000 + 0x10 + 20, 0xFF);
+  Set(0x9907 + 2, 0xFF);
   EXPECT_EQ(Owner(), "none");
+  // Class 3: the stance cell, entry 1 of the ROM's frame sequence at facing 1.
+  Set(0x5E2D + 256 + 0x1D, 0x00);
+  QvTestRomPut8(rom, 0x244000 + 0x10 + 13, 0x3A);
+  EXPECT_EQ(Owner(), "3A stance");
   Set(0x2982, 0x82);
   Set(0x9907 + 2, 0x44);
   EXPECT_EQ(Owner(), "none");
@@ -746,12 +754,12 @@ TEST_F(AttackPoses, TheAllyAttackPoseByFrame) {
     }
   }
   // Melee ($9877 = 3): the frame picks the row; outside 24-76 the stance
-  // cell (standing in: none).
+  // cell (entry 1 of the ROM's frame sequence, 12 on in the facing's row).
   Set(0x9877, 3);
   struct Melee {
     int32_t rel, pose;
   } melee[] = {{24, 0x40 + 24}, {26, 0x40 + 24}, {27, 0x40 + 42}, {42, 0x40 + (201 & 0x3F)},
-               {52, 0x40 + (202 & 0x3F)}, {72, 0x40 + 56}, {76, 0x40 + 56}, {23, -1}, {77, -1}};
+               {52, 0x40 + (202 & 0x3F)}, {72, 0x40 + 56}, {76, 0x40 + 56}, {23, 0x40 + 13}, {77, 0x40 + 13}};
   for (const Melee& m : melee) {
     ctx->frame = ctx->actionStart + m.rel;
     int32_t x = 0, y = 0;
@@ -891,9 +899,10 @@ TEST_F(AttackPoses, TheLeadCriticalCodeMapsToItsRow) {
 namespace {
 
 // Three enemies staged at (64, 96), (112, 112) and (160, 128) beside three
-// seats: after the start-up and the intro their cells show at their places
-// (the party's poses wait for the animation engine's pose draw).
-TEST(CombatantSpritesBattle, APlacedThreeAgainstThreeBattleShowsItsEnemiesWhereTheyStand) {
+// seats: after the start-up and the intro their cells show at their places,
+// and each seat's staged pose ($30 + character, from the ROM: one 16 x 16
+// cell of colour 5 above the foot) at its own.
+TEST(CombatantSpritesBattle, APlacedThreeAgainstThreeBattleShowsEveryoneWhereTheyStand) {
   QvTestRom rom = QvTestRomMake();
   QvTestSpriteLayout(rom, 0, 1);
   for (int32_t c = 3; c <= 5; c++) QvTestSpriteSlot(rom, c, 8 + 32 * (c - 3), 1);
@@ -903,6 +912,14 @@ TEST(CombatantSpritesBattle, APlacedThreeAgainstThreeBattleShowsItsEnemiesWhereT
   const QvTestSpriteCell cell[] = {{{1, 2, 3, 4}, -8, -16}};
   QvTestSpriteFrame(rom, kFramesA, 0, 0, cell);
   QvTestRomPut8(rom, 0x0CF77F, 0x80);
+  for (int32_t c = 0; c < 3; c++) {
+    const uint16_t table = uint16_t(0x5000 + 0x100 * c);
+    QvTestBattleRomPc(rom, c, {0xEA0000, 0xEB0000, table, uint16_t(table + 0x100), 0x6000});
+    const int32_t rec = 0x2A0000 + 40 * (0x30 + c);
+    for (int32_t i : {0, 1, 8, 9}) QvTestRomPut16(rom, rec + 2 * i, uint16_t(1 + i));
+    QvTestRomPutBlock(rom, rec + 32, {0xF8, 0xF0});
+  }
+  for (int32_t t : {1, 2, 9, 10}) QvTestRomPutBlock(rom, 0x2B0000 + 32 * t, QvTestSpriteTile(5));
   QvTestBattleRomInstall image(rom);
   QvBattleSpritesTestReset();
   QvRenderPlotReset();
@@ -913,9 +930,20 @@ TEST(CombatantSpritesBattle, APlacedThreeAgainstThreeBattleShowsItsEnemiesWhereT
     rig.Set(rec + 1, uint8_t(6 + k));
     rig.Set(rec + 5, kIdA);
     rig.Set(rec + 6, 0);
+    // Seat k's layout record: at (200, 80 + 40 k), its staged pose.
+    rig.Set(uint32_t(0x29B0 + 5 * k), 12);
+    rig.Set(uint32_t(0x29B2 + 5 * k), 8);
+    rig.Set(uint32_t(0x29B1 + 5 * k), uint8_t(5 + 2 * k));
+    rig.Set(uint32_t(0x29B3 + 5 * k), uint8_t(8 * k));
+    rig.Set(uint32_t(0x29B4 + 5 * k), uint8_t(0x30 + k));
   }
   rig.Init();
   rig.StepTo(120);
+  for (int32_t r = 0; r < 8; r++)
+    for (int32_t i = 1; i < 16; i++) {
+      rig.ctx->palette[256 + 32 * r + 2 * i] = uint8_t(LiveColour(r, i));
+      rig.ctx->palette[256 + 32 * r + 2 * i + 1] = uint8_t(LiveColour(r, i) >> 8);
+    }
   std::vector<uint8_t> frame(256 * 224 * 3, 0);
   *QvBattleDrawStateGet() = {0, -1};
   QvBattleDrawEnemySprites(frame.data(), rig.w, rig.ctx.get());
@@ -932,7 +960,13 @@ TEST(CombatantSpritesBattle, APlacedThreeAgainstThreeBattleShowsItsEnemiesWhereT
   };
   int32_t lit = 0;
   for (size_t i = 0; i < frame.size(); i += 3) lit += frame[i] || frame[i + 1] || frame[i + 2];
-  EXPECT_EQ(lit, 3 * 256);
+  EXPECT_EQ(lit, 6 * 256);
+  for (int32_t s = 0; s < 3; s++) {
+    const int32_t x = rig.w->bytes[0x1D0C + s] - 8, y = rig.w->bytes[0x1D23 + s] - 16;
+    const uint16_t c = LiveColour((rig.ctx->latch.cmbA[s] >> 1) & 7, 5);
+    EXPECT_EQ(at(x, y), rgb(c)) << s;
+    EXPECT_EQ(at(x + 15, y + 15), rgb(c)) << s;
+  }
   for (int32_t k = 0; k < 3; k++) {
     const int32_t x = 64 + 48 * k - 8, y = 96 + 16 * k - 16;
     EXPECT_EQ(at(x, y), rgb(ColourA(1))) << k;

@@ -251,9 +251,11 @@ TEST_F(RunMain, OptionsAsSeenFromOutside) {
       // Modes that do not run end with 1, never as a pass.
       {{"--owop05"}, {}, 1, "[run] check --owop05 NOT PORTED: QvWorldExitRequest\n"},
       {{"--desctest"}, {}, 1, "[run] NOT PORTED: the description test (the menus' item descriptions) does not run\n"},
-      {{}, {{"QV_ANIMENG_SELFCHECK", ""}}, 1, "[run] NOT PORTED: the self-check (QV_ANIMENG_SELFCHECK) does not run\n"},
-      {{}, {{"QV_ENEMY_STAGE_SELFCHECK", "1"}}, 1,
-       "[run] NOT PORTED: the self-check (QV_ENEMY_STAGE_SELFCHECK) does not run\n"},
+      // The self-checks on a pack without their tables and without a ROM:
+      // the animation check fails, the enemy check has nothing to check.
+      {{}, {{"QV_ANIMENG_SELFCHECK", ""}, {"QV_ROM", "no-such.sfc"}}, 1, "", "-> MISMATCH\n"},
+      {{}, {{"QV_ENEMY_STAGE_SELFCHECK", "1"}, {"QV_ROM", "no-such.sfc"}}, 77, "",
+       "enemystagecheck: NO ROM (set QV_ROM) -> SKIP\n"},
       // The test modes that run: the sprite test on a container without party
       // sprites, an unreadable battle capture, the dump of the start scene.
       {{"--sprtest"}, {}, 0, "", "sprtest: char=0 "},

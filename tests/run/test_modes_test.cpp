@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/le.h"
+#include "battle_draw/self_checks.h"
 #include "data/asset_container.h"
+#include "data/rom_image.h"
 #include "field/field_state.h"
 #include "render/sheet_pictures.h"
 #include "run/menu_test.h"
@@ -211,13 +214,20 @@ TEST_F(TestModes, DescTestWithoutTheMenusRoutineFailsWithOneNote) {
 
 // ---- Self-checks ----
 
-TEST_F(TestModes, SelfChecksGiveTheirResultOrFailWhenNotBuilt) {
+TEST_F(TestModes, SelfChecksAreTheBattlesUnlessATestSetsItsOwn) {
   {
-    QvTestNotes notes;
+    // No ROM to be found: the enemy check skips, the animation check fails.
+    QvRomTestReset();
+    QvBattleSelfChecksTestReset();
+    setenv("QV_ROM", "no-such-dump.sfc", 1);
+    testing::internal::CaptureStdout();
     EXPECT_EQ(QvRunAnimengCheck(), 1);
-    EXPECT_EQ(QvRunEnemyStageCheck(), 1);
-    EXPECT_EQ(notes.Count("[run] NOT PORTED: the self-check (QV_ANIMENG_SELFCHECK) does not run\n"), 1);
-    EXPECT_EQ(notes.Count("[run] NOT PORTED: the self-check (QV_ENEMY_STAGE_SELFCHECK) does not run\n"), 1);
+    EXPECT_EQ(QvRunEnemyStageCheck(), 77);
+    const std::string out = testing::internal::GetCapturedStdout();
+    unsetenv("QV_ROM");
+    QvBattleSelfChecksTestReset();
+    EXPECT_NE(out.find("animengcheck-ysoltbow: "), std::string::npos) << out;
+    EXPECT_NE(out.find("enemystagecheck: NO ROM (set QV_ROM) -> SKIP\n"), std::string::npos) << out;
   }
   QvTestModeServices s{};
   s.animengCheck = [](void*) { return 0; };
