@@ -1,45 +1,14 @@
 // A reference for the renderer's benchmarks: a copy of one 256-column frame
-// (256 x 224 RGB, 172,032 bytes), timed in the same loop as the work, so a
-// figure reads as a ratio on a loaded machine.
+// (256 x 224 RGB, 172,032 bytes), timed in the same loop as the work.
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include <cstddef>
 
-#include <chrono>
-#include <cstdint>
-#include <cstring>
-#include <vector>
+#include "copy_ratio.h"
 
 inline constexpr size_t kQvBenchFrameBytes = size_t(256) * 224 * 3;
 
-// Per iteration, 64 calls of work and then 64 frame copies; the counter
-// `name` gets the work's time over the copies' time, "copy_us" one copy's.
-// The copy's target sits 64 bytes into its buffer: two buffers of a whole
-// number of pages lie at the same offset in their pages, and a copy between
-// them runs many times slower on some machines than the renderer's copies do.
 template <class Work>
 void QvBenchPerFrameCopy(benchmark::State& state, const char* name, Work&& work) {
-  std::vector<uint8_t> from(kQvBenchFrameBytes, 0x5A), buffer(kQvBenchFrameBytes + 64);
-  uint8_t* to = buffer.data() + 64;
-  using Clock = std::chrono::steady_clock;
-  Clock::duration run{}, copy{};
-  for (auto _ : state) {
-    const Clock::time_point t0 = Clock::now();
-    for (int i = 0; i < 64; i++) {
-      work();
-      benchmark::ClobberMemory();
-    }
-    const Clock::time_point t1 = Clock::now();
-    for (int i = 0; i < 64; i++) {
-      memcpy(to, from.data(), from.size());
-      benchmark::DoNotOptimize(to);
-      benchmark::ClobberMemory();
-    }
-    const Clock::time_point t2 = Clock::now();
-    run += t1 - t0;
-    copy += t2 - t1;
-  }
-  state.counters[name] = copy.count() ? double(run.count()) / double(copy.count()) : 0.0;
-  const double copies = 64.0 * double(state.iterations());
-  state.counters["copy_us"] = copies > 0 ? std::chrono::duration<double, std::micro>(copy).count() / copies : 0.0;
+  QvBenchPerCopyOf(state, name, kQvBenchFrameBytes, work);
 }

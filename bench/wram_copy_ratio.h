@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "copy_ratio.h"
 #include "field/wram.h"
 
 // The copy's target sits 64 bytes into its buffer: two buffers of a whole
@@ -29,29 +30,9 @@ inline void QvBenchWramCopy128K(benchmark::State& state) {
   }
 }
 
-// Per iteration, 64 calls of work and then 64 copies; the counter `name`
-// gets the work's time over the copies' time.
+// Per iteration, 64 calls of work and then 64 copies of the image; the
+// counter `name` gets the work's time over the copies' time.
 template <class Work>
 void QvBenchPerWramCopy(benchmark::State& state, const char* name, Work&& work) {
-  std::vector<uint8_t> from(kQvWramSize, 0x5A), buffer(kQvWramSize + kQvBenchWramCopySkew);
-  uint8_t* to = buffer.data() + kQvBenchWramCopySkew;
-  using Clock = std::chrono::steady_clock;
-  Clock::duration run{}, copy{};
-  for (auto _ : state) {
-    const Clock::time_point t0 = Clock::now();
-    for (int i = 0; i < 64; i++) {
-      work();
-      benchmark::ClobberMemory();
-    }
-    const Clock::time_point t1 = Clock::now();
-    for (int i = 0; i < 64; i++) {
-      memcpy(to, from.data(), from.size());
-      benchmark::DoNotOptimize(to);
-      benchmark::ClobberMemory();
-    }
-    const Clock::time_point t2 = Clock::now();
-    run += t1 - t0;
-    copy += t2 - t1;
-  }
-  state.counters[name] = copy.count() ? double(run.count()) / double(copy.count()) : 0.0;
+  QvBenchPerCopyOf(state, name, kQvWramSize, work);
 }

@@ -62,17 +62,7 @@ struct OpsFixture {
     if (outcome) *outcome = r;
     return WithoutNotes(testing::internal::GetCapturedStderr());
   }
-  // The stand-ins' one-time notes are not the ops'.
-  static std::string WithoutNotes(const std::string& s) {
-    std::string out;
-    for (size_t at = 0; at < s.size();) {
-      size_t end = s.find('\n', at);
-      end = end == std::string::npos ? s.size() : end + 1;
-      if (s.compare(at, 20, "[battle] NOT PORTED:") != 0) out += s.substr(at, end - at);
-      at = end;
-    }
-    return out;
-  }
+  static std::string WithoutNotes(const std::string& s) { return QvTestWithoutNotes(s); }
 };
 
 // ---- poses ----

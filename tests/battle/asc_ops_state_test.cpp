@@ -18,17 +18,7 @@
 
 namespace {
 
-// The stand-ins' one-time notes are not the ops' lines.
-std::string WithoutNotes(const std::string& s) {
-  std::string out;
-  for (size_t at = 0; at < s.size();) {
-    size_t end = s.find('\n', at);
-    end = end == std::string::npos ? s.size() : end + 1;
-    if (s.compare(at, 20, "[battle] NOT PORTED:") != 0) out += s.substr(at, end - at);
-    at = end;
-  }
-  return out;
-}
+std::string WithoutNotes(const std::string& s) { return QvTestWithoutNotes(s); }
 
 // Ops run one at a time through the dispatch, over a rig whose tracks 0-4
 // have the roles 0, 1, 2, 3 and the target list (3, 4), all placed.
@@ -573,11 +563,8 @@ TEST(AscStateOps, AnInertByteSaysSoAndStepsOverItsLength) {
 // ---- across frames, through the interpreter ----
 
 // A party tech script (selector 5) whose tracks start at $2000 + $100 t.
-struct RunFixture {
-  QvTestRom rom = QvTestRomMake();
-  QvTestAscRig rig;
+struct RunFixture : QvTestAscRun {
   RunFixture() {
-    QvTestAscOpSet(rom);
     QvTestAscOp(rom, 0x1E, 0x9100, 2, false);
     QvTestAscOp(rom, 0x1F, 0x9110, 3, false);  // the table's length is not the op's
     QvTestAscOp(rom, 0x20, 0x9120, 2, false);
@@ -585,26 +572,7 @@ struct RunFixture {
     QvTestAscOp(rom, 0x6C, 0x9140, 3, false);
     QvTestAscOp(rom, 0x50, 0x9150, 1, true);  // the handshake never chains, whatever the code says
   }
-  void Script(uint16_t mask) {
-    std::vector<uint16_t> starts;
-    for (int32_t t = 0; t < 16; t++)
-      if (mask & (0x8000 >> t)) starts.push_back(uint16_t(0x2000 + 0x100 * t));
-    QvTestAscScript(rom, kQvTestAscPartyTechs, 5, kQvTestAscPartyBank, 0x1000, mask, 0, starts);
-  }
-  void Track(int32_t t, std::initializer_list<uint8_t> ops) {
-    QvTestAscTrack(rom, kQvTestAscPartyBank, uint16_t(0x2000 + 0x100 * t), ops);
-  }
-  static int32_t Ip(int32_t t, int32_t at) { return kQvTestAscPartyBank + 0x2000 + 0x100 * t + at; }
-  void Arm() {
-    QvAscArm(rig.ctx.get(), 5, 1, 1);
-    ASSERT_EQ(rig.ctx->ascArmed, 1);
-  }
-  std::string Frame(int32_t rel) {
-    testing::internal::CaptureStderr();
-    QvAscRun(rig.ctx.get(), rel);
-    rig.ctx->frame++;
-    return WithoutNotes(testing::internal::GetCapturedStderr());
-  }
+  void Arm() { ASSERT_EQ(QvTestAscRun::Arm(), 1); }
 };
 
 TEST(AscStateRun, SleepOfZeroDoesNotSleepAndSleepOfThreeSkipsThreeFrames) {

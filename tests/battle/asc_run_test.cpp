@@ -15,42 +15,9 @@
 namespace {
 
 // A party tech script (selector 5) whose tracks start at $2000 + $100 t.
-struct RunFixture {
-  QvTestRom rom = QvTestRomMake();
-  QvTestAscRig rig;
-  RunFixture() { QvTestAscOpSet(rom); }
-  void Script(uint16_t mask) {
-    std::vector<uint16_t> starts;
-    for (int32_t t = 0; t < 16; t++)
-      if (mask & (0x8000 >> t)) starts.push_back(uint16_t(0x2000 + 0x100 * t));
-    QvTestAscScript(rom, kQvTestAscPartyTechs, 5, kQvTestAscPartyBank, 0x1000, mask, 0, starts);
-  }
-  void Track(int32_t t, std::initializer_list<uint8_t> ops) {
-    QvTestAscTrack(rom, kQvTestAscPartyBank, uint16_t(0x2000 + 0x100 * t), ops);
-  }
-  static int32_t Ip(int32_t t, int32_t at) { return kQvTestAscPartyBank + 0x2000 + 0x100 * t + at; }
-  void Arm() {
-    QvAscArm(rig.ctx.get(), 5, 1, 1);
-    ASSERT_EQ(rig.ctx->ascArmed, 1);
-  }
-  // One script frame at rel; what it printed.
-  std::string Frame(int32_t rel) {
-    testing::internal::CaptureStderr();
-    QvAscRun(rig.ctx.get(), rel);
-    rig.ctx->frame++;
-    return WithoutNotes(testing::internal::GetCapturedStderr());
-  }
-  // The stand-ins' one-time notes are not the script's.
-  static std::string WithoutNotes(const std::string& s) {
-    std::string out;
-    for (size_t at = 0; at < s.size();) {
-      size_t end = s.find('\n', at);
-      end = end == std::string::npos ? s.size() : end + 1;
-      if (s.compare(at, 20, "[battle] NOT PORTED:") != 0) out += s.substr(at, end - at);
-      at = end;
-    }
-    return out;
-  }
+struct RunFixture : QvTestAscRun {
+  void Arm() { ASSERT_EQ(QvTestAscRun::Arm(), 1); }
+  static std::string WithoutNotes(const std::string& s) { return QvTestWithoutNotes(s); }
 };
 
 // The trace switches for one test.

@@ -1,7 +1,11 @@
 #include "support/asc_script_rom.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
+#include "battle/asc_arm.h"
+#include "battle/asc_run.h"
 #include "battle/battle_wram.h"
 #include "battle/context_none.h"
 
@@ -54,4 +58,42 @@ uint8_t QvTestAscRig::Get(uint32_t off) const { return QvBattleRd8(w.get(), off)
 void QvTestAscRig::Place(int32_t c, uint8_t x, uint8_t y) {
   Set(0x1D0C + uint32_t(c), x);
   Set(0x1D23 + uint32_t(c), y);
+}
+
+std::string QvTestWithoutNotes(const std::string& s) {
+  std::string out;
+  for (size_t at = 0; at < s.size();) {
+    size_t end = s.find('\n', at);
+    end = end == std::string::npos ? s.size() : end + 1;
+    if (s.compare(at, 20, "[battle] NOT PORTED:") != 0) out += s.substr(at, end - at);
+    at = end;
+  }
+  return out;
+}
+
+QvTestAscRun::QvTestAscRun() { QvTestAscOpSet(rom); }
+
+void QvTestAscRun::Script(uint16_t mask) {
+  std::vector<uint16_t> starts;
+  for (int32_t t = 0; t < 16; t++)
+    if (mask & (0x8000 >> t)) starts.push_back(uint16_t(0x2000 + 0x100 * t));
+  QvTestAscScript(rom, kQvTestAscPartyTechs, 5, kQvTestAscPartyBank, 0x1000, mask, 0, starts);
+}
+
+void QvTestAscRun::Track(int32_t t, std::initializer_list<uint8_t> ops) {
+  QvTestAscTrack(rom, kQvTestAscPartyBank, uint16_t(0x2000 + 0x100 * t), ops);
+}
+
+int32_t QvTestAscRun::Ip(int32_t t, int32_t at) { return kQvTestAscPartyBank + 0x2000 + 0x100 * t + at; }
+
+int32_t QvTestAscRun::Arm() {
+  QvAscArm(rig.ctx.get(), 5, 1, 1);
+  return rig.ctx->ascArmed == 1;
+}
+
+std::string QvTestAscRun::Frame(int32_t rel) {
+  testing::internal::CaptureStderr();
+  QvAscRun(rig.ctx.get(), rel);
+  rig.ctx->frame++;
+  return QvTestWithoutNotes(testing::internal::GetCapturedStderr());
 }

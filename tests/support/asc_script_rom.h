@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "battle/battle_context.h"
 #include "field/wram.h"
@@ -53,4 +54,25 @@ struct QvTestAscRig {
   uint8_t Get(uint32_t off) const;
   // Combatant c at (x, y).
   void Place(int32_t c, uint8_t x, uint8_t y);
+};
+
+// Captured lines without the stand-ins' one-time "[battle] NOT PORTED:" notes.
+std::string QvTestWithoutNotes(const std::string& s);
+
+// A script armed over a rig, its tracks at 0x2000 + 0x100 t of the party
+// bank, run a frame at a time.
+struct QvTestAscRun {
+  QvTestRom rom = QvTestRomMake();
+  QvTestAscRig rig;
+  QvTestAscRun();
+  // The script of the party techs' entry 5 with the tracks of mask (bit 15
+  // track 0).
+  void Script(uint16_t mask);
+  void Track(int32_t t, std::initializer_list<uint8_t> ops);
+  // The file offset of byte at of track t.
+  static int32_t Ip(int32_t t, int32_t at);
+  // Arms the script; 1 when it armed.
+  int32_t Arm();
+  // One script frame at rel; what it printed.
+  std::string Frame(int32_t rel);
 };
