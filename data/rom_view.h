@@ -22,11 +22,12 @@ struct QvRomExcerpt {
 };
 
 // The byte from the excerpt holding off, else from image when 0 <= off < len,
-// else 0. Inline: the game's routines read the ROM byte by byte, and without
+// else 0. Inline, always (so the excerpts reader names the calling site even
+// unoptimised): the game's routines read the ROM byte by byte, and without
 // excerpts loaded the read is the bounds test alone.
 extern int qvRomExcerptsOn;
 uint8_t QvRomByteExcerpts(const uint8_t* image, int32_t len, int32_t off);
-inline uint8_t QvRomByte(const uint8_t* image, int32_t len, int32_t off) {
+[[gnu::always_inline]] inline uint8_t QvRomByte(const uint8_t* image, int32_t len, int32_t off) {
   if (__builtin_expect(qvRomExcerptsOn != 0, 0)) return QvRomByteExcerpts(image, len, off);
   return image && off >= 0 && off < len ? image[off] : 0;
 }

@@ -508,6 +508,9 @@ TEST_F(AudioHostLockstepSide, TheLockstepKeepsTheMachineAlongAfterTheReferencesC
   // Both stand at the same count, the reference's 32-bit counter past its wrap.
   const uint64_t start = (uint64_t(1) << 32) + 64;
   h->machine->cycles = start;
+  // Its frames made stand at the same count, as a restored state's do (else
+  // the machine would first make the 2^27 frames of the jump).
+  h->machine->samplesMade = QvSoundMachineFramesDue(start);
   h->reference->cycles = uint32_t(start);
   QvAudioRunApu(h, 3000);
   EXPECT_EQ(log.runs, 1);
