@@ -73,11 +73,10 @@ static inline int Link(QvWram* w, uint32_t o) {
   return 1;
 }
 
-static inline int Unlink(QvWram* w, uint32_t o) {
-  uint8_t* const b = QvWramBytes(w);
-  const uint8_t list = b[0x0E01 + o];
-  if (list & 0x80) return 0;
-  const uint8_t prev = b[0x0E80 + o], next = b[0x0E81 + o];
+// Takes object o (linked in list) out of its list: its neighbours close up
+// and its own three bytes say unlinked. Whether it stood at the head is
+// returned for the census.
+[[gnu::always_inline]] static inline bool UnlinkBytes(uint8_t* b, uint32_t o, uint8_t list, uint8_t prev, uint8_t next) {
   // A missing neighbour ($80) is not written through: $0E80/$0E81 + $80
   // would land in the on-screen bytes of object 0.
   const bool atHead = b[0x0E00 + list] == o;
@@ -91,6 +90,15 @@ static inline int Unlink(QvWram* w, uint32_t o) {
   b[0x0E80 + o] = 0x80;
   b[0x0E81 + o] = 0x80;
   b[0x0E01 + o] = 0x80;
+  return atHead;
+}
+
+static inline int Unlink(QvWram* w, uint32_t o) {
+  uint8_t* const b = QvWramBytes(w);
+  const uint8_t list = b[0x0E01 + o];
+  if (list & 0x80) return 0;
+  const uint8_t prev = b[0x0E80 + o], next = b[0x0E81 + o];
+  const bool atHead = UnlinkBytes(b, o, list, prev, next);
   if (qvCensusWriteMask.on) UnlinkCensus(o, list, prev, next, atHead);
   return 1;
 }
@@ -124,17 +132,7 @@ void QvFieldPrioRelinkAt(QvWram* w, int obj, const QvFieldScreenCam& cam) {
   if (!(oldList & 0x80)) {
     prev = b[0x0E80 + o];
     next = b[0x0E81 + o];
-    atHead = b[0x0E00 + oldList] == o;
-    if (atHead) {
-      b[0x0E00 + oldList] = next;
-      if (!(next & 0x80)) b[0x0E80 + next] = 0x80;
-    } else {
-      if (!(prev & 0x80)) b[0x0E81 + prev] = next;
-      if (!(next & 0x80)) b[0x0E80 + next] = prev;
-    }
-    b[0x0E80 + o] = 0x80;
-    b[0x0E81 + o] = 0x80;
-    b[0x0E01 + o] = 0x80;
+    atHead = UnlinkBytes(b, o, oldList, prev, next);
   }
   // Unlinked now (or before, its flag's bit 7 set): the link always takes.
   const uint32_t list = (uint32_t(QvFieldScreenPosBytes(w, o, cam)) >> 1) & 0x7E;
