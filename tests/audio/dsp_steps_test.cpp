@@ -91,6 +91,26 @@ void Randomize(D* d, std::mt19937& rng) {
   for (size_t i = sizeof(void*); i < sizeof(D); i++) bytes[i] = uint8_t(rng() % kBelow[rng() % 5]);
 }
 
+// Both sides' opening state: the run's start (a song's set-up or random
+// bytes) on the fast record and its RAM, copied to the plain side; returns
+// the run's mix mask.
+template <class D>
+uint8_t StartPair(const Run& run, std::mt19937& rng, void (*reset)(D*), D* fast, D* plain, std::vector<uint8_t>& fastRam,
+                  std::vector<uint8_t>& plainRam) {
+  reset(fast);
+  std::vector<QvTestDspWrite> writes;
+  if (run.start == Start::kSong) {
+    SongStart(rng, writes, fastRam.data());
+  } else {
+    Randomize(fast, rng);
+    for (uint8_t& b : fastRam) b = uint8_t(rng());
+  }
+  for (const QvTestDspWrite& w : writes) QvDspApplyWrite(fast, w.reg, w.value);
+  memcpy(static_cast<void*>(plain), fast, sizeof(D));
+  plainRam = fastRam;
+  return rng() % 2 ? 0xFF : uint8_t(rng());
+}
+
 // Runs the fast step (the one-sample step or its lanes form) and the plain
 // step side by side over their own RAM copies.
 template <class D>
@@ -99,18 +119,7 @@ void ExpectSameAsPlain(const Run& run, void (*reset)(D*),
   std::mt19937 rng(run.seed);
   auto fast = std::make_unique<D>(), plain = std::make_unique<D>();
   std::vector<uint8_t> fastRam(65536), plainRam(65536);
-  reset(fast.get());
-  std::vector<QvTestDspWrite> writes;
-  if (run.start == Start::kSong) {
-    SongStart(rng, writes, fastRam.data());
-  } else {
-    Randomize(fast.get(), rng);
-    for (uint8_t& b : fastRam) b = uint8_t(rng());
-  }
-  for (const QvTestDspWrite& w : writes) QvDspApplyWrite(fast.get(), w.reg, w.value);
-  memcpy(static_cast<void*>(plain.get()), fast.get(), sizeof(D));
-  plainRam = fastRam;
-  const uint8_t mixMask = rng() % 2 ? 0xFF : uint8_t(rng());
+  const uint8_t mixMask = StartPair(run, rng, reset, fast.get(), plain.get(), fastRam, plainRam);
   for (int i = 0; i < run.samples; i++) {
     if (rng() % 16 == 0) {
       QvTestDspWrite w = RandomWrite(rng);
@@ -135,18 +144,7 @@ void ExpectRunsSameAsPlain(const Run& run, void (*reset)(D*)) {
   std::mt19937 rng(run.seed ^ 0x5EED);
   auto fast = std::make_unique<D>(), plain = std::make_unique<D>();
   std::vector<uint8_t> fastRam(65536), plainRam(65536);
-  reset(fast.get());
-  std::vector<QvTestDspWrite> writes;
-  if (run.start == Start::kSong) {
-    SongStart(rng, writes, fastRam.data());
-  } else {
-    Randomize(fast.get(), rng);
-    for (uint8_t& b : fastRam) b = uint8_t(rng());
-  }
-  for (const QvTestDspWrite& w : writes) QvDspApplyWrite(fast.get(), w.reg, w.value);
-  memcpy(static_cast<void*>(plain.get()), fast.get(), sizeof(D));
-  plainRam = fastRam;
-  const uint8_t mixMask = rng() % 2 ? 0xFF : uint8_t(rng());
+  const uint8_t mixMask = StartPair(run, rng, reset, fast.get(), plain.get(), fastRam, plainRam);
   std::vector<int16_t> fastOut(600), plainOut(600);
   for (int done = 0; done < run.samples;) {
     for (int k = int(rng() % 3); k > 0; k--) {
