@@ -14,6 +14,7 @@
 #include "battle_draw/hud_panel.h"
 #include "battle_draw/object_depth.h"
 #include "battle_draw/shadows_popups.h"
+#include "battle_draw/sprite_line_limit.h"
 #include "data/rom_image.h"
 #include "field/field_scene.h"
 #include "field/field_state.h"
@@ -437,8 +438,31 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
       QvRenderOam(st, frame, g_coverage, 0, -1, 0, nullptr, nullptr);
       QvRenderOamInstallClear();
     } else {
-      if (g_hooks.spriteLineMasks && width == kCols) g_hooks.spriteLineMasks(g_hooks.user);
       QvBattleDrawObjectsFrameSet(intro ? s : nullptr, run->transitionOnly);
+      // 11. The line limit's record pass: every sprite is noted, nothing
+      // plotted; the real pass then drops the slivers the console drops.
+      if (width == kCols) {
+        uint8_t* const objectPlane = plot->priorityMap;
+        uint8_t* const maskPlane = plot->mathMask;
+        QvMotionRecord* const motion = plot->motion;
+        plot->priorityMap = nullptr;
+        plot->mathMask = nullptr;
+        plot->motion = nullptr;
+        QvRenderSpriteLineModeSet(1);
+        Draw(g_hooks.drawObjects, QvBattleDrawObjects, frame, drawWram, drawCtx);
+        if (full) {
+          Draw(g_hooks.drawClouds, QvBattleDrawClouds, frame, s, ctx);
+          Draw(g_hooks.drawBracket, QvBattleDrawBracket, frame, s, ctx);
+          Draw(g_hooks.drawHands, QvBattleDrawHands, frame, s, ctx);
+        }
+        plot->priority = -1;
+        plot->palette = -1;
+        plot->priorityMap = objectPlane;
+        plot->mathMask = maskPlane;
+        plot->motion = motion;
+        QvRenderSpriteLineMasks();
+        QvRenderSpriteLineModeSet(2);
+      }
       Draw(g_hooks.drawObjects, QvBattleDrawObjects, frame, drawWram, drawCtx);
       QvBattleDrawObjectsFrameSet(nullptr, 0);
     }
@@ -455,7 +479,7 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
   }
   plot->priorityMap = nullptr;
   plot->priority = -1;
-  QvRenderPlotSliverSet(nullptr, 0, 0);
+  QvRenderSpriteLineModeSet(0);
 
   // 19. The effect layer.
   if (c->effectLinesRan) {

@@ -76,8 +76,6 @@ struct QvBattleComposeHooks {
   void (*drawClouds)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
   void (*drawBracket)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
   void (*drawHands)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
-  // The sprite line limits of the recorded pass (fallback: none).
-  void (*spriteLineMasks)(void* user);
   // The line effects over the frame, with the BG1 ids (fallback: none).
   void (*linesRaster)(void* user, uint8_t* frame, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
                       QvBattleContext* ctx);

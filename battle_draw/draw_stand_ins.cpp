@@ -4,8 +4,6 @@
 
 #include "base/note.h"
 #include "battle_draw/object_sheets.h"
-#include "battle_draw/sprite_line_limit.h"
-#include "render/render_plot.h"
 
 namespace {
 
@@ -15,19 +13,9 @@ void Say(int32_t* said, const char* what) {
   QvNote("[draw] NOT PORTED: %s\n", what);
 }
 
-int32_t g_lines, g_sheets;
+int32_t g_sheets;
 
 }  // namespace
-
-int32_t QvRenderSpriteLineNote(int32_t, int32_t, int32_t) {
-  Say(&g_lines, "the sprite line limit (every sprite drawn whole)");
-  return 1;
-}
-
-void QvRenderSpriteLineEnd() { QvRenderPlotSliverSet(nullptr, 0, 0); }
-
-// No record pass runs while the line limit stands in.
-int32_t QvRenderSpriteLineRecording() { return 0; }
 
 int32_t QvBattleObjSheetsOn() {
   Say(&g_sheets, "the object video-memory sheets (off)");

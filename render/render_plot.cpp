@@ -4,11 +4,11 @@
 
 #include "render/motion_record.h"
 
-static QvPlotState g_plot{256, 0, nullptr, 0, 0, -1, -1, 0, nullptr, nullptr, nullptr, nullptr};
+static QvPlotState g_plot{256, 0, nullptr, 0, 0, -1, -1, 0, nullptr, nullptr, nullptr, nullptr, 0};
 
 QvPlotState* QvRenderPlotState() { return &g_plot; }
 
-void QvRenderPlotReset() { g_plot = QvPlotState{256, 0, nullptr, 0, 0, -1, -1, 0, nullptr, nullptr, nullptr, nullptr}; }
+void QvRenderPlotReset() { g_plot = QvPlotState{256, 0, nullptr, 0, 0, -1, -1, 0, nullptr, nullptr, nullptr, nullptr, 0}; }
 
 void QvRenderPlotSliverSet(const uint8_t* mask, int32_t left, int32_t top) {
   g_plot.sliverMask = mask;

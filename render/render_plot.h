@@ -49,6 +49,7 @@ struct QvPlotState {
   uint8_t* priorityMap; // 256-wide frames only, or null
   QvMotionRecord* motion;
   QvSpritePlanes* planes;  // null or off: no sprite planes
+  int32_t lineLimitMode;   // the battle's sprite line limit: 0 off, 1 record, 2 replay
 };
 
 QvPlotState* QvRenderPlotState();

@@ -45,7 +45,7 @@ static const QvWram* TableImage(const QvWram* w) {
 static void PaintSpan(uint8_t* frame, int32_t width, int32_t y, int32_t left, int32_t right, const uint8_t rgb[3]) {
   QvPlotState* p = QvRenderPlotState();
   const QvPlotState saved = *p;
-  *p = QvPlotState{width, 0, nullptr, 0, 0, -1, -1, 0, nullptr, nullptr, nullptr, nullptr};
+  *p = QvPlotState{width, 0, nullptr, 0, 0, -1, -1, 0, nullptr, nullptr, nullptr, nullptr, 0};
   for (int32_t x = left; x <= right; x++) QvRenderPlot(frame, x, y, rgb[0], rgb[1], rgb[2]);
   *p = saved;
 }

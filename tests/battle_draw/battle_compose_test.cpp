@@ -17,6 +17,7 @@
 #include "battle/battle_module.h"
 #include "battle/render_snapshot.h"
 #include "battle_draw/battle_saved.h"
+#include "battle_draw/sprite_line_limit.h"
 #include "field/field_scene.h"
 #include "field/wram.h"
 #include "render/render_plot.h"
@@ -54,12 +55,21 @@ constexpr uint8_t kDot[3] = {250, 10, 20};
 struct Seen {
   std::vector<Dot> dots;
   int objects = 0, clouds = 0, bracket = 0, hands = 0, lines = 0, msgBox = 0;
+  int recorded = 0;  // sprite layers drawn in the line limit's record pass
   const QvBattleContext* ctx = nullptr;
   uint8_t wramByte = 0;  // $7E:0200 as the drawing saw it
 };
 Seen g_seen;
 
+// The drawing's own count, or the record pass's while the sprites are only
+// being noted.
+int& Tally(int& drawn) { return QvRenderSpriteLineRecording() ? g_seen.recorded : drawn; }
+
 void DrawDots(void*, uint8_t* frame, const QvWram*, const QvBattleContext* ctx) {
+  if (QvRenderSpriteLineRecording()) {
+    g_seen.recorded++;
+    return;
+  }
   g_seen.objects++;
   g_seen.ctx = ctx;
   g_seen.wramByte = ctx && ctx->wram ? QvWramRead8(ctx->wram, 0x7E0200) : 0;
@@ -107,9 +117,9 @@ class BattleCompose : public ::testing::Test {
     run.ctx = ctx;
     QvBattleComposeHooks h{};
     h.drawObjects = DrawDots;
-    h.drawClouds = [](void*, uint8_t*, const QvWram*, const QvBattleContext*) { g_seen.clouds++; };
-    h.drawBracket = [](void*, uint8_t*, const QvWram*, const QvBattleContext*) { g_seen.bracket++; };
-    h.drawHands = [](void*, uint8_t*, const QvWram*, const QvBattleContext*) { g_seen.hands++; };
+    h.drawClouds = [](void*, uint8_t*, const QvWram*, const QvBattleContext*) { Tally(g_seen.clouds)++; };
+    h.drawBracket = [](void*, uint8_t*, const QvWram*, const QvBattleContext*) { Tally(g_seen.bracket)++; };
+    h.drawHands = [](void*, uint8_t*, const QvWram*, const QvBattleContext*) { Tally(g_seen.hands)++; };
     h.linesRaster = [](void*, uint8_t*, int32_t, int32_t, const uint8_t*, const QvWram*, QvBattleContext*) {
       g_seen.lines++;
     };
@@ -232,12 +242,34 @@ TEST_F(BattleCompose, TransitionOnlySkipsTheEffectsFlashOverlaysAndMessageWindow
   EXPECT_EQ(g_seen.lines, 0);
   EXPECT_EQ(g_seen.clouds + g_seen.bracket + g_seen.hands + g_seen.msgBox, 0);
   EXPECT_EQ(g_seen.objects, 1);
+  EXPECT_EQ(g_seen.recorded, 1);  // the objects alone are noted for the line limit
   EXPECT_EQ(c->effectLinesRan, 0);
   EXPECT_TRUE(Is(At(3, 3), Field(3, 3)));
   int32_t unset = 0;
   for (size_t i = 0; i < sizeof c->objectPlane; i++) unset += c->objectPlane[i] != 0xFF || c->maskPlane[i] != 0xFF;
   EXPECT_EQ(unset, 0);
   fs.scene = nullptr;
+}
+
+// The line limit over the composed frame: of 20 sprites of size 16 on one
+// line the first 17 drawn keep their pixels there, the last 3 lose them.
+TEST_F(BattleCompose, TheSpriteLineLimitDropsTheSliversPastTheLinesBudget) {
+  QvBattleComposeHooks h{};
+  h.drawObjects = [](void*, uint8_t* frame, const QvWram*, const QvBattleContext*) {
+    for (int32_t k = 0; k < 20; k++) {
+      const int32_t x = 12 * k;
+      if (QvRenderSpriteLineNote(x, 100, 16)) {
+        QvRenderPlotState()->priority = 2;
+        QvRenderPlot(frame, x + 10, 100, kDot[0], kDot[1], kDot[2]);
+        QvRenderPlotState()->priority = -1;
+      }
+      QvRenderSpriteLineEnd();
+    }
+  };
+  QvBattleComposeHooksSet(&h);
+  Compose();
+  for (int32_t k = 0; k < 20; k++) EXPECT_EQ(Is(At(12 * k + 10, 100), kDot), k < 17) << k;
+  EXPECT_EQ(QvRenderPlotState()->lineLimitMode, 0);
 }
 
 TEST_F(BattleCompose, AFullFrameRunsTheLineEffectsOverlaysAndMessageWindow) {
@@ -252,6 +284,7 @@ TEST_F(BattleCompose, AFullFrameRunsTheLineEffectsOverlaysAndMessageWindow) {
   EXPECT_EQ(g_seen.bracket, 1);
   EXPECT_EQ(g_seen.hands, 1);
   EXPECT_EQ(g_seen.msgBox, 1);
+  EXPECT_EQ(g_seen.recorded, 4);  // objects, clouds, bracket and hands noted first
   EXPECT_EQ(QvBattleComposedGet()->effectLinesRan, 1);
   // Without a published snapshot the objects are drawn from the live context.
   EXPECT_EQ(g_seen.ctx, ctx);
@@ -336,7 +369,10 @@ TEST_F(BattleCompose, AnEmptyObjectsSlotDrawsTheDepthOrder) {
     const std::vector<std::string> body = {"trail", "shadow", "body", "dissolve", "icon", "lead", "ally"};
     std::vector<std::string> want = body;
     if (!transitionOnly) want.push_back("popup");
-    EXPECT_EQ(seen, want);
+    // Noted for the line limit, then drawn: the same order twice.
+    std::vector<std::string> twice = want;
+    twice.insert(twice.end(), want.begin(), want.end());
+    EXPECT_EQ(seen, twice);
   }
 }
 
