@@ -10,6 +10,7 @@
 #include "base/note.h"
 #include "battle_draw/battle_return.h"
 #include "battle_draw/battle_saved.h"
+#include "battle_draw/battle_shot.h"
 #include "battle_draw/battle_teardown.h"
 #include "battle_draw/module_link.h"
 #include "field/field_scene.h"
@@ -26,7 +27,7 @@
 #include "oracle/screen_pos.h"
 #include "render/vram_image.h"
 
-enum StageFallback { kFbSheets, kFbShot, kFbAnchor, kFbSheetsRestore, kFbCount };
+enum StageFallback { kFbSheets, kFbAnchor, kFbSheetsRestore, kFbCount };
 
 static QvBattleStageHooks g_hooks{};
 static uint8_t g_said[kFbCount];
@@ -286,6 +287,7 @@ static int ShotArm(QvFieldState* s, QvBattleContext* ctx) {
   g_shot.path = path;
   g_shot.frame = -1;
   g_shot.count = 1;
+  g_shot.firedFrame = -1;
   const char* on = QvEnvValue(&g_swShotOn);
   const char* at = QvEnvValue(&g_swShotAt);
   if (on && *on) {
@@ -320,13 +322,8 @@ void QvBattleHostSheetsRestore(QvFieldState* s) {
   else NotPorted(kFbSheetsRestore, "the battle's object video-memory sheets at the return (none put back)");
 }
 
-static int32_t ShotFallback(void*) {
-  NotPorted(kFbShot, "the battle shot (no picture is taken)");
-  return 0;
-}
-
 static void ShotReport(const QvBattleContext* ctx) {
-  if (g_shot.fired) return;
+  if (g_shot.done) return;
   if (g_shot.anchor[0])
     fprintf(stderr, "battleshot: anchor '%s'#%d NEVER FIRED -- saw %d occurrence(s) in %d frames\n", g_shot.anchor,
             int(g_shot.count), int(ctx->shotAnchorHits), int(ctx->frame));
@@ -339,7 +336,7 @@ static void ShotReport(const QvBattleContext* ctx) {
 static void RunInOneCall(QvFieldState* s, QvBattleContext* ctx, int32_t* ranInOneCall, int32_t* gameOver) {
   const int shot = ShotArm(s, ctx);
   if (shot) {
-    ctx->inputFn = g_hooks.shotInput ? g_hooks.shotInput : ShotFallback;
+    ctx->inputFn = g_hooks.shotInput ? g_hooks.shotInput : QvBattleShotInput;
     ctx->inputArg = &g_shot;
   }
   QvBattleModuleGet()->run(ctx);

@@ -24,7 +24,8 @@ struct QvBattleShotRequest {
   int32_t frame;     // the frame to shoot, -1 with an anchor
   int32_t count;     // the anchor's occurrence (1 or more)
   int32_t offset;    // frames after the anchor
-  int32_t fired;
+  int32_t done;      // the picture was taken
+  int32_t firedFrame;  // the anchor's frame once its occurrence is seen, else -1
 };
 
 // Families the staging calls that are built elsewhere. A null slot takes the
@@ -33,7 +34,7 @@ struct QvBattleStageHooks {
   void* user;
   // The battle's object video-memory sheets (fallback: none are set up).
   void (*sheetsSetup)(void* user, QvFieldState* s);
-  // The battle shot's per-frame input callback (fallback: never shoots).
+  // The battle shot's per-frame input callback (null: QvBattleShotInput).
   int32_t (*shotInput)(void* arg);
   // The anchor the effect system holds for a combatant; 1 with it (fallback:
   // none, -1 and -1).

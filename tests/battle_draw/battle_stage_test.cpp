@@ -437,7 +437,6 @@ TEST_P(BattleShot, AShotThatNeverFiredSaysSo) {
   EXPECT_STREQ(ctx->shotAnchorName, c.anchorName);
   EXPECT_EQ(ctx->inputFn, nullptr);
   EXPECT_EQ(ctx->inputArg, nullptr);
-  EXPECT_EQ(notes.Count("[stage] NOT PORTED: the battle shot (no picture is taken)\n"), c.line[0] ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BattleShot, ::testing::ValuesIn(kShots),
@@ -453,6 +452,28 @@ TEST_F(BattleStage, TheShotSwitchesWithoutAPathDoNothing) {
   Stage(0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_STREQ(ctx->shotAnchorName, "");
+}
+
+// A one-call battle shot at frame 100: the picture is taken and its hash
+// line is the same in a second run of the same battle.
+TEST_F(BattleStage, AShotAtAFrameGivesTheSameHashInTwoRuns) {
+  QvTestDir dir;
+  const std::string file = dir.File("shot.raw");
+  QvTestEnv path("QV_BATTLESHOT", file.c_str());
+  QvTestEnv at("QV_BATTLESHOT_AT", "100");
+  QvTestEnv end("QV_BATTLE_DEBUGEND", "120");
+  std::string lines[2];
+  for (std::string& out : lines) {
+    f.Request();
+    testing::internal::CaptureStdout();
+    Stage(0);
+    out = testing::internal::GetCapturedStdout();
+    const size_t from = out.find("battleshot: f100 fnv=");
+    ASSERT_NE(from, std::string::npos) << out;
+    out = out.substr(from, out.find('\n', from) - from);
+  }
+  EXPECT_EQ(lines[0], lines[1]);
+  EXPECT_EQ(QvTestReadFile(file).size(), size_t(8 + 256 * 224 * 3));
 }
 
 // The families the staging reaches that are not built: each says its note
@@ -471,12 +492,11 @@ TEST_F(BattleStage, TheStandInsLeftSayTheirNotesOnce) {
   testing::internal::GetCapturedStderr();
   const char* const left[] = {
       "[stage] NOT PORTED: the battle's object video-memory sheets (none set up)\n",
-      "[stage] NOT PORTED: the battle shot (no picture is taken)\n",
       "[stage] NOT PORTED: the effect system's combatant anchors (taken as -1)\n",
       "[stage] NOT PORTED: the battle's object video-memory sheets at the return (none put back)\n",
   };
   for (const char* line : left) EXPECT_EQ(notes.Count(line), 1) << line;
-  EXPECT_EQ(notes.Count("NOT PORTED"), 4);
+  EXPECT_EQ(notes.Count("NOT PORTED"), 3);
 }
 
 // ---- End to end ----
