@@ -49,6 +49,18 @@ class Shot : public testing::Test {
   }
 };
 
+// The shot's own lines of a captured stream (stand-ins may speak beside them).
+std::string ShotLines(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0; at < err.size();) {
+    const size_t end = err.find('\n', at);
+    const std::string line = err.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    if (line.rfind("battleshot", 0) == 0) kept += line;
+    at = end == std::string::npos ? err.size() : end + 1;
+  }
+  return kept;
+}
+
 std::string FnvLine(const char* prefix, int32_t frame, const std::string& picture) {
   char line[64];
   snprintf(line, sizeof line, "%s: f%d fnv=%08X\n", prefix, int(frame),
@@ -86,7 +98,7 @@ TEST_F(Shot, AnAnchorShootsKFramesAfterItsOccurrence) {
   ctx->shotAnchorHits = 2;
   ctx->shotAnchorFrame = 12;
   out += Frames(12, 20);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ShotLines(testing::internal::GetCapturedStderr());
   EXPECT_EQ(err, "battleshot: anchor 'hit'#2 fired f12, shooting f15 (+3)\n");
   const std::vector<uint8_t> bytes = QvTestReadFile(path);
   ASSERT_EQ(bytes.size(), size_t(8 + 256 * 224 * 3));
@@ -126,7 +138,7 @@ TEST_F(Shot, AnUnwritablePictureIsReportedNotHashed) {
   r.frame = 2;
   testing::internal::CaptureStderr();
   const std::string out = Frames(1, 3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "battleshot: cannot write '" + bad + "'\n");
+  EXPECT_EQ(ShotLines(testing::internal::GetCapturedStderr()), "battleshot: cannot write '" + bad + "'\n");
   EXPECT_EQ(out, "");
   EXPECT_EQ(r.done, 1);
 }

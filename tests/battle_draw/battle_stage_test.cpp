@@ -406,7 +406,7 @@ struct ShotCase {
 
 const ShotCase kShots[] = {
     {"Frame", nullptr, "50", "battleshot: f50 NEVER REACHED -- the run ended at f3\n", ""},
-    {"FrameZero", nullptr, "0", "battleshot: f0 NEVER REACHED -- the run ended at f3\n", ""},
+    {"FrameZero", nullptr, "0", "", ""},  // shot at the battle's first frame
     {"Anchor", "intro", nullptr, "battleshot: anchor 'intro'#1 NEVER FIRED -- saw 0 occurrence(s) in 3 frames\n",
      "intro"},
     {"AnchorCountAndOffset", "hit#2+5", "9", "battleshot: anchor 'hit'#2 NEVER FIRED -- saw 0 occurrence(s) in 3 frames\n",
@@ -423,7 +423,8 @@ class BattleShot : public BattleStage, public ::testing::WithParamInterface<Shot
 
 TEST_P(BattleShot, AShotThatNeverFiredSaysSo) {
   const ShotCase& c = GetParam();
-  QvTestEnv path("QV_BATTLESHOT", "/tmp/never.png");
+  QvTestDir dir;
+  QvTestEnv path("QV_BATTLESHOT", dir.File("shot.raw").c_str());
   QvTestEnv on("QV_BATTLESHOT_ON", c.on);
   QvTestEnv at("QV_BATTLESHOT_AT", c.at);
   QvTestEnv end("QV_BATTLE_DEBUGEND", "3");
@@ -481,7 +482,8 @@ TEST_F(BattleStage, AShotAtAFrameGivesTheSameHashInTwoRuns) {
 TEST_F(BattleStage, TheStandInsLeftSayTheirNotesOnce) {
   QvTestEnv end("QV_BATTLE_DEBUGEND", "2");
   QvTestEnv anchor("QV_BATTLE_ANCHORDBG", "1");
-  QvTestEnv path("QV_BATTLESHOT", "/tmp/never.png");
+  QvTestDir dir;
+  QvTestEnv path("QV_BATTLESHOT", dir.File("shot.raw").c_str());
   QvTestEnv at("QV_BATTLESHOT_AT", "9");
   QvTestNotes notes;
   testing::internal::CaptureStderr();
