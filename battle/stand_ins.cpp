@@ -95,47 +95,6 @@ void QvBfxBgSwapQueue(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxBgSwapQueue);
 }
 
-// ---- scroll lines ----
-QV_BATTLE_STAND_IN(QvBfxScrollBuild);
-void QvBfxScrollBuild(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxScrollBuild);
-}
-
-QV_BATTLE_STAND_IN(QvBfxShakeClamp);
-void QvBfxShakeClamp(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxShakeClamp);
-}
-
-QV_BATTLE_STAND_IN(QvBfxLineCutReset);
-void QvBfxLineCutReset() {
-  QvBattleStandInSay(&qvStandIn_QvBfxLineCutReset);
-}
-
-QV_BATTLE_STAND_IN(QvBfxLineCutEnableSet);
-void QvBfxLineCutEnableSet(int32_t /*enable*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLineCutEnableSet);
-}
-
-QV_BATTLE_STAND_IN(QvBfxLineCut);
-void QvBfxLineCut(QvBattleContext* /*ctx*/, int32_t /*line*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLineCut);
-}
-
-QV_BATTLE_STAND_IN(QvBfxParityToggle);
-void QvBfxParityToggle(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxParityToggle);
-}
-
-QV_BATTLE_STAND_IN(QvBfxShakeTrace);
-void QvBfxShakeTrace(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxShakeTrace);
-}
-
-QV_BATTLE_STAND_IN(QvBfxScrollBaseKeep);
-void QvBfxScrollBaseKeep(const QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxScrollBaseKeep);
-}
-
 // ---- effect sprites ----
 QV_BATTLE_STAND_IN(QvBfxObjTrace);
 void QvBfxObjTrace(QvBattleContext* /*ctx*/) {
@@ -213,11 +172,6 @@ void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
 }
 
 // ---- screen bits: what it calls ----
-QV_BATTLE_STAND_IN(QvBfxLineStateKeep);
-void QvBfxLineStateKeep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLineStateKeep);
-}
-
 // ---- turn end and the command scheduler: what they call in families not built yet ----
 QV_BATTLE_STAND_IN(QvBfxActionHeaderLoad);
 void QvBfxActionHeaderLoad(QvBattleContext* /*ctx*/) {
