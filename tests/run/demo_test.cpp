@@ -49,8 +49,10 @@ class Demo : public ::testing::Test {
 
   // What scripts/run.sh runs without a display, for `frames` frames; with
   // a walk script, the arrows and buttons it presses.
-  Shot Run(int32_t frames, const std::string& name, const std::string& play = "") {
+  Shot Run(int32_t frames, const std::string& name, const std::string& play = "",
+           const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env = {"HOME=" + dir.path};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     // Under the sanitizers the child keeps the parent's settings; what a run
     // leaves to the process exit is not a leak.
     const char* asan = getenv("ASAN_OPTIONS");
@@ -112,9 +114,9 @@ TEST_F(Demo, AHeadlessRunEndsWithItsSummaryAndAShotOfTheLastFrame) {
       << s.child.err;
   EXPECT_EQ(s.child.out.rfind("selftest: irqblank rows211-223=black row210=drawn\n", 0), 0u) << s.child.out;
   const std::string line = SceneLine(s.child.out);
-  // Location 1 with its four objects besides object 0 (the lead among
-  // them), at frame 300, with the script's box open on string 0 of table 0.
-  EXPECT_EQ(line.rfind("selftest: scene 1 naming=-1 name='', 4 NPCs, ", 0), 0u) << line;
+  // Location 1 with its five objects besides object 0 (the lead and the
+  // enemy among them), at frame 300, with the script's box open on string 0 of table 0.
+  EXPECT_EQ(line.rfind("selftest: scene 1 naming=-1 name='', 5 NPCs, ", 0), 0u) << line;
   EXPECT_NE(line.find(" f300 "), std::string::npos) << line;
   EXPECT_NE(line.find(" textbox=1 idx=0 "), std::string::npos) << line;
 
@@ -309,6 +311,37 @@ TEST_F(Demo, TheYardsBoxShowsOnlyOnTheFirstEntry) {
   int32_t grey = 0;
   for (int32_t x = 0; x < kW; x++) grey += back.At(x, 16 * 12 + 6) == std::array<uint8_t, 3>{165, 165, 165} ? 1 : 0;
   EXPECT_EQ(grey, 6 * 8);
+}
+
+// ---- the battle ----
+
+// Walking into the yard's made-up enemy asks for a battle: the staging takes
+// the lead as seat 0 and the enemy as slot 0, the battle (run whole in the
+// headless run) is won, runs its results and its exit by itself, takes the
+// enemy off the map and hands back to the field, where the lead walks on
+// through the cell the enemy stood on. Walking up to it without touching
+// starts nothing.
+TEST_F(Demo, WalkingIntoTheEnemyStagesABattleThatIsWonAndReturnsToTheField) {
+  const std::vector<std::string> trace = {"QV_BATTLE_TRACE=1", "QV_BATTLE_STAGEDBG=1"};
+  const Shot near = Run(200, "near.raw", "d:16 l:16", trace);
+  ASSERT_EQ(near.child.exitCode, 0) << near.child.err;
+  EXPECT_EQ(near.child.err.find("battletrace "), std::string::npos) << near.child.err;
+  EXPECT_EQ(WhereOf(near.child.out).x / 16, kQvTestDemoEnemyX + 2);
+
+  const Shot s = Run(300, "battle.raw", "d:16 l:60 w:60 l:60", trace);
+  ASSERT_EQ(s.child.exitCode, 0) << s.child.err;
+  const std::string& err = s.child.err;
+  EXPECT_NE(err.find("[stage] PC seat0 obj4 rec="), std::string::npos) << err;
+  const size_t won = err.find(" victory ");
+  const size_t exited = err.find(" module-exit ");
+  ASSERT_NE(won, std::string::npos) << err;
+  ASSERT_NE(exited, std::string::npos) << err;
+  EXPECT_LT(won, exited);
+  EXPECT_NE(err.find("endteardown slot=0 obj=5 "), std::string::npos) << err;
+  const Where w = WhereOf(s.child.out);
+  EXPECT_EQ(w.scene, kQvTestDemoLocation);
+  EXPECT_EQ(w.y / 16, kQvTestDemoEnemyY);
+  EXPECT_LT(w.x / 16, kQvTestDemoEnemyX);
 }
 
 // ---- the font ----

@@ -326,14 +326,30 @@ void Director(QvTestScript& sc) {
   sc.Ops({0x00});
 }
 
+// The yard's made-up enemy: an enemy sprite (op $83, slot 0 of the battle's
+// enemies) standing on its tile; walking into it (function 2, the touch)
+// sets bit 0 of $0117, the field's request for a battle, which stages the
+// objects on screen as the battle's combatants.
+void Enemy(QvTestScript& sc, int object) {
+  sc.Func(object, 0);
+  sc.Ops({0x83, kQvTestDemoEnemyId, kQvTestDemoEnemyFlags});  // C0/46DF: enemy sprite, mode 5
+  sc.Ops({0x8B, uint8_t(kQvTestDemoEnemyX), uint8_t(kQvTestDemoEnemyY)});
+  sc.Ops({0x90});
+  sc.Ops({0x00});
+  sc.Ops({0xB2});
+  sc.Func(object, 2);
+  Poke(sc, 0x7E0117, 0x01);
+  sc.Ops({0x00});
+}
+
 // The yard's objects: 0 runs it (its run waits 40 frames and, the first
 // time the yard is entered, marks the story byte $7F:0000 that the box was
 // shown, stages string table 0 and opens the box with string 0; then it
 // halts); 1
 // and 3 stand (1 says line 1 when talked to); 2 walks the road from (3, 10)
-// to (12, 10) and back for good; 4 is the lead.
+// to (12, 10) and back for good; 4 is the lead; 5 the made-up enemy.
 std::vector<uint8_t> YardScript() {
-  QvTestScript sc(5);
+  QvTestScript sc(6);
   Director(sc);
   sc.Ops({0xAD, 40});                        // wait 40 frames
   const int32_t test = sc.Ops({0x18, 0x01, 0x00});  // C0/6442: on while the story byte is below 1
@@ -354,6 +370,7 @@ std::vector<uint8_t> YardScript() {
   Person(sc, 3, kQvTestDemoSprites[2], 9, 6);
   sc.Ops({0xB2});
   Lead(sc, 4);
+  Enemy(sc, 5);
   return sc.Bytes();
 }
 
