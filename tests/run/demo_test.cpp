@@ -327,6 +327,18 @@ TEST_F(Demo, WalkingIntoTheEnemyStagesABattleThatIsWonAndReturnsToTheField) {
   ASSERT_EQ(near.child.exitCode, 0) << near.child.err;
   EXPECT_EQ(near.child.err.find("battletrace "), std::string::npos) << near.child.err;
   EXPECT_EQ(WhereOf(near.child.out).x / 16, kQvTestDemoEnemyX + 2);
+  // The enemy stands in the picture: the figure above its foot is not the
+  // grass (colour 17); the camera's one-line scroll puts the road on the
+  // cell's last line.
+  auto figure = [](const Shot& shot) {
+    int32_t n = 0;
+    for (int32_t y = 16 * kQvTestDemoEnemyY - 16; y < 16 * kQvTestDemoEnemyY + 15; y++)
+      for (int32_t x = 16 * kQvTestDemoEnemyX; x < 16 * kQvTestDemoEnemyX + 16; x++)
+        n += shot.At(x, y) != QvTestStandardColour(17) ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(near.bytes.size(), kShotBytes);
+  EXPECT_GT(figure(near), 150);
 
   const Shot s = Run(300, "battle.raw", "d:16 l:60 w:60 l:60", trace);
   ASSERT_EQ(s.child.exitCode, 0) << s.child.err;
@@ -342,6 +354,9 @@ TEST_F(Demo, WalkingIntoTheEnemyStagesABattleThatIsWonAndReturnsToTheField) {
   EXPECT_EQ(w.scene, kQvTestDemoLocation);
   EXPECT_EQ(w.y / 16, kQvTestDemoEnemyY);
   EXPECT_LT(w.x / 16, kQvTestDemoEnemyX);
+  // Taken off the map by the battle's end: its cell shows the grass again.
+  ASSERT_EQ(s.bytes.size(), kShotBytes);
+  EXPECT_EQ(figure(s), 0);
 }
 
 // ---- the font ----

@@ -160,6 +160,10 @@ constexpr Rgb kOutline = {24, 20, 28}, kSkin = {240, 200, 160}, kEyes = {255, 25
 constexpr std::array<Rgb, 4> kHair = {{{120, 60, 20}, {230, 200, 60}, {40, 40, 48}, {200, 90, 30}}};
 constexpr std::array<Rgb, 4> kShirt = {{{200, 40, 40}, {40, 120, 220}, {60, 170, 80}, {250, 250, 250}}};
 constexpr std::array<Rgb, 4> kTrousers = {{{50, 60, 120}, {90, 60, 40}, {110, 110, 120}, {30, 30, 40}}};
+// The made-up enemy: the same figure as a green-skinned imp in a purple
+// hood and a black tunic, with red eyes.
+constexpr Rgb kImpSkin = {90, 200, 70}, kImpHood = {130, 40, 160}, kImpTunic = {30, 24, 36},
+              kImpLegs = {120, 30, 40}, kImpEyes = {255, 40, 40};
 // Background colours 9-11 (BGR555), which the text box's letters take: white
 // and two greys.
 constexpr uint16_t kTextColours[3] = {0x7FFF, 0x5294, 0x2108};
@@ -182,10 +186,11 @@ int Pixel(const Art& a, int x, int y, bool mirror) {
 
 // The sheet of one person: frame 0 standing, frame 1 in mid-step.
 std::vector<uint8_t> PersonSheet(const std::array<uint8_t, 3>& hair, const std::array<uint8_t, 3>& shirt,
-                                 const std::array<uint8_t, 3>& trousers) {
+                                 const std::array<uint8_t, 3>& trousers, const Rgb& skin = kSkin,
+                                 const Rgb& eyes = kEyes) {
   QvTestSheetBuilder b(0);
-  b.Colour(1, kOutline[0], kOutline[1], kOutline[2]).Colour(2, kSkin[0], kSkin[1], kSkin[2]);
-  b.Colour(6, kEyes[0], kEyes[1], kEyes[2]).Colour(3, hair[0], hair[1], hair[2]).Colour(4, shirt[0], shirt[1], shirt[2]);
+  b.Colour(1, kOutline[0], kOutline[1], kOutline[2]).Colour(2, skin[0], skin[1], skin[2]);
+  b.Colour(6, eyes[0], eyes[1], eyes[2]).Colour(3, hair[0], hair[1], hair[2]).Colour(4, shirt[0], shirt[1], shirt[2]);
   b.Colour(5, trousers[0], trousers[1], trousers[2]);
   int32_t tiles[5];
   for (int k = 0; k < 5; k++) tiles[k] = b.Tile({(*kArt[k])[0], (*kArt[k])[1], (*kArt[k])[2], (*kArt[k])[3],
@@ -200,6 +205,11 @@ std::vector<uint8_t> PersonSheet(const std::array<uint8_t, 3>& hair, const std::
     b.Group(f, 1, -8, -16);
   }
   return b.Bytes();
+}
+
+// The made-up enemy's sheet: the figure in the imp's colours.
+std::vector<uint8_t> ImpSheet() {
+  return PersonSheet(kImpHood, kImpTunic, kImpLegs, kImpSkin, kImpEyes);
 }
 
 // The same person for the game's own sprite path in the ROM image: graphics
@@ -485,6 +495,13 @@ QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* pl
       QvTestRomPut16(rom, 0x240000 + 24 * p + 2 * k,
                      uint16_t(((*c[k])[0] >> 3) | (((*c[k])[1] >> 3) << 5) | (((*c[k])[2] >> 3) << 10)));
   }
+  // The enemy's record among the enemies' 10-byte ones, with its colours
+  // after the people's.
+  QvTestSpriteRecordLongPut(rom, kQvTestDemoEnemyId, {0, 0, 4, 0, 0});
+  const std::array<uint8_t, 3>* imp[6] = {&kOutline, &kImpSkin, &kImpHood, &kImpTunic, &kImpLegs, &kImpEyes};
+  for (int k = 0; k < 6; k++)
+    QvTestRomPut16(rom, 0x240000 + 24 * 4 + 2 * k,
+                   uint16_t(((*imp[k])[0] >> 3) | (((*imp[k])[1] >> 3) << 5) | (((*imp[k])[2] >> 3) << 10)));
   // The yard's one chest (the standard location's two would stand in it
   // unseen) with its gold, and the messages of the three kinds in the text
   // codes (the item's names none, as no chest gives an item).
@@ -531,6 +548,10 @@ std::vector<uint8_t> QvTestDemoContainer() {
                        PersonSheet(kHair[k], kShirt[k], kTrousers[k]));
     QvTestContainerAdd(c, kQvAssetSpriteAnim, kQvTestDemoSprites[k], PersonAnims());
   }
+  // The enemy's sheet, by its sprite number (enemy sprites follow the 256
+  // others).
+  QvTestContainerAdd(c, kQvAssetSpriteSheet, 256 + kQvTestDemoEnemyId, ImpSheet());
+  QvTestContainerAdd(c, kQvAssetSpriteAnim, 256 + kQvTestDemoEnemyId, PersonAnims());
   // The lead: party member 0's sheet.
   QvTestContainerAdd(c, kQvAssetSpriteSheet, 0, PersonSheet(kHair[3], kShirt[3], kTrousers[3]));
   QvTestContainerAdd(c, kQvAssetSpriteAnim, 0, PersonAnims());
