@@ -15,11 +15,13 @@
 
 #include "base/hash.h"
 #include "base/le.h"
+#include "battle/battle_rom_enemy.h"
 #include "data/asset_container.h"
 #include "field/vwf_text.h"
 #include "field/wram.h"
 #include "render/text_font.h"
 #include "render/text_layout.h"
+#include "support/battle_rom_fixture.h"
 #include "support/child_process.h"
 #include "support/demo_font.h"
 #include "support/demo_location.h"
@@ -314,6 +316,33 @@ TEST_F(Demo, TheYardsBoxShowsOnlyOnTheFirstEntry) {
 }
 
 // ---- the battle ----
+
+// The battle reads the yard's enemy from the demo's ROM: its frames of two
+// cells at every facing (the head's cell 32 lines above the foot, the
+// body's 16, each a left tile and its mirror), every pose showing frame 0 or
+// 1, and its colours.
+TEST(DemoBattleData, TheEnemysFramesPosesAndColoursReadBack) {
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  QvTestBattleRomInstall install(rom);
+  for (int32_t facing = 0; facing < 4; facing++) {
+    uint16_t words[4 * kQvBattleFrameCellsMax] = {};
+    uint8_t bytes[2 * kQvBattleFrameCellsMax] = {};
+    ASSERT_EQ(QvBattleRomEnemyFrameCells(kQvTestDemoEnemyId, 1, facing, words, bytes), 2) << facing;
+    EXPECT_EQ(words[0], 1);
+    EXPECT_EQ(words[1], 0x4001);
+    EXPECT_EQ(words[6], 5);  // frame 1 steps
+    EXPECT_EQ(int8_t(bytes[0]), -8);
+    EXPECT_EQ(int8_t(bytes[1]), -32);
+    EXPECT_EQ(int8_t(bytes[3]), -16);
+    for (int32_t pose : {0x00, 0x3E, 0xFF}) {
+      const int32_t f = QvBattleRomEnemyFrame(kQvTestDemoEnemyId, pose, facing);
+      EXPECT_TRUE(f == 0 || f == 1) << pose << " " << f;
+    }
+  }
+  uint16_t colours[16] = {};
+  ASSERT_EQ(QvBattleRomEnemyPalette(kQvTestDemoEnemyId, colours), 1);
+  EXPECT_NE(colours[1], 0);
+}
 
 // Walking into the yard's made-up enemy asks for a battle: the staging takes
 // the lead as seat 0 and the enemy as slot 0, the battle (run whole in the

@@ -9,6 +9,7 @@
 #include "data/asset_container.h"
 #include "data/location_tables.h"
 #include "support/chest_rom.h"
+#include "support/demo_battle.h"
 #include "support/demo_font.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
@@ -212,28 +213,33 @@ std::vector<uint8_t> ImpSheet() {
   return PersonSheet(kImpHood, kImpTunic, kImpLegs, kImpSkin, kImpEyes);
 }
 
+// The figure's tiles for the game's own sprite paths: tile 0 empty, then
+// the five halves and their mirrors (4 bits a pixel, planar).
 // The same person for the game's own sprite path in the ROM image: graphics
-// set 0 holds tile 0 empty, then the five halves and their mirrors (4 bits a
-// pixel, planar); the assembly entries of frames 0-7 put them into the four
+// set 0 holds the figure's tiles; the assembly entries of frames 0-7 put them into the four
 // 16 x 16 pieces around the foot, the odd frames in mid-step.
-void PersonRomPut(QvTestRom& rom) {
-  const int32_t gfx = QvTestRomAt(kQvTestObjGfx);
-  for (int i = 0; i < 32; i++) QvTestRomPut8(rom, gfx + i, 0);
+QvTestDemoFigureTiles FigureTiles() {
+  QvTestDemoFigureTiles t(32 * 11, 0);
   for (int k = 0; k < 10; k++) {
     const Art& a = *kArt[k % 5];
     const bool mirror = k >= 5;
-    const int32_t tile = gfx + 32 * (1 + k);
+    uint8_t* tile = t.data() + 32 * (1 + k);
     for (int y = 0; y < 8; y++) {
       uint8_t planes[4] = {0, 0, 0, 0};
       for (int x = 0; x < 8; x++)
         for (int b = 0; b < 4; b++)
           if ((Pixel(a, x, y, mirror) >> b) & 1) planes[b] |= uint8_t(0x80 >> x);
-      QvTestRomPut8(rom, tile + 2 * y, planes[0]);
-      QvTestRomPut8(rom, tile + 2 * y + 1, planes[1]);
-      QvTestRomPut8(rom, tile + 16 + 2 * y, planes[2]);
-      QvTestRomPut8(rom, tile + 17 + 2 * y, planes[3]);
+      tile[2 * y] = planes[0];
+      tile[2 * y + 1] = planes[1];
+      tile[16 + 2 * y] = planes[2];
+      tile[17 + 2 * y] = planes[3];
     }
   }
+  return t;
+}
+
+void PersonRomPut(QvTestRom& rom) {
+  QvTestRomPutBlock(rom, QvTestRomAt(kQvTestObjGfx), FigureTiles());
   auto left = [](int part) { return uint16_t(1 + part); };
   auto right = [](int part) { return uint16_t(6 + part); };
   const int32_t asmAt = QvTestRomAt(kQvTestObjAsm);
@@ -495,9 +501,16 @@ QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* pl
       QvTestRomPut16(rom, 0x240000 + 24 * p + 2 * k,
                      uint16_t(((*c[k])[0] >> 3) | (((*c[k])[1] >> 3) << 5) | (((*c[k])[2] >> 3) << 10)));
   }
-  // The enemy's record among the enemies' 10-byte ones, with its colours
-  // after the people's.
-  QvTestSpriteRecordLongPut(rom, kQvTestDemoEnemyId, {0, 0, 4, 0, 0});
+  // The enemy's record among the enemies' 10-byte ones (the battle's
+  // header of it too) and its battle graphics, with its colours after the
+  // people's.
+  QvTestDemoBattleRomPut(rom, kQvTestDemoEnemyId, 4, FigureTiles());
+  // The field reads the same record's first bytes as its graphics, assembly
+  // and frame sets: those sets 4 are the people's.
+  const QvTestSpriteTables sets;
+  QvTestSpriteGfxPut(rom, sets, 4, kQvTestObjGfx);
+  QvTestSpriteAsmPut(rom, sets, 4, kQvTestObjAsm);
+  QvTestSpriteFramesPut(rom, sets, 4, kQvTestObjFrames, kQvTestObjFrames + 256, kQvTestObjDurations);
   const std::array<uint8_t, 3>* imp[6] = {&kOutline, &kImpSkin, &kImpHood, &kImpTunic, &kImpLegs, &kImpEyes};
   for (int k = 0; k < 6; k++)
     QvTestRomPut16(rom, 0x240000 + 24 * 4 + 2 * k,

@@ -41,10 +41,10 @@ inline constexpr const char* kQvTestDemoChestEmpty = "The chest is empty.";
 // Where a load stands the lead in the yard: the free cell nearest the middle
 // of its bounds.
 inline constexpr int32_t kQvTestDemoLeadStartX = 6, kQvTestDemoLeadStartY = 7;
-// The yard's made-up enemy: enemy id 1 on tile (3, 8), down and left of the lead's
+// The yard's made-up enemy: enemy id 4 on tile (3, 8), down and left of the lead's
 // start, off the others' ways; its sprite flags put it in the battle's enemy slot 0. Walking into
 // it asks for a battle.
-inline constexpr uint8_t kQvTestDemoEnemyId = 1, kQvTestDemoEnemyFlags = 3;
+inline constexpr uint8_t kQvTestDemoEnemyId = 4, kQvTestDemoEnemyFlags = 3;
 inline constexpr int32_t kQvTestDemoEnemyX = 3, kQvTestDemoEnemyY = 8;
 // The sprite ids the demo's objects load (sheets and animation blobs of these
 // numbers are in the container).

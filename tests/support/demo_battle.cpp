@@ -1,0 +1,45 @@
+#include "support/demo_battle.h"
+
+#include <span>
+
+#include "battle/battle_rom_enemy.h"
+#include "support/battle_rom_fixture.h"
+#include "support/enemy_sprite_rom.h"
+#include "support/lz_writer.h"
+
+namespace {
+
+// Where the enemy's battle data lie in the image: free of the demo's
+// locations, sprite tables and text.
+constexpr int32_t kGfx = 0x271000;      // the LZ packet of its tiles
+constexpr int32_t kFrames = 0x261000;   // its frame table
+constexpr uint16_t kPoses = 0x4000;     // its pose table in bank $24
+constexpr int32_t kPoseStride = 32;     // bytes a facing (the pose kinds start at 4, 12 and 24)
+constexpr int32_t kCells = 2;           // 16 x 16 cells a frame
+constexpr int32_t kFirstObjTile = 8;    // enemy slot 0's OBJ tiles (combatant 3)
+
+}  // namespace
+
+void QvTestDemoBattleRomPut(QvTestRom& rom, uint8_t id, uint8_t palette, const QvTestDemoFigureTiles& tiles) {
+  QvTestBattleEnemy h{.gfxIndex = id, .frameIndex = id, .paletteIndex = palette, .animIndex = id, .flags = 0,
+                      .halfWidth = 8, .height = 32, .gfxPtr = uint32_t(0xC00000 + kGfx),
+                      .framePtr = uint32_t(0xC00000 + kFrames), .poseTable = kPoses,
+                      .nextPoseTable = uint16_t(kPoses + 4 * kPoseStride), .secondTable = 0};
+  QvTestBattleRomEnemy(rom, id, h);
+  std::vector<QvTestLzItem> items;
+  for (uint8_t b : tiles) items.push_back(QvTestLzLit(b));
+  QvTestRomPutBlock(rom, kGfx, QvTestLzEncode(items));
+  // Even frames stand, odd ones step; every pose of every facing shows
+  // frame 0 and then 1. The drawing takes the animation engine's pose as
+  // the frame, so all 256 frames are the figure.
+  for (int32_t f = 0; f < 256; f++) {
+    const uint16_t legs = uint16_t(f % 2 == 0 ? 4 : 5);
+    const QvTestSpriteCell cells[kCells] = {{{1, 0x4000 | 1, 2, 0x4000 | 2}, -8, -32},
+                                            {{3, 0x4000 | 3, legs, 0x4000 | 4}, -8, -16}};
+    QvTestSpriteFrame(rom, kFrames, 0, f, cells);
+  }
+  for (int32_t i = 0; i < 4 * kPoseStride; i++) QvTestRomPut8(rom, 0x240000 + kPoses + i, uint8_t(i & 1));
+  // The cell layout and frame size of every facing.
+  for (int32_t facing = 0; facing < 4; facing++) QvTestSpriteLayout(rom, facing, kCells);
+  QvTestSpriteSlot(rom, 3, kFirstObjTile, kCells);
+}

@@ -1,0 +1,22 @@
+// The made-up battle of the demo yard: what the battle reads of its one
+// enemy (the imp that stands in the yard) from the ROM image, put into the
+// demo's ROM: its header among the enemies' 10-byte records (the same record
+// the field's enemy sprite load reads), its graphics as an LZ packet, its
+// frames of two 16 x 16 cells (the figure 16 x 32 above its foot), its pose
+// table, the cell layout and the OBJ tiles of enemy slot 0. Nothing in it
+// comes from the game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "support/synthetic_rom.h"
+
+// The battle's graphics of a figure: 32 bytes a tile (4 bits a pixel,
+// planar), tile 0 empty; tiles 1-5 the left halves of the head top, head
+// bottom, body, legs standing and legs in mid-step, 6-10 their mirrors.
+using QvTestDemoFigureTiles = std::vector<uint8_t>;
+// Enemy id and palette index (its 12 colours at $24:0000 + 24 x palette,
+// put by the caller).
+void QvTestDemoBattleRomPut(QvTestRom& rom, uint8_t id, uint8_t palette, const QvTestDemoFigureTiles& tiles);
