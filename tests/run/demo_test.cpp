@@ -5,6 +5,7 @@
 // its font, in the text box and in the variable-width text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "render/text_layout.h"
 #include "support/battle_rom_fixture.h"
 #include "support/child_process.h"
+#include "support/demo_battle.h"
 #include "support/demo_font.h"
 #include "support/demo_location.h"
 #include "support/synthetic_font.h"
@@ -320,7 +322,7 @@ TEST_F(Demo, TheYardsBoxShowsOnlyOnTheFirstEntry) {
 // The battle reads the yard's enemy from the demo's ROM: its frames of two
 // cells at every facing (the head's cell 32 lines above the foot, the
 // body's 16, each a left tile and its mirror), every pose showing frame 0 or
-// 1, and its colours.
+// 1, its name and its colours.
 TEST(DemoBattleData, TheEnemysFramesPosesAndColoursReadBack) {
   const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
   QvTestBattleRomInstall install(rom);
@@ -339,9 +341,18 @@ TEST(DemoBattleData, TheEnemysFramesPosesAndColoursReadBack) {
       EXPECT_TRUE(f == 0 || f == 1) << pose << " " << f;
     }
   }
+  char name[32];
+  QvBattleRomEnemyName(kQvTestDemoEnemyId, name, int32_t(sizeof name));
+  EXPECT_STREQ(name, kQvTestDemoEnemyName);
   uint16_t colours[16] = {};
   ASSERT_EQ(QvBattleRomEnemyPalette(kQvTestDemoEnemyId, colours), 1);
   EXPECT_NE(colours[1], 0);
+  // Its graphics unpack to the figure's tiles: tile 0 empty, tile 1 (the
+  // head's top) not.
+  std::vector<uint8_t> gfx(65536, 0);
+  ASSERT_GE(QvBattleRomGfxUnpack(kQvTestDemoEnemyId, gfx.data(), int32_t(gfx.size())), 32 * 6);
+  EXPECT_EQ(std::count(gfx.begin(), gfx.begin() + 32, 0), 32);
+  EXPECT_LT(std::count(gfx.begin() + 32, gfx.begin() + 64, 0), 32);
 }
 
 // Walking into the yard's made-up enemy asks for a battle: the staging takes
@@ -379,6 +390,8 @@ TEST_F(Demo, WalkingIntoTheEnemyStagesABattleThatIsWonAndReturnsToTheField) {
   ASSERT_NE(exited, std::string::npos) << err;
   EXPECT_LT(won, exited);
   EXPECT_NE(err.find("endteardown slot=0 obj=5 "), std::string::npos) << err;
+  EXPECT_NE(err.find(std::string("enemynames: row0 id=04 x1 '") + kQvTestDemoEnemyName + "'"), std::string::npos)
+      << err;
   const Where w = WhereOf(s.child.out);
   EXPECT_EQ(w.scene, kQvTestDemoLocation);
   EXPECT_EQ(w.y / 16, kQvTestDemoEnemyY);

@@ -1,5 +1,6 @@
 #include "support/demo_battle.h"
 
+#include <cstring>
 #include <span>
 
 #include "battle/battle_rom_enemy.h"
@@ -41,5 +42,15 @@ void QvTestDemoBattleRomPut(QvTestRom& rom, uint8_t id, uint8_t palette, const Q
   for (int32_t i = 0; i < 4 * kPoseStride; i++) QvTestRomPut8(rom, 0x240000 + kPoses + i, uint8_t(i & 1));
   // The cell layout and frame size of every facing.
   for (int32_t facing = 0; facing < 4; facing++) QvTestSpriteLayout(rom, facing, kCells);
+  // The name in the battle's text codes (A-Z from $A0, a-z from $BA, $FF a
+  // space), padded with spaces.
+  const size_t len = strlen(kQvTestDemoEnemyName);
+  for (int32_t k = 0; k < kQvBattleEnemyNameLen; k++) {
+    const char ch = size_t(k) < len ? kQvTestDemoEnemyName[k] : ' ';
+    uint8_t code = 0xFF;
+    if (ch >= 'A' && ch <= 'Z') code = uint8_t(0xA0 + (ch - 'A'));
+    if (ch >= 'a' && ch <= 'z') code = uint8_t(0xBA + (ch - 'a'));
+    QvTestRomPut8(rom, kQvBattleEnemyNames + kQvBattleEnemyNameLen * id + k, code);
+  }
   QvTestSpriteSlot(rom, 3, kFirstObjTile, kCells);
 }

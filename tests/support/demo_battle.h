@@ -3,8 +3,8 @@
 // demo's ROM: its header among the enemies' 10-byte records (the same record
 // the field's enemy sprite load reads), its graphics as an LZ packet, its
 // frames of two 16 x 16 cells (the figure 16 x 32 above its foot), its pose
-// table, the cell layout and the OBJ tiles of enemy slot 0. Nothing in it
-// comes from the game.
+// table, the cell layout and the OBJ tiles of enemy slot 0, and its name.
+// Nothing in it comes from the game.
 #pragma once
 
 #include <array>
@@ -17,6 +17,8 @@
 // planar), tile 0 empty; tiles 1-5 the left halves of the head top, head
 // bottom, body, legs standing and legs in mid-step, 6-10 their mirrors.
 using QvTestDemoFigureTiles = std::vector<uint8_t>;
+// The enemy's name, as the battle's enemy rows show it.
+inline constexpr const char* kQvTestDemoEnemyName = "Gloam Imp";
 // Enemy id and palette index (its 12 colours at $24:0000 + 24 x palette,
 // put by the caller).
 void QvTestDemoBattleRomPut(QvTestRom& rom, uint8_t id, uint8_t palette, const QvTestDemoFigureTiles& tiles);
