@@ -3,8 +3,9 @@
 // walk), three people with sprite sheets of their own (one walks up and down
 // by its own event script, one talks) and a text box the script opens with a
 // kind-9 string; a chest that A opens, a gate across the road that opens as
-// the lead walks through, and the road's east end leads to a meadow larger
-// than the screen, whose west end leads back. Written as a ROM-free asset container
+// the lead walks through, a made-up enemy whose touch starts a battle, and
+// the road's east end leads to a meadow larger than the screen, whose west
+// end leads back. Written as a ROM-free asset container
 // with the table pack inside; the text reads in a made-up font
 // (support/demo_font.h). The figures are there twice, drawn alike: as sprite sheets
 // (kind 15, with animation blobs) and as the game's sprite graphics in the
