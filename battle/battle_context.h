@@ -14,7 +14,7 @@
 
 struct QvWram;
 
-inline constexpr int32_t kQvBattleContextSize = 22312;
+inline constexpr int32_t kQvBattleContextSize = 28672;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.

@@ -486,8 +486,8 @@ TEST_F(BattleLoop, HostDumpWritesTheContextAndSaysItsLine) {
   run->frame = 7;
   Request();
   Step();
-  EXPECT_EQ(QvTestReadFile(base + ".0").size(), size_t(22312));
-  EXPECT_EQ(notes.Count("[hostdump] f7 " + base + ".0 (22312 bytes)\n"), 1);
+  EXPECT_EQ(QvTestReadFile(base + ".0").size(), size_t(28672));
+  EXPECT_EQ(notes.Count("[hostdump] f7 " + base + ".0 (28672 bytes)\n"), 1);
   EXPECT_EQ(notes.Count("battlephase: begins at field f7\n"), 1);
   // Beside it, the program's own writable image (at least one region record).
   EXPECT_GT(QvTestReadFile(base + ".0.data").size(), size_t(8));
@@ -495,7 +495,7 @@ TEST_F(BattleLoop, HostDumpWritesTheContextAndSaysItsLine) {
   loop.battle = 0;
   Request();
   Step();
-  EXPECT_EQ(notes.Count("[hostdump] f8 " + base + ".1 (22312 bytes)\n"), 1);
+  EXPECT_EQ(notes.Count("[hostdump] f8 " + base + ".1 (28672 bytes)\n"), 1);
 }
 
 TEST_F(BattleLoop, AnUnwritableDumpIsSkippedAndStillNamed) {
@@ -503,7 +503,7 @@ TEST_F(BattleLoop, AnUnwritableDumpIsSkippedAndStillNamed) {
   Request();
   Step();
   EXPECT_EQ(loop.battle, 1);
-  EXPECT_EQ(notes.Count("[hostdump] f0 /nonexistent-dir/ctx.0 (22312 bytes)\n"), 1);
+  EXPECT_EQ(notes.Count("[hostdump] f0 /nonexistent-dir/ctx.0 (28672 bytes)\n"), 1);
 }
 
 std::string* g_sig;
