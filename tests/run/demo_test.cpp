@@ -18,6 +18,8 @@
 #include "base/le.h"
 #include "battle/battle_rom_enemy.h"
 #include "data/asset_container.h"
+#include "data/lz.h"
+#include "data/rom_image.h"
 #include "field/vwf_text.h"
 #include "field/wram.h"
 #include "render/text_font.h"
@@ -353,6 +355,29 @@ TEST(DemoBattleData, TheEnemysFramesPosesAndColoursReadBack) {
   ASSERT_GE(QvBattleRomGfxUnpack(kQvTestDemoEnemyId, gfx.data(), int32_t(gfx.size())), 32 * 6);
   EXPECT_EQ(std::count(gfx.begin(), gfx.begin() + 32, 0), 32);
   EXPECT_LT(std::count(gfx.begin() + 32, gfx.begin() + 64, 0), 32);
+}
+
+// A run without a dump reads the enemy's graphics from the container: the
+// image is zero there, so the packet is served unpacked, as the ROM gives it.
+TEST(DemoBattleData, TheEnemysGraphicsAreServedWithoutADump) {
+  const std::vector<uint8_t> bytes = QvTestDemoContainer();
+  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
+  memcpy(image, bytes.data(), bytes.size());
+  QvAssetContainer c{};
+  ASSERT_EQ(QvAssetAdopt(&c, image, int32_t(bytes.size())), 1);
+  std::vector<uint8_t> zero(kQvRomDumpSize, 0);
+  QvLzCacheSet(&c, zero.data());
+  std::vector<uint8_t> served(65536, 0), want(65536, 0);
+  const int32_t n = QvLzDecompress(zero.data(), int32_t(zero.size()), served.data(), int32_t(served.size()),
+                                   kQvTestDemoEnemyGfx);
+  QvLzCacheSet(nullptr, nullptr);
+  QvAssetClose(&c);
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  const int32_t m = QvLzDecompress(rom.data(), int32_t(rom.size()), want.data(), int32_t(want.size()),
+                                   kQvTestDemoEnemyGfx);
+  ASSERT_GE(m, 32 * 6);
+  EXPECT_EQ(n, m);
+  EXPECT_EQ(served, want);
 }
 
 // Walking into the yard's made-up enemy asks for a battle: the staging takes

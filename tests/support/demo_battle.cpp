@@ -4,6 +4,8 @@
 #include <span>
 
 #include "battle/battle_rom_enemy.h"
+#include "data/asset_container.h"
+#include "data/lz.h"
 #include "support/battle_rom_fixture.h"
 #include "support/enemy_sprite_rom.h"
 #include "support/lz_writer.h"
@@ -12,7 +14,7 @@ namespace {
 
 // Where the enemy's battle data lie in the image: free of the demo's
 // locations, sprite tables and text.
-constexpr int32_t kGfx = 0x271000;      // the LZ packet of its tiles
+constexpr int32_t kGfx = kQvTestDemoEnemyGfx;  // the LZ packet of its tiles
 constexpr int32_t kFrames = 0x261000;   // its frame table
 constexpr uint16_t kPoses = 0x4000;     // its pose table in bank $24
 constexpr int32_t kPoseStride = 32;     // bytes a facing (the pose kinds start at 4, 12 and 24)
@@ -53,4 +55,12 @@ void QvTestDemoBattleRomPut(QvTestRom& rom, uint8_t id, uint8_t palette, const Q
     QvTestRomPut8(rom, kQvBattleEnemyNames + kQvBattleEnemyNameLen * id + k, code);
   }
   QvTestSpriteSlot(rom, 3, kFirstObjTile, kCells);
+}
+
+void QvTestDemoBattlePacketsAdd(QvTestContainer& c, const QvTestRom& rom) {
+  std::vector<uint8_t> out(65536);
+  for (int32_t off : {kGfx}) {
+    const int32_t n = QvLzDecompress(rom.data(), int32_t(rom.size()), out.data(), int32_t(out.size()), off);
+    if (n > 0) QvTestContainerAdd(c, kQvAssetLzPacket, uint32_t(off), QvTestLzCacheEntry({out.data(), size_t(n)}, 0, 0));
+  }
 }

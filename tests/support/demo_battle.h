@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/container_writer.h"
 #include "support/synthetic_rom.h"
 
 // The battle's graphics of a figure: 32 bytes a tile (4 bits a pixel,
@@ -22,3 +23,9 @@ inline constexpr const char* kQvTestDemoEnemyName = "Gloam Imp";
 // Enemy id and palette index (its 12 colours at $24:0000 + 24 x palette,
 // put by the caller).
 void QvTestDemoBattleRomPut(QvTestRom& rom, uint8_t id, uint8_t palette, const QvTestDemoFigureTiles& tiles);
+// The battle's LZ packets of the image, unpacked, as the container's kind-36
+// entries: a run without a dump decodes no packet from the image itself
+// (the setup step's copies serve it).
+void QvTestDemoBattlePacketsAdd(QvTestContainer& c, const QvTestRom& rom);
+// File offset of the enemy's packed graphics.
+inline constexpr int32_t kQvTestDemoEnemyGfx = 0x271000;

@@ -578,6 +578,7 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestRomExcerptsAdd(c, rom);
   QvTestLzPacketsAdd(c, rom, placed);
   QvTestLzPacketsAdd(c, rom, meadowPlaced);
+  QvTestDemoBattlePacketsAdd(c, rom);
   QvTestDemoSoundAdd(c);
   QvTestTablePackAddTo(c, QvTestTablePackMake());
   return QvTestContainerBytes(c);
