@@ -17,6 +17,7 @@
 #include "base/hash.h"
 #include "base/le.h"
 #include "battle/battle_rom_enemy.h"
+#include "battle/battle_rom_party.h"
 #include "data/asset_container.h"
 #include "data/lz.h"
 #include "data/rom_image.h"
@@ -355,6 +356,34 @@ TEST(DemoBattleData, TheEnemysFramesPosesAndColoursReadBack) {
   ASSERT_GE(QvBattleRomGfxUnpack(kQvTestDemoEnemyId, gfx.data(), int32_t(gfx.size())), 32 * 6);
   EXPECT_EQ(std::count(gfx.begin(), gfx.begin() + 32, 0), 32);
   EXPECT_LT(std::count(gfx.begin() + 32, gfx.begin() + 64, 0), 32);
+}
+
+// The lead's battle figure: character 0's sheet, pose records and tables
+// give every pose the figure's two cells above the foot, and every window
+// of the pose table a pose other than 0.
+TEST(DemoBattleData, TheLeadsBattlePosesAndTilesReadBack) {
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  QvTestBattleRomInstall install(rom);
+  for (int32_t pose : {0, 2, 3, 0x43, 0xFF}) {
+    uint16_t words[16] = {};
+    uint8_t offsets[8] = {};
+    ASSERT_EQ(QvBattleRomPcPose(0, pose, words, offsets), 1) << pose;
+    EXPECT_EQ(words[0], 1) << pose;
+    EXPECT_EQ(words[10], pose % 2 == 0 ? 4 : 5) << pose;
+    EXPECT_EQ(int8_t(offsets[1]), -32) << pose;
+    EXPECT_EQ(int8_t(offsets[3]), -16) << pose;
+  }
+  for (int32_t t = 1; t <= 10; t++) {
+    const uint8_t* tile = QvBattleRomPcTile(0, t);
+    ASSERT_NE(tile, nullptr) << t;
+    EXPECT_LT(std::count(tile, tile + 32, 0), 32) << t;
+  }
+  for (int32_t facing = 0; facing < 4; facing++)
+    for (int32_t window : {0x00, 0x0C, 0x28, 0x30}) {
+      const int32_t p = QvBattleRomPcPoseByte(0, window, 1, facing);
+      EXPECT_TRUE(p == 2 || p == 3) << window << " " << facing << " " << p;
+      EXPECT_EQ(QvBattleRomLadderByte(0, window, 1), 16);
+    }
 }
 
 // A run without a dump reads the enemy's graphics from the container: the

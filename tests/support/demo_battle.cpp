@@ -4,6 +4,7 @@
 #include <span>
 
 #include "battle/battle_rom_enemy.h"
+#include "battle/battle_rom_party.h"
 #include "data/asset_container.h"
 #include "data/lz.h"
 #include "support/battle_rom_fixture.h"
@@ -20,6 +21,13 @@ constexpr uint16_t kPoses = 0x4000;     // its pose table in bank $24
 constexpr int32_t kPoseStride = 32;     // bytes a facing (the pose kinds start at 4, 12 and 24)
 constexpr int32_t kCells = 2;           // 16 x 16 cells a frame
 constexpr int32_t kFirstObjTile = 8;    // enemy slot 0's OBJ tiles (combatant 3)
+
+// Character 0's battle data.
+constexpr int32_t kPcSheet = 0x272000;     // raw tiles
+constexpr int32_t kPcPoses = 0x273000;     // 40-byte pose records
+constexpr uint16_t kPcPoseTable = 0x5000;  // in bank $24
+constexpr int32_t kPcStride = 256;         // pose-table bytes a facing
+constexpr uint16_t kPcLadders = 0x5800;    // in bank $24
 
 }  // namespace
 
@@ -55,6 +63,27 @@ void QvTestDemoBattleRomPut(QvTestRom& rom, uint8_t id, uint8_t palette, const Q
     QvTestRomPut8(rom, kQvBattleEnemyNames + kQvBattleEnemyNameLen * id + k, code);
   }
   QvTestSpriteSlot(rom, 3, kFirstObjTile, kCells);
+}
+
+void QvTestDemoPartyRomPut(QvTestRom& rom, const QvTestDemoFigureTiles& tiles) {
+  QvTestRomPutPtr(rom, kQvBattleGfxPtrs, uint32_t(0xC00000 + kPcSheet));
+  QvTestRomPutPtr(rom, kQvBattleFramePtrs, uint32_t(0xC00000 + kPcPoses));
+  QvTestRomPut16(rom, kQvBattleAnimTable1, kPcPoseTable);
+  QvTestRomPut16(rom, kQvBattleAnimTable1 + 2, uint16_t(kPcPoseTable + 4 * kPcStride));
+  QvTestRomPut16(rom, kQvBattleAnimTable2, kPcLadders);
+  QvTestRomPutBlock(rom, kPcSheet, tiles);
+  // Cell 0 the head (tile words 0, 1, 8, 9), cell 1 the body and legs
+  // (2, 3, 10, 11), both 16 x 16 above the foot; cells 2 and 3 empty.
+  for (int32_t pose = 0; pose < 256; pose++) {
+    const int32_t at = kPcPoses + kQvBattlePcPoseBytes * pose;
+    const uint16_t legs = uint16_t(pose % 2 == 0 ? 4 : 5);
+    const uint16_t words[16] = {1, 0x4001, 3, 0x4003, 0, 0, 0, 0, 2, 0x4002, legs, 0x4004, 0, 0, 0, 0};
+    for (int32_t i = 0; i < 16; i++) QvTestRomPut16(rom, at + 2 * i, words[i]);
+    const int8_t offsets[8] = {-8, -32, -8, -16, 0, 0, 0, 0};
+    for (int32_t i = 0; i < 8; i++) QvTestRomPut8(rom, at + 32 + i, uint8_t(offsets[i]));
+  }
+  for (int32_t i = 0; i < 4 * kPcStride; i++) QvTestRomPut8(rom, 0x240000 + kPcPoseTable + i, uint8_t(2 + (i & 1)));
+  for (int32_t i = 0; i < 256; i++) QvTestRomPut8(rom, 0x240000 + kPcLadders + i, 16);
 }
 
 void QvTestDemoBattlePacketsAdd(QvTestContainer& c, const QvTestRom& rom) {

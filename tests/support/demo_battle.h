@@ -23,6 +23,12 @@ inline constexpr const char* kQvTestDemoEnemyName = "Gloam Imp";
 // Enemy id and palette index (its 12 colours at $24:0000 + 24 x palette,
 // put by the caller).
 void QvTestDemoBattleRomPut(QvTestRom& rom, uint8_t id, uint8_t palette, const QvTestDemoFigureTiles& tiles);
+// Character 0's battle graphics (the lead's figure in its own colours):
+// its sheet of raw tiles, 256 pose records (even poses stand, odd ones
+// step), its pose table (every window and facing alternates standing and
+// stepping poses, none of them pose 0) and its ladder table (every entry
+// dwells 8 frames).
+void QvTestDemoPartyRomPut(QvTestRom& rom, const QvTestDemoFigureTiles& tiles);
 // The battle's LZ packets of the image, unpacked, as the container's kind-36
 // entries: a run without a dump decodes no packet from the image itself
 // (the setup step's copies serve it).

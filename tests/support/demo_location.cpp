@@ -505,6 +505,7 @@ QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* pl
   // header of it too) and its battle graphics, with its colours after the
   // people's.
   QvTestDemoBattleRomPut(rom, kQvTestDemoEnemyId, 4, FigureTiles());
+  QvTestDemoPartyRomPut(rom, FigureTiles());
   // The field reads the same record's first bytes as its graphics, assembly
   // and frame sets: those sets 4 are the people's.
   const QvTestSpriteTables sets;
