@@ -18,6 +18,8 @@
 #include "base/le.h"
 #include "battle/battle_rom_enemy.h"
 #include "battle/battle_rom_party.h"
+#include "battle/screen_bits.h"
+#include "battle_draw/hud_panel.h"
 #include "data/asset_container.h"
 #include "data/lz.h"
 #include "data/rom_image.h"
@@ -25,6 +27,7 @@
 #include "field/wram.h"
 #include "render/text_font.h"
 #include "render/text_layout.h"
+#include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/child_process.h"
 #include "support/demo_battle.h"
@@ -384,6 +387,39 @@ TEST(DemoBattleData, TheLeadsBattlePosesAndTilesReadBack) {
       EXPECT_TRUE(p == 2 || p == 3) << window << " " << facing << " " << p;
       EXPECT_EQ(QvBattleRomLadderByte(0, window, 1), 16);
     }
+}
+
+// The battle's HUD: each placement's line-table set opens the panel's 48
+// lines in the window table and leaves the message window's 24 at the other
+// end; the border tiles of the window style and the window's colours are in
+// the image.
+TEST(DemoBattleData, TheHudWindowsBordersAndColoursReadBack) {
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig(1, 1);
+  for (int32_t set : {0, 1, 0x42, 0x43}) {
+    rig.Set(0xCA22, uint8_t(set));
+    QvBattleBgLinesLoad(rig.w, set);
+    const int32_t top = QvBattleHudPanelTop(rig.w);
+    EXPECT_EQ(top, set & 1 ? 160 : 8) << set;
+    int32_t start = -1, count = -1;
+    ASSERT_EQ(QvBattleHudWindowEntry(rig.w, top, 1, &start, &count), 1) << set;
+    EXPECT_EQ(start, top) << set;
+    EXPECT_EQ(count, kQvBattleHudPanelLines) << set;
+    ASSERT_EQ(QvBattleHudWindowEntry(rig.w, top, 0, &start, &count), 1) << set;
+    EXPECT_EQ(start, set & 1 ? 8 : 184) << set;
+    EXPECT_EQ(count, kQvBattleMsgStripLines) << set;
+  }
+  for (uint8_t style = 0; style < 8; style++) {
+    rig.Set(0x2991, style);
+    const uint8_t* border = QvBattleHudBorderTiles(rig.w, install.Bytes(), int32_t(rom.size()));
+    ASSERT_NE(border, nullptr) << int(style);
+    EXPECT_LT(std::count(border, border + 640, 0), 640 / 2) << int(style);
+  }
+  EXPECT_EQ(rom[0x3F9C68 + 2] | rom[0x3F9C68 + 3] << 8, 0x7FFF);  // colour 9, the edge
+  // The window frame rows: the top-left corner, then the top edge.
+  EXPECT_EQ(rom[0x115800] | rom[0x115801] << 8, 0x20F0);
+  EXPECT_EQ(rom[0x115802] | rom[0x115803] << 8, 0x20F1);
 }
 
 // A run without a dump reads the enemy's graphics from the container: the

@@ -29,6 +29,14 @@ void QvTestDemoBattleRomPut(QvTestRom& rom, uint8_t id, uint8_t palette, const Q
 // stepping poses, none of them pose 0) and its ladder table (every entry
 // dwells 8 frames).
 void QvTestDemoPartyRomPut(QvTestRom& rom, const QvTestDemoFigureTiles& tiles);
+// The battle HUD's ROM data: every background line-table set gives the
+// window table at $C867 the HUD panel's window entry ($BE9B) over lines
+// 8-55 (even sets) or 160-207 (odd ones) and the message window's over the
+// 24 lines at the other end (184 or 8);
+// the window frame rows and the seat windows' frame pieces; and the 20
+// border tiles of every window style (a white edge around a dark blue
+// inside, in background colours 9 and 11) and background colours 8-15.
+void QvTestDemoHudRomPut(QvTestRom& rom);
 // The battle's LZ packets of the image, unpacked, as the container's kind-36
 // entries: a run without a dump decodes no packet from the image itself
 // (the setup step's copies serve it).

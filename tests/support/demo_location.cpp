@@ -506,6 +506,7 @@ QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* pl
   // people's.
   QvTestDemoBattleRomPut(rom, kQvTestDemoEnemyId, 4, FigureTiles());
   QvTestDemoPartyRomPut(rom, FigureTiles());
+  QvTestDemoHudRomPut(rom);
   // The field reads the same record's first bytes as its graphics, assembly
   // and frame sets: those sets 4 are the people's.
   const QvTestSpriteTables sets;
