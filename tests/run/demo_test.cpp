@@ -390,8 +390,7 @@ TEST(DemoBattleData, TheLeadsBattlePosesAndTilesReadBack) {
 }
 
 // The battle's HUD: each placement's line-table set opens the panel's 48
-// lines in the window table and leaves the message window's 24 at the other
-// end; the border tiles of the window style and the window's colours are in
+// lines in the window table and none for the message window; the border tiles of the window style and the window's colours are in
 // the image.
 TEST(DemoBattleData, TheHudWindowsBordersAndColoursReadBack) {
   const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
@@ -406,9 +405,7 @@ TEST(DemoBattleData, TheHudWindowsBordersAndColoursReadBack) {
     ASSERT_EQ(QvBattleHudWindowEntry(rig.w, top, 1, &start, &count), 1) << set;
     EXPECT_EQ(start, top) << set;
     EXPECT_EQ(count, kQvBattleHudPanelLines) << set;
-    ASSERT_EQ(QvBattleHudWindowEntry(rig.w, top, 0, &start, &count), 1) << set;
-    EXPECT_EQ(start, set & 1 ? 8 : 184) << set;
-    EXPECT_EQ(count, kQvBattleMsgStripLines) << set;
+    EXPECT_EQ(QvBattleHudWindowEntry(rig.w, top, 0, &start, &count), 0) << set;
   }
   for (uint8_t style = 0; style < 8; style++) {
     rig.Set(0x2991, style);

@@ -103,8 +103,7 @@ void QvTestDemoHudRomPut(QvTestRom& rom) {
   // Line tables: the even sets (the HUD panel at the top, $CA22 bit 0
   // clear) at base 0, the odd ones (the panel at the bottom) at base $20;
   // row k's data at $0E:F600 + 32 k of its layout (the alternate third row
-  // shares the third's). Row 0 is the window table: the panel's 48 lines
-  // and the message window's 24 at the other end of the screen.
+  // shares the third's). Row 0 is the window table: the panel's 48 lines.
   constexpr int32_t kRowsAt = 0x0EF600;
   for (int32_t set = 0; set < 256; set++) QvTestRomPut16(rom, 0x0EF24E + 2 * set, uint16_t(set & 1 ? 0x20 : 0));
   for (int32_t layout = 0; layout < 2; layout++) {
@@ -112,9 +111,10 @@ void QvTestDemoHudRomPut(QvTestRom& rom) {
     for (int32_t k = 0; k < 9; k++) QvTestRomPut16(rom, 0x0EF58E + base + 2 * k, uint16_t((rows & 0xFFFF) + 32 * k));
     QvTestRomPut16(rom, 0x0EF5A0 + base, uint16_t((rows & 0xFFFF) + 32 * 2));
   }
-  const uint8_t top[] = {8, 0x97, 0xBE, 48, 0x9B, 0xBE, 127, 0x97, 0xBE, 1, 0x97, 0xBE,
-                         24, 0x9B, 0xBE, 16, 0x97, 0xBE, 0};
-  const uint8_t bottom[] = {8, 0x97, 0xBE, 24, 0x9B, 0xBE, 127, 0x97, 0xBE, 1, 0x97, 0xBE,
+  // No message is opened in the demo's battle: the message window keeps no
+  // lines of its own (a window entry there would show an empty strip).
+  const uint8_t top[] = {8, 0x97, 0xBE, 48, 0x9B, 0xBE, 127, 0x97, 0xBE, 1, 0x97, 0xBE, 40, 0x97, 0xBE, 0};
+  const uint8_t bottom[] = {8, 0x97, 0xBE, 24, 0x97, 0xBE, 127, 0x97, 0xBE, 1, 0x97, 0xBE,
                             48, 0x9B, 0xBE, 16, 0x97, 0xBE, 0};
   QvTestRomPutBlock(rom, kRowsAt, top);
   QvTestRomPutBlock(rom, kRowsAt + 0x200, bottom);

@@ -31,8 +31,7 @@ void QvTestDemoBattleRomPut(QvTestRom& rom, uint8_t id, uint8_t palette, const Q
 void QvTestDemoPartyRomPut(QvTestRom& rom, const QvTestDemoFigureTiles& tiles);
 // The battle HUD's ROM data: every background line-table set gives the
 // window table at $C867 the HUD panel's window entry ($BE9B) over lines
-// 8-55 (even sets) or 160-207 (odd ones) and the message window's over the
-// 24 lines at the other end (184 or 8);
+// 8-55 (even sets) or 160-207 (odd ones), and none to the message window;
 // the window frame rows and the seat windows' frame pieces; and the 20
 // border tiles of every window style (a white edge around a dark blue
 // inside, in background colours 9 and 11) and background colours 8-15.
