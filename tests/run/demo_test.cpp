@@ -19,6 +19,7 @@
 #include "battle/battle_rom_enemy.h"
 #include "battle/battle_rom_party.h"
 #include "battle/screen_bits.h"
+#include "battle_draw/animeng_pose.h"
 #include "battle_draw/hud_panel.h"
 #include "data/asset_container.h"
 #include "data/lz.h"
@@ -387,6 +388,22 @@ TEST(DemoBattleData, TheLeadsBattlePosesAndTilesReadBack) {
       EXPECT_TRUE(p == 2 || p == 3) << window << " " << facing << " " << p;
       EXPECT_EQ(QvBattleRomLadderByte(0, window, 1), 16);
     }
+  // Drawn at a foot of (100, 100), the figure fills the 16 x 32 above it and
+  // nothing else.
+  std::vector<uint8_t> frame(256 * 224 * 3, 0);
+  uint16_t pal[16];
+  for (int32_t i = 0; i < 16; i++) pal[i] = uint16_t(0x1000 + 0x421 * i);
+  ASSERT_EQ(QvBattleAnimengPoseDraw(frame.data(), 0, 3, 100, 100, pal), 1);
+  int32_t inside = 0, outside = 0;
+  for (int32_t y = 0; y < 224; y++)
+    for (int32_t x = 0; x < 256; x++) {
+      const uint8_t* px = &frame[3 * (size_t(y) * 256 + size_t(x))];
+      const bool lit = px[0] | px[1] | px[2];
+      const bool in = x >= 92 && x < 108 && y >= 68 && y < 100;
+      (in ? inside : outside) += lit ? 1 : 0;
+    }
+  EXPECT_GT(inside, 200);
+  EXPECT_EQ(outside, 0);
 }
 
 // The battle's HUD: each placement's line-table set opens the panel's 48
