@@ -82,13 +82,13 @@ void QvBattleItemPendingMerge(QvBattleContext* ctx) {
 void QvBattleItemFrameTilesLoad(QvWram* w) {
   QvBattleRomView v;
   if (!QvBattleRomViewGet(&v) || !QvBattleRomHolds(v, 0x115BD0, 384)) return;
-  for (uint32_t i = 0; i < 384; i++) QvBattleWr8(w, 0x0B40 + i, v.bytes[0x115BD0 + i]);
+  for (uint32_t i = 0; i < 384; i++) QvBattleWr8(w, 0x0B40 + i, QvBattleRomAt8(v, int32_t(0x115BD0 + i)));
 }
 
 void QvBattleWindowFrameTilesRestore(QvWram* w) {
   QvBattleRomView v;
   if (!QvBattleRomViewGet(&v) || !QvBattleRomHolds(v, 0x115800, 384)) return;
-  for (uint32_t i = 0; i < 384; i++) QvBattleWr8(w, 0x0B40 + i, v.bytes[0x115800 + i]);
+  for (uint32_t i = 0; i < 384; i++) QvBattleWr8(w, 0x0B40 + i, QvBattleRomAt8(v, int32_t(0x115800 + i)));
 }
 
 void QvBattleMenuItemOpen(QvBattleContext* ctx) {

@@ -9,6 +9,7 @@
 #include "battle/death_effects.h"
 #include "battle/hud_windows.h"
 #include "battle/party_stats.h"
+#include "data/rom_view.h"
 #include "field/wram.h"
 
 static QvEnvSwitch g_stageDbg{"QV_BATTLE_STAGEDBG"};
@@ -17,7 +18,7 @@ void QvBattleCmbSwitchesForget() { QvEnvForget(&g_stageDbg); }
 
 // A ROM byte by file offset; 0 without an image or past its end.
 static uint8_t RomByte(const QvBattleRomView& rom, int32_t off) {
-  return QvBattleRomHolds(rom, off, 1) ? rom.bytes[off] : 0;
+  return QvBattleRomHolds(rom, off, 1) ? QvBattleRomAt8(rom, off) : 0;
 }
 
 // The demo battle's party: the seven character records, an inventory of
@@ -25,7 +26,7 @@ static uint8_t RomByte(const QvBattleRomView& rom, int32_t off) {
 static void DemoParty(QvWram* w, const QvBattleRomView& rom) {
   QvBattleWr8(w, 0xAF1D, 0);
   QvBattleWr8(w, 0xAEC5, 3);
-  for (int32_t i = 0; i < 560; i++) QvBattleWr8(w, 0x2600 + uint32_t(i), rom.bytes[kQvBattleDemoParty + i]);
+  for (int32_t i = 0; i < 560; i++) QvBattleWr8(w, 0x2600 + uint32_t(i), QvBattleRomAt8(rom, kQvBattleDemoParty + i));
   for (uint32_t i = 0; i < 512; i++) QvBattleWr8(w, 0x2400 + i, i & 0xFF);
   const uint32_t script = QvBattleRd8(w, 0x29AC);
   int64_t name = 0x3D0000 + int64_t(QvBattleRomAt16(rom, int32_t(0x3DB99C + 2 * script)));
@@ -33,7 +34,7 @@ static void DemoParty(QvWram* w, const QvBattleRomView& rom) {
     const uint32_t r = 0x2600 + 80 * i;
     QvBattleWr16(w, r + 0x0B, 0x8023);
     QvBattleWr8(w, r + 0x0E, 0x23);
-    for (uint32_t j = 0; j < 8; j++) QvBattleWr8(w, r + 3 + j, rom.bytes[name + j]);
+    for (uint32_t j = 0; j < 8; j++) QvBattleWr8(w, r + 3 + j, QvBattleRomAt8(rom, int32_t(name + j)));
   }
 }
 
@@ -230,7 +231,7 @@ void QvBattleEnemyNameRows(QvBattleContext* ctx) {
     QvBattleFill(w, row, 24, 0xFF);
     if (names)
       for (int32_t i = 0; i < kQvBattleEnemyNameLen; i++)
-        QvBattleWr8(w, row + uint32_t(i), rom.bytes[kQvBattleEnemyNames + kQvBattleEnemyNameLen * id + i]);
+        QvBattleWr8(w, row + uint32_t(i), QvBattleRomAt8(rom, kQvBattleEnemyNames + kQvBattleEnemyNameLen * id + i));
     if (QvEnvOn(&g_stageDbg)) {
       char name[kQvBattleEnemyNameLen + 1];
       QvBattleRomEnemyName(id, name, sizeof name);
@@ -285,7 +286,7 @@ uint8_t QvBattleStatBonus(QvWram* w, const uint8_t* rom, int32_t romLen, uint32_
   if (!w || !rom || bonus < 0) return 0;
   const int64_t at = 0x0C29D7 + 2 * int64_t(bonus);
   if (at + 2 > romLen) return 0;
-  const uint8_t f = rom[at], a = rom[at + 1];
+  const uint8_t f = QvRomByte(rom, romLen, int32_t(at)), a = QvRomByte(rom, romLen, int32_t(at + 1));
   // Each flag adds to one stat, capped at the stat's own limit.
   static const struct {
     uint8_t bit, offset, cap;
@@ -303,7 +304,7 @@ uint8_t QvBattleStatElements(QvWram* w, const uint8_t* rom, int32_t romLen, uint
   if (!w || !rom || romOffset < 0) return 0;
   const int64_t at = int64_t(romOffset) + 5;
   if (at >= romLen) return 0;
-  const uint8_t f = rom[at];
+  const uint8_t f = QvRomByte(rom, romLen, int32_t(at));
   const uint8_t n = f & 0x0F;
   for (uint32_t i = 0; i < 4; i++)
     if (f & (0x80 >> i)) QvBattleWr8(w, rec + 0x3F + i, uint8_t(QvBattleRd8(w, rec + 0x3F + i) + n));

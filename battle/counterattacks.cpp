@@ -61,9 +61,9 @@ int ScriptHasCounter(uint8_t id) {
   if (!rom) return 0;
   const int32_t at = kAiScriptTable + 2 * id;
   if (at + 1 >= len) return 0;
-  const int32_t base = int32_t(QvBattleRomBankCC(uint32_t(rom[at]) | uint32_t(rom[at + 1]) << 8));
+  const int32_t base = int32_t(QvBattleRomBankCC(uint32_t(QvRomByte(rom, len, at)) | uint32_t(QvRomByte(rom, len, at + 1)) << 8));
   for (int32_t i = 0; i < kScriptScanLimit && base + i < len; i++)
-    if (rom[base + i] == 0xFF) return base + i + 1 < len && rom[base + i + 1] == 0x20;
+    if (QvRomByte(rom, len, base + i) == 0xFF) return base + i + 1 < len && QvRomByte(rom, len, base + i + 1) == 0x20;
   return 0;
 }
 
@@ -280,7 +280,7 @@ void QvBattleMsgBoxStep(QvBattleContext* ctx) {
     int32_t len = 0;
     const uint8_t* rom = QvRomImageGet(&len);
     const int32_t at = kQvBattleMsgSpeedTable + ((QvBattleRd8(w, 0x2991) >> 3) & 7);
-    QvBattleWr8(w, 0xCCEB, rom && at < len ? rom[at] : uint8_t(kQvBattleMsgDwellDefault));
+    QvBattleWr8(w, 0xCCEB, rom && at < len ? QvRomByte(rom, len, at) : uint8_t(kQvBattleMsgDwellDefault));
     QvBattleWr8(w, 0xCCED, QvBattleRd8(w, 0xCCED) + 1u);
     QvBattleWr8(w, 0xCE17, QvBattleRd8(w, 0xCE18));
     ctx->msgBoxStep = -1;

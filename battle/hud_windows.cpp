@@ -34,7 +34,7 @@ int32_t Layout(const QvWram* w) {
 void FrameRowsFrom(QvWram* w, int32_t romOff) {
   QvBattleRomView v;
   if (!QvBattleRomViewGet(&v) || !QvBattleRomHolds(v, romOff, 384)) return;
-  for (uint32_t i = 0; i < 384; i++) Wr(w, 0x0B40 + i, v.bytes[romOff + int32_t(i)]);
+  for (uint32_t i = 0; i < 384; i++) Wr(w, 0x0B40 + i, QvBattleRomAt8(v, romOff + int32_t(i)));
 }
 
 // $A10F: the seat's HP in the warning colour (0 HP, or at most an eighth of
@@ -135,7 +135,7 @@ void CmdWindows(QvWram* w) {
         const uint32_t b = 12 * j + 2 * f;
         for (uint32_t r = 0; r < 6; r++)
           for (uint32_t i = 0; i < 14 - 2 * f; i++)
-            Wr(w, 0x0B40 + 64 * r + b + i, v.bytes[0x1159FC + 2 * f + 14 * r + i]);
+            Wr(w, 0x0B40 + 64 * r + b + i, QvBattleRomAt8(v, int32_t(0x1159FC + 2 * f + 14 * r + i)));
       }
       prevShown = shown;
     }
@@ -185,7 +185,7 @@ const uint16_t* BuildTemplate() {
 uint8_t QvBattleHudRomByte(int32_t off) {
   QvBattleRomView v;
   if (!QvBattleRomViewGet(&v) || !QvBattleRomHolds(v, off, 1)) return 0;
-  return v.bytes[off];
+  return QvBattleRomAt8(v, off);
 }
 
 uint16_t QvBattleHudRomWord(int32_t off) {
@@ -368,8 +368,8 @@ void QvBattleHudCursorCycle(QvBattleContext* ctx) {
   if (!QvBattleRomViewGet(&v) || v.len < 0x1159FC) return;
   const int one = ((Rd(w, 0x9F46) & 0x08) != 0) != (Rd(w, 0xA101) != 0);
   const uint32_t dst = one ? 0x23BC : 0x233C;
-  Wr(w, dst, v.bytes[0x115980 + 2 * s]);
-  Wr(w, dst + 1, v.bytes[0x115981 + 2 * s]);
+  Wr(w, dst, QvBattleRomAt8(v, 0x115980 + 2 * s));
+  Wr(w, dst + 1, QvBattleRomAt8(v, 0x115981 + 2 * s));
 }
 
 void QvBattleHudFrameCount(QvBattleContext* ctx) {

@@ -18,7 +18,7 @@ int Inside(int32_t romLen, int64_t off) { return off >= 0 && off < romLen; }
 // then the element byte.
 void EquipBonus(QvWram* w, const uint8_t* rom, int32_t romLen, uint32_t rec, int64_t bonusRec) {
   if (!Inside(romLen, bonusRec + 5)) return;
-  const uint8_t bonus = rom[bonusRec + 4];
+  const uint8_t bonus = QvRomByte(rom, romLen, int32_t(bonusRec + 4));
   if (bonus) QvBattleStatBonus(w, rom, romLen, rec, bonus);
   QvBattleStatElements(w, rom, romLen, rec, int32_t(bonusRec));
 }
@@ -39,7 +39,7 @@ void QvBattleEquipCopy(QvWram* w, const uint8_t* rom, int32_t romLen, uint32_t r
   const int32_t x = QvBattleEquipIndex(QvBattleRd8(w, rec + itemField));
   if (x < 0) return;
   for (int32_t i = 0; i < n && Inside(romLen, kItemStats + x + i); i++)
-    QvBattleWr8(w, rec + dest + uint32_t(i), rom[kItemStats + x + i]);
+    QvBattleWr8(w, rec + dest + uint32_t(i), QvRomByte(rom, romLen, int32_t(kItemStats + x + i)));
 }
 
 void QvBattlePartyStatsLoad(QvWram* w, const uint8_t* rom, int32_t romLen, uint32_t rec, int32_t character) {
@@ -69,7 +69,7 @@ void QvBattlePartyStatsLoad(QvWram* w, const uint8_t* rom, int32_t romLen, uint3
 
   if (Inside(romLen, kItemStats + rec)) {
     const uint8_t base = QvBattleRd8(w, rec + (character == 1 || character == 2 ? 0x3A : 0x36));
-    QvBattleWr8(w, rec + 0x3D, uint8_t(base + rom[kItemStats + rec]));
+    QvBattleWr8(w, rec + 0x3D, uint8_t(base + QvRomByte(rom, romLen, int32_t(kItemStats + rec))));
   }
 }
 

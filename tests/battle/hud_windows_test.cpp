@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "battle/battle_input.h"
 #include "battle/battle_items.h"
 #include "battle/battle_module.h"
 #include "battle/battle_wram.h"
+#include "data/asset_container.h"
+#include "data/rom_image.h"
+#include "data/rom_view.h"
+#include "support/container_writer.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/synthetic_rom.h"
@@ -393,6 +399,35 @@ TEST(HudRom, BytesOutsideTheImageReadZero) {
     EXPECT_EQ(QvBattleHudRomByte(-1), 0);
   }
   EXPECT_EQ(QvBattleHudRomByte(0x0CF903), 0);
+}
+
+// A run without a dump: the image is blank and the container's excerpts
+// hold the ROM's bytes; the HUD's readers take them from there.
+TEST(HudRom, WithoutADumpTheFrameRowsAndBytesComeFromTheExcerpts) {
+  std::vector<uint8_t> rows(384);
+  for (size_t i = 0; i < rows.size(); i++) rows[i] = uint8_t(0x40 + i);
+  QvTestContainer tc;
+  QvTestContainerAdd(tc, kQvAssetRomExcerpt, 0x115800, rows);
+  QvTestContainerAdd(tc, kQvAssetRomExcerpt, 0x0CF903, {0x73, 0x74});
+  std::vector<uint8_t> bytes = QvTestContainerBytes(tc);
+  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
+  ASSERT_NE(image, nullptr);
+  memcpy(image, bytes.data(), bytes.size());
+  QvAssetContainer container{};
+  ASSERT_EQ(QvAssetAdopt(&container, image, int32_t(bytes.size())), 1);
+  QvRomExcerptsLoad(&container);
+  QvRomTestReset();
+  ASSERT_EQ(QvRomBlank(), 1);
+  QvBattleFrameRig rig(0, 0);
+  QvBattleWindowFrameTilesRestore(rig.w);
+  std::vector<uint8_t> got(384);
+  for (uint32_t i = 0; i < 384; i++) got[i] = rig.Get(0x0B40 + i);
+  EXPECT_EQ(got, rows);
+  EXPECT_EQ(QvBattleHudRomByte(0x0CF904), 0x74);
+  QvRomExcerptsLoad(nullptr);
+  QvAssetClose(&container);
+  QvRomTestReset();
+  QvRomViewTestReset();
 }
 
 }  // namespace

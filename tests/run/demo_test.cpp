@@ -5,6 +5,7 @@
 // its font, in the text box and in the variable-width text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +16,22 @@
 
 #include "base/hash.h"
 #include "base/le.h"
+#include "battle/battle_rom_enemy.h"
+#include "battle/battle_rom_party.h"
+#include "battle/screen_bits.h"
+#include "battle_draw/animeng_pose.h"
+#include "battle_draw/hud_panel.h"
 #include "data/asset_container.h"
+#include "data/lz.h"
+#include "data/rom_image.h"
 #include "field/vwf_text.h"
 #include "field/wram.h"
 #include "render/text_font.h"
 #include "render/text_layout.h"
+#include "support/battle_frame_rig.h"
+#include "support/battle_rom_fixture.h"
 #include "support/child_process.h"
+#include "support/demo_battle.h"
 #include "support/demo_font.h"
 #include "support/demo_location.h"
 #include "support/synthetic_font.h"
@@ -49,8 +60,10 @@ class Demo : public ::testing::Test {
 
   // What scripts/run.sh runs without a display, for `frames` frames; with
   // a walk script, the arrows and buttons it presses.
-  Shot Run(int32_t frames, const std::string& name, const std::string& play = "") {
+  Shot Run(int32_t frames, const std::string& name, const std::string& play = "",
+           const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env = {"HOME=" + dir.path};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     // Under the sanitizers the child keeps the parent's settings; what a run
     // leaves to the process exit is not a leak.
     const char* asan = getenv("ASAN_OPTIONS");
@@ -112,9 +125,9 @@ TEST_F(Demo, AHeadlessRunEndsWithItsSummaryAndAShotOfTheLastFrame) {
       << s.child.err;
   EXPECT_EQ(s.child.out.rfind("selftest: irqblank rows211-223=black row210=drawn\n", 0), 0u) << s.child.out;
   const std::string line = SceneLine(s.child.out);
-  // Location 1 with its four objects besides object 0 (the lead among
-  // them), at frame 300, with the script's box open on string 0 of table 0.
-  EXPECT_EQ(line.rfind("selftest: scene 1 naming=-1 name='', 4 NPCs, ", 0), 0u) << line;
+  // Location 1 with its five objects besides object 0 (the lead and the
+  // enemy among them), at frame 300, with the script's box open on string 0 of table 0.
+  EXPECT_EQ(line.rfind("selftest: scene 1 naming=-1 name='', 5 NPCs, ", 0), 0u) << line;
   EXPECT_NE(line.find(" f300 "), std::string::npos) << line;
   EXPECT_NE(line.find(" textbox=1 idx=0 "), std::string::npos) << line;
 
@@ -309,6 +322,187 @@ TEST_F(Demo, TheYardsBoxShowsOnlyOnTheFirstEntry) {
   int32_t grey = 0;
   for (int32_t x = 0; x < kW; x++) grey += back.At(x, 16 * 12 + 6) == std::array<uint8_t, 3>{165, 165, 165} ? 1 : 0;
   EXPECT_EQ(grey, 6 * 8);
+}
+
+// ---- the battle ----
+
+// The battle reads the yard's enemy from the demo's ROM: its frames of two
+// cells at every facing (the head's cell 32 lines above the foot, the
+// body's 16, each a left tile and its mirror), every pose showing frame 0 or
+// 1, its name and its colours.
+TEST(DemoBattleData, TheEnemysFramesPosesAndColoursReadBack) {
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  QvTestBattleRomInstall install(rom);
+  for (int32_t facing = 0; facing < 4; facing++) {
+    uint16_t words[4 * kQvBattleFrameCellsMax] = {};
+    uint8_t bytes[2 * kQvBattleFrameCellsMax] = {};
+    ASSERT_EQ(QvBattleRomEnemyFrameCells(kQvTestDemoEnemyId, 1, facing, words, bytes), 2) << facing;
+    EXPECT_EQ(words[0], 1);
+    EXPECT_EQ(words[1], 0x4001);
+    EXPECT_EQ(words[6], 5);  // frame 1 steps
+    EXPECT_EQ(int8_t(bytes[0]), -8);
+    EXPECT_EQ(int8_t(bytes[1]), -32);
+    EXPECT_EQ(int8_t(bytes[3]), -16);
+    for (int32_t pose : {0x00, 0x3E, 0xFF}) {
+      const int32_t f = QvBattleRomEnemyFrame(kQvTestDemoEnemyId, pose, facing);
+      EXPECT_TRUE(f == 0 || f == 1) << pose << " " << f;
+    }
+  }
+  char name[32];
+  QvBattleRomEnemyName(kQvTestDemoEnemyId, name, int32_t(sizeof name));
+  EXPECT_STREQ(name, kQvTestDemoEnemyName);
+  uint16_t colours[16] = {};
+  ASSERT_EQ(QvBattleRomEnemyPalette(kQvTestDemoEnemyId, colours), 1);
+  EXPECT_NE(colours[1], 0);
+  // Its graphics unpack to the figure's tiles: tile 0 empty, tile 1 (the
+  // head's top) not.
+  std::vector<uint8_t> gfx(65536, 0);
+  ASSERT_GE(QvBattleRomGfxUnpack(kQvTestDemoEnemyId, gfx.data(), int32_t(gfx.size())), 32 * 6);
+  EXPECT_EQ(std::count(gfx.begin(), gfx.begin() + 32, 0), 32);
+  EXPECT_LT(std::count(gfx.begin() + 32, gfx.begin() + 64, 0), 32);
+}
+
+// The lead's battle figure: character 0's sheet, pose records and tables
+// give every pose the figure's two cells above the foot, and every window
+// of the pose table a pose other than 0.
+TEST(DemoBattleData, TheLeadsBattlePosesAndTilesReadBack) {
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  QvTestBattleRomInstall install(rom);
+  for (int32_t pose : {0, 2, 3, 0x43, 0xFF}) {
+    uint16_t words[16] = {};
+    uint8_t offsets[8] = {};
+    ASSERT_EQ(QvBattleRomPcPose(0, pose, words, offsets), 1) << pose;
+    EXPECT_EQ(words[0], 1) << pose;
+    EXPECT_EQ(words[10], pose % 2 == 0 ? 4 : 5) << pose;
+    EXPECT_EQ(int8_t(offsets[1]), -32) << pose;
+    EXPECT_EQ(int8_t(offsets[3]), -16) << pose;
+  }
+  for (int32_t t = 1; t <= 10; t++) {
+    const uint8_t* tile = QvBattleRomPcTile(0, t);
+    ASSERT_NE(tile, nullptr) << t;
+    EXPECT_LT(std::count(tile, tile + 32, 0), 32) << t;
+  }
+  for (int32_t facing = 0; facing < 4; facing++)
+    for (int32_t window : {0x00, 0x0C, 0x28, 0x30}) {
+      const int32_t p = QvBattleRomPcPoseByte(0, window, 1, facing);
+      EXPECT_TRUE(p == 2 || p == 3) << window << " " << facing << " " << p;
+      EXPECT_EQ(QvBattleRomLadderByte(0, window, 1), 16);
+    }
+  // Drawn at a foot of (100, 100), the figure fills the 16 x 32 above it and
+  // nothing else.
+  std::vector<uint8_t> frame(256 * 224 * 3, 0);
+  uint16_t pal[16];
+  for (int32_t i = 0; i < 16; i++) pal[i] = uint16_t(0x1000 + 0x421 * i);
+  ASSERT_EQ(QvBattleAnimengPoseDraw(frame.data(), 0, 3, 100, 100, pal), 1);
+  int32_t inside = 0, outside = 0;
+  for (int32_t y = 0; y < 224; y++)
+    for (int32_t x = 0; x < 256; x++) {
+      const uint8_t* px = &frame[3 * (size_t(y) * 256 + size_t(x))];
+      const bool lit = px[0] | px[1] | px[2];
+      const bool in = x >= 92 && x < 108 && y >= 68 && y < 100;
+      (in ? inside : outside) += lit ? 1 : 0;
+    }
+  EXPECT_GT(inside, 200);
+  EXPECT_EQ(outside, 0);
+}
+
+// The battle's HUD: each placement's line-table set opens the panel's 48
+// lines in the window table and none for the message window; the border tiles of the window style and the window's colours are in
+// the image.
+TEST(DemoBattleData, TheHudWindowsBordersAndColoursReadBack) {
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  QvTestBattleRomInstall install(rom);
+  QvBattleFrameRig rig(1, 1);
+  for (int32_t set : {0, 1, 0x42, 0x43}) {
+    rig.Set(0xCA22, uint8_t(set));
+    QvBattleBgLinesLoad(rig.w, set);
+    const int32_t top = QvBattleHudPanelTop(rig.w);
+    EXPECT_EQ(top, set & 1 ? 160 : 8) << set;
+    int32_t start = -1, count = -1;
+    ASSERT_EQ(QvBattleHudWindowEntry(rig.w, top, 1, &start, &count), 1) << set;
+    EXPECT_EQ(start, top) << set;
+    EXPECT_EQ(count, kQvBattleHudPanelLines) << set;
+    EXPECT_EQ(QvBattleHudWindowEntry(rig.w, top, 0, &start, &count), 0) << set;
+  }
+  for (uint8_t style = 0; style < 8; style++) {
+    rig.Set(0x2991, style);
+    const uint8_t* border = QvBattleHudBorderTiles(rig.w, install.Bytes(), int32_t(rom.size()));
+    ASSERT_NE(border, nullptr) << int(style);
+    EXPECT_LT(std::count(border, border + 640, 0), 640 / 2) << int(style);
+  }
+  EXPECT_EQ(rom[0x3F9C68 + 2] | rom[0x3F9C68 + 3] << 8, 0x7FFF);  // colour 9, the edge
+  // The window frame rows: the top-left corner, then the top edge.
+  EXPECT_EQ(rom[0x115800] | rom[0x115801] << 8, 0x20F0);
+  EXPECT_EQ(rom[0x115802] | rom[0x115803] << 8, 0x20F1);
+}
+
+// A run without a dump reads the enemy's graphics from the container: the
+// image is zero there, so the packet is served unpacked, as the ROM gives it.
+TEST(DemoBattleData, TheEnemysGraphicsAreServedWithoutADump) {
+  const std::vector<uint8_t> bytes = QvTestDemoContainer();
+  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
+  memcpy(image, bytes.data(), bytes.size());
+  QvAssetContainer c{};
+  ASSERT_EQ(QvAssetAdopt(&c, image, int32_t(bytes.size())), 1);
+  std::vector<uint8_t> zero(kQvRomDumpSize, 0);
+  QvLzCacheSet(&c, zero.data());
+  std::vector<uint8_t> served(65536, 0), want(65536, 0);
+  const int32_t n = QvLzDecompress(zero.data(), int32_t(zero.size()), served.data(), int32_t(served.size()),
+                                   kQvTestDemoEnemyGfx);
+  QvLzCacheSet(nullptr, nullptr);
+  QvAssetClose(&c);
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  const int32_t m = QvLzDecompress(rom.data(), int32_t(rom.size()), want.data(), int32_t(want.size()),
+                                   kQvTestDemoEnemyGfx);
+  ASSERT_GE(m, 32 * 6);
+  EXPECT_EQ(n, m);
+  EXPECT_EQ(served, want);
+}
+
+// Walking into the yard's made-up enemy asks for a battle: the staging takes
+// the lead as seat 0 and the enemy as slot 0, the battle (run whole in the
+// headless run) is won, runs its results and its exit by itself, takes the
+// enemy off the map and hands back to the field, where the lead walks on
+// through the cell the enemy stood on. Walking up to it without touching
+// starts nothing.
+TEST_F(Demo, WalkingIntoTheEnemyStagesABattleThatIsWonAndReturnsToTheField) {
+  const std::vector<std::string> trace = {"QV_BATTLE_TRACE=1", "QV_BATTLE_STAGEDBG=1"};
+  const Shot near = Run(200, "near.raw", "d:16 l:16", trace);
+  ASSERT_EQ(near.child.exitCode, 0) << near.child.err;
+  EXPECT_EQ(near.child.err.find("battletrace "), std::string::npos) << near.child.err;
+  EXPECT_EQ(WhereOf(near.child.out).x / 16, kQvTestDemoEnemyX + 2);
+  // The enemy stands in the picture: the figure above its foot is not the
+  // grass (colour 17); the camera's one-line scroll puts the road on the
+  // cell's last line.
+  auto figure = [](const Shot& shot) {
+    int32_t n = 0;
+    for (int32_t y = 16 * kQvTestDemoEnemyY - 16; y < 16 * kQvTestDemoEnemyY + 15; y++)
+      for (int32_t x = 16 * kQvTestDemoEnemyX; x < 16 * kQvTestDemoEnemyX + 16; x++)
+        n += shot.At(x, y) != QvTestStandardColour(17) ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(near.bytes.size(), kShotBytes);
+  EXPECT_GT(figure(near), 150);
+
+  const Shot s = Run(300, "battle.raw", "d:16 l:60 w:60 l:60", trace);
+  ASSERT_EQ(s.child.exitCode, 0) << s.child.err;
+  const std::string& err = s.child.err;
+  EXPECT_NE(err.find("[stage] PC seat0 obj4 rec="), std::string::npos) << err;
+  const size_t won = err.find(" victory ");
+  const size_t exited = err.find(" module-exit ");
+  ASSERT_NE(won, std::string::npos) << err;
+  ASSERT_NE(exited, std::string::npos) << err;
+  EXPECT_LT(won, exited);
+  EXPECT_NE(err.find("endteardown slot=0 obj=5 "), std::string::npos) << err;
+  EXPECT_NE(err.find(std::string("enemynames: row0 id=04 x1 '") + kQvTestDemoEnemyName + "'"), std::string::npos)
+      << err;
+  const Where w = WhereOf(s.child.out);
+  EXPECT_EQ(w.scene, kQvTestDemoLocation);
+  EXPECT_EQ(w.y / 16, kQvTestDemoEnemyY);
+  EXPECT_LT(w.x / 16, kQvTestDemoEnemyX);
+  // Taken off the map by the battle's end: its cell shows the grass again.
+  ASSERT_EQ(s.bytes.size(), kShotBytes);
+  EXPECT_EQ(figure(s), 0);
 }
 
 // ---- the font ----

@@ -9,6 +9,7 @@
 #include "data/asset_container.h"
 #include "data/location_tables.h"
 #include "support/chest_rom.h"
+#include "support/demo_battle.h"
 #include "support/demo_font.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
@@ -160,6 +161,10 @@ constexpr Rgb kOutline = {24, 20, 28}, kSkin = {240, 200, 160}, kEyes = {255, 25
 constexpr std::array<Rgb, 4> kHair = {{{120, 60, 20}, {230, 200, 60}, {40, 40, 48}, {200, 90, 30}}};
 constexpr std::array<Rgb, 4> kShirt = {{{200, 40, 40}, {40, 120, 220}, {60, 170, 80}, {250, 250, 250}}};
 constexpr std::array<Rgb, 4> kTrousers = {{{50, 60, 120}, {90, 60, 40}, {110, 110, 120}, {30, 30, 40}}};
+// The made-up enemy: the same figure as a green-skinned imp in a purple
+// hood and a black tunic, with red eyes.
+constexpr Rgb kImpSkin = {90, 200, 70}, kImpHood = {130, 40, 160}, kImpTunic = {30, 24, 36},
+              kImpLegs = {120, 30, 40}, kImpEyes = {255, 40, 40};
 // Background colours 9-11 (BGR555), which the text box's letters take: white
 // and two greys.
 constexpr uint16_t kTextColours[3] = {0x7FFF, 0x5294, 0x2108};
@@ -182,10 +187,11 @@ int Pixel(const Art& a, int x, int y, bool mirror) {
 
 // The sheet of one person: frame 0 standing, frame 1 in mid-step.
 std::vector<uint8_t> PersonSheet(const std::array<uint8_t, 3>& hair, const std::array<uint8_t, 3>& shirt,
-                                 const std::array<uint8_t, 3>& trousers) {
+                                 const std::array<uint8_t, 3>& trousers, const Rgb& skin = kSkin,
+                                 const Rgb& eyes = kEyes) {
   QvTestSheetBuilder b(0);
-  b.Colour(1, kOutline[0], kOutline[1], kOutline[2]).Colour(2, kSkin[0], kSkin[1], kSkin[2]);
-  b.Colour(6, kEyes[0], kEyes[1], kEyes[2]).Colour(3, hair[0], hair[1], hair[2]).Colour(4, shirt[0], shirt[1], shirt[2]);
+  b.Colour(1, kOutline[0], kOutline[1], kOutline[2]).Colour(2, skin[0], skin[1], skin[2]);
+  b.Colour(6, eyes[0], eyes[1], eyes[2]).Colour(3, hair[0], hair[1], hair[2]).Colour(4, shirt[0], shirt[1], shirt[2]);
   b.Colour(5, trousers[0], trousers[1], trousers[2]);
   int32_t tiles[5];
   for (int k = 0; k < 5; k++) tiles[k] = b.Tile({(*kArt[k])[0], (*kArt[k])[1], (*kArt[k])[2], (*kArt[k])[3],
@@ -202,28 +208,38 @@ std::vector<uint8_t> PersonSheet(const std::array<uint8_t, 3>& hair, const std::
   return b.Bytes();
 }
 
+// The made-up enemy's sheet: the figure in the imp's colours.
+std::vector<uint8_t> ImpSheet() {
+  return PersonSheet(kImpHood, kImpTunic, kImpLegs, kImpSkin, kImpEyes);
+}
+
+// The figure's tiles for the game's own sprite paths: tile 0 empty, then
+// the five halves and their mirrors (4 bits a pixel, planar).
 // The same person for the game's own sprite path in the ROM image: graphics
-// set 0 holds tile 0 empty, then the five halves and their mirrors (4 bits a
-// pixel, planar); the assembly entries of frames 0-7 put them into the four
+// set 0 holds the figure's tiles; the assembly entries of frames 0-7 put them into the four
 // 16 x 16 pieces around the foot, the odd frames in mid-step.
-void PersonRomPut(QvTestRom& rom) {
-  const int32_t gfx = QvTestRomAt(kQvTestObjGfx);
-  for (int i = 0; i < 32; i++) QvTestRomPut8(rom, gfx + i, 0);
+QvTestDemoFigureTiles FigureTiles() {
+  QvTestDemoFigureTiles t(32 * 11, 0);
   for (int k = 0; k < 10; k++) {
     const Art& a = *kArt[k % 5];
     const bool mirror = k >= 5;
-    const int32_t tile = gfx + 32 * (1 + k);
+    uint8_t* tile = t.data() + 32 * (1 + k);
     for (int y = 0; y < 8; y++) {
       uint8_t planes[4] = {0, 0, 0, 0};
       for (int x = 0; x < 8; x++)
         for (int b = 0; b < 4; b++)
           if ((Pixel(a, x, y, mirror) >> b) & 1) planes[b] |= uint8_t(0x80 >> x);
-      QvTestRomPut8(rom, tile + 2 * y, planes[0]);
-      QvTestRomPut8(rom, tile + 2 * y + 1, planes[1]);
-      QvTestRomPut8(rom, tile + 16 + 2 * y, planes[2]);
-      QvTestRomPut8(rom, tile + 17 + 2 * y, planes[3]);
+      tile[2 * y] = planes[0];
+      tile[2 * y + 1] = planes[1];
+      tile[16 + 2 * y] = planes[2];
+      tile[17 + 2 * y] = planes[3];
     }
   }
+  return t;
+}
+
+void PersonRomPut(QvTestRom& rom) {
+  QvTestRomPutBlock(rom, QvTestRomAt(kQvTestObjGfx), FigureTiles());
   auto left = [](int part) { return uint16_t(1 + part); };
   auto right = [](int part) { return uint16_t(6 + part); };
   const int32_t asmAt = QvTestRomAt(kQvTestObjAsm);
@@ -326,14 +342,30 @@ void Director(QvTestScript& sc) {
   sc.Ops({0x00});
 }
 
+// The yard's made-up enemy: an enemy sprite (op $83, slot 0 of the battle's
+// enemies) standing on its tile; walking into it (function 2, the touch)
+// sets bit 0 of $0117, the field's request for a battle, which stages the
+// objects on screen as the battle's combatants.
+void Enemy(QvTestScript& sc, int object) {
+  sc.Func(object, 0);
+  sc.Ops({0x83, kQvTestDemoEnemyId, kQvTestDemoEnemyFlags});  // C0/46DF: enemy sprite, mode 5
+  sc.Ops({0x8B, uint8_t(kQvTestDemoEnemyX), uint8_t(kQvTestDemoEnemyY)});
+  sc.Ops({0x90});
+  sc.Ops({0x00});
+  sc.Ops({0xB2});
+  sc.Func(object, 2);
+  Poke(sc, 0x7E0117, 0x01);
+  sc.Ops({0x00});
+}
+
 // The yard's objects: 0 runs it (its run waits 40 frames and, the first
 // time the yard is entered, marks the story byte $7F:0000 that the box was
 // shown, stages string table 0 and opens the box with string 0; then it
 // halts); 1
 // and 3 stand (1 says line 1 when talked to); 2 walks the road from (3, 10)
-// to (12, 10) and back for good; 4 is the lead.
+// to (12, 10) and back for good; 4 is the lead; 5 the made-up enemy.
 std::vector<uint8_t> YardScript() {
-  QvTestScript sc(5);
+  QvTestScript sc(6);
   Director(sc);
   sc.Ops({0xAD, 40});                        // wait 40 frames
   const int32_t test = sc.Ops({0x18, 0x01, 0x00});  // C0/6442: on while the story byte is below 1
@@ -354,6 +386,7 @@ std::vector<uint8_t> YardScript() {
   Person(sc, 3, kQvTestDemoSprites[2], 9, 6);
   sc.Ops({0xB2});
   Lead(sc, 4);
+  Enemy(sc, 5);
   return sc.Bytes();
 }
 
@@ -468,6 +501,22 @@ QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* pl
       QvTestRomPut16(rom, 0x240000 + 24 * p + 2 * k,
                      uint16_t(((*c[k])[0] >> 3) | (((*c[k])[1] >> 3) << 5) | (((*c[k])[2] >> 3) << 10)));
   }
+  // The enemy's record among the enemies' 10-byte ones (the battle's
+  // header of it too) and its battle graphics, with its colours after the
+  // people's.
+  QvTestDemoBattleRomPut(rom, kQvTestDemoEnemyId, 4, FigureTiles());
+  QvTestDemoPartyRomPut(rom, FigureTiles());
+  QvTestDemoHudRomPut(rom);
+  // The field reads the same record's first bytes as its graphics, assembly
+  // and frame sets: those sets 4 are the people's.
+  const QvTestSpriteTables sets;
+  QvTestSpriteGfxPut(rom, sets, 4, kQvTestObjGfx);
+  QvTestSpriteAsmPut(rom, sets, 4, kQvTestObjAsm);
+  QvTestSpriteFramesPut(rom, sets, 4, kQvTestObjFrames, kQvTestObjFrames + 256, kQvTestObjDurations);
+  const std::array<uint8_t, 3>* imp[6] = {&kOutline, &kImpSkin, &kImpHood, &kImpTunic, &kImpLegs, &kImpEyes};
+  for (int k = 0; k < 6; k++)
+    QvTestRomPut16(rom, 0x240000 + 24 * 4 + 2 * k,
+                   uint16_t(((*imp[k])[0] >> 3) | (((*imp[k])[1] >> 3) << 5) | (((*imp[k])[2] >> 3) << 10)));
   // The yard's one chest (the standard location's two would stand in it
   // unseen) with its gold, and the messages of the three kinds in the text
   // codes (the item's names none, as no chest gives an item).
@@ -514,6 +563,10 @@ std::vector<uint8_t> QvTestDemoContainer() {
                        PersonSheet(kHair[k], kShirt[k], kTrousers[k]));
     QvTestContainerAdd(c, kQvAssetSpriteAnim, kQvTestDemoSprites[k], PersonAnims());
   }
+  // The enemy's sheet, by its sprite number (enemy sprites follow the 256
+  // others).
+  QvTestContainerAdd(c, kQvAssetSpriteSheet, 256 + kQvTestDemoEnemyId, ImpSheet());
+  QvTestContainerAdd(c, kQvAssetSpriteAnim, 256 + kQvTestDemoEnemyId, PersonAnims());
   // The lead: party member 0's sheet.
   QvTestContainerAdd(c, kQvAssetSpriteSheet, 0, PersonSheet(kHair[3], kShirt[3], kTrousers[3]));
   QvTestContainerAdd(c, kQvAssetSpriteAnim, 0, PersonAnims());
@@ -527,6 +580,7 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestRomExcerptsAdd(c, rom);
   QvTestLzPacketsAdd(c, rom, placed);
   QvTestLzPacketsAdd(c, rom, meadowPlaced);
+  QvTestDemoBattlePacketsAdd(c, rom);
   QvTestDemoSoundAdd(c);
   QvTestTablePackAddTo(c, QvTestTablePackMake());
   return QvTestContainerBytes(c);

@@ -3,8 +3,9 @@
 // walk), three people with sprite sheets of their own (one walks up and down
 // by its own event script, one talks) and a text box the script opens with a
 // kind-9 string; a chest that A opens, a gate across the road that opens as
-// the lead walks through, and the road's east end leads to a meadow larger
-// than the screen, whose west end leads back. Written as a ROM-free asset container
+// the lead walks through, a made-up enemy whose touch starts a battle, and
+// the road's east end leads to a meadow larger than the screen, whose west
+// end leads back. Written as a ROM-free asset container
 // with the table pack inside; the text reads in a made-up font
 // (support/demo_font.h). The figures are there twice, drawn alike: as sprite sheets
 // (kind 15, with animation blobs) and as the game's sprite graphics in the
@@ -41,6 +42,11 @@ inline constexpr const char* kQvTestDemoChestEmpty = "The chest is empty.";
 // Where a load stands the lead in the yard: the free cell nearest the middle
 // of its bounds.
 inline constexpr int32_t kQvTestDemoLeadStartX = 6, kQvTestDemoLeadStartY = 7;
+// The yard's made-up enemy: enemy id 4 on tile (3, 8), down and left of the lead's
+// start, off the others' ways; its sprite flags put it in the battle's enemy slot 0. Walking into
+// it asks for a battle.
+inline constexpr uint8_t kQvTestDemoEnemyId = 4, kQvTestDemoEnemyFlags = 3;
+inline constexpr int32_t kQvTestDemoEnemyX = 3, kQvTestDemoEnemyY = 8;
 // The sprite ids the demo's objects load (sheets and animation blobs of these
 // numbers are in the container).
 inline constexpr uint8_t kQvTestDemoSprites[3] = {9, 10, 11};
