@@ -109,7 +109,7 @@ void EnemySlotIdle(QvBattleContext* ctx, const QvBattleRomView& rom, int32_t s) 
   Wr(w, 0x9694 + us, left);
   if (left != 0) return;
   Wr(w, 0x80, uint8_t(s << 3));
-  uint8_t cur = Rd(w, 0x969C + us) & 7;
+  uint8_t cur = Rd(w, 0x969C + us);
   if (Rd(w, 0x9799 + 8 * us + cur) == 0) cur = 0;
   const uint8_t p = Rd(w, 0x97D9 + 8 * us + cur);
   Wr(w, 0x967B, p);
