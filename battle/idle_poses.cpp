@@ -537,3 +537,5 @@ void QvBattleMoveTestStep(QvBattleContext* ctx) {
   QvBattleMoveTick(ctx);
   QvBattleMoveThink(ctx, 1);
 }
+
+void QvBattleIdleTraceTestReset() { QvEnvForget(&g_walkTrace); }

@@ -49,3 +49,6 @@ int32_t QvBattleWalkIdleStep(QvBattleContext* ctx);
 void QvBattleMoveSeed(QvBattleContext* ctx, const uint8_t* capture);
 // One sweep frame of the movement: the segment tick, then the think.
 void QvBattleMoveTestStep(QvBattleContext* ctx);
+
+// Test-only: forgets the walk trace switch.
+void QvBattleIdleTraceTestReset();

@@ -189,6 +189,33 @@ TEST_F(Idle, AStaticGraphicsKindStepsItsSequenceWithoutUploading) {
   EXPECT_EQ(Get(0x9912), 0);
 }
 
+// The walk trace names each pass, commit, step and deferral.
+TEST_F(Idle, TheWalkTraceNamesThePassTheCommitTheStepAndTheDeferral) {
+  Install();
+  for (int32_t s = 0; s < 3; s++) {
+    Sequence(s, {uint8_t(0x40 + s)}, {6});
+    Set(0x9694 + uint32_t(s), 1);
+    Set(0x990A + uint32_t(s), 0xFF);
+  }
+  Set(0x5E0D, 7);  // slot 0 commits mode 7: enemy 0 of a zeroed image has an empty sequence
+  ctx->frame = 33;
+  std::string out;
+  {
+    QvTestEnv trace("QV_BATTLE_WALKTRACE", "1");
+    QvBattleIdleTraceTestReset();
+    testing::internal::CaptureStderr();
+    Group(1);
+    out = testing::internal::GetCapturedStderr();
+  }
+  QvBattleIdleTraceTestReset();
+  EXPECT_EQ(out,
+            "idlewalk f33 grp=1 order=0,1,2\n"
+            "idlecommit f33 slot=0 mode=05->07 fac=0 cur=0 tmr=1\n"
+            "idletick f33 slot=0 pose=00 chg=1 cur=0 tmr=0 up=1\n"
+            "idletick f33 slot=1 pose=41 chg=1 cur=0 tmr=6 up=2\n"
+            "idledefer f33 slot=2 pose=42 up=2\n");
+}
+
 // ---- The party walk ----
 
 // Character c's ladder at the class's window (4 x class) and its poses at
