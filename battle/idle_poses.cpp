@@ -261,8 +261,8 @@ void SeatWalk(QvBattleContext* ctx, const QvBattleRomView& rom, int32_t s, const
   const uint8_t prev = Rd(w, 0x9907 + us);
   if (up) {
     QvBattlePoseUpload(w, s);
-    // The walk's pose shows in place of the one the ladder published.
-    if (p != prev) ctx->ladderPose[s] = -1;
+    // A pose the upload took shows in place of the one the ladder published.
+    if (Rd(w, 0x9907 + us) != prev) ctx->ladderPose[s] = -1;
   }
   if (WalkTrace())
     fprintf(stderr, "pcwalk f%d seat=%d win=%02X idx=%d pose=%02X prev=%02X pub=%d chg=%d tmr=%d aim=%d up=%d\n",

@@ -266,6 +266,24 @@ TEST_F(Idle, TheLadderRunsOnUntilAZeroDwellAndStartsAgain) {
   EXPECT_EQ(Get(0xB7), 2);
 }
 
+// The renderer shows a ladder's published pose first: a new pose the walk
+// uploads takes over from it; one the upload did not take (no graphics
+// banks in the image) leaves it.
+TEST_F(Idle, ANewPoseTheWalkUploadsTakesOverFromTheLaddersPose) {
+  PcClass(rom, 0, 3, {10}, {0x70});
+  for (const int32_t len : {-1, 0x10FFFF}) {
+    Install(len);
+    Set(0x9907, 0xFF);
+    Set(0xA103, 0);
+    Set(0x968C, 0xFF);
+    Set(0x9689, 1);
+    ctx->ladderPose[0] = 0x55;
+    Group(0);
+    EXPECT_EQ(ctx->ladderPose[0], len < 0 ? -1 : 0x55) << len;
+    EXPECT_EQ(Get(0x9907), len < 0 ? 0x70 : 0xFF) << len;
+  }
+}
+
 TEST_F(Idle, DuringTheFleeHoldTheStandingClassShowsItsOwnAndRestartsItsLadder) {
   PcClass(rom, 0, 0x2B, {15, 15}, {0x7A, 0x7B});
   Install();
