@@ -21,8 +21,8 @@ int32_t RunToExit(QvBattleFrameRig& rig, int32_t cap) {
 
 // The enemy stands elsewhere than the field placed it when the battle is won;
 // after the module exit its layout entry holds where it stood and the pose
-// it showed, and the seat's holds its own.
-TEST(BattleEndToEnd, TheLayoutRecordHoldsAnEnemysPlaceAfterTheBattle) {
+// it showed, and the seat's holds its own; the next battle places them there.
+TEST(BattleEndToEnd, TheLayoutRecordHoldsAnEnemysPlaceAfterTheBattleForTheNext) {
   QvTestEnv mash("QV_BATTLE_MASHA", "1");
   QvTestRom rom = QvTestRomMake();
   for (int32_t l = 1; l <= 99; l++) QvTestResultsXpNeed(rom, l, 100);
@@ -51,6 +51,15 @@ TEST(BattleEndToEnd, TheLayoutRecordHoldsAnEnemysPlaceAfterTheBattle) {
   const uint8_t sx = QvBattleRd8(rig.w, 0x1D0C), sy = QvBattleRd8(rig.w, 0x1D23);
   EXPECT_EQ(QvBattleRd8(rig.w, 0x29B0) * 16 + QvBattleRd8(rig.w, 0x29B2), sx);
   EXPECT_EQ(QvBattleRd8(rig.w, 0x29B1) * 16 + QvBattleRd8(rig.w, 0x29B3), sy);
+
+  // The next battle starts from the record the first one left.
+  QvBattleFrameRig next{1, 1};
+  for (uint32_t off = 0x29B0; off < 0x2A1B; off++) next.Set(off, rig.Get(off));
+  next.Init();
+  EXPECT_EQ(QvBattleRd8(next.w, 0x1D0C + 3), x);
+  EXPECT_EQ(QvBattleRd8(next.w, 0x1D23 + 3), y);
+  EXPECT_EQ(QvBattleRd8(next.w, 0x990A), QvBattleRd8(rig.w, 0x29BF + 4));
+  EXPECT_EQ(QvBattleRd8(next.w, 0x1D0C), sx);
 }
 
 }  // namespace
