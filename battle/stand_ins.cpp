@@ -28,7 +28,6 @@
 #include "battle/effect_sprites.h"
 #include "battle/effect_layers.h"
 #include "battle/combatant_movement.h"
-#include "battle/idle_poses.h"
 #include "battle/death_effects.h"
 #include "battle/screen_bits.h"
 #include "battle/ai_areas.h"
@@ -64,12 +63,6 @@ void QvBfxStateReset() {
 QV_BATTLE_STAND_IN(QvBattleWalkPoseStep);
 void QvBattleWalkPoseStep(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleWalkPoseStep);
-}
-
-// ---- placement and exit write-back: what they call ----
-QV_BATTLE_STAND_IN(QvBattleExitSave);
-void QvBattleExitSave(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleExitSave);  // the layout record stays as the field left it
 }
 
 // ---- effect programs ----
@@ -158,17 +151,6 @@ QV_BATTLE_STAND_IN(QvBattleAiThinkHeld);
 int32_t QvBattleAiThinkHeld(const QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAiThinkHeld);
   return 0;  // no think held
-}
-
-// ---- idle poses ----
-QV_BATTLE_STAND_IN(QvBattlePoseUpload);
-void QvBattlePoseUpload(QvWram* /*w*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattlePoseUpload);
-}
-
-QV_BATTLE_STAND_IN(QvBattleIdleSchedule);
-void QvBattleIdleSchedule(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleIdleSchedule);
 }
 
 // ---- screen bits: what it calls ----

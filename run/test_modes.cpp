@@ -9,6 +9,7 @@
 
 #include "base/env_switch.h"
 #include "base/le.h"
+#include "battle/battle_context.h"
 #include "battle_draw/self_checks.h"
 #include "data/asset_container.h"
 #include "field/field_scene.h"
@@ -19,6 +20,7 @@
 #include "render/scene_map_edits.h"
 #include "render/sheet_decoder.h"
 #include "render/sheet_pictures.h"
+#include "run/battle_render_sweeps.h"
 #include "run/frame_dumps.h"
 #include "run/menu_test.h"
 #include "run/not_ported.h"
@@ -173,11 +175,18 @@ int QvRunBattleRenderTest(QvRun* run) {
     else
       QvRunNotPorted(&g_said[kSaidHud], "the battle HUD redraw (QV_BATTLE_RENDER_SETACT keeps the old HUD)");
   }
+  // The context over the capture and the sweeps come before the picture.
+  QvBattleContext* ctx = static_cast<QvBattleContext*>(calloc(1, sizeof(QvBattleContext)));
+  if (ctx) {
+    QvBattleRenderContextPrep(ctx, capture);
+    QvBattleRenderSweeps(ctx, capture);
+  }
   int code = 1;
-  if (g_services.battleRender)
-    code = g_services.battleRender(g_services.user, run, capture);
+  if (g_services.battleRender && ctx)
+    code = g_services.battleRender(g_services.user, run, capture, ctx);
   else
     QvRunNotPorted(&g_said[kSaidRender], "the battle render test (QV_BATTLE_RENDERWRAM) does not run");
+  free(ctx);
   free(capture);
   return code;
 }
@@ -314,4 +323,5 @@ void QvTestModesTestReset() {
   g_services = QvTestModeServices{};
   memset(g_said, 0, sizeof g_said);
   for (QvEnvSwitch* sw : g_switches) QvEnvForget(sw);
+  QvBattleRenderSweepsTestReset();
 }

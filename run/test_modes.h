@@ -15,6 +15,7 @@
 #include <cstdint>
 
 struct QvRun;
+struct QvBattleContext;
 
 inline constexpr int32_t kQvDescTestIds = 11;
 // The items the description test shows, in its order.
@@ -32,8 +33,9 @@ struct QvTestModeServices {
   int (*animengCheck)(void* user);
   int (*enemyStageCheck)(void* user);
   // The battle render test's drawing and lines on the capture (131,072
-  // bytes, already read and set up for QV_BATTLE_RENDER_SETACT): the exit code.
-  int (*battleRender)(void* user, QvRun* run, uint8_t* capture);
+  // bytes, already read and set up for QV_BATTLE_RENDER_SETACT) and the
+  // battle context prepared over it, its sweeps run: the exit code.
+  int (*battleRender)(void* user, QvRun* run, uint8_t* capture, QvBattleContext* ctx);
   // QV_BATTLE_RENDER_SETACT's HUD redraw in the capture.
   void (*hudRedraw)(void* user, uint8_t* capture);
 };

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "base/le.h"
+#include "battle/battle_context.h"
 #include "battle_draw/self_checks.h"
 #include "data/asset_container.h"
 #include "data/rom_image.h"
 #include "field/field_state.h"
+#include "field/wram.h"
 #include "render/sheet_pictures.h"
 #include "run/menu_test.h"
 #include "run/run_record.h"
@@ -304,10 +306,13 @@ TEST_F(TestModes, BattleRenderTestHandsTheSetUpCaptureToTheRenderer) {
     g_seen.hud++;
     EXPECT_EQ(c[0x95D5], 2);  // after the seat was made active
   };
-  s.battleRender = [](void*, QvRun*, uint8_t* c) {
+  s.battleRender = [](void*, QvRun*, uint8_t* c, QvBattleContext* ctx) {
     g_seen.calls++;
     g_seen.act = c[0x95D5];
     EXPECT_EQ(c[0xA6DE], 1);
+    // The context is the capture's, at the picture's battle frame.
+    EXPECT_EQ(ctx->wram->bytes, c);
+    EXPECT_EQ(ctx->frame, 400);
     return 0;
   };
   QvTestModeServicesSet(&s);
