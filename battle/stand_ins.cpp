@@ -281,15 +281,6 @@ int32_t QvAscFwdStopTest(QvBattleContext* /*ctx*/, int32_t /*t*/, int32_t /*rel*
   return 0;  // no forward move runs
 }
 
-QV_BATTLE_STAND_IN(QvAscCoverage);
-void QvAscCoverage(QvBattleContext* ctx, int32_t /*selector*/, int32_t /*techFlag*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscCoverage);
-  if (!ctx) return;
-  // As without a ROM image: nothing parsed, so no enemy script is armed.
-  ctx->actionScripted = ctx->scriptStrikeFlash = ctx->scriptLeavesDamage = 0;
-  ctx->scriptPauseTotal = ctx->scriptPlayCount = ctx->scriptFwdArg = ctx->scriptOffset = 0;
-}
-
 // ---- animation-script ops: what they call ----
 QV_BATTLE_STAND_IN(QvBfxPalShakeOp);
 void QvBfxPalShakeOp(QvBattleContext* /*ctx*/) {
