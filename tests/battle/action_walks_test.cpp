@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "battle/asc_ops.h"
+#include "battle/asc_ops_motion.h"
 #include "battle/battle_wram.h"
 #include "support/asc_script_rom.h"
 #include "support/battle_rom_fixture.h"
@@ -194,6 +197,41 @@ TEST(WalkFollower, WithoutARomImageTheFollowerDisarms) {
   EXPECT_EQ(QvBattleWalkFace(rig.ctx.get()), 0);
   EXPECT_EQ(rig.ctx->walkRouted, 0);
   EXPECT_EQ(rig.Get(0x1D23), Mid(6));
+}
+
+// The animation scripts' walk op (16) walks its combatant by the route:
+// seat 0 goes up to enemy 3 and, with a second walk, back to its place.
+TEST(WalkFollower, TheScriptWalkOpWalksSeatZeroThereAndBack) {
+  QvTestBattleRomInstall image(RouteRom());
+  QvTestAscRig rig;
+  QvBattleContext* ctx = rig.ctx.get();
+  rig.Place(0, Mid(9), Mid(9));
+  rig.Place(3, Mid(3), Mid(4));
+  rig.Set(0x96F5 + 0, 1);
+  rig.Set(0x96F5 + 3, 1);
+  ctx->ascTrackRole[0] = 0;
+  ctx->ascTrackRunning[0] = 1;
+  auto Walk = [&](int32_t x, int32_t y) {
+    QvAscOp o{};
+    o.t = 0;
+    o.op = 0x16;
+    o.length = 3;
+    o.a1 = x;
+    o.a2 = y;
+    int32_t frames = 0;
+    while (frames < 400 && QvAscOpWalk(ctx, &o) == kQvAscHold) frames++;
+    return frames;
+  };
+  const int32_t there = Walk(Mid(3), Mid(4));
+  EXPECT_GT(there, 8);
+  EXPECT_LT(there, 400) << "the walk ends";
+  const int32_t x = rig.Get(0x1D0C), y = rig.Get(0x1D23);
+  EXPECT_LE(std::abs(x - Mid(3)) + std::abs(y - Mid(4)), 32) << "within two cells of the enemy: " << x << "," << y;
+  EXPECT_EQ((x - 8) % 16, 0) << "on a cell's middle";
+  EXPECT_EQ((y - 8) % 16, 0);
+  EXPECT_LT(Walk(Mid(9), Mid(9)), 400) << "the walk back ends";
+  const int32_t bx = rig.Get(0x1D0C), by = rig.Get(0x1D23);
+  EXPECT_LE(std::abs(bx - Mid(9)) + std::abs(by - Mid(9)), 32) << "back near its place: " << bx << "," << by;
 }
 
 // ---- The straight line ----

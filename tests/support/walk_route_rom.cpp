@@ -30,7 +30,9 @@ void QvTestWalkRouteTables(QvTestRom& rom) {
     QvTestRomPut8(rom, kQvTestRouteCorner + 8 * d + 1, uint8_t(Cell(kSide[d][1])));
     for (int32_t kind = 0; kind <= 4; kind++) {
       const int32_t track = 8 * d + kind;
-      QvTestRomPut8(rom, kQvTestRouteNoDir + track, uint8_t(kOpposite[d]));
+      // The way back: behind a straight track, or toward the cell a turn cut past.
+      const int32_t back = kind == 0 ? kOpposite[d] : kOpposite[kSide[d][(kind - 1) % 2]];
+      QvTestRomPut8(rom, kQvTestRouteNoDir + track, uint8_t(back));
       QvTestRomPut8(rom, kQvTestRouteFacing + track, uint8_t(d));
       int32_t dx = 0, dy = 0;
       QvTestWalkTrackStep(track, &dx, &dy);

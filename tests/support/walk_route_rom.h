@@ -2,8 +2,9 @@
 // direction d (0 up, 1 down, 2 left, 3 right) looks two cells ahead for a
 // straight track (kind 0) and at the two diagonal cells ahead for a turn
 // (kinds 1 and 3 toward the first side, 2 and 4 toward the second); every
-// track moves 2 pixels a frame on each axis it moves along, faces d and
-// forbids the way back.
+// track moves 2 pixels a frame on each axis it moves along and faces d; a
+// straight track forbids the way back, a turn the way toward the cell it
+// cut past.
 #pragma once
 
 #include <cstdint>
