@@ -50,7 +50,7 @@ uint8_t RomByte(const QvBattleRomView& v, int32_t off) {
 
 int IsRoute(uint8_t v) { return (v & kRoute) == kRoute; }
 
-// C1/...: the breadth-first waves from s; the wave that touched the goal (0
+// The breadth-first waves from s; the wave that touched the goal (0
 // when none did) and the touches counted.
 int32_t Search(uint8_t grid[256], uint8_t s, int32_t* lastWave, int32_t* touches) {
   uint8_t frontier[256], next[256];
@@ -158,7 +158,7 @@ void ReturnStep(QvBattleContext* ctx, int32_t rel, int move) {
 
 }  // namespace
 
-// C1/...: the route grid with the present combatants' cells walled.
+// The route grid with the present combatants' cells walled.
 void QvBattleWalkGridCopy(QvWram* w, uint8_t out[256]) {
   if (!out) return;
   for (int32_t i = 0; i < 256; i++) out[i] = w ? QvBattleRd8(w, kGrid + uint32_t(i)) : 0;
@@ -169,7 +169,7 @@ void QvBattleWalkGridCopy(QvWram* w, uint8_t out[256]) {
       out[QvBattleWalkCell(QvBattleRd8(w, kCmbX + uint32_t(i)), QvBattleRd8(w, kCmbY + uint32_t(i)))] = kWall;
 }
 
-// C1/...: the route search and the follower's arming.
+// The route search and the follower's arming.
 void QvBattleWalkRouteArm(QvBattleContext* ctx, int32_t walker, int32_t gx, int32_t gy) {
   if (!ctx || !ctx->wram) return;
   QvWram* w = ctx->wram;
@@ -199,7 +199,7 @@ void QvBattleWalkRouteArm(QvBattleContext* ctx, int32_t walker, int32_t gx, int3
   if (QvEnvOn(&g_routeTrace)) RouteTrace(ctx, walker, s, gx & 0xFF, gy & 0xFF, g, lastWave, touches);
 }
 
-// C1/...: one frame of the route follower.
+// One frame of the route follower.
 int32_t QvBattleWalkFace(QvBattleContext* ctx) {
   if (!ctx) return 0;
   QvBattleRomView v{};
@@ -254,7 +254,7 @@ int32_t QvBattleWalkFace(QvBattleContext* ctx) {
   return 1;
 }
 
-// C1/...: the 8.8 steps of a straight line.
+// The 8.8 steps of a straight line.
 int32_t QvBattleWalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed, int32_t* stepX,
                          int32_t* stepY) {
   const int32_t dx = (x1 & 0xFF) - (x0 & 0xFF), dy = (y1 & 0xFF) - (y0 & 0xFF);
@@ -277,7 +277,7 @@ int32_t QvBattleWalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t
   return s ? major / s : 0;
 }
 
-// C1/...: the walk of the action that starts.
+// The walk of the action that starts.
 void QvBattleActionWalkSetup(QvBattleContext* ctx) {
   if (!ctx) return;
   ctx->walkFacing = -1;
@@ -326,7 +326,7 @@ void QvBattleActionWalkSetup(QvBattleContext* ctx) {
   ctx->walkActive = 1;
 }
 
-// C1/...: seat 0's walk at action frame rel.
+// Seat 0's walk at action frame rel.
 int32_t QvBattleActionWalk(QvBattleContext* ctx, int32_t rel) {
   if (!ctx || !ctx->wram || !ctx->walkActive) return 0;
   QvWram* w = ctx->wram;
@@ -379,7 +379,7 @@ int32_t QvBattleActionWalk(QvBattleContext* ctx, int32_t rel) {
   return 0;
 }
 
-// C1/...: one frame of seat 0's walk pose ladder.
+// One frame of seat 0's walk pose ladder.
 void QvBattleWalkPoseStep(QvBattleContext* ctx) {
   if (!ctx) return;
   if (--ctx->walkLadderDwell > 0) return;

@@ -63,7 +63,7 @@ void CoverageTrace(const QvBattleContext* ctx, const QvBattleRomView& v, int32_t
 
 }  // namespace
 
-// C1/...: what the selector's enemy-table script holds, read without running it.
+// What the selector's enemy-table script holds, read without running it.
 void QvAscCoverage(QvBattleContext* ctx, int32_t selector, int32_t techFlag) {
   if (!ctx) return;
   ctx->actionScripted = ctx->scriptStrikeFlash = ctx->scriptLeavesDamage = 0;
@@ -126,7 +126,7 @@ void QvAscCoverage(QvBattleContext* ctx, int32_t selector, int32_t techFlag) {
   if (QvBattleTraceOn()) CoverageTrace(ctx, v, selector, techFlag, useB, tracks, seen);
 }
 
-// C1/...: one track of the census, and the scripts it calls.
+// One track of the census, and the scripts it calls.
 void QvAscCensusWalk(const uint8_t* rom, int32_t len, int32_t offset, int32_t depth, uint8_t seen[256], char* ops,
                      int32_t* opsLen, char* stop, int32_t stopSize) {
   if (!rom || !seen || !ops || !opsLen || !stop || stopSize <= 0) return;
