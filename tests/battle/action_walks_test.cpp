@@ -78,6 +78,26 @@ TEST(WalkRoute, AGoalWalledInIsNeverMarked) {
   EXPECT_NE(err.find("\n  02 01 20 01 02 "), std::string::npos) << "row 2: the start and its waves";
 }
 
+// With no route marked the follower takes the right-hand direction at
+// every segment until a candidate cell is the goal.
+TEST(WalkFollower, WithoutARouteEverySegmentTakesTheRightHandFallback) {
+  QvTestBattleRomInstall image(RouteRom());
+  QvTestAscRig rig;
+  rig.Place(0, Mid(2), Mid(2));
+  for (uint8_t wall : {At(5, 4), At(5, 6), At(4, 5), At(6, 5)}) rig.Set(kGrid + wall, 0x40);
+  QvBattleWalkRouteArm(rig.ctx.get(), 0, Mid(5), Mid(5));
+  int32_t frames = 0;
+  std::vector<int32_t> tracks;
+  while (frames < 100 && QvBattleWalkFace(rig.ctx.get())) {
+    if (rig.ctx->walkStepCount == 7) tracks.push_back(rig.ctx->walkTrack);
+    frames++;
+  }
+  EXPECT_EQ(tracks, (std::vector<int32_t>{26, 26})) << "right, turning down, twice";
+  EXPECT_EQ(frames, 16);
+  EXPECT_EQ(rig.Get(0x1D0C), Mid(4));
+  EXPECT_EQ(rig.Get(0x1D23), Mid(4)) << "stopped where the goal is a candidate cell";
+}
+
 // A goal in the walker's own cell moves one row up.
 TEST(WalkRoute, AGoalInTheWalkersCellMovesOneRowUp) {
   QvTestAscRig rig;
