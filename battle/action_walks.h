@@ -27,3 +27,15 @@ void QvBattleWalkRouteArm(QvBattleContext* ctx, int32_t walker, int32_t gx, int3
 // One frame of the route follower: 1 while the walker moves along the route,
 // 0 when it ended (or nothing is armed, or there is no ROM image).
 int32_t QvBattleWalkFace(QvBattleContext* ctx);
+
+// The 8.8 steps a frame of a straight line from (x0, y0) to (x1, y1) at
+// speed (bytes), the major axis moving speed pixels a frame; the frame count
+// (0 for speed 0 or no distance).
+int32_t QvBattleWalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed, int32_t* stepX,
+                         int32_t* stepY);
+
+// The grid cell of a point: (Y AND 0xF0) OR (X >> 4) of the bytes.
+inline uint8_t QvBattleWalkCell(int32_t x, int32_t y) { return uint8_t((y & 0xF0) | ((x & 0xFF) >> 4)); }
+
+// Tests only: the route and face traces are read again.
+void QvBattleWalkTraceTestReset();

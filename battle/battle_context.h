@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 28672;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 17812;
+inline constexpr int32_t kQvBattleContextUsed = 18192;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -416,6 +416,17 @@ struct QvBattleContext {
   // bits in word0901) show, and the flag as the previous frame left it.
   int32_t shadowOn[11];
   uint32_t cloudOn, cloudPrev;
+
+  // The action walks: the route grid and its follower (armed flag, walker,
+  // cell, track, step counter from 7 down, excluded direction and facing,
+  // -1 none), then seat 0's own walk: its flags, the start, arrival and home
+  // points, the dash's steps and 8.8 accumulators, and the way back's.
+  uint8_t walkGrid[256];
+  int32_t walkRouted, walkWalker, walkCell, walkTrack, walkStepCount, walkLastDir, walkFacing;
+  int32_t walkActive, walkArrived, walkReturning, walkStraight;
+  int32_t walkStartX, walkStartY, walkArriveX, walkArriveY, walkHomeX, walkHomeY;
+  int32_t walkSteps, walkFrame, walkStepX, walkStepY, walkAccX, walkAccY, walkBearing;
+  int32_t walkHold, walkReturnSteps, walkBackStepX, walkBackStepY, walkBackAccX, walkBackAccY, walkSettle;
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

@@ -41,6 +41,7 @@ void QvBattleNoneValues(QvBattleContext* ctx) {
   for (int32_t s = 0; s < 3; s++) ctx->ladderWindow[s] = ctx->ladderEntry[s] = ctx->ladderPose[s] = -1;
   ctx->leadPoseMode = ctx->leadPose = ctx->leadLadderWindow = -1;
   ctx->walkLadderIndex = -1;
+  ctx->walkWalker = ctx->walkStepCount = ctx->walkLastDir = ctx->walkFacing = -1;
   for (int32_t& l : ctx->palTintLevel) l = -1;
   for (int32_t& p : ctx->dissolvePose) p = 255;
   ctx->leadFaceOverride = -1;

@@ -52,17 +52,12 @@
 #include "battle/ai_actions.h"
 #include "battle/ai_conditions.h"
 #include "battle/ai_targets.h"
+#include "battle/idle_poses.h"
 
 // ---- battle startup: what the start-up calls in families not built yet ----
 QV_BATTLE_STAND_IN(QvBfxStateReset);
 void QvBfxStateReset() {
   QvBattleStandInSay(&qvStandIn_QvBfxStateReset);
-}
-
-// ---- pose ladders: what they call ----
-QV_BATTLE_STAND_IN(QvBattleWalkPoseStep);
-void QvBattleWalkPoseStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleWalkPoseStep);
 }
 
 // ---- effect programs ----
@@ -160,21 +155,10 @@ void QvBfxActionHeaderLoad(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxActionHeaderLoad);
 }
 
-QV_BATTLE_STAND_IN(QvBattleActionWalkSetup);
-void QvBattleActionWalkSetup(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleActionWalkSetup);
-}
-
 // ---- action runner: what it calls in families not built yet ----
 QV_BATTLE_STAND_IN(QvBfxStageStep);
 void QvBfxStageStep(QvBattleContext* /*ctx*/, int32_t /*a*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxStageStep);
-}
-
-QV_BATTLE_STAND_IN(QvBattleActionWalk);
-int32_t QvBattleActionWalk(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleActionWalk);
-  return 0;  // no walk
 }
 
 // ---- animation scripts: what they call in families not built yet ----
@@ -232,21 +216,6 @@ QV_BATTLE_STAND_IN(QvAscFwdStopTest);
 int32_t QvAscFwdStopTest(QvBattleContext* /*ctx*/, int32_t /*t*/, int32_t /*rel*/, int32_t /*trace*/) {
   QvBattleStandInSay(&qvStandIn_QvAscFwdStopTest);
   return 0;  // no forward move runs
-}
-
-QV_BATTLE_STAND_IN(QvAscCoverage);
-void QvAscCoverage(QvBattleContext* ctx, int32_t /*selector*/, int32_t /*techFlag*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscCoverage);
-  if (!ctx) return;
-  // As without a ROM image: nothing parsed, so no enemy script is armed.
-  ctx->actionScripted = ctx->scriptStrikeFlash = ctx->scriptLeavesDamage = 0;
-  ctx->scriptPauseTotal = ctx->scriptPlayCount = ctx->scriptFwdArg = ctx->scriptOffset = 0;
-}
-
-QV_BATTLE_STAND_IN(QvBattleWalkGridCopy);
-void QvBattleWalkGridCopy(QvWram* /*w*/, uint8_t out[256]) {
-  QvBattleStandInSay(&qvStandIn_QvBattleWalkGridCopy);
-  for (int32_t i = 0; i < 256; i++) out[i] = 0;  // every cell free
 }
 
 // ---- animation-script ops: what they call ----
@@ -347,15 +316,4 @@ void QvAscSlideArm(QvBattleContext* ctx, int32_t t, int32_t /*x*/, int32_t /*y*/
   ctx->ascBgSlide[t] = 0;
   ctx->ascTrackSlideLeft[t] = 0;
   ctx->ascTrackMoveDone[t] = 1;
-}
-
-QV_BATTLE_STAND_IN(QvBattleWalkRouteArm);
-void QvBattleWalkRouteArm(QvBattleContext* /*ctx*/, int32_t /*walker*/, int32_t /*gx*/, int32_t /*gy*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleWalkRouteArm);
-}
-
-QV_BATTLE_STAND_IN(QvBattleWalkFace);
-int32_t QvBattleWalkFace(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleWalkFace);
-  return 0;  // no route armed: the walk is over
 }

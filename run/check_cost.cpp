@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "battle/asc_coverage.h"
 #include "data/rom_image.h"
 #include "field/wram.h"
 #include "run/arg_number.h"
@@ -47,8 +48,11 @@ int QvCheckAscCensus(int, char**, int) {
     printf("asccensus: no ROM\n");
     return 1;
   }
+  // The slot stands in for the census only where a test fills it.
   const QvCheckServices* s = QvCheckServicesGet();
-  if (!s->ascCensus) return QvCheckNotPorted("--asccensus", "QvAscCensus");
-  s->ascCensus(s->user);
+  if (s->ascCensus)
+    s->ascCensus(s->user);
+  else
+    QvAscCensus();
   return 0;
 }

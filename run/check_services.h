@@ -34,7 +34,8 @@ struct QvCheckServices {
                    QvCostReport* report);
   long (*costReload)(void* user, const uint8_t* rom, int32_t romLen, const uint8_t* wram, int32_t location,
                      int32_t c8, QvCostReport* report);
-  // The animation-script census over the ROM, with its report.
+  // The animation-script census over the ROM, with its report (empty: the
+  // battle's own census runs).
   void (*ascCensus)(void* user);
   // The world's location-entry request from a 5-byte exit record.
   void (*worldExitRequest)(void* user, QvWram* w, const uint8_t exit[5]);

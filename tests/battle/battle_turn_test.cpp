@@ -247,6 +247,7 @@ TEST(BattleTurnFrames, ACommittedAttackIsScheduledOpenedTimedAndClosedByTheFrame
       EXPECT_EQ(rig.Get(kQvBattleCmdQueueLen), 0);
     }
     if (opened < 0) continue;
+    if (ctx->actionLive) span = ctx->actionSpan;  // the walk's arrival sets it anew
     if (ctx->strikeDone && struck < 0) struck = ctx->frame - opened;
     if (ctx->dmgSlots[3].active && shown < 0) {
       shown = ctx->frame - opened;
@@ -256,7 +257,11 @@ TEST(BattleTurnFrames, ACommittedAttackIsScheduledOpenedTimedAndClosedByTheFrame
   }
   ASSERT_GE(opened, 0) << "the frame machine opened the action";
   EXPECT_EQ(booked, 3) << "the scheduler booked enemy 3's damage";
-  EXPECT_EQ(struck, 29) << "character 0 strikes at rel 29";
+  // Seat 0 walks up: without the ROM's route tables its route ends where it
+  // stands at rel 22, so it strikes 19 frames later and the span runs 102
+  // frames from the arrival.
+  EXPECT_EQ(struck, 22 + 19) << "character 0 strikes 19 frames after its arrival";
+  EXPECT_EQ(span, 22 + 102);
   EXPECT_EQ(shown, span - 63) << "enemy 3's damage number";
   EXPECT_EQ(amount, 1);
   ASSERT_EQ(closed, span) << "closed at its span";

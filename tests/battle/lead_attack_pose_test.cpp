@@ -28,6 +28,7 @@ struct Lead {
     ctx->walkPlainAttack = 0;
     ctx->walkArriveFrame = ctx->walkHomeFrame = -1;
     ctx->walkLadderIndex = 6;
+    ctx->walkLadderDwell = 100;  // the walk ladder stays on its entry
     rig.Set(0x96DB, 0x06);  // facing 2
   }
 };

@@ -13,6 +13,7 @@
 #include "menu/menu_services.h"
 #include "run/check_services.h"
 #include "support/arg_list.h"
+#include "support/battle_rom_fixture.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -356,6 +357,17 @@ TEST_F(RunChecks, AscCensusWithoutARomSaysSoAndEndsWithOne) {
   Ran r = RunCheck(kQvRunCheckAscCensus, args);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "asccensus: no ROM\n");
+}
+
+// With an image loaded the check runs the battle's own census and ends with 0.
+TEST_F(RunChecks, AscCensusWithARomRunsTheCensus) {
+  QvTestBattleRomInstall image(QvTestRomMake());
+  QvTestArgs args{"--asccensus"};
+  Ran r = RunCheck(kQvRunCheckAscCensus, args);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "asccensus tech 01 sel=00 CE/0000 tracks=0 ops= stop=-\n");
+  EXPECT_NE(r.out.find("asccensus phys 00 sel=00 CE/0000 same-script\n"), std::string::npos);
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
 }
 
 // ---- Window checks ----
