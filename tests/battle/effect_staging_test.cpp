@@ -52,8 +52,10 @@ QvTestRom StageRom(int32_t fx) {
   return rom;
 }
 
-// The first action frame at which each load step left its mark.
-std::map<std::string, int32_t> RunSchedule(Rig& r) {
+// The first action frame at which each load step left its mark, with step(a)
+// running action frame a.
+template <class Step>
+std::map<std::string, int32_t> RunScheduleBy(Rig& r, Step step) {
   std::map<std::string, int32_t> at;
   r.Set(0xCD39, 0xAA);  // cleared by the begin
   r.Set(0xBE91, 0xAA);  // cleared by the math clear
@@ -63,7 +65,7 @@ std::map<std::string, int32_t> RunSchedule(Rig& r) {
   };
   const int32_t lead = QvBattleActionFxLead(r.c);
   for (int32_t a = 0; a <= lead; a++) {
-    QvBfxStageStep(r.c, a);
+    step(a);
     mark("begin", r.Get(0xCD39) == 0, a);
     mark("layers", r.Get(0xBE89) == 0x13, a);
     mark("math", r.Get(0xBE91) == 0, a);
@@ -75,6 +77,10 @@ std::map<std::string, int32_t> RunSchedule(Rig& r) {
     mark("graphics", r.Get(0x2032) == 0x11, a);
   }
   return at;
+}
+
+std::map<std::string, int32_t> RunSchedule(Rig& r) {
+  return RunScheduleBy(r, [&](int32_t a) { QvBfxStageStep(r.c, a); });
 }
 
 struct ScheduleCase {
@@ -115,6 +121,33 @@ INSTANTIATE_TEST_SUITE_P(
         // Staged whole at frame 9: begin and header only.
         ScheduleCase{"without the standard layer", 134, 0, 0, {{"begin", 9}, {"header", 9}}},
         ScheduleCase{"no effect", 255, 0, 0, {}}));
+
+// A party tech with a layered effect, run by the action runner frame by
+// frame: the load begins at frame 9 and the graphics and programs come at 17.
+TEST(StageSchedule, TheActionRunnerStagesALayeredTechAtItsFrames) {
+  const QvTestRom rom = StageRom(0x40);
+  QvTestBattleRomInstall image(rom);
+  QvTestNotes quiet;  // the stand-ins' notes
+  QvBattleActionRunTestReset();
+  Rig r;
+  r.c->actionLive = 1;
+  r.c->actor = 0;
+  r.c->target = r.c->targets[0] = 4;
+  r.c->targetCount = 1;
+  r.c->actionIsTech = 1;
+  r.c->actionTechId = kTech;
+  r.c->actionStart = 200;
+  r.c->actionSpan = 0x7FFF;
+  r.Set(0xA013, 1);
+  const std::map<std::string, int32_t> at = RunScheduleBy(r, [&](int32_t a) {
+    r.c->frame = 200 + a;
+    QvBattleActionRun(r.c);
+  });
+  QvBattleActionRunTestReset();
+  EXPECT_EQ(at, (std::map<std::string, int32_t>{{"begin", 9}, {"layers", 9}, {"math", 10}, {"header", 11},
+                                                {"part1", 12}, {"part3", 14}, {"tilemap", 15}, {"mapcopy", 16},
+                                                {"graphics", 17}}));
+}
 
 TEST(StageSchedule, AnIdOf255LoadsNothingAtAnyFrame) {
   const QvTestRom rom = StageRom(255);
