@@ -10,6 +10,8 @@
 
 #include "battle/battle_wram.h"
 #include "battle/context_none.h"
+#include "battle/end_paths.h"
+#include "support/battle_ops_recorder.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/effect_stage_rom.h"
@@ -209,6 +211,26 @@ TEST(SwapQueue, TheExitSequenceHoldsANewSwapUntilItsOwnCall) {
   QvBfxStateReset();
   EXPECT_EQ(QvBfxExitState(), 0);
   EXPECT_EQ(QvBfxBgChunkPop(nullptr, nullptr, nullptr), 0);
+}
+
+// The exit's last form holds the queue from its first wait on: the frame
+// machine's call starts no swap, the sequence's own call does.
+TEST(SwapQueue, TheLastFormStartsARequestedSwapInItsOwnCallOnly) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBgSetFull(rom, 0);
+  QvTestBattleRomInstall image(rom);
+  QvBattleOpsRecorder ops(0);
+  Rig r;
+  r.Set(0x2A21, 0x01);
+  ASSERT_EQ(QvBattleExitLastForm(r.c), 1);
+  for (int32_t i = 0; i < 16; i++) QvBattleExitLastForm(r.c);  // step 0's sixteen frames
+  EXPECT_EQ(QvBfxExitState(), 1);
+  r.Request(0);
+  QvBfxBgSwapQueue(r.c);  // the frame machine's call
+  EXPECT_EQ(r.Get(0xCD43), 0);
+  EXPECT_EQ(QvBattleExitLastForm(r.c), 1);  // its wait runs the queue
+  EXPECT_EQ(r.Get(0xCD43), 1);
+  EXPECT_EQ(QvBfxExitState(), 1);
 }
 
 TEST(SwapQueue, NothingStartsWithoutARomOrWhileAnotherSwapRuns) {
