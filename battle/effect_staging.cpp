@@ -1,5 +1,5 @@
 // The effect staging: the schedule that spreads an effect's loads over the
-// frames before it plays, the loads themselves (header, graphics parts, the
+// frames before it plays, the loads themselves (header, graphics blocks, the
 // layer map and its copy, palettes) and the acting combatant's header.
 #include "battle/effect_staging.h"
 
@@ -349,6 +349,8 @@ struct HeaderTables {
 };
 
 }  // namespace
+
+void QvBfxActionHeaderTestReset() { QvEnvForget(&g_ascTraceSw); }
 
 void QvBfxActionHeaderLoad(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram) return;

@@ -11,6 +11,8 @@ struct QvWram;
 
 // Loads the acting combatant's effect header when an action is chosen.
 void QvBfxActionHeaderLoad(QvBattleContext* ctx);
+// Tests only: the header's trace switch is read again.
+void QvBfxActionHeaderTestReset();
 
 // The staging step of action frame a.
 void QvBfxStageStep(QvBattleContext* ctx, int32_t a);

@@ -168,7 +168,7 @@ TEST(StageAll, StartsTheEffectAndStoresItsId) {
   EXPECT_EQ(r.Get(0x987C), 0x40);
   EXPECT_EQ(r.Get(0xCCA2), 0x40);
   EXPECT_EQ(r.Get(0xCA93), 1);
-  EXPECT_EQ(r.Get(0xCD0C), 4);  // parts 1-3 and the tilemap
+  EXPECT_EQ(r.Get(0xCD0C), 4);  // blocks 1-3 and the tilemap
   EXPECT_EQ(r.Get(0x2032), 0x11);
   Rig none;
   QvBfxStageAll(none.c, 255);
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Destinations, LoadPart,
                                          PartCase{"half outside is skipped, not clipped", 1, 0x5700, -1},
                                          PartCase{"below the image", 1, 0x4E00, -1}));
 
-TEST(LoadPart, PartThreeLeavesFourTilesBlankAndOtherPartsDoNothing) {
+TEST(LoadPart, BlockThreeLeavesFourTilesBlankAndOtherNumbersDoNothing) {
   const QvTestRom rom = PartRom(3, 0x5000);
   QvTestBattleRomInstall image(rom);
   Rig r;
@@ -577,6 +577,27 @@ INSTANTIATE_TEST_SUITE_P(
                    0x0D666E},
         HeaderCase{"enemy attack with $AE93", 10, 0, 0, 0, 0, 0, 0, 1, 0x0021, 0xD4F27 + 6 * 0x21, 5, 0x110060,
                    0x0D6A2C, 0x0D666E}));
+
+TEST(ActionHeader, AnEnemyAttackTracesItsHeader) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestRomPutBlock(rom, 0xD4F27 + 6 * 2, {1, 2, 3, 4, 5});
+  QvTestRomPut16(rom, 0x0D666E + 2 * 5, 0xBEEF);
+  QvTestBattleRomInstall image(rom);
+  QvTestEnv trace("QV_BATTLE_ASCTRACE", "1");
+  QvBfxActionHeaderTestReset();
+  Rig r;
+  r.c->frame = 40;
+  r.c->actor = 6;
+  r.Set16(0x9853 + 6, 2);
+  r.Set(0xAE91, 6);
+  r.Set(0xAE92, 1);
+  r.Set(0xAE93, 3);
+  testing::internal::CaptureStderr();
+  QvBfxActionHeaderLoad(r.c);
+  const std::string err = testing::internal::GetCapturedStderr();
+  QvBfxActionHeaderTestReset();
+  EXPECT_EQ(err, "fxstage f40 enemy-phys atk=6 AE91=06 01 03 9884=05 9885=BEEF\n");
+}
 
 TEST(ActionHeader, ARecordPastTheImageOrAnActorPastTenLeavesTheHeader) {
   QvTestRom rom = QvTestRomMake();
