@@ -34,10 +34,14 @@ struct Chunk {
   int32_t block, offset;
 };
 
+// A queued chunk keeps its own bytes: a swap that starts before the
+// renderer took the last chunks of the one before clears the block buffers,
+// and a chunk pointing into them would carry the new set's bytes to the old
+// set's address.
 struct Queued {
   uint32_t address;
   int32_t len;
-  const uint8_t* data;
+  uint8_t bytes[kBlockBytes];
 };
 
 // One battle at a time.
@@ -47,6 +51,7 @@ struct SwapState {
   Chunk chunks[kMaxChunks];
   Queued queue[kQueueMax];
   int32_t queued;
+  uint8_t popped[kBlockBytes];  // the chunk QvBfxBgChunkPop gave last
   int32_t exitState;
   uint8_t blocks[kBlocks][kBlockBytes];
   uint8_t scratch[kScratchBytes];
@@ -141,7 +146,10 @@ void QvBfxBgSwapQueue(QvBattleContext* ctx) {
     const int32_t prev = g_swap.next - 1;
     if (prev >= 0 && prev < g_swap.count && g_swap.queued < kQueueMax) {
       const Chunk& c = g_swap.chunks[prev];
-      g_swap.queue[g_swap.queued++] = {c.address, c.len, g_swap.blocks[c.block] + c.offset};
+      Queued& q = g_swap.queue[g_swap.queued++];
+      q.address = c.address;
+      q.len = c.len;
+      memcpy(q.bytes, g_swap.blocks[c.block] + c.offset, size_t(c.len));
     }  // a full queue loses the chunk
     QvBattleWr8(w, 0xCA26, 0);
   }
@@ -164,11 +172,14 @@ void QvBfxBgSwapQueue(QvBattleContext* ctx) {
 
 int32_t QvBfxBgChunkPop(uint32_t* wordAddress, const uint8_t** data, int32_t* bytes) {
   if (g_swap.queued <= 0) return 0;
-  const Queued q = g_swap.queue[0];
+  const Queued& q = g_swap.queue[0];
+  const uint32_t address = q.address;
+  const int32_t len = q.len;
+  memcpy(g_swap.popped, q.bytes, size_t(len));
   for (int32_t i = 1; i < g_swap.queued; i++) g_swap.queue[i - 1] = g_swap.queue[i];
   g_swap.queued--;
-  if (wordAddress) *wordAddress = q.address;
-  if (data) *data = q.data;
-  if (bytes) *bytes = q.len;
+  if (wordAddress) *wordAddress = address;
+  if (data) *data = g_swap.popped;
+  if (bytes) *bytes = len;
   return 1;
 }

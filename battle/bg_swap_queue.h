@@ -18,6 +18,6 @@ void QvBfxExitStateSet(int32_t state);
 int32_t QvBfxExitState();
 
 // The oldest queued chunk: its video-memory word address, its bytes (valid
-// until the next swap starts) and their count. 1 when a chunk was taken, 0
+// until the next pop) and their count. 1 when a chunk was taken, 0
 // when the queue is empty.
 int32_t QvBfxBgChunkPop(uint32_t* wordAddress, const uint8_t** data, int32_t* bytes);

@@ -39,13 +39,17 @@ struct Rig {
 struct Popped {
   uint32_t address;
   int32_t len;
-  const uint8_t* data;
+  std::vector<uint8_t> bytes;
 };
 
 std::vector<Popped> PopAll() {
   std::vector<Popped> out;
   Popped p{};
-  while (QvBfxBgChunkPop(&p.address, &p.data, &p.len)) out.push_back(p);
+  const uint8_t* data = nullptr;
+  while (QvBfxBgChunkPop(&p.address, &data, &p.len)) {
+    p.bytes.assign(data, data + p.len);
+    out.push_back(p);
+  }
   return out;
 }
 
@@ -87,8 +91,8 @@ TEST_P(SwapChunks, AFullSetStreamsInChunksOfTheSelectedSize) {
     const int32_t block = got[i].address >= 0x6800 ? 4 : int32_t((got[i].address - 0x2000) / 0x800);
     const int32_t off = 2 * int32_t(got[i].address - (block == 4 ? 0x6800 : 0x2000 + 0x800 * uint32_t(block)));
     EXPECT_EQ(got[i].len, block == 4 ? (e < 2048 ? e : 2048) : e) << i;
-    EXPECT_EQ(got[i].data[0], QvTestBgPatternByte(block, off)) << i;
-    EXPECT_EQ(got[i].data[got[i].len - 1], QvTestBgPatternByte(block, off + got[i].len - 1)) << i;
+    EXPECT_EQ(got[i].bytes[0], QvTestBgPatternByte(block, off)) << i;
+    EXPECT_EQ(got[i].bytes[got[i].len - 1], QvTestBgPatternByte(block, off + got[i].len - 1)) << i;
   }
   EXPECT_EQ(r.Get(0xCD42), 3);
   EXPECT_EQ(r.Get(0xCE11), 0);
@@ -153,7 +157,7 @@ TEST(SwapChunks, AMissingBlockMakesNoChunksAndABadPointerAZeroBlock) {
   const std::vector<Popped> got = RunSwap(r, &calls);
   ASSERT_EQ(got.size(), 4u);  // blocks 0, 2, 3 and 4
   EXPECT_EQ(got[1].address, 0x3000u);
-  for (int32_t i = 0; i < got[1].len; i++) ASSERT_EQ(got[1].data[i], 0) << i;
+  for (int32_t i = 0; i < got[1].len; i++) ASSERT_EQ(got[1].bytes[i], 0) << i;
   EXPECT_EQ(got[2].address, 0x3800u);
 }
 
@@ -172,8 +176,8 @@ TEST(SwapChunks, AnUnpackedBlockIsCutAt4096Bytes) {
   const std::vector<Popped> got = RunSwap(r, &calls);
   ASSERT_EQ(got.size(), 5u);
   EXPECT_EQ(got[0].len, 4096);
-  EXPECT_EQ(got[0].data[4095], uint8_t(4095 * 3 + 1));
-  EXPECT_EQ(got[1].data[0], QvTestBgPatternByte(1, 0));  // the next block is its own
+  EXPECT_EQ(got[0].bytes[4095], uint8_t(4095 * 3 + 1));
+  EXPECT_EQ(got[1].bytes[0], QvTestBgPatternByte(1, 0));  // the next block is its own
 }
 
 TEST(SwapQueue, AChunkThatFindsTheQueueFullIsLost) {
@@ -188,6 +192,30 @@ TEST(SwapQueue, AChunkThatFindsTheQueueFullIsLost) {
   ASSERT_EQ(got.size(), 4u);
   EXPECT_EQ(got[0].address, 0x2000u);
   EXPECT_EQ(got[3].address, 0x2600u);
+}
+
+TEST(SwapQueue, QueuedChunksKeepTheirBytesWhenTheNextSwapStarts) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBgSetFull(rom, 0);
+  const uint8_t none[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  QvTestBgSetBlocks(rom, 1, none);  // set 1: block 4 only, of zeros
+  QvTestBattleRomInstall image(rom);
+  Rig r;
+  r.Set(0xCE0F, 1);
+  r.Request(0);
+  for (int32_t i = 0; i < 4; i++) QvBfxBgSwapQueue(r.c);  // chunks 0-2 queued
+  PopAll();
+  QvBfxBgSwapQueue(r.c);  // chunk 3 queued
+  QvBfxBgSwapQueue(r.c);  // chunk 4 queued, the swap ends
+  ASSERT_EQ(r.Get(0xCD44), 0);
+  r.Request(1);
+  QvBfxBgSwapQueue(r.c);  // the next swap starts before the renderer took them
+  const std::vector<Popped> got = PopAll();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].address, 0x3800u);
+  EXPECT_EQ(got[0].bytes[0], QvTestBgPatternByte(3, 0));
+  EXPECT_EQ(got[1].address, 0x6800u);
+  EXPECT_EQ(got[1].bytes[2047], QvTestBgPatternByte(4, 2047));
 }
 
 TEST(SwapQueue, TheExitSequenceHoldsANewSwapUntilItsOwnCall) {
