@@ -3,8 +3,9 @@
 // full chunks (every cell present, 6,144 tile words decoded) with both
 // palettes, the tilemap step (the map area filled and its first kilobyte
 // copied) and one graphics part (64 tiles built, flipped and mirrored, and
-// copied into the tile image). Each counter is the step's time over one
-// copy's; the goal is at most 650 for the heaviest.
+// copied into the tile image); and the background swap's start (five
+// blocks of a set unpacked from their packets, 18 KB). Each counter is the
+// step's time over one copy's; the goal is at most 650 for the heaviest.
 //
 //   qv_battle_fxstage_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "battle/battle_wram.h"
+#include "battle/bg_swap_queue.h"
 #include "battle/context_none.h"
 #include "battle/effect_staging.h"
 #include "support/battle_frame_rig.h"
@@ -82,6 +84,25 @@ void BM_PartStepBesideImageCopy(benchmark::State& state) {
   QvBenchPerWramCopy(state, "part_per_copy", [&] { QvBfxLoadPart(s.c, 0); });
 }
 BENCHMARK(BM_PartStepBesideImageCopy);
+
+void BM_SwapStartBesideImageCopy(benchmark::State& state) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBgSetFull(rom, 0);
+  QvTestBattleRomInstall image(rom);
+  QvBattleFrameRig rig{3, 3};
+  QvBattleContext* c = rig.ctx.get();
+  QvBattleNoneValues(c);
+  QvBfxStateReset();
+  QvBenchPerWramCopy(state, "swapstart_per_copy", [&] {
+    QvBfxStateReset();
+    QvBattleWr8(rig.w, 0xCE11, 0);
+    QvBattleWr8(rig.w, 0xCD43, 0);
+    QvBattleWr8(rig.w, 0xCD44, 1);
+    QvBfxBgSwapQueue(c);
+  });
+  QvBfxStateReset();
+}
+BENCHMARK(BM_SwapStartBesideImageCopy);
 
 void BM_WramCopy128K(benchmark::State& state) { QvBenchWramCopy128K(state); }
 BENCHMARK(BM_WramCopy128K);
