@@ -21,6 +21,9 @@ void QvAscObjAttach(QvBattleContext* ctx, const uint8_t attach[8]);
 void QvAscTrailStep(QvBattleContext* ctx);
 void QvAscOrbitTrace(QvBattleContext* ctx);
 void QvAscM4Trace(QvBattleContext* ctx);
+// The effect's animation index ($A280, $A2A0) from its data at $9885 in
+// bank CE; the staging runs it once the header is in.
+void QvAscObjAnimIndex(QvBattleContext* ctx);
 // 1 while track t's forward move of op A9 or A2 goes on.
 int32_t QvAscFwdStopTest(QvBattleContext* ctx, int32_t t, int32_t rel, int32_t trace);
 

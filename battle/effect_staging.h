@@ -7,13 +7,22 @@
 
 #include "battle/battle_context.h"
 
+struct QvWram;
+
 // Loads the acting combatant's effect header when an action is chosen.
 void QvBfxActionHeaderLoad(QvBattleContext* ctx);
+// Tests only: the header's trace switch is read again.
+void QvBfxActionHeaderTestReset();
 
 // The staging step of action frame a.
 void QvBfxStageStep(QvBattleContext* ctx, int32_t a);
-// Every staging step of the effect id $987C at once.
-void QvBfxStageAll(QvBattleContext* ctx);
+// Every staging step of the effect id at once.
+void QvBfxStageAll(QvBattleContext* ctx, int32_t id);
+// Unless id is 255: stores it at $987C, loads the effect whole and arms its
+// programs.
+void QvBfxStartNow(QvBattleContext* ctx, int32_t id);
+// Every load step of the effect, in the schedule's order.
+void QvBfxLoadAll(QvBattleContext* ctx, int32_t id);
 
 void QvBfxLoadBegin(QvBattleContext* ctx, int32_t id);
 void QvBfxLoadLayers(QvBattleContext* ctx);
@@ -26,6 +35,16 @@ void QvBfxLoadMapCopy(QvBattleContext* ctx);
 void QvBfxLoadGraphics(QvBattleContext* ctx);
 // 1 when the effect has the standard layer.
 int32_t QvBfxHasLayer(int32_t id);
+// Id 136 by the target roles at $A017-$A018 (136, 137 or 138); others as given.
+int32_t QvBfxIdResolve(const QvWram* w, int32_t id);
+// The layout's map number: bit 6 of $C9FC as bit 8, $C9FD below it.
+int32_t QvBfxMapNumber(const QvWram* w);
+// The 64 2bpp tiles of graphics part a into $2D00-$30FF.
+void QvBfxTilesBuild(QvBattleContext* ctx, int32_t a);
+// The layer map of map number m into $D000 on, chunk by chunk.
+void QvBfxMapDecode(QvBattleContext* ctx, int32_t m);
+// The effect's two palettes into colours 25-27 and 29-31 of both buffers.
+void QvBfxPalLoad(QvBattleContext* ctx);
 // 1 while the staged effect runs, or when it could be started now (it is
 // started then); 0 when it can neither run nor start.
 int32_t QvBfxEffectRunOrStart(QvBattleContext* ctx);

@@ -261,6 +261,8 @@ int32_t QvBattleDemoEnded(const QvBattleContext* ctx) { return ctx && ctx->demoE
 
 int32_t QvBattleLastFormRunning() { return sLastForm.state == 1 ? 1 : 0; }
 
+void QvBattleLastFormReset() { sLastForm = LastForm{}; }
+
 int32_t QvBattleHandoffCheck(QvBattleContext* ctx) {
   if (!ctx || !QvBattleResultsWaiting(ctx) || ctx->victoryFrames != 0) return -1;
   if (!QvBattleHpFloorStep(ctx)) return 0;
@@ -315,7 +317,7 @@ static void RunOffStep(QvBattleContext* ctx, int32_t c) {
   }
   if (c == 94) QvBattleActionMarkReset(ctx);
   if (c == 95) QvBattleRunOffOpen(ctx);
-  if (c == 104) QvBfxStageAll(ctx);
+  if (c == 104) QvBfxStageAll(ctx, Rd(ctx, 0x987C));
 }
 
 static void ExitStep(QvBattleContext* ctx) {
@@ -407,7 +409,10 @@ static int32_t LastFormSettle(QvBattleContext* ctx) {
     Wr(ctx, 0xCD23, 0);
   }
   if (ctx->fxTeardownStep <= 0 && QvBattleFxTeardownDue(ctx)) QvBattleFxTeardownEnter(ctx);
+  const int32_t hold = QvBfxExitState();
+  QvBfxExitStateSet(2);
   QvBfxBgSwapQueue(ctx);
+  QvBfxExitStateSet(hold);
   return Rd(ctx, 0xCE0B) > 1 || Rd(ctx, 0xCA24) || Rd(ctx, 0xCE0A) || Rd(ctx, 0xCCEA) || Rd(ctx, 0xA013);
 }
 
@@ -451,7 +456,7 @@ int32_t QvBattleExitLastForm(QvBattleContext* ctx) {
         Wr(ctx, 0xCE13, 3);
         Wr(ctx, 0xCE0E, 0x80);
         LastFormStep(lf, 1);
-        QvBfxBgSwapQueue(ctx);
+        QvBfxExitStateSet(1);  // a swap asked for now waits for the sequence's own call
       }
       return 1;
     case 1:

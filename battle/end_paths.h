@@ -36,5 +36,7 @@ int32_t QvBattleDownCheck(QvWram* w, int32_t c, int32_t full);
 void QvBattleLoopStep(QvBattleContext* ctx);
 // 1 while the last-form sequence of the exit runs.
 int32_t QvBattleLastFormRunning();
+// The last-form sequence back to not run (the effect system's reset).
+void QvBattleLastFormReset();
 // 1 once the demo battle's end ran (until the module exit).
 int32_t QvBattleDemoEnded(const QvBattleContext* ctx);

@@ -54,12 +54,6 @@
 #include "battle/ai_targets.h"
 #include "battle/idle_poses.h"
 
-// ---- battle startup: what the start-up calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBfxStateReset);
-void QvBfxStateReset() {
-  QvBattleStandInSay(&qvStandIn_QvBfxStateReset);
-}
-
 // ---- effect programs ----
 QV_BATTLE_STAND_IN(QvBfxProgTick);
 void QvBfxProgTick(QvBattleContext* /*ctx*/) {
@@ -75,12 +69,6 @@ void QvBfxPalCommit(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBfxHpPalStep);
 void QvBfxHpPalStep(QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxHpPalStep);
-}
-
-// ---- bg swap queue ----
-QV_BATTLE_STAND_IN(QvBfxBgSwapQueue);
-void QvBfxBgSwapQueue(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxBgSwapQueue);
 }
 
 // ---- effect sprites ----
@@ -146,19 +134,6 @@ QV_BATTLE_STAND_IN(QvBattleAiThinkHeld);
 int32_t QvBattleAiThinkHeld(const QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleAiThinkHeld);
   return 0;  // no think held
-}
-
-// ---- screen bits: what it calls ----
-// ---- turn end and the command scheduler: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvBfxActionHeaderLoad);
-void QvBfxActionHeaderLoad(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxActionHeaderLoad);
-}
-
-// ---- action runner: what it calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBfxStageStep);
-void QvBfxStageStep(QvBattleContext* /*ctx*/, int32_t /*a*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxStageStep);
 }
 
 // ---- animation scripts: what they call in families not built yet ----
@@ -236,52 +211,6 @@ void QvBfxProgArm(QvBattleContext* /*ctx*/, int32_t /*id*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxProgArm);
 }
 
-QV_BATTLE_STAND_IN(QvBfxLoadBegin);
-void QvBfxLoadBegin(QvBattleContext* /*ctx*/, int32_t /*id*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLoadBegin);
-}
-
-QV_BATTLE_STAND_IN(QvBfxLoadLayers);
-void QvBfxLoadLayers(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLoadLayers);
-}
-
-QV_BATTLE_STAND_IN(QvBfxLoadMathClear);
-void QvBfxLoadMathClear(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLoadMathClear);
-}
-
-QV_BATTLE_STAND_IN(QvBfxLoadHeader);
-void QvBfxLoadHeader(QvBattleContext* /*ctx*/, int32_t /*id*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLoadHeader);
-}
-
-QV_BATTLE_STAND_IN(QvBfxLoadPart);
-void QvBfxLoadPart(QvBattleContext* /*ctx*/, int32_t /*part*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLoadPart);
-}
-
-QV_BATTLE_STAND_IN(QvBfxLoadTilemap);
-void QvBfxLoadTilemap(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLoadTilemap);
-}
-
-QV_BATTLE_STAND_IN(QvBfxLoadMapCopy);
-void QvBfxLoadMapCopy(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLoadMapCopy);
-}
-
-QV_BATTLE_STAND_IN(QvBfxLoadGraphics);
-void QvBfxLoadGraphics(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLoadGraphics);
-}
-
-QV_BATTLE_STAND_IN(QvBfxHasLayer);
-int32_t QvBfxHasLayer(int32_t /*id*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxHasLayer);
-  return 0;  // no layer without the effect headers
-}
-
 QV_BATTLE_STAND_IN(QvBfxEffectRunOrStart);
 int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxEffectRunOrStart);
@@ -292,12 +221,6 @@ int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
 void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
-}
-
-// ---- end paths: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvBfxStageAll);
-void QvBfxStageAll(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxStageAll);
 }
 
 // ---- the battle's drawing: what it reads of families not built yet ----
@@ -316,4 +239,45 @@ void QvAscSlideArm(QvBattleContext* ctx, int32_t t, int32_t /*x*/, int32_t /*y*/
   ctx->ascBgSlide[t] = 0;
   ctx->ascTrackSlideLeft[t] = 0;
   ctx->ascTrackMoveDone[t] = 1;
+}
+
+// ---- effect staging: what it calls ----
+QV_BATTLE_STAND_IN(QvBfxObjLoadStep);
+void QvBfxObjLoadStep(QvBattleContext* /*ctx*/, int32_t /*step*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxObjLoadStep);
+}
+
+QV_BATTLE_STAND_IN(QvBfxObjLoadAll);
+void QvBfxObjLoadAll(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxObjLoadAll);
+}
+
+QV_BATTLE_STAND_IN(QvBfxSpriteUnpack);
+void QvBfxSpriteUnpack(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxSpriteUnpack);
+}
+
+QV_BATTLE_STAND_IN(QvBfxSpriteUnpackReset);
+void QvBfxSpriteUnpackReset(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxSpriteUnpackReset);
+}
+
+QV_BATTLE_STAND_IN(QvBfxSpriteUnpackStep);
+void QvBfxSpriteUnpackStep(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxSpriteUnpackStep);
+}
+
+QV_BATTLE_STAND_IN(QvBfxObjReset);
+void QvBfxObjReset(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxObjReset);
+}
+
+QV_BATTLE_STAND_IN(QvBfxSpriteUnpackAll);
+void QvBfxSpriteUnpackAll(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvBfxSpriteUnpackAll);
+}
+
+QV_BATTLE_STAND_IN(QvAscObjAnimIndex);
+void QvAscObjAnimIndex(QvBattleContext* /*ctx*/) {
+  QvBattleStandInSay(&qvStandIn_QvAscObjAnimIndex);
 }

@@ -150,8 +150,8 @@ TEST(BattleEndToEnd, TheLineTablesSlideAnswersTheHudCloseAndTheBattleEnds) {
   }
 }
 
-// Waits for the enemy AI (its turn and targets), the effect staging and
-// programs (the seat's attack fells the enemy through its script) and the
+// Waits for the enemy AI (its turn and targets), the effect programs (the
+// seat's attack fells the enemy through its script) and the
 // HUD's window lines (they answer the exit's HUD close).
 TEST(BattleEndToEnd, DISABLED_AFastSeatFellsASlowOneHpEnemyAndTakesItsRewards) {
   QvTestEnv mash("QV_BATTLE_MASHA", "1");

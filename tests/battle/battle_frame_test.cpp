@@ -182,7 +182,7 @@ TEST(FrameFlee, TriggerFiresOnceAndPostsTheRomsRunAwaySound) {
   EXPECT_EQ(rig.ctx->eventCount, events);
 }
 
-// Waits for the effect staging and the effect programs: the run-off's bare
+// Waits for the effect programs (the staging is in): the run-off's bare
 // action ends only when its effect program ends its script.
 TEST(FrameFlee, DISABLED_NoSoundWhenTheRomHoldsFFAndTheExitEndsTheBattle) {
   FleeRom rom(0xFF);

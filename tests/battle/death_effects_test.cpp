@@ -274,11 +274,11 @@ TEST(DeathFxStep, AHeldDeathRunsItsEffectAfterTheDissolve) {
   QvBattleHpLoss(r.ctx, 3, 1);
   QvBattleDeathFxStep(r.ctx);
   r.ctx->deathCountdown[0] = 0;
-  r.ctx->deathHold[0] = 64;
+  r.ctx->deathHold[0] = 134;  // an effect without the standard layer
   r.ctx->deathStep[0] = 1;  // the last step
   QvBattleDeathFxStep(r.ctx);
   EXPECT_EQ(r.ctx->dissolvePending.slot, 0);
-  EXPECT_EQ(r.ctx->dissolvePending.effect, 64);
+  EXPECT_EQ(r.ctx->dissolvePending.effect, 134);
   EXPECT_EQ(r.ctx->deathHold[0], 0);
   EXPECT_EQ(r.ctx->deathSpecial[0], 1);
   // Without the effect system the load is done once its count is clear.
@@ -295,7 +295,7 @@ TEST(DeathFxStep, AHeldDeathRunsItsEffectAfterTheDissolve) {
 
 TEST(DeathFxLoad, WaitsForARunningEffectThenLoadsAnEffectWithoutALayerAtOnce) {
   Rig r;
-  r.ctx->dissolvePending = {2, 56, 0, 0, 0};
+  r.ctx->dissolvePending = {2, 125, 0, 0, 0};  // 123-127 have no standard layer
   r.Set(0x5D9B, 1);
   EXPECT_EQ(QvBattleDeathFxLoad(r.ctx), 1);
   EXPECT_EQ(r.ctx->dissolvePending.stage, 0);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "battle/atb_gauges.h"
+#include "battle/effect_palettes.h"
 #include "battle/battle_results.h"
-#include "battle/effect_staging.h"
 #include "battle/hud_messages.h"
 #include "battle/battle_frame.h"
 #include "support/temp_files.h"
@@ -65,15 +65,15 @@ TEST(StandIns, NoStandInIsDefinedOutsideItsFile) {
   EXPECT_EQ(QvBattleIsStandIn("QvBattleMsgBoxFrame"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleAtbInit"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleHudMsgShow"), 0);
-  EXPECT_EQ(QvBattleIsStandIn("QvBfxStageAll"), 1);
+  EXPECT_EQ(QvBattleIsStandIn("QvBfxPalCommit"), 1);
 }
 
 TEST(StandIns, EachSaysNotPortedOnce) {
   QvBattleStandInTestReset();
   QvTestNotes notes;
-  QvBfxStageAll(nullptr);
-  QvBfxStageAll(nullptr);
-  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBfxStageAll\n"), 1);
+  QvBfxPalCommit(nullptr);
+  QvBfxPalCommit(nullptr);
+  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBfxPalCommit\n"), 1);
 }
 
 }  // namespace
