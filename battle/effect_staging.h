@@ -24,6 +24,8 @@ void QvBfxLoadPart(QvBattleContext* ctx, int32_t part);
 void QvBfxLoadTilemap(QvBattleContext* ctx);
 void QvBfxLoadMapCopy(QvBattleContext* ctx);
 void QvBfxLoadGraphics(QvBattleContext* ctx);
+// The effect's two palettes ([0xCA95], [0xCA96]) into both palette buffers.
+void QvBfxPalLoad(QvBattleContext* ctx);
 // 1 when the effect has the standard layer.
 int32_t QvBfxHasLayer(int32_t id);
 // 1 while the staged effect runs, or when it could be started now (it is
