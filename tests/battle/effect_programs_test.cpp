@@ -1,0 +1,469 @@
+#include "battle/effect_programs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/battle_trace.h"
+#include "battle/battle_wram.h"
+#include "support/asc_script_rom.h"
+#include "support/battle_ops_recorder.h"
+#include "support/battle_rom_fixture.h"
+#include "support/effect_program_rom.h"
+#include "support/temp_files.h"
+
+namespace {
+
+// Slot fields: bank A, B, C of slot 0 (slot 1 is sixteen bytes on).
+constexpr uint32_t A0 = kQvBfxSlotA, A1 = kQvBfxSlotA + 16;
+constexpr uint32_t B0 = kQvBfxSlotB, B1 = kQvBfxSlotB + 16;
+constexpr uint32_t C0 = kQvBfxSlotC;
+
+// "E5 00, 7F, CA back": one count of [0x5D80] each step, for ever.
+QvTestRom CountingRom(uint8_t divider) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 1, 0x2000, divider, {0xE5, 0x00, 0x7F, 0xCA, 0x01, 0x20});
+  return rom;
+}
+
+// ---- arming ----
+
+TEST(BfxProgArm, ArmsEachSlotFromItsIdAndLeavesANoneSlotIdle) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 0x12, 0x3000, 0x53, {0xFF});  // the high nibble is ignored
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(0x12, 0xFF);
+  r.Set(A0 + 1, 0x44);  // the header's layout bytes
+  r.Set(A0 + 2, 0x55);
+  r.Set(B1 + 0x0C, 0x99);
+  QvBfxProgArm(r.ctx.get(), 0x40);
+  EXPECT_EQ(r.Get(A0 + 0), 1);
+  EXPECT_EQ(r.Get16(A0 + 3), 0x3001);
+  EXPECT_EQ(r.Get(A0 + 5), 0xD1);
+  EXPECT_EQ(r.Get(A0 + 6), 3);
+  EXPECT_EQ(r.Get(A0 + 7), 1);
+  EXPECT_EQ(r.Get(A0 + 1), 0);
+  EXPECT_EQ(r.Get(A0 + 2), 0);
+  EXPECT_EQ(r.Get(A1 + 0), 0);
+  EXPECT_EQ(r.Get(B1 + 0x0C), 0);  // all three banks of both slots cleared
+}
+
+TEST(BfxProgArm, DoesNothingWithoutARomOrForEffect255) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 1, 0x3000, 0x01, {0xFF});
+  for (int withRom : {0, 1}) {
+    QvTestBattleRomInstall image(rom, withRom ? -1 : 0);
+    QvTestBfxRig r(1, 1);
+    r.Set(A0 + 1, 0x44);
+    QvBfxProgArm(r.ctx.get(), withRom ? 255 : 3);
+    EXPECT_EQ(r.Get(A0 + 0), 0);
+    EXPECT_EQ(r.Get(A0 + 1), 0x44);
+  }
+}
+
+// ---- the tick ----
+
+struct DividerCase {
+  const char* name;
+  uint8_t divider;
+  int32_t ticks;
+  uint8_t steps;
+};
+
+class BfxProgDivider : public testing::TestWithParam<DividerCase> {};
+
+TEST_P(BfxProgDivider, StepsOnItsDivider) {
+  const DividerCase& c = GetParam();
+  const QvTestRom rom = CountingRom(c.divider);
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(1, 0xFF);
+  QvBfxProgArm(r.ctx.get(), 1);
+  r.Tick(c.ticks);
+  EXPECT_EQ(r.Get(0x5D80), c.steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BfxProgDivider,
+                         testing::Values(DividerCase{"everyFrame", 0x01, 10, 10}, DividerCase{"everyThird", 0x03, 10, 4},
+                                         DividerCase{"zeroFirst", 0x00, 256, 1},
+                                         DividerCase{"zeroAfter256", 0x00, 257, 2}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(BfxProgTick, DoesNothingWhileThePairIsDoneOrNotLive) {
+  const QvTestRom rom = CountingRom(1);
+  QvTestBattleRomInstall image(rom);
+  for (int done : {0, 1}) {
+    QvTestBfxRig r(1, 0xFF);
+    QvBfxProgArm(r.ctx.get(), 1);
+    if (done) r.Set(0xCCEA, 1);
+    else r.Set(0x5D9B, 0);
+    r.Set(0xCCA2, 0x10);
+    r.Tick(3);
+    EXPECT_EQ(r.Get(0x5D80), 0);
+    EXPECT_EQ(r.Get(0xCA92), 0);  // not even the layer mode
+  }
+}
+
+TEST(BfxProgTick, LayerModeFollowsTheEffectId) {
+  const QvTestRom rom = CountingRom(1);
+  QvTestBattleRomInstall image(rom);
+  for (auto [fx, mode] : std::vector<std::pair<uint8_t, uint8_t>>{{0x10, 1}, {0x7A, 1}, {0x7B, 0}, {0x7F, 0},
+                                                                   {0x80, 1}, {0x86, 0}}) {
+    QvTestBfxRig r(1, 0xFF);
+    QvBfxProgArm(r.ctx.get(), 1);
+    r.Set(0xCCA2, fx);
+    r.Tick();
+    EXPECT_EQ(r.Get(0xCA92), mode) << int(fx);
+  }
+}
+
+// Both slots run their programs to the end; the done counter is raised on
+// the tick after the one in which the last slot ended, once.
+TEST(BfxProgTick, BothSlotsRunToTheirEndAndThePairIsDoneOnce) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 1, 0x2000, 0x01, {0xE5, 0x00, 0x7F, 0xE5, 0x00, 0x7F, 0xFF});
+  QvTestBfxProgram(rom, 2, 0x2100, 0x02, {0xE5, 0x01, 0x7F, 0xFF});
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(1, 2);
+  QvBfxProgArm(r.ctx.get(), 7);
+  r.Tick(3);  // slot 0 ends at tick 3, slot 1 at tick 3 (1 + 2)
+  EXPECT_EQ(r.Get(A0 + 0), 0);
+  EXPECT_EQ(r.Get(A1 + 0), 0);
+  EXPECT_EQ(r.Get(0x5D80), 2);
+  EXPECT_EQ(r.Get(0x5D81), 1);
+  EXPECT_EQ(r.Get(0xCCEA), 0);
+  EXPECT_EQ(r.Get(0x5D9B), 1);
+  r.Tick();
+  EXPECT_EQ(r.Get(0xCCEA), 1);
+  EXPECT_EQ(r.Get(0x5D9B), 0);
+  r.Tick(5);
+  EXPECT_EQ(r.Get(0xCCEA), 1);
+}
+
+TEST(BfxProgTick, ANoneSlotCountsAsEnded) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 1, 0x2000, 0x01, {0x7F, 0xFF});
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(0xFF, 1);
+  QvBfxProgArm(r.ctx.get(), 7);
+  r.Tick(2);
+  EXPECT_EQ(r.Get(0xCCEA), 0);
+  r.Tick();
+  EXPECT_EQ(r.Get(0xCCEA), 1);
+}
+
+TEST(BfxProgTick, SendsThePendingProgramSoundOnce) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 1, 0x2000, 0x01, {0xDC, 0x42, 0x7F, 0x7F, 0xFF});
+  QvTestBattleRomInstall image(rom);
+  QvBattleOpsRecorder rec(0);
+  QvTestBfxRig r(1, 0xFF);
+  QvBfxProgArm(r.ctx.get(), 7);
+  r.Tick(3);
+  ASSERT_EQ(rec.posts.size(), 1u);
+  EXPECT_EQ(rec.posts[0].block[0], 0x18);
+  EXPECT_EQ(rec.posts[0].block[1], 0x42);
+  EXPECT_EQ(rec.posts[0].block[2], 0x80);
+  EXPECT_EQ(r.Get(0xCD23), 0);
+}
+
+// ---- the step ----
+
+TEST(BfxProgStep, ABlockSelectStoresItsOffsetAndReturns) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 1, 0x2000, 0x01, {0xB7, 0x03, 0x19, 0x85, 0x01, 0x18, 0x86, 0xFF});
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(1, 0xFF);
+  QvBfxProgArm(r.ctx.get(), 7);
+  r.Tick();
+  EXPECT_EQ(r.Get(0xCA16), 3);
+  EXPECT_EQ(r.Get16(0xCA18), 0x0200);  // (0 + 0x19 - 0x18) x 0x200
+  EXPECT_EQ(r.Get(0xCA17), 1);
+  EXPECT_EQ(r.Get16(A0 + 3), 0x2004);
+  // A loop over consecutive blocks: the block base counts up on the way back.
+  r.Tick();
+  EXPECT_EQ(r.Get16(0xCA18), 0x0000);
+  r.Tick();
+  EXPECT_EQ(r.Get16(0xCA18), 0x0200);
+  EXPECT_EQ(r.Get(0xCA17), 3);
+  r.Tick();
+  EXPECT_EQ(r.Get(A0 + 0), 0);
+  EXPECT_EQ(r.Get(A0 + 8), 0);  // and goes back to 0 on the way out
+}
+
+struct LoopCase {
+  const char* name;
+  uint8_t count;
+  uint16_t runs;
+};
+
+class BfxProgLoop : public testing::TestWithParam<LoopCase> {};
+
+// The body waits each step, so 256 runs are not cut by the op bound.
+TEST_P(BfxProgLoop, RunsItsBodyCountPlusOneTimes) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 1, 0x2000, 0x01, {0x83, GetParam().count, 0x82, 0x60, 0x7F, 0x84, 0xFF});
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(1, 0xFF);
+  QvBfxProgArm(r.ctx.get(), 7);
+  r.Tick(300);
+  EXPECT_EQ(r.Get(A0 + 0), 0);
+  EXPECT_EQ(r.Get16(B0 + 0x0C), GetParam().runs);  // X + 1 each run
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BfxProgLoop,
+                         testing::Values(LoopCase{"once", 0x00, 1}, LoopCase{"twice", 0x01, 2},
+                                         LoopCase{"all", 0xFF, 256}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A call inside a call overwrites the one return address: the inner
+// routine's return goes to the later caller, whose own return then comes
+// back to itself, until the step's bound of 256 ops; the step keeps no
+// progress and starts again where it began.
+TEST(BfxProgStep, ANestedCallKeepsOneReturnAddressAndTheOpBoundKeepsThePointer) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 1, 0x2000, 0x01, {0x91, 0x00, 0x21, 0xE5, 0x01, 0xFF});
+  QvTestRomPutBlock(rom, kQvBfxProgBank + 0x2100, {0x91, 0x00, 0x22, 0xE5, 0x02, 0x92});
+  QvTestRomPutBlock(rom, kQvBfxProgBank + 0x2200, {0xE5, 0x00, 0x92});
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(1, 0xFF);
+  QvBfxProgArm(r.ctx.get(), 7);
+  r.Tick();
+  EXPECT_EQ(r.Get(0x5D80), 1);
+  EXPECT_EQ(r.Get(0x5D81), 0);    // the outer caller is never reached
+  EXPECT_EQ(r.Get(0x5D82), 126);  // (256 - 4) / 2 runs of "E5 02, 92"
+  EXPECT_EQ(r.Get16(C0 + 3), 0x2102);
+  EXPECT_EQ(r.Get(A0 + 0), 1);
+  EXPECT_EQ(r.Get16(A0 + 3), 0x2001);
+}
+
+TEST(BfxProgStep, AFlagWaitPollsOncePerStepBehindAWait) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 1, 0x2000, 0x01, {0x7F, 0xA9, 0x03, 0x03, 0xE5, 0x00, 0xFF});
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(1, 0xFF);
+  QvBfxProgArm(r.ctx.get(), 7);
+  r.Tick(5);
+  EXPECT_EQ(r.Get(0x5D80), 0);
+  EXPECT_EQ(r.Get16(A0 + 3), 0x2002);  // back at the poll after its wait
+  r.Set(0x5D83, 1);
+  r.Tick();
+  EXPECT_EQ(r.Get(0x5D80), 1);
+  EXPECT_EQ(r.Get(A0 + 0), 0);
+}
+
+TEST(BfxProgStep, AFlagWaitOnItselfSpinsToTheBoundWithinTheStep) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 1, 0x2000, 0x01, {0xE5, 0x01, 0xA9, 0x03, 0x02, 0xFF});
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(1, 0xFF);
+  QvBfxProgArm(r.ctx.get(), 7);
+  r.Tick(2);
+  EXPECT_EQ(r.Get(0x5D81), 2);  // the step starts again at the top each time
+  EXPECT_EQ(r.Get16(A0 + 3), 0x2001);
+}
+
+// An undefined op, an undefined special effect, a window selector above 3
+// or a wedge type above 5 stops its slot only, counted once.
+class BfxProgStop : public testing::TestWithParam<std::vector<uint8_t>> {};
+
+TEST_P(BfxProgStop, StopsThatSlotOnlyAndCountsIt) {
+  QvTestRom rom = QvTestRomMake();
+  std::vector<uint8_t> ops = GetParam();
+  QvTestRomPut16(rom, kQvBfxProgTable + 2, 0x2000);
+  QvTestRomPut8(rom, kQvBfxProgBank + 0x2000, 0x01);
+  QvTestRomPutBlock(rom, kQvBfxProgBank + 0x2001, ops);
+  QvTestBfxProgram(rom, 2, 0x2100, 0x01, {0xE5, 0x01, 0x7F, 0xE5, 0x01, 0x7F, 0xFF});
+  QvTestBattleRomInstall image(rom);
+  QvTestEnv trace{"QV_BATTLE_TRACE", "1"};
+  QvBattleTraceTestReset();
+  QvTestBfxRig r(1, 2);
+  r.Set(0xCAD1, 6);  // wedge 0 of type 6
+  QvBfxProgArm(r.ctx.get(), 7);
+  const int32_t before = QvBfxProgStops();
+  testing::internal::CaptureStderr();
+  r.Tick();
+  const std::string err = testing::internal::GetCapturedStderr();
+  QvBattleTraceTestReset();
+  EXPECT_EQ(QvBfxProgStops(), before + 1);
+  EXPECT_EQ(r.Get(A0 + 0), 0);
+  EXPECT_NE(err.find("fleeprog f1 slot0 STOP unknown op " + std::string(1, "0123456789ABCDEF"[ops[0] >> 4]) +
+                     std::string(1, "0123456789ABCDEF"[ops[0] & 15]) + " at D1/2001\n"),
+            std::string::npos)
+      << err;
+  r.Tick(2);
+  EXPECT_EQ(r.Get(0x5D81), 2);  // the other slot ran on
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BfxProgStop,
+                         testing::Values(std::vector<uint8_t>{0x8C}, std::vector<uint8_t>{0xB5},
+                                         std::vector<uint8_t>{0xE4}, std::vector<uint8_t>{0xFE},
+                                         std::vector<uint8_t>{0x80, 0x1D}, std::vector<uint8_t>{0x88, 0x04},
+                                         std::vector<uint8_t>{0x8B, 0x00}));
+
+// ---- ops ----
+
+// Run ops in slot off (0 or 16) through one step; the program ends after them.
+struct OpRun {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxRig r;
+  std::unique_ptr<QvTestBattleRomInstall> image;
+  OpRun() : r(1, 1) {}
+  // prep runs after the arming, which clears the slots.
+  std::function<void(QvWram*)> prep;
+  void Run(std::initializer_list<uint8_t> ops, int32_t slots = 1) {
+    QvTestBfxProgram(rom, 1, 0x2000, 0x01, ops);
+    image = std::make_unique<QvTestBattleRomInstall>(rom);
+    if (slots == 1) r.Set(0xCA94, 0xFF);
+    QvBfxProgArm(r.ctx.get(), 7);
+    for (int i = 0; i < 16; i++) r.Set(0x5D80 + uint32_t(i), flags[i]);
+    if (prep) prep(r.w.get());
+    r.Tick();
+  }
+  uint8_t flags[16] = {};
+};
+
+TEST(BfxProgOps, AnArcMovesSlot0DownAndSlot1Up) {
+  OpRun o;
+  o.prep = [](QvWram* w) {
+    for (uint32_t b : {B0, B1}) QvBattleWr16(w, b + 0x0E, 100);
+  };
+  o.Run({0xCD, 0x10, 0xCE, 0x00, 0x7F, 0xCE, 0x00, 0x7F, 0xFF}, 2);
+  // After the start: H = 0x0000FFFF, V = 0xFFFF, A = 0x0FFF; one rising
+  // step V = 0xF000, H = 0x0001EFFF: a displacement of 1.
+  EXPECT_EQ(o.r.Get16(B0 + 0x0E), 101);
+  EXPECT_EQ(o.r.Get16(B1 + 0x0E), 99);
+  EXPECT_EQ(o.r.Get16(B0 + 2), 100);
+}
+
+TEST(BfxProgOps, MovesTheSlotInItsEightDirections) {
+  OpRun o;
+  o.prep = [](QvWram* w) {
+    QvBattleWr16(w, B0 + 0x0C, 100);
+    QvBattleWr16(w, B0 + 0x0E, 100);
+  };
+  // dir 0 by 1 (X+1 Y-1), dir 4 by 3, dir 6 by 32 (Y+32).
+  o.Run({0x82, 0x00, 0x82, 0x82, 0x82, 0xDF, 0xFF});
+  EXPECT_EQ(o.r.Get16(B0 + 0x0C), 98);
+  EXPECT_EQ(o.r.Get16(B0 + 0x0E), 131);
+  EXPECT_EQ(o.r.Get(0x0045), 32);
+}
+
+TEST(BfxProgOps, SpriteInsertMovesTheTableDownAndPlacesTheTemplates) {
+  OpRun o;
+  QvWram* w = o.r.w.get();
+  for (uint32_t e = 0; e < 128; e++) QvBattleWr8(w, 0x0700 + 4 * e, uint8_t(e));
+  for (uint32_t i = 0; i < 32; i++) QvBattleWr8(w, 0x0900 + i, uint8_t(0x10 + i));
+  o.prep = [](QvWram* wr) {
+    QvBattleWr16(wr, B0 + 0x0C, 0x30);
+    QvBattleWr16(wr, B0 + 0x08, 0x05);
+    QvBattleWr16(wr, B0 + 0x0E, 0x40);
+  };
+  for (uint32_t k = 0; k < 16; k++) {
+    QvBattleWr8(w, 0x4500 + 4 * k + 0, uint8_t(k));
+    QvBattleWr8(w, 0x4500 + 4 * k + 1, k == 3 ? 0xA0 : uint8_t(k));  // 0x40 + 0xA0 = 0xE0: off the screen
+    QvBattleWr8(w, 0x4500 + 4 * k + 2, 0x77);
+    QvBattleWr8(w, 0x4500 + 4 * k + 3, 0x01);
+  }
+  o.Run({0x80, 0x09, 0xFF});
+  EXPECT_EQ(o.r.Get(0x0700 + 4 * 20), 4);     // entry 4 moved to 20
+  EXPECT_EQ(o.r.Get(0x0700 + 4 * 127), 111);  // entry 111 to 127
+  EXPECT_EQ(o.r.Get(0x0700 + 4 * 3), 3);      // entries 0-3 stay
+  EXPECT_EQ(o.r.Get(0x0905), 0x11);           // the high bits move with them
+  EXPECT_EQ(o.r.Get(0x091F), 0x2B);
+  EXPECT_EQ(o.r.Get(0x0901), 0xAA);
+  EXPECT_EQ(o.r.Get(0x0700 + 4 * 5 + 0), 0x36);  // template 1: 1 + 0x30 + 5
+  EXPECT_EQ(o.r.Get(0x0700 + 4 * 5 + 1), 0x41);
+  EXPECT_EQ(o.r.Get(0x0700 + 4 * 7 + 1), 0xF0);
+  EXPECT_EQ(o.r.Get(0x0700 + 4 * 5 + 2), 0x77);
+  EXPECT_EQ(o.r.Get(0x0700 + 4 * 5 + 3), 0x31);
+  EXPECT_EQ(o.r.ctx->fxSpriteInsert, 1u);
+}
+
+TEST(BfxProgOps, BandSetUpFadesEachRowAndFlagsIt) {
+  OpRun o;
+  o.r.Set(0xCD04, 5);
+  o.Run({0x80, 0x13, 0xFF});
+  EXPECT_EQ(o.r.Get(0x5D9A), 1);
+  EXPECT_EQ(o.r.Get(0xCD04), 4);
+  EXPECT_EQ(o.r.Get(0xBB04 + 2), 0x14);
+  EXPECT_EQ(o.r.Get(0xBB04 + 3), 0x80);               // h 0, fade 4
+  EXPECT_EQ(o.r.Get(0xBB04 + 4 * 15 + 3), 0x80 | 26);  // h 30
+  EXPECT_EQ(o.r.Get(0xBB84 + 4 * 16 + 3), 0x40 | 26);
+  EXPECT_EQ(o.r.Get(0xBC04 + 4 * 31 + 3), 0x20);
+  EXPECT_EQ(o.r.Get(0x0049), 0x20);
+}
+
+TEST(BfxProgOps, ALineRecordIsSpawnedFromItsSevenBytes) {
+  OpRun o;
+  QvTestRomPut8(o.rom, 0x0D2A42 + 2, 0x30);
+  o.Run({0x8E, 0xA7, 0x11, 0x22, 0x33, 0x44, 0x5A, 0x96, 0xFF});
+  const uint32_t rec = 0x0580;
+  EXPECT_EQ(o.r.Get(rec + 0), 0xA0);
+  EXPECT_EQ(o.r.Get(rec + 6), 0x07);
+  EXPECT_EQ(o.r.Get(rec + 1), 0x11);
+  EXPECT_EQ(o.r.Get(rec + 2), 0x22);
+  EXPECT_EQ(o.r.Get(rec + 7), 0x33);
+  EXPECT_EQ(o.r.Get(rec + 8), 0x44);
+  EXPECT_EQ(o.r.Get(rec + 3), 0x58);
+  EXPECT_EQ(o.r.Get(rec + 5), 0x06);
+  EXPECT_EQ(o.r.Get(rec + 4), 0x09);
+}
+
+TEST(BfxProgOps, FixedColourMosaicAndBackgroundSwapRequest) {
+  OpRun o;
+  o.r.Set(0xC866, 0xE0 | 30);
+  o.r.Set(0xBE9A, 0x30);
+  o.Run({0x9C, 0x00, 0x05, 0x90, 0x52, 0x90, 0x8F, 0xF2, 0x07, 0xFF});
+  EXPECT_EQ(o.r.Get(0xC866), 0xE0 | 31);  // clamped, the high bits kept
+  EXPECT_EQ(o.r.Get(0xBE9A), 0x08);       // up 2 to 5, then down 15 to 0; the low nibble 0x8F >> 4
+  EXPECT_EQ(o.r.Get(0xCD45), 7);
+  EXPECT_EQ(o.r.Get(0xCD44), 1);
+}
+
+TEST(BfxProgOps, ASwapWaitHoldsUntilTheSwapIsOver) {
+  OpRun o;
+  o.r.Set(0xCD44, 1);
+  o.Run({0x7F, 0xF1, 0x03, 0xE5, 0x00, 0xFF});
+  o.r.Tick(3);
+  EXPECT_EQ(o.r.Get(0x5D80), 0);
+  o.r.Set(0xCD44, 0);
+  o.r.Tick();
+  EXPECT_EQ(o.r.Get(0x5D80), 1);
+}
+
+TEST(BfxProgOps, JumpTableFollowsTheFlagNibble) {
+  OpRun o;
+  o.flags[2] = 0x21;
+  // D0 02 [2007 200A]: low nibble 1 -> 0x200A; D1 02 [0 0 2013]: high nibble 2.
+  o.Run({0xD0, 0x02, 0x07, 0x20, 0x0A, 0x20, 0xE5, 0x00, 0xFF, 0xD1, 0x02, 0x00, 0x00, 0x00, 0x00, 0x13, 0x20,
+         0xFF, 0xE5, 0x01, 0xFF});
+  EXPECT_EQ(o.r.Get(0x5D80), 0);
+  EXPECT_EQ(o.r.Get(0x5D81), 1);
+}
+
+TEST(BfxProgOps, TraceLinesOfArmOpWaitAndEnd) {
+  QvTestEnv trace{"QV_BATTLE_TRACE", "1"};
+  QvBattleTraceTestReset();
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 4, 0x2000, 0x01, {0xE6, 0x5A, 0x7F, 0x18, 0xFF});
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(4, 0xFF);
+  testing::internal::CaptureStderr();
+  QvBfxProgArm(r.ctx.get(), 0x21);
+  r.Tick(4);
+  const std::string err = QvTestWithoutNotes(testing::internal::GetCapturedStderr());
+  QvBattleTraceTestReset();
+  EXPECT_EQ(err,
+            "fleeprog f1 slot0 arm id=04 ptr=D1/2001 div=1 fx=21\n"
+            "fleeprog f1 slot0 op=E6 at=2001 next=2003 BE9A=00 CFFF=5A 9FFA=00 loop=0\n"
+            "fleeprog f1 slot0 idle ptr=2004 BE9A=00 CFFF=5A 9FFA=00 loop=0\n"
+            "fleeprog f2 slot0 hdma=18 ptr=2005\n"
+            "fleeprog f3 slot0 end ptr=2005 BE9A=00 CFFF=5A 9FFA=00\n"
+            "fleeprog f4 done 5D9B=0 CCEA=1 stops=" +
+                std::to_string(QvBfxProgStops()) + "\n");
+}
+
+}  // namespace
