@@ -444,6 +444,100 @@ TEST(BfxProgOps, JumpTableFollowsTheFlagNibble) {
   EXPECT_EQ(o.r.Get(0x5D81), 1);
 }
 
+// Ops that store their operand (or a simple function of it) at one byte.
+struct StoreCase {
+  const char* name;
+  std::vector<uint8_t> ops;
+  uint32_t at;
+  uint8_t want;
+};
+
+class BfxProgStore : public testing::TestWithParam<StoreCase> {};
+
+TEST_P(BfxProgStore, WritesItsByte) {
+  const StoreCase& c = GetParam();
+  QvTestRom rom = QvTestRomMake();
+  std::vector<uint8_t> ops = c.ops;
+  ops.push_back(0xFF);
+  QvTestRomPut16(rom, kQvBfxProgTable + 2, 0x2000);
+  QvTestRomPut8(rom, kQvBfxProgBank + 0x2000, 0x01);
+  QvTestRomPutBlock(rom, kQvBfxProgBank + 0x2001, ops);
+  QvTestBattleRomInstall image(rom);
+  QvTestBfxRig r(1, 0xFF);
+  r.Set(0xCD46, 0x1C);  // the layer mask
+  r.Set(0xCA24, 4);
+  QvBfxProgArm(r.ctx.get(), 7);
+  r.Tick();
+  EXPECT_EQ(r.Get(c.at), c.want);
+  EXPECT_EQ(r.Get(kQvBfxSlotA), 0);  // the program reached its end: the operands were counted right
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BfxProgStore,
+    testing::Values(StoreCase{"divider", {0x81, 0x09}, A0 + 6, 9}, StoreCase{"action", {0x87, 0x33}, 0xCA25, 0x33},
+                    StoreCase{"actionCount", {0x87, 0x33}, 0xCA24, 5},
+                    StoreCase{"mathAll", {0x93, 0x11, 0x22, 0xFF}, 0xBE92, 0x1C},
+                    StoreCase{"windowMask", {0x94, 0x08}, 0xC156, 0x00}, StoreCase{"window2", {0x95, 0x42}, 0xC862, 0x42},
+                    StoreCase{"window3", {0x96, 0x43}, 0xC863, 0x43}, StoreCase{"windowSel", {0x98, 0xB5}, 0xC864, 0x35},
+                    StoreCase{"window5", {0x99, 0x44}, 0xC865, 0x44}, StoreCase{"mathCtl", {0x9A, 0x45}, 0xBE91, 0x45},
+                    StoreCase{"mathLayers", {0x9B, 0xFF}, 0xBE92, 0x1C}, StoreCase{"mainLayers", {0x9D, 0x0F}, 0xBE89, 0x0C},
+                    StoreCase{"subLayers", {0xA0, 0xF4}, 0xBE8C, 0x14}, StoreCase{"be99", {0xB0, 0x46}, 0xBE99, 0x46},
+                    StoreCase{"blockDest", {0xB7, 0x02}, 0xCA16, 0x02}, StoreCase{"cd29", {0xDE, 0x47}, 0xCD29, 0x47},
+                    StoreCase{"cd2d", {0xE0, 0x48}, 0xCD2D, 0x48}, StoreCase{"cd2e", {0xE2, 0x49}, 0xCD2E, 0x49},
+                    StoreCase{"cfff", {0xE6, 0x4A}, 0xCFFF, 0x4A}, StoreCase{"layerMask", {0xF5, 0x4B}, 0xCD46, 0x4B},
+                    StoreCase{"palStage", {0xF7, 0x4C}, 0xCE0E, 0x4C}, StoreCase{"backdropLo", {0xEA, 0x12, 0x34}, 0x2200, 0x12},
+                    StoreCase{"backdropHi", {0xEA, 0x12, 0x34}, 0x2001, 0x34},
+                    StoreCase{"flagAdd", {0xD8, 0x05, 0x07, 0xD8, 0x05, 0x02}, 0x5D85, 9},
+                    StoreCase{"flagClear", {0xE5, 0x06, 0xD8, 0x86, 0x00}, 0x5D86, 0},
+                    StoreCase{"shakeX", {0xC0, 0x00, 0x01, 0x02, 0x03, 0x04, 0x08, 0x06, 0x07}, 0xCCB0, 0x03},
+                    StoreCase{"shakeY", {0xC0, 0x00, 0x01, 0x02, 0x03, 0x04, 0x08, 0x06, 0x07}, 0xCCB8, 0x0C},
+                    StoreCase{"shakeStop", {0xC0, 0x80, 0x01, 0x02, 0x03, 0x04, 0x08, 0x06, 0x07}, 0xCCB6, 0x00},
+                    StoreCase{"wedgeType", {0x8A, 0x31, 0x10, 0x20, 0x05}, 0xCAD2, 0x03},
+                    StoreCase{"wedgeYCap", {0x8A, 0x00, 0x10, 0xD0, 0x05, 0x89, 0x00, 0x01, 0x10, 0x02}, 0xCAA8, 211},
+                    StoreCase{"triSetup", {0xA2, 0x01, 0x50, 0x60, 0x20}, 0xCADF, 0x20},
+                    StoreCase{"sizeFromCounter", {0xC3, 0xC3, 0xF0, 0x01}, 0xCAA5, 2},
+                    StoreCase{"ramp", {0xEC, 0x00}, 0xC15F, 192}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(BfxProgOps, ThePaletteSwapTradesTheTwoColourBlocksInBothBuffers) {
+  OpRun o;
+  o.prep = [](QvWram* w) {
+    QvBattleWr16(w, 0x2000 + 2 * 0x90, 0x1234);
+    QvBattleWr16(w, 0x2200 + 2 * 0xFF, 0x5678);
+  };
+  o.Run({0xE1, 0xFF});
+  EXPECT_EQ(o.r.Get16(0x2000 + 2 * 0xD0), 0x1234);
+  EXPECT_EQ(o.r.Get16(0x2000 + 2 * 0x90), 0x0000);
+  EXPECT_EQ(o.r.Get16(0x2200 + 2 * 0xBF), 0x5678);
+}
+
+TEST(BfxProgOps, AFlatWaveFillsBothHalvesOfTheWaveTable) {
+  OpRun o;
+  o.Run({0xE7, 0x05, 0xE7, 0x03, 0xFF});
+  EXPECT_EQ(o.r.Get(0xCD37), 8);
+  EXPECT_EQ(o.r.Get16(0x0A00 + 4 * 31), 8);
+  EXPECT_EQ(o.r.Get16(0x0A80), 0xFFF8);
+  EXPECT_EQ(o.r.Get(0xCA92), 3);
+}
+
+// The bar's total is meant to stay within 0-106; past it the lines it names
+// would fall before the window table, over the line offsets: such lines are
+// dropped.
+TEST(BfxProgOps, AWindowBarPastItsRangeWritesNothingOutsideTheTable) {
+  OpRun o;
+  o.prep = [](QvWram* w) {
+    QvBattleWr8(w, 0xCD38, 110);
+    QvBattleWr8(w, 0xCD39, 0x20);
+    for (uint32_t i = 0xC100; i < 0xC161; i++) QvBattleWr8(w, i, 0x5A);
+  };
+  o.Run({0xE8, 0x00, 0xFF});
+  for (uint32_t i = 0xC100; i < 0xC161; i++) ASSERT_EQ(o.r.Get(i), 0x5A) << std::hex << i;
+  EXPECT_EQ(o.r.Get(0xC161 + 0), 0x20);  // line 0 (from -4) lies in the bar
+  EXPECT_EQ(o.r.Get(0xC161 + 1), 0xDF);
+  EXPECT_EQ(o.r.Get(0xC161 + 4 * 215 + 0), 0x20);
+  EXPECT_EQ(o.r.Get(0xC161 + 4 * 216 + 0), 0x00);
+}
+
 TEST(BfxProgOps, TraceLinesOfArmOpWaitAndEnd) {
   QvTestEnv trace{"QV_BATTLE_TRACE", "1"};
   QvBattleTraceTestReset();
