@@ -11,6 +11,7 @@
 #include "battle/battle_wram.h"
 #include "support/asc_script_rom.h"
 #include "support/battle_ops_recorder.h"
+#include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/effect_program_rom.h"
 #include "support/temp_files.h"
@@ -558,6 +559,37 @@ TEST(BfxProgOps, TraceLinesOfArmOpWaitAndEnd) {
             "fleeprog f3 slot0 end ptr=2005 BE9A=00 CFFF=5A 9FFA=00\n"
             "fleeprog f4 done 5D9B=0 CCEA=1 stops=" +
                 std::to_string(QvBfxProgStops()) + "\n");
+}
+
+// Through the battle's own frames: once the effect is started, both slots
+// play their programs to the end, the pair is marked done and its sound sent.
+TEST(BfxProgFrames, TheBattleFramesPlayBothProgramsToTheirEnd) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBfxProgram(rom, 5, 0x2000, 0x02, {0xDC, 0x21, 0x82, 0x60, 0x7F, 0x82, 0x60, 0x7F, 0xFF});
+  QvTestBfxProgram(rom, 6, 0x2100, 0x01, {0x83, 0x03, 0x82, 0xC0, 0x7F, 0x84, 0xFF});
+  QvTestBattleRomInstall image(rom);
+  QvBattleOpsRecorder rec(0);
+  QvBattleFrameRig rig(3, 1);
+  rig.Init();
+  rig.StepTo(rig.AfterSettle());
+  rig.Set(0xCA93, 5);
+  rig.Set(0xCA94, 6);
+  QvBfxProgArm(rig.ctx.get(), 0x20);
+  rig.Set(0x5D9B, 1);
+  rig.Set(0xCCEA, 0);
+  int32_t frames = 0;
+  while (frames < 40 && rig.Get(0xCCEA) == 0) {
+    rig.Step();
+    frames++;
+  }
+  EXPECT_EQ(rig.Get(0xCCEA), 1);
+  EXPECT_EQ(rig.Get(0x5D9B), 0);
+  EXPECT_EQ(rig.Get(kQvBfxSlotA), 0);
+  EXPECT_EQ(rig.Get(kQvBfxSlotA + 16), 0);
+  EXPECT_EQ(QvBattleRd16(rig.w, B0 + 0x0C), 2);  // slot 0 moved right twice
+  EXPECT_EQ(QvBattleRd16(rig.w, B1 + 0x0E), 4);  // slot 1 down once in each of its four runs
+  EXPECT_EQ(frames, 6);  // slot 1 ends in its 5th step; the pair is done a frame later
+  EXPECT_EQ(rec.Count(0x18, 0x21), 1);
 }
 
 }  // namespace
