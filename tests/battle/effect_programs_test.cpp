@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/battle_trace.h"
+#include "battle/battle_vblank.h"
 #include "battle/battle_wram.h"
 #include "support/asc_script_rom.h"
 #include "support/battle_ops_recorder.h"
@@ -381,6 +382,22 @@ TEST(BfxProgOps, SpriteInsertMovesTheTableDownAndPlacesTheTemplates) {
   EXPECT_EQ(o.r.Get(0x0700 + 4 * 5 + 2), 0x77);
   EXPECT_EQ(o.r.Get(0x0700 + 4 * 5 + 3), 0x31);
   EXPECT_EQ(o.r.ctx->fxSpriteInsert, 1u);
+}
+
+// The inserted sprites are on screen from the next vertical blank, for that
+// frame only.
+TEST(BfxProgOps, TheSpriteInsertShowsAtTheNextVblankForOneFrame) {
+  OpRun o;
+  o.Run({0x80, 0x09, 0xFF});
+  QvBattleContext* ctx = o.r.ctx.get();
+  EXPECT_EQ(ctx->cloudOn, 0u);
+  QvBattleVblank(ctx);
+  EXPECT_EQ(ctx->cloudOn, 1u);
+  EXPECT_EQ(ctx->fxSpriteInsert, 0u);
+  EXPECT_EQ(ctx->word0901, 0xAAAAAAAAu);
+  QvBattleVblank(ctx);
+  EXPECT_EQ(ctx->cloudOn, 0u);
+  EXPECT_EQ(ctx->cloudPrev, 1u);
 }
 
 TEST(BfxProgOps, BandSetUpFadesEachRowAndFlagsIt) {
