@@ -601,6 +601,7 @@ void QvBfxProgStep(QvBattleContext* ctx, int32_t off) {
 int32_t QvBfxProgOp(QvBattleContext* ctx, int32_t off, int32_t op, uint16_t* ptr) {
   if (!ctx || !ctx->wram || !ptr || (off != 0 && off != 16)) return 1;
   const Rom rom = RomGet();
+  if (!rom.bytes) return 0;  // no program to read: nothing happens
   uint16_t& p = *ptr;
   const uint16_t opAt = uint16_t(p - 1);
   const uint32_t a = kQvBfxSlotA + uint32_t(off), b = kQvBfxSlotB + uint32_t(off), c = kQvBfxSlotC + uint32_t(off);

@@ -66,6 +66,20 @@ TEST(BfxProgArm, DoesNothingWithoutARomOrForEffect255) {
   }
 }
 
+TEST(BfxProgOp, DoesNothingWithoutARom) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBattleRomInstall image(rom, 0);
+  QvTestBfxRig r;
+  for (int32_t op : {0xC3, 0xE5, 0x8C, 0xEC}) {
+    uint16_t p = 0x2001;
+    EXPECT_EQ(QvBfxProgOp(r.ctx.get(), 0, op, &p), 0);
+    EXPECT_EQ(p, 0x2001);
+  }
+  EXPECT_EQ(r.Get(0x5D8F), 0);
+  EXPECT_EQ(r.Get(0x5D80), 0);
+  EXPECT_EQ(r.Get16(0xCD3A), 0);
+}
+
 // ---- the tick ----
 
 struct DividerCase {
