@@ -485,7 +485,7 @@ uint16_t Back(uint16_t opAt, uint8_t n) { return uint16_t(opAt + 2 - n); }
 void QvBfxProgStopCount() { g_stops++; }
 int32_t QvBfxProgStops() { return g_stops; }
 
-// C1/FD0B: the programs of the effect armed in both slots.
+// The programs of the effect armed in both slots.
 void QvBfxProgArm(QvBattleContext* ctx, int32_t id) {
   if (!ctx || !ctx->wram) return;
   const Rom rom = RomGet();
@@ -508,7 +508,7 @@ void QvBfxProgArm(QvBattleContext* ctx, int32_t id) {
   }
 }
 
-// C1/FD5E: both slots' dividers, their steps, the end of the pair and the
+// Both slots' dividers, their steps, the end of the pair and the
 // pending program sound.
 void QvBfxProgTick(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram) return;
@@ -543,7 +543,7 @@ void QvBfxProgTick(QvBattleContext* ctx) {
   }
 }
 
-// C1/FDA0: the slot's ops until it waits, selects a block, ends or stops.
+// The slot's ops until it waits, selects a block, ends or stops.
 void QvBfxProgStep(QvBattleContext* ctx, int32_t off) {
   if (!ctx || !ctx->wram || (off != 0 && off != 16)) return;
   const Rom rom = RomGet();
@@ -597,7 +597,7 @@ void QvBfxProgStep(QvBattleContext* ctx, int32_t off) {
   // 256 ops without a wait: the pointer stays where this step began.
 }
 
-// C1/FE2C: one op. p is the op's first operand; p ends on its last byte.
+// One op. p is the op's first operand; p ends on its last byte.
 int32_t QvBfxProgOp(QvBattleContext* ctx, int32_t off, int32_t op, uint16_t* ptr) {
   if (!ctx || !ctx->wram || !ptr || (off != 0 && off != 16)) return 1;
   const Rom rom = RomGet();
