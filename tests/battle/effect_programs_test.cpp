@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -305,10 +306,9 @@ TEST_P(BfxProgStop, StopsThatSlotOnlyAndCountsIt) {
   QvBattleTraceTestReset();
   EXPECT_EQ(QvBfxProgStops(), before + 1);
   EXPECT_EQ(r.Get(A0 + 0), 0);
-  EXPECT_NE(err.find("fleeprog f1 slot0 STOP unknown op " + std::string(1, "0123456789ABCDEF"[ops[0] >> 4]) +
-                     std::string(1, "0123456789ABCDEF"[ops[0] & 15]) + " at D1/2001\n"),
-            std::string::npos)
-      << err;
+  char line[64];
+  snprintf(line, sizeof line, "fleeprog f1 slot0 STOP unknown op %02X at D1/2001\n", ops[0]);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
   r.Tick(2);
   EXPECT_EQ(r.Get(0x5D81), 2);  // the other slot ran on
 }
