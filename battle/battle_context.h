@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 28672;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 18192;
+inline constexpr int32_t kQvBattleContextUsed = 18196;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -427,6 +427,9 @@ struct QvBattleContext {
   int32_t walkStartX, walkStartY, walkArriveX, walkArriveY, walkHomeX, walkHomeY;
   int32_t walkSteps, walkFrame, walkStepX, walkStepY, walkAccX, walkAccY, walkBearing;
   int32_t walkHold, walkReturnSteps, walkBackStepX, walkBackStepY, walkBackAccX, walkBackAccY, walkSettle;
+  // The effect programs: set when a program inserted its sixteen sprites
+  // (entries 4-19 of the sprite table at $0700) this frame.
+  uint32_t fxSpriteInsert;
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

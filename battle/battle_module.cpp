@@ -31,7 +31,6 @@
 // The context that last ran a frame (its HUD snapshot is the live one).
 static const QvBattleContext* g_lastRan;
 static uint32_t g_sheetGen[11];
-static int32_t g_progStops;
 
 void QvBattleFieldVideoCopy(QvWram* w) {
   if (!w) return;
@@ -241,5 +240,3 @@ void QvBattleSheetGenRaise(int32_t combatant) {
   if (combatant >= 0 && combatant <= 10) g_sheetGen[combatant]++;
 }
 
-void QvBfxProgStopCount() { g_progStops++; }
-int32_t QvBfxProgStops() { return g_progStops; }

@@ -124,6 +124,11 @@ void QvBattleVblank(QvBattleContext* ctx) {
   v.lineMode = l.lineMode;
   memcpy(v.fxBlock, l.fxBlock, sizeof v.fxBlock);
   ctx->word0901 = uint32_t(QvBattleRd16(w, 0x0901)) | uint32_t(QvBattleRd16(w, 0x0903)) << 16;
+  // The sixteen sprites an effect program inserted show as the cloud layer
+  // for one frame.
+  ctx->cloudPrev = ctx->cloudOn;
+  ctx->cloudOn = ctx->fxSpriteInsert;
+  ctx->fxSpriteInsert = 0;
 }
 
 void QvBattleRevealUpload(QvBattleContext* ctx) {

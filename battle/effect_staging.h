@@ -33,6 +33,8 @@ void QvBfxLoadPart(QvBattleContext* ctx, int32_t part);
 void QvBfxLoadTilemap(QvBattleContext* ctx);
 void QvBfxLoadMapCopy(QvBattleContext* ctx);
 void QvBfxLoadGraphics(QvBattleContext* ctx);
+// The effect's two palettes ([0xCA95], [0xCA96]) into both palette buffers.
+void QvBfxPalLoad(QvBattleContext* ctx);
 // 1 when the effect has the standard layer.
 int32_t QvBfxHasLayer(int32_t id);
 // Id 136 by the target roles at $A017-$A018 (136, 137 or 138); others as given.
@@ -43,8 +45,6 @@ int32_t QvBfxMapNumber(const QvWram* w);
 void QvBfxTilesBuild(QvBattleContext* ctx, int32_t a);
 // The layer map of map number m into $D000 on, chunk by chunk.
 void QvBfxMapDecode(QvBattleContext* ctx, int32_t m);
-// The effect's two palettes into colours 25-27 and 29-31 of both buffers.
-void QvBfxPalLoad(QvBattleContext* ctx);
 // 1 while the staged effect runs, or when it could be started now (it is
 // started then); 0 when it can neither run nor start.
 int32_t QvBfxEffectRunOrStart(QvBattleContext* ctx);
