@@ -136,12 +136,6 @@ void QvBfxScrollBaseKeep(const QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxScrollBaseKeep);
 }
 
-// ---- effect sprites ----
-QV_BATTLE_STAND_IN(QvBfxObjTrace);
-void QvBfxObjTrace(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxObjTrace);
-}
-
 // ---- effect layers ----
 QV_BATTLE_STAND_IN(QvBfxLineStateSwap);
 void QvBfxLineStateSwap(QvBattleContext* /*ctx*/, int32_t /*swapIn*/) {
@@ -393,13 +387,6 @@ void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
 QV_BATTLE_STAND_IN(QvBfxStageAll);
 void QvBfxStageAll(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxStageAll);
-}
-
-// ---- the battle's drawing: what it reads of families not built yet ----
-QV_BATTLE_STAND_IN(QvBfxObjGfxImage);
-const uint8_t* QvBfxObjGfxImage(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxObjGfxImage);
-  return nullptr;  // no object graphics loaded
 }
 
 // ---- animation-script ops that move: what they call ----
