@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "base/note.h"
-#include "battle_draw/object_sheets.h"
 #include "battle_draw/sprite_line_limit.h"
 #include "render/render_plot.h"
 
@@ -15,7 +14,7 @@ void Say(int32_t* said, const char* what) {
   QvNote("[draw] NOT PORTED: %s\n", what);
 }
 
-int32_t g_lines, g_sheets;
+int32_t g_lines;
 
 }  // namespace
 
@@ -28,10 +27,3 @@ void QvRenderSpriteLineEnd() { QvRenderPlotSliverSet(nullptr, 0, 0); }
 
 // No record pass runs while the line limit stands in.
 int32_t QvRenderSpriteLineRecording() { return 0; }
-
-int32_t QvBattleObjSheetsOn() {
-  Say(&g_sheets, "the object video-memory sheets (off)");
-  return 0;
-}
-
-const uint8_t* QvBattleObjSheetTile(int32_t) { return nullptr; }
