@@ -6,6 +6,7 @@
 #include "base/env_switch.h"
 #include "battle/battle_context.h"
 #include "battle/battle_wram.h"
+#include "oracle/timing_rules.h"
 #include "render/scene.h"
 #include "render/tile_anim_step.h"
 #include "render/tile_service.h"
@@ -26,19 +27,14 @@ int Palette(QvScene* scene, const QvBattleContext* ctx) {
 int Tiles(const QvBattleUpkeepFrame* f) {
   QvWram* w = f->wram;
   const int32_t tick = f->ctx->frame;
+  const int32_t fast = QvTimingIfast();
   if (QvEnvOn(&g_swTrace) && tick <= 3)
     printf("tileanim battle f%u tick %d $0153=%02X $7C=%02X ifast=%d\n", unsigned(f->runFrame), int(tick),
-           QvBattleRd8(w, 0x0153), QvBattleRd8(w, 0x007C), int(f->instantFast));
+           QvBattleRd8(w, 0x0153), QvBattleRd8(w, 0x007C), int(fast));
   int changed = QvRenderVramQueueFlush(f->scene);
-  int32_t kept = 0;
-  if (f->tileServiceFlag) {
-    kept = *f->tileServiceFlag;
-    *f->tileServiceFlag = 1;
-  }
-  if (tick == (f->instantFast ? 1 : 0)) changed |= QvRenderTileService(f->scene, w, f->runFrame);
+  if (tick == 0 || (tick == 1 && fast)) changed |= QvRenderTileService(f->scene, w, f->runFrame);
   else if ((QvBattleRd8(w, 0x007C) & 1) && QvBattleRd8(w, 0xCD02) == 0)
     changed |= QvRenderTileAnimStep(f->scene, w, f->runFrame);
-  if (f->tileServiceFlag) *f->tileServiceFlag = kept;
   return changed;
 }
 
@@ -54,7 +50,9 @@ int ScreenRegs(QvScene* scene, const QvWram* w) {
 
 int QvBattleHostTileAnim(const QvBattleUpkeepFrame* f) {
   if (!f || !f->wram || !f->ctx) return 0;
-  int changed = f->scene ? Palette(f->scene, f->ctx) : 0;
+  // The colour copy is taken by the battle's vertical blank: before the
+  // first battle frame it holds nothing yet, and the field keeps its own.
+  int changed = f->scene && f->ctx->frame >= 1 ? Palette(f->scene, f->ctx) : 0;
   if (!QvEnvOn(&g_swNoAnim)) changed |= Tiles(f);
   if (f->ctx->frame >= 1 && f->scene) changed |= ScreenRegs(f->scene, f->wram);
   return changed ? 1 : 0;

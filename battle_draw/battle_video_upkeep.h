@@ -16,11 +16,13 @@ struct QvBattleUpkeepFrame {
   QvWram* wram;                 // the field's work RAM, which the battle runs over
   const QvBattleContext* ctx;   // the staged battle
   uint32_t runFrame;            // the run's frame, for the trace and the tile routines
-  int32_t instantFast;          // the instant-fast timing switch
-  int32_t* tileServiceFlag;     // raised around the tile routine's call (may be null)
 };
 
-// One frame of the upkeep: 1 when the scene must bake again.
+// One frame of the upkeep: 1 when the scene must bake again. The battle's
+// first frame runs the game's tile service, and its second too under the
+// fast-CPU timing rule; later frames step the location's tile animation.
+// The colours and the screen registers are handed from the first battle
+// frame on.
 int QvBattleHostTileAnim(const QvBattleUpkeepFrame* f);
 
 // Tests only: forgets the cached switches.

@@ -10,6 +10,7 @@
 #include "battle/battle_wram.h"
 #include "field/tile_anim.h"
 #include "field/wram.h"
+#include "oracle/timing_rules.h"
 #include "render/scene.h"
 #include "render/tile_service.h"
 #include "support/temp_files.h"
@@ -17,8 +18,6 @@
 namespace {
 
 int32_t g_services;
-int32_t g_flagSeen;
-int32_t* g_flag;
 
 // The battle frame's work RAM and context over a plain scene record; the
 // tile service's animation step is counted (the location's own step counts
@@ -28,7 +27,6 @@ class BattleUpkeep : public ::testing::Test {
   std::unique_ptr<QvWram> w = std::make_unique<QvWram>();
   std::unique_ptr<QvBattleContext> ctx = std::make_unique<QvBattleContext>();
   std::unique_ptr<QvScene> scene = std::make_unique<QvScene>();
-  int32_t flag = 0;
   QvBattleUpkeepFrame f{};
 
   void SetUp() override {
@@ -41,29 +39,33 @@ class BattleUpkeep : public ::testing::Test {
       QvWramWrite16(w.get(), kQvTileAnimEntries + uint32_t(kQvTileAnimEntrySize * n) + 2, 0x8000);
     QvBattleWr8(w.get(), 0x0153, 1);  // the service runs the animation's step
     g_services = 0;
-    g_flagSeen = -1;
-    g_flag = &flag;
     QvTileAnimHooks hooks{};
     hooks.step = [](void*, QvScene*, QvWram*, uint32_t) {
       g_services++;
-      g_flagSeen = *g_flag;
       return 0;
     };
     QvRenderTileAnimHooksSet(&hooks);
-    f = QvBattleUpkeepFrame{scene.get(), w.get(), ctx.get(), 500, 0, &flag};
+    f = QvBattleUpkeepFrame{scene.get(), w.get(), ctx.get(), 500};
+    QvTimingRulesTestReset();
   }
   void TearDown() override {
     QvTileServiceTestReset();
     QvBattleHostTileAnimTestReset();
+    QvTimingRulesTestReset();
   }
   uint8_t Steps() const { return QvWramRead8(w.get(), kQvTileAnimSteps); }
 };
 
-TEST_F(BattleUpkeep, TheBattlesFirstColoursGoToTheScene) {
+TEST_F(BattleUpkeep, TheBattlesFirstColoursGoToTheSceneFromItsFirstFrame) {
   for (int32_t i = 0; i < 256; i++) {
     ctx->palette[2 * i] = uint8_t(i);
     ctx->palette[2 * i + 1] = uint8_t(i >> 3);
   }
+  // Before the first battle frame the copy is not taken yet: the field's stay.
+  memset(scene->palette, 0xAA, sizeof scene->palette);
+  QvBattleHostTileAnim(&f);
+  for (uint8_t b : scene->palette) ASSERT_EQ(b, 0xAA);
+  ctx->frame = 1;
   EXPECT_EQ(QvBattleHostTileAnim(&f), 1);
   uint16_t want[kQvSceneColours];
   for (int32_t i = 0; i < kQvSceneColours; i++) want[i] = uint16_t(i | (i >> 3) << 8);
@@ -77,35 +79,35 @@ TEST_F(BattleUpkeep, TheBattlesFirstColoursGoToTheScene) {
 
 struct TileCase {
   const char* name;
-  int32_t frame, instantFast;
+  int32_t frame;
+  const char* ifast;  // QV_ORACLE_IFAST
   uint8_t b7c, cd02;
   int32_t services, steps;
 };
 
 class BattleUpkeepTiles : public BattleUpkeep, public ::testing::WithParamInterface<TileCase> {};
 
-// Frame 0 (1 when instant-fast) runs the tile service; later frames step the
-// location's animation only while $7C bit 0 is set and $CD02 is 0.
+// Frame 0 (and 1 under the fast-CPU rule) runs the tile service; later
+// frames step the location's animation only while $7C bit 0 is set and
+// $CD02 is 0.
 TEST_P(BattleUpkeepTiles, TheScheduleChoosesTheServiceOrTheStep) {
   const TileCase& c = GetParam();
+  QvTestEnv ifast("QV_ORACLE_IFAST", c.ifast);
+  QvTimingRulesTestReset();
   ctx->frame = c.frame;
-  f.instantFast = c.instantFast;
   QvBattleWr8(w.get(), 0x007C, c.b7c);
   QvBattleWr8(w.get(), 0xCD02, c.cd02);
   QvBattleHostTileAnim(&f);
   EXPECT_EQ(g_services, c.services);
   EXPECT_EQ(Steps(), c.steps);
-  if (c.services) {
-    EXPECT_EQ(g_flagSeen, 1);
-  }
-  EXPECT_EQ(flag, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BattleUpkeepTiles,
-    ::testing::Values(TileCase{"frame0", 0, 0, 1, 0, 1, 0}, TileCase{"instantFrame1", 1, 1, 1, 0, 1, 0},
-                      TileCase{"instantFrame0", 0, 1, 0, 0, 0, 0}, TileCase{"laterStep", 4, 0, 1, 0, 0, 1},
-                      TileCase{"laterNo7C", 4, 0, 0, 0, 0, 0}, TileCase{"laterCD02", 4, 0, 1, 1, 0, 0}),
+    ::testing::Values(TileCase{"frame0", 0, nullptr, 0, 0, 1, 0}, TileCase{"frame0Slow", 0, "0", 0, 0, 1, 0},
+                      TileCase{"fastFrame1", 1, nullptr, 1, 0, 1, 0}, TileCase{"slowFrame1", 1, "0", 1, 0, 0, 1},
+                      TileCase{"laterStep", 4, nullptr, 1, 0, 0, 1}, TileCase{"laterNo7C", 4, nullptr, 0, 0, 0, 0},
+                      TileCase{"laterCD02", 4, nullptr, 1, 1, 0, 0}),
     [](const ::testing::TestParamInfo<TileCase>& i) { return std::string(i.param.name); });
 
 TEST_F(BattleUpkeep, NoAnimLeavesTheTilesAlone) {
@@ -151,7 +153,7 @@ TEST_F(BattleUpkeep, TheTraceNamesTheFirstFourBattleFrames) {
     QvBattleHostTileAnim(&f);
   }
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("tileanim battle f500 tick 3 $0153=01 $7C=01 ifast=0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("tileanim battle f500 tick 3 $0153=01 $7C=01 ifast=1\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("tick 4"), std::string::npos) << out;
 }
 
