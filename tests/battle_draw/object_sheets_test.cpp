@@ -9,6 +9,7 @@
 
 #include "battle/battle_module.h"
 #include "battle/battle_wram.h"
+#include "battle/effect_sprites.h"
 #include "battle/object_sheet_hook.h"
 #include "battle_draw/combatant_sprites.h"
 #include "field/wram.h"
@@ -309,6 +310,27 @@ TEST_F(ObjSheetsPose, AStaticEnemyOnTheFieldKeepsTheGroupsRanges) {
   EXPECT_EQ(QvBattleObjSheetWritten(0x0600), 1);
   EXPECT_EQ(QvBattleObjSheetWord(0x0600), 0);
   QvBattleObjSheetHookCall(w.get(), 0, -1);  // group 0 never clears
+}
+
+// An effect's object load reaches the sheets: the piece it built at $2D00
+// is what the sheet tiles of its slot hold (slot 0: OBJ tile 192 on).
+TEST_F(ObjSheets, AnEffectsObjectLoadFillsTheSheetTilesOfItsSlot) {
+  QvTestRomPut16(rom, 0x0D1308, 0x0C00);
+  QvTestRomPut16(rom, 0x0FA000, 0x2040);
+  QvTestRomPutBlock(rom, 0x100000 + 8 * 0x40, {0x12, 0x34});
+  QvTestBattleRomInstall image(rom);
+  Stage();
+  auto ctx = std::make_unique<QvBattleContext>();
+  ctx->wram = w.get();
+  QvBfxObjGfxLoad(ctx.get());
+  const uint8_t* tile = QvBattleObjSheetTile(192);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile[0], 0x12);
+  EXPECT_EQ(tile[1], 0x34);
+  EXPECT_EQ(tile[16], 0);  // the masks of choice 0 are 0
+  for (int32_t b = 0; b < 32; b++) EXPECT_EQ(tile[b], QvBfxObjGfxImage(ctx.get())[b]) << b;
+  EXPECT_NE(QvBattleObjSheetTile(192 + 31), nullptr);
+  EXPECT_EQ(QvBattleObjSheetTile(192 + 32), nullptr);
 }
 
 TEST_F(ObjSheets, TheTraceNamesTheKindThePosesThePlacesAndTheKinds) {
