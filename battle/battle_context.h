@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 28672;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 18196;
+inline constexpr int32_t kQvBattleContextUsed = 24344;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -430,6 +430,11 @@ struct QvBattleContext {
   // The effect programs: set when a program inserted its sixteen sprites
   // (entries 4-19 of the sprite table at $0700) this frame.
   uint32_t fxSpriteInsert;
+  // The effect sprites: the object-graphics image (video-memory bytes
+  // 0x1800-0x2FFF, OBJ tiles 192-383) that the object loads copy their built
+  // pieces into, and whether one has since the staging.
+  uint8_t objGfx[6144];
+  int32_t objGfxLoaded;
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

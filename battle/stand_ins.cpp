@@ -66,12 +66,6 @@ void QvBfxHpPalStep(QvWram* /*w*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxHpPalStep);
 }
 
-// ---- effect sprites ----
-QV_BATTLE_STAND_IN(QvBfxObjTrace);
-void QvBfxObjTrace(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxObjTrace);
-}
-
 // ---- effect layers ----
 QV_BATTLE_STAND_IN(QvBfxLineStateSwap);
 void QvBfxLineStateSwap(QvBattleContext* /*ctx*/, int32_t /*swapIn*/) {
@@ -213,13 +207,6 @@ void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
 }
 
-// ---- the battle's drawing: what it reads of families not built yet ----
-QV_BATTLE_STAND_IN(QvBfxObjGfxImage);
-const uint8_t* QvBfxObjGfxImage(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxObjGfxImage);
-  return nullptr;  // no object graphics loaded
-}
-
 // ---- animation-script ops that move: what they call ----
 QV_BATTLE_STAND_IN(QvAscSlideArm);
 void QvAscSlideArm(QvBattleContext* ctx, int32_t t, int32_t /*x*/, int32_t /*y*/) {
@@ -232,41 +219,6 @@ void QvAscSlideArm(QvBattleContext* ctx, int32_t t, int32_t /*x*/, int32_t /*y*/
 }
 
 // ---- effect staging: what it calls ----
-QV_BATTLE_STAND_IN(QvBfxObjLoadStep);
-void QvBfxObjLoadStep(QvBattleContext* /*ctx*/, int32_t /*step*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxObjLoadStep);
-}
-
-QV_BATTLE_STAND_IN(QvBfxObjLoadAll);
-void QvBfxObjLoadAll(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxObjLoadAll);
-}
-
-QV_BATTLE_STAND_IN(QvBfxSpriteUnpack);
-void QvBfxSpriteUnpack(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxSpriteUnpack);
-}
-
-QV_BATTLE_STAND_IN(QvBfxSpriteUnpackReset);
-void QvBfxSpriteUnpackReset(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxSpriteUnpackReset);
-}
-
-QV_BATTLE_STAND_IN(QvBfxSpriteUnpackStep);
-void QvBfxSpriteUnpackStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxSpriteUnpackStep);
-}
-
-QV_BATTLE_STAND_IN(QvBfxObjReset);
-void QvBfxObjReset(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxObjReset);
-}
-
-QV_BATTLE_STAND_IN(QvBfxSpriteUnpackAll);
-void QvBfxSpriteUnpackAll(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxSpriteUnpackAll);
-}
-
 QV_BATTLE_STAND_IN(QvAscObjAnimIndex);
 void QvAscObjAnimIndex(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvAscObjAnimIndex);

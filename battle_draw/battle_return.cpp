@@ -4,6 +4,7 @@
 #include "battle_draw/battle_reload.h"
 #include "battle_draw/battle_stage.h"
 #include "battle_draw/hud_tilemap.h"
+#include "battle_draw/object_sheets.h"
 #include "field/host_field.h"
 #include "field/host_party.h"
 #include "field/vm.h"
@@ -44,7 +45,7 @@ static void WindowAndParty(QvFieldState* s, QvWram* w) {
 int32_t QvBattleHostReturn(QvFieldState* s, QvBattleContext* ctx, int32_t type) {
   QvWram* w = QvFieldWram(s);
   if (!w) return 0;
-  QvBattleHostSheetsRestore(s);
+  QvBattleObjSheetsWriteBack();
   const uint8_t* b7f = ctx && ctx->wram7f ? ctx->wram7f : QvFieldWram7F(s);
   const uint8_t result = b7f ? b7f[0x01EC] : 0;
   if (!QvBattleHostReturnsToField(result, QvWramRead8(w, 0x7E2A1F))) return 0;

@@ -13,6 +13,7 @@
 #include "battle_draw/battle_shot.h"
 #include "battle_draw/battle_teardown.h"
 #include "battle_draw/module_link.h"
+#include "battle_draw/object_sheets.h"
 #include "field/field_scene.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
@@ -27,7 +28,7 @@
 #include "oracle/screen_pos.h"
 #include "render/vram_image.h"
 
-enum StageFallback { kFbSheets, kFbAnchor, kFbSheetsRestore, kFbCount };
+enum StageFallback { kFbAnchor, kFbCount };
 
 static QvBattleStageHooks g_hooks{};
 static uint8_t g_said[kFbCount];
@@ -56,6 +57,7 @@ void QvBattleStageHooksSet(const QvBattleStageHooks* hooks) {
 void QvBattleStageTestReset() {
   QvBattleStageHooksSet(nullptr);
   QvBattleHostReturnTestReset();
+  QvBattleObjSheetsTestReset();
   g_shot = QvBattleShotRequest{};
   for (QvEnvSwitch* sw : {&g_swDebugEnd, &g_swStageDbg, &g_swListDbg, &g_swAnchorDbg, &g_swMode6, &g_swShot,
                           &g_swShotOn, &g_swShotAt})
@@ -247,7 +249,7 @@ static void CollisionWindow(QvWram* w, Origin o) {
 }
 
 // The field the battle picture is composed over, saved for the teardown.
-static void SaveField(QvFieldState* s, QvWram* w) {
+static void SaveField(QvWram* w) {
   QvBattleHostSaved& sv = *QvBattleHostSavedGet();
   uint8_t* bytes = QvWramBytes(w);
   memcpy(bytes + 0x10000 + kQvBattleFieldSaveAt, bytes + kQvBattleFieldSaveFirst, size_t(kQvBattleFieldSaveBytes));
@@ -262,8 +264,7 @@ static void SaveField(QvFieldState* s, QvWram* w) {
   sv.revealUploaded = 0;
   memcpy(sv.staged, bytes + kQvBattleStagedFirst, sizeof sv.staged);
   sv.stagedValid = 1;
-  if (g_hooks.sheetsSetup) g_hooks.sheetsSetup(g_hooks.user, s);
-  else NotPorted(kFbSheets, "the battle's object video-memory sheets (none set up)");
+  QvBattleObjSheetsStage();
 }
 
 static void Header(QvFieldState* s, QvBattleContext* ctx, int32_t stepped) {
@@ -315,11 +316,6 @@ static int ShotArm(QvFieldState* s, QvBattleContext* ctx) {
     return 0;
   }
   return 1;
-}
-
-void QvBattleHostSheetsRestore(QvFieldState* s) {
-  if (g_hooks.sheetsRestore) g_hooks.sheetsRestore(g_hooks.user, s);
-  else NotPorted(kFbSheetsRestore, "the battle's object video-memory sheets at the return (none put back)");
 }
 
 static void ShotReport(const QvBattleContext* ctx) {
@@ -389,7 +385,7 @@ void QvBattleHostStage(QvFieldState* s, int32_t stepped, QvBattleContext* ctx, i
     W8(w, 0x0104, R8(w, 0x0F01 + 2u * uint32_t(lead)));
   }
   if (QvFieldFrameLegsOn()) QvFieldVramQueueFlush(w, nullptr);
-  SaveField(s, w);
+  SaveField(w);
   Header(s, ctx, stepped);
   if (stepped) {
     QvBattleModuleGet()->init(ctx);

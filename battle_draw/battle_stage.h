@@ -32,22 +32,14 @@ struct QvBattleShotRequest {
 // fallback beside it, noted "NOT PORTED" once.
 struct QvBattleStageHooks {
   void* user;
-  // The battle's object video-memory sheets (fallback: none are set up).
-  void (*sheetsSetup)(void* user, QvFieldState* s);
   // The battle shot's per-frame input callback (null: QvBattleShotInput).
   int32_t (*shotInput)(void* arg);
   // The anchor the effect system holds for a combatant; 1 with it (fallback:
   // none, -1 and -1).
   int32_t (*fxAnchor)(void* user, int32_t combatant, int32_t* x, int32_t* y);
-  // Puts back the video-memory words the object sheets replaced, at the
-  // return to the field (fallback: none are put back).
-  void (*sheetsRestore)(void* user, QvFieldState* s);
 };
 // Copies the slots (null clears them) and lets each fallback speak again.
 void QvBattleStageHooksSet(const QvBattleStageHooks* hooks);
-
-// The return's first step: the sheets slot, or its fallback.
-void QvBattleHostSheetsRestore(QvFieldState* s);
 
 // stepped: 1 when the host steps the battle frame by frame, 0 to run it in
 // this call (test runs). Sets *ranInOneCall after a battle run in one call,

@@ -23,7 +23,11 @@ static constexpr uint32_t kStatePayloadMin = 131170;
 // A console state with its cartridge's save RAM stays well inside this.
 static constexpr long kStateFileMax = 16L << 20;
 
+// What the last seeding reported.
+static int g_seeded = 0;
+
 void QvVramSeedTestReset() {
+  g_seeded = 0;
   QvEnvForget(&g_swSeed);
   QvEnvForget(&g_swKnown);
 }
@@ -48,7 +52,10 @@ static int32_t FromState(const char* path, uint8_t* out) {
   return n;
 }
 
+int QvVramSeeded() { return g_seeded; }
+
 int QvVramSeedFromState(const char* tag) {
+  g_seeded = 0;
   const char* path = QvEnvValue(&g_swSeed);
   FILE* f = QvRenderOamEnabled() && path && path[0] ? fopen(path, "rb") : nullptr;
   if (!f) {
@@ -76,5 +83,6 @@ int QvVramSeedFromState(const char* tag) {
   if (n == kQvVramSeedMaxBytes && QvEnvLong(&g_swKnown, 0) != 0)
     memset(QvRenderMapMarks(), 1, size_t(kQvVramMapMarkCount));
   QvNote("[%s] VRAM seeded from %s (%u bytes)\n", tag ? tag : "", path, unsigned(n));
-  return n >= 8192 ? 1 : 0;
+  g_seeded = n >= 8192 ? 1 : 0;
+  return g_seeded;
 }

@@ -22,6 +22,8 @@ inline constexpr int64_t kQvVramSeedStatePayloadMin = 197073;
 // the renderer or the file the tile marks are cleared and nothing is printed.
 // 1 when 8,192 bytes or more were seeded, else 0.
 int QvVramSeedFromState(const char* tag);
+// What the last QvVramSeedFromState reported (0 before any).
+int QvVramSeeded();
 
 // Test-only: forgets the cached switches.
 void QvVramSeedTestReset();

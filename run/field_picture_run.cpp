@@ -8,6 +8,7 @@
 #include "base/note.h"
 #include "battle/battle_module.h"
 #include "battle_draw/battle_compose.h"
+#include "battle_draw/battle_video_upkeep.h"
 #include "battle_draw/hud_panel.h"
 #include "field/dialogue_window.h"
 #include "field/field_state.h"
@@ -300,6 +301,16 @@ static void BattleOverField(void*, QvFieldScene* fs, uint8_t* frame, int32_t wid
   else if (g_ctx.run) BattleCompose(g_ctx.run, g_ctx.loop, fs, frame, width, lines);
 }
 
+// The battle's video upkeep in the tile service's place while a battle runs.
+static int BattleTileService(void*, QvScene* scene, uint32_t frame) {
+  QvRun* run = g_ctx.run;
+  if (!run) return 0;
+  QvBattleContext* ctx = &run->battle.context;
+  QvWram* w = ctx->wram ? ctx->wram : QvFieldWram(run->field);
+  const QvBattleUpkeepFrame u{scene, w, ctx, frame};
+  return QvBattleHostTileAnim(&u);
+}
+
 // The picture's frame goes here, not to the window: the finish presents it.
 static void Capture(void* user, const uint8_t* pixels, int32_t width, int motion_valid) {
   PictureContext* c = static_cast<PictureContext*>(user);
@@ -445,13 +456,15 @@ int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
   steps.debugShots = Shots;
   QvFieldPictureStepsSet(&steps);
 
-  // A battle whose presentation has not filled the picture's battle slot is
-  // drawn through the driver's own slot for this compose only.
+  // A battle whose presentation has not filled the picture's battle slots is
+  // drawn (and its video kept up) through the driver's own slots for this
+  // compose only.
   const QvBattleFrameHooks saved = *QvBattleFrameHooksGet();
-  const bool borrow = f.battle && !saved.compose;
+  const bool borrow = f.battle && (!saved.compose || !saved.tileService);
   if (borrow) {
     QvBattleFrameHooks h = saved;  // the other slots keep their user
-    h.compose = BattleOverField;
+    if (!h.compose) h.compose = BattleOverField;
+    if (!h.tileService) h.tileService = BattleTileService;
     QvBattleFrameHooksSet(&h);
   }
   const int made = QvFieldPictureCompose(g_picture, &f);

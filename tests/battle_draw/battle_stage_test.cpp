@@ -493,12 +493,10 @@ TEST_F(BattleStage, TheStandInsLeftSayTheirNotesOnce) {
   }
   testing::internal::GetCapturedStderr();
   const char* const left[] = {
-      "[stage] NOT PORTED: the battle's object video-memory sheets (none set up)\n",
       "[stage] NOT PORTED: the effect system's combatant anchors (taken as -1)\n",
-      "[stage] NOT PORTED: the battle's object video-memory sheets at the return (none put back)\n",
   };
   for (const char* line : left) EXPECT_EQ(notes.Count(line), 1) << line;
-  EXPECT_EQ(notes.Count("NOT PORTED"), 3);
+  EXPECT_EQ(notes.Count("NOT PORTED"), 1);
 }
 
 // ---- End to end ----

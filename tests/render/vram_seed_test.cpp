@@ -85,6 +85,7 @@ TEST_F(VramSeed, ARawDumpOrAStatesVideoMemoryGoesInWordByWord) {
     QvTestEnv known("QV_SEED_VRAM_KNOWN", c.known);
     QvTestNotes notes;
     EXPECT_EQ(QvVramSeedFromState("loadwram"), c.result);
+    EXPECT_EQ(QvVramSeeded(), c.result);
     EXPECT_EQ(notes.text, "[loadwram] VRAM seeded from " + path + " (" + std::to_string(c.seeded) + " bytes)\n");
     const uint8_t* image = reinterpret_cast<const uint8_t*>(QvVramImageGet()->words);
     if (c.seeded) {
@@ -121,6 +122,7 @@ TEST_F(VramSeed, WithoutTheRendererOrTheFileOnlyTheCharacterMarksClear) {
     QvTestEnv oam("QV_OAMRENDER", c.oam);
     QvTestNotes notes;
     EXPECT_EQ(QvVramSeedFromState("battletest"), 0);
+    EXPECT_EQ(QvVramSeeded(), 0);
     EXPECT_EQ(notes.text, "");
     EXPECT_EQ(QvVramImageGet()->words[0], 0xEEEE);
     EXPECT_TRUE(AllMarks(QvRenderTileMarks(), kQvVramTileMarkCount, 0));

@@ -31,18 +31,13 @@
 #include "battle_draw/battle_host_step.h"
 #include "battle_draw/battle_saved.h"
 #include "battle_draw/module_link.h"
+#include "battle_draw/object_sheets.h"
 #include "support/battle_module_standin.h"
 #include "support/field_run_rig.h"
 #include "support/synthetic_battle.h"
 #include "support/temp_files.h"
 
 namespace {
-
-// Said once by the first staging.
-const char kStagedNote[] = "[stage] NOT PORTED: the battle's object video-memory sheets (none set up)\n";
-// Said once by the first battle's return to the field.
-const char kReturnNote[] =
-    "[stage] NOT PORTED: the battle's object video-memory sheets at the return (none put back)\n";
 
 struct Posts {
   int count = 0;
@@ -167,7 +162,7 @@ TEST_F(BattleLoop, TheMusicIsPostedTwoFramesAfterTheStagingWithTheNmiHoldRuleOn)
 TEST_F(BattleLoop, NothingIsStagedWithoutTheFieldsRequest) {
   Step();
   EXPECT_EQ(loop.battle, 0);
-  EXPECT_EQ(notes.Count(kStagedNote), 0);
+  EXPECT_EQ(QvBattleObjSheetsStaged(), 0);
   EXPECT_EQ(QvBattleHostStagedByte(0), 0);
 }
 
@@ -177,6 +172,7 @@ TEST_F(BattleLoop, NothingIsStagedWithoutTheFieldsRequest) {
 TEST_F(BattleLoop, EachFrameStepsTheBattleOnceAndF8EndsIt) {
   Request();
   Step();
+  EXPECT_EQ(QvBattleObjSheetsStaged(), 1);  // the staging set the sheets up
   const QvTestBattleModuleLog* log = QvTestBattleModuleLogGet();
   EXPECT_EQ(log->inits, 1);
   EXPECT_EQ(log->steps, 0);
@@ -203,7 +199,7 @@ TEST_F(BattleLoop, EachFrameStepsTheBattleOnceAndF8EndsIt) {
   EXPECT_EQ(log->steps, 10);
   EXPECT_EQ(QvWramRead8(w, 0x7E0117) & 1, 0);
   EXPECT_EQ(QvWramRead8(w, 0x7E0118) & 1, 1);
-  EXPECT_EQ(notes.Count(kReturnNote), 1);
+  EXPECT_EQ(QvBattleObjSheetsStaged(), 0);  // the return wrote them back
 }
 
 TEST_F(BattleLoop, AHostTableWithoutItsPostIsUninstalled) {
@@ -338,9 +334,9 @@ TEST_F(BattleLoop, TheStandInsSayTheirNotesOnce) {
     Request();
     Step();
   }
-  EXPECT_EQ(notes.Count(kStagedNote), 1);
-  EXPECT_EQ(notes.Count(kReturnNote), 1);
-  EXPECT_EQ(notes.Count("NOT PORTED"), 2);
+  // Each battle was staged with its sheets and written back at its return.
+  EXPECT_EQ(QvBattleObjSheetsStaged(), 0);
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
 }
 
 // ---- The interactive battle in the field frame ----
@@ -384,7 +380,7 @@ TEST_F(BattleInField, AnInteractiveBattleIsSteppedItsFramesAndItsReturnHoldsTheT
   for (int k = 0; k < 4; k++) EXPECT_EQ(Frame(), 0) << k;
   EXPECT_EQ(run->fieldFrame.holdCount, 0);
   EXPECT_EQ(Frame(), 1);
-  EXPECT_EQ(notes.Count(kStagedNote), 1);
+  EXPECT_EQ(QvBattleObjSheetsStaged(), 0);
 }
 
 std::vector<int32_t>* g_types;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/hash.h"
+#include "base/le.h"
 #include "field/field_state.h"
 #include "field/wram.h"
 #include "host/frame_sink.h"
@@ -305,6 +306,25 @@ TEST_F(FieldPictureRun, ABattleIsComposedOverTheFieldWithItsHudPanel) {
   EXPECT_EQ(notes.Count("[compose] NOT PORTED: the battle's objects"), 0);
   EXPECT_EQ(QvBattleFrameHooksGet()->compose, nullptr);  // the table is the battle family's again
   EXPECT_EQ(Pixel(0, 100), Standard(17));
+}
+
+// From the battle's first frame the field's scene takes the battle's colours
+// through the battle's video upkeep, which stands in the tile service's place.
+TEST_F(FieldPictureRun, ABattlesFramesHandTheBattlesColoursToTheFieldScene) {
+  QvTestNotes notes;
+  loop.battle = 1;
+  QvBattleContext* ctx = &run->battle.context;
+  ctx->wram = w;
+  for (int32_t i = 0; i < 256; i++) QvPutLe16(ctx->palette + 2 * i, QvWramRead16(w, 0x7E2200 + 2 * uint32_t(i)));
+  QvPutLe16(ctx->palette + 2 * 17, 0x001F);
+  const uint8_t* colour17 = run->scene.scene->palette + 3 * 17;
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ((Rgb{colour17[0], colour17[1], colour17[2]}), Standard(17));  // not yet: no battle frame ran
+  ctx->frame = 1;
+  ASSERT_EQ(Compose(), 1);
+  EXPECT_EQ((Rgb{colour17[0], colour17[1], colour17[2]}), kRed);
+  EXPECT_EQ(run->scene.scene->overrideOn, 1);  // the battle's screen registers
+  EXPECT_EQ(QvBattleFrameHooksGet()->tileService, nullptr);  // borrowed for the compose only
 }
 
 struct BattleSeen {
