@@ -242,62 +242,6 @@ int32_t QvBattleActionWalk(QvBattleContext* /*ctx*/, int32_t /*rel*/) {
 }
 
 // ---- animation scripts: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvAscObjMoverTick);
-void QvAscObjMoverTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscObjMoverTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscTrackTick);
-void QvAscTrackTick(QvBattleContext* /*ctx*/, int32_t /*rel*/, int32_t /*trace*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscTrackTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscAfterimageTick);
-void QvAscAfterimageTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscAfterimageTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscPoseTick);
-void QvAscPoseTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscPoseTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscObjAnimTick);
-void QvAscObjAnimTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscObjAnimTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscPalCycleTick);
-void QvAscPalCycleTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscPalCycleTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscObjAttach);
-void QvAscObjAttach(QvBattleContext* /*ctx*/, const uint8_t* /*attach*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscObjAttach);
-}
-
-QV_BATTLE_STAND_IN(QvAscTrailStep);
-void QvAscTrailStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscTrailStep);
-}
-
-QV_BATTLE_STAND_IN(QvAscOrbitTrace);
-void QvAscOrbitTrace(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscOrbitTrace);
-}
-
-QV_BATTLE_STAND_IN(QvAscM4Trace);
-void QvAscM4Trace(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscM4Trace);
-}
-
-QV_BATTLE_STAND_IN(QvAscFwdStopTest);
-int32_t QvAscFwdStopTest(QvBattleContext* /*ctx*/, int32_t /*t*/, int32_t /*rel*/, int32_t /*trace*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscFwdStopTest);
-  return 0;  // no forward move runs
-}
-
 QV_BATTLE_STAND_IN(QvAscCoverage);
 void QvAscCoverage(QvBattleContext* ctx, int32_t /*selector*/, int32_t /*techFlag*/) {
   QvBattleStandInSay(&qvStandIn_QvAscCoverage);
@@ -383,12 +327,6 @@ int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
   return 0;  // no effect runs
 }
 
-// ---- battle vblank: what it calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
-void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
-}
-
 // ---- end paths: what they call in families not built yet ----
 QV_BATTLE_STAND_IN(QvBfxStageAll);
 void QvBfxStageAll(QvBattleContext* /*ctx*/) {
@@ -403,16 +341,6 @@ const uint8_t* QvBfxObjGfxImage(const QvBattleContext* /*ctx*/) {
 }
 
 // ---- animation-script ops that move: what they call ----
-QV_BATTLE_STAND_IN(QvAscSlideArm);
-void QvAscSlideArm(QvBattleContext* ctx, int32_t t, int32_t /*x*/, int32_t /*y*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscSlideArm);
-  if (!ctx || t < 0 || t > 15) return;
-  // A slide of no steps, over at once, so that a track waiting for it goes on.
-  ctx->ascBgSlide[t] = 0;
-  ctx->ascTrackSlideLeft[t] = 0;
-  ctx->ascTrackMoveDone[t] = 1;
-}
-
 QV_BATTLE_STAND_IN(QvBattleWalkRouteArm);
 void QvBattleWalkRouteArm(QvBattleContext* /*ctx*/, int32_t /*walker*/, int32_t /*gx*/, int32_t /*gy*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleWalkRouteArm);
@@ -422,4 +350,20 @@ QV_BATTLE_STAND_IN(QvBattleWalkFace);
 int32_t QvBattleWalkFace(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBattleWalkFace);
   return 0;  // no route armed: the walk is over
+}
+
+// ---- animation movers: what they call ----
+QV_BATTLE_STAND_IN(QvBattleWalkLine);
+int32_t QvBattleWalkLine(int32_t /*x0*/, int32_t /*y0*/, int32_t /*x1*/, int32_t /*y1*/, int32_t /*speed*/,
+                         int32_t* stepX, int32_t* stepY) {
+  QvBattleStandInSay(&qvStandIn_QvBattleWalkLine);
+  if (stepX) *stepX = 0;
+  if (stepY) *stepY = 0;
+  return 0;  // a line of no frames: a slide is over at once
+}
+
+QV_BATTLE_STAND_IN(QvBattleMoveBaseSet);
+int32_t QvBattleMoveBaseSet(QvBattleContext* /*ctx*/, int32_t /*i*/, int32_t /*x*/, int32_t /*y*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMoveBaseSet);
+  return 0;  // no body in the way
 }

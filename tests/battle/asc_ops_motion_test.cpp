@@ -335,6 +335,7 @@ TEST(AscForwardOps, AForwardMoveHandsItsLengthToTheTracksWait) {
   QvTestBattleRomInstall image(r.f.rom);
   r.Arm();
   QvBattleContext& c = r.f.C();
+  r.f.rig.Place(0, 0x80, 0x80);  // clear of the screen's edge, where a forward move ends at once
   r.Frame(0);
   EXPECT_EQ(c.ascFwdActive[0], 1);
   EXPECT_EQ(c.ascFwdCount[0], 6);
@@ -356,6 +357,9 @@ TEST(AscPoseOps, APoseHoldAndACountDownKeepTheTrackOnTheirOpAcrossFrames) {
   QvTestBattleRomInstall image(r.f.rom);
   r.Arm();
   QvBattleContext& c = r.f.C();
+  // The pose ticker waits for the sheets: the pose stays armed until the
+  // test plays its pass.
+  c.ascSheetState = 2;
   r.f.Set16(0xAAFC, 2);
   r.Frame(0);
   r.Frame(1);
