@@ -196,10 +196,15 @@ void ObjSet(QvWram* w, uint32_t k, int32_t x, int32_t y) {
 }
 
 // The orbit's draw order of the object against its combatant: in front on
-// the lower half of the turn, behind on the upper.
+// the lower half of the turn, behind on the upper. The table holds eleven
+// combatants a row: an object whose combatant is none (above 10) would land
+// in another object's row or past the table, on the attachment bytes, so it
+// orders nothing.
 void OrbitOrder(QvBattleContext* ctx, uint32_t k, uint8_t angle) {
   QvWram* w = ctx->wram;
-  const uint32_t idx = (QvBattleRd8(w, 0xAB4F + k) + 11 * k) & 0xFF;
+  const uint8_t cmb = QvBattleRd8(w, 0xAB4F + k);
+  if (cmb > 10) return;
+  const uint32_t idx = (cmb + 11 * k) & 0xFF;
   const uint8_t v = uint8_t((angle < 128 ? 0x80 : 0x40) | (QvBattleRd8(w, 0xA3DF + idx) & 0x3F));
   QvBattleWr8(w, 0xA3DF + idx, v);
   if (!ctx->snapHeld && idx < sizeof ctx->latch.fxBlock) ctx->latch.fxBlock[idx] = v;

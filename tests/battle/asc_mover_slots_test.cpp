@@ -255,6 +255,27 @@ TEST(AscObjMovers, AnEllipseOrbitSetsTheDrawOrderAgainstItsCombatant) {
   EXPECT_EQ(rig.Get(0xA1E0 + k), 1);
 }
 
+// A combatant byte of none (0xFF) would name object 0's row at 11 k - 1,
+// or the attachment bytes past the table: nothing is ordered.
+TEST(AscObjMovers, AnEllipseOrbitWithoutItsCombatantOrdersNothing) {
+  QvTestRom rom = SinRom();
+  QvTestBattleRomInstall image(rom);
+  for (uint32_t k : {1u, 7u}) {
+    QvTestAscRig rig;
+    const uint32_t i = 11 + k;
+    SlotOn(rig, i, 5);
+    rig.Set(0xAB4F + k, 0xFF);
+    rig.Set(0xAAE6 + i, 30);
+    rig.Set(0xAAD3 + i, 4);
+    QvBattleWr16(rig.w.get(), 0xAAAD + 2 * i, 9);
+    for (uint32_t b = 0; b < 96; b++) rig.Set(0xA3DF + b, 0x11);
+    QvAscObjMoverTick(rig.ctx.get());
+    for (uint32_t b = 0; b < 96; b++) EXPECT_EQ(rig.Get(0xA3DF + b), 0x11) << k << " " << b;
+    for (uint8_t v : rig.ctx->latch.fxBlock) EXPECT_EQ(v, 0);
+    EXPECT_EQ(rig.Get(0xAA9A + i), 4);  // the orbit itself goes on
+  }
+}
+
 TEST(AscObjAttach, ObjectsFollowTheirCombatantOrEachOthersPositionsFromBefore) {
   QvTestAscRig rig;
   rig.Place(3, 70, 90);
@@ -274,6 +295,44 @@ TEST(AscObjAttach, ObjectsFollowTheirCombatantOrEachOthersPositionsFromBefore) {
   EXPECT_EQ(rig.ctx->ascTrackX[10], 0x11);
   EXPECT_EQ(QvBattleRd16(rig.w.get(), 0xA240 + 6), 0x55);  // no attachment
   for (uint32_t k = 4; k < 8; k++) EXPECT_EQ(QvBattleRd16(rig.w.get(), 0xA240 + 2 * k), 0) << k;
+}
+
+}  // namespace
+
+namespace {
+
+// A script whose object track circles the screen's centre: op C0 arms the
+// orbit (target code 0x18, the centre; radius 20, start 0, a quarter turn), the mover
+// carries the object a step a frame, the op gives way when the steps are
+// spent and the script ends.
+TEST(AscMoversInAScript, AnObjectOrbitsFrameByFrameUntilItsOpGivesWay) {
+  QvTestAscRun r;
+  for (int32_t a = 0; a < 256; a++) QvTestRomPut8(r.rom, 0x00F900 + 4 * a, SinByte(a));
+  QvTestAscOp(r.rom, 0xC0, 0x9140, 5, false);
+  r.Script(0x0080);
+  r.Track(8, {0xC0, 0x18, 20, 0, 1, kQvTestOpEnd});
+  QvTestBattleRomInstall image(r.rom);
+  ASSERT_TRUE(r.Arm());
+  QvBattleContext& c = *r.rig.ctx;
+  for (uint32_t k = 0; k < 8; k++) r.rig.Set(0xA437 + k, 0xFF);  // attached to nothing
+  r.Frame(0);
+  ASSERT_EQ(r.rig.Get(0xA342), 1);  // armed, the track holds
+  int32_t frames = 0;
+  for (int32_t rel = 1; rel < 200 && c.ascArmed; rel++, frames++) {
+    r.Frame(rel);
+    if (rel > 64) continue;
+    // Step rel: angle rel - 1 (the arming stepped back by the speed).
+    const int32_t angle = rel - 1;
+    EXPECT_EQ(r.rig.Get(0xA240), uint8_t(128 + WantSin(angle + 64, 20))) << rel;
+    EXPECT_EQ(r.rig.Get(0xA250), uint8_t(128 + WantSin(angle, 20))) << rel;
+    EXPECT_EQ(c.ascTrackX[8], r.rig.Get(0xA240));
+    EXPECT_EQ(c.latch.fxObj[0].x, r.rig.Get(0xA240));  // the picture's record follows
+  }
+  EXPECT_EQ(r.rig.Get(0xA1E0), 1);
+  EXPECT_EQ(r.rig.Get(0xA342), 0);
+  EXPECT_EQ(c.ascArmed, 0);
+  EXPECT_GE(frames, 64);
+  EXPECT_LE(frames, 67);
 }
 
 }  // namespace
