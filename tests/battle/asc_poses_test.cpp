@@ -313,3 +313,49 @@ TEST(AscPalCycleTick, TheIndexWrapsPastItsLimitAndLoadsTheEntrysColours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AscPoseFrameLookup, APartyPoseOfFFIsPose255AndAMissingLadderIsNoEntry) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestPcLadderLayout(rom);
+  const uint8_t dwells[] = {3, 5};
+  const uint8_t poses[] = {0xFF, 0x44};
+  QvTestPcLadderPut(rom, 2, 12, dwells);
+  QvTestPcPosesPut(rom, 2, 1, 12, poses);
+  int32_t pose = -7, dwell = -7;
+  EXPECT_EQ(QvAscPoseFrameLookup(~2, 3, 1, 0, &pose, &dwell), 0);  // no ROM image
+  QvTestBattleRomInstall image(rom);
+  ASSERT_EQ(QvAscPoseFrameLookup(~2, 3, 1, 0, &pose, &dwell), 1);
+  EXPECT_EQ(pose, 255);
+  EXPECT_EQ(dwell, 3);
+  ASSERT_EQ(QvAscPoseFrameLookup(~2, 3, 5, 1, &pose, &dwell), 1);  // the facing counts by its low bits
+  EXPECT_EQ(pose, 0x44);
+  EXPECT_EQ(dwell, 5);
+  EXPECT_EQ(QvAscPoseFrameLookup(~9, 3, 1, 0, &pose, &dwell), 0);  // no such character
+  EXPECT_EQ(QvAscPoseFrameLookup(0x100, 0, 0, 0, &pose, &dwell), 0);  // no such enemy graphics
+}
+
+TEST(AscPoseTick, ThePoseLineNamesTheFrameThePoseAndItsDwell) {
+  QvTestRom rom = QvTestRomMake();
+  EnemyAnim(rom, 2, {0x30, 0x31}, {6, 2});
+  QvTestBattleRomInstall image(rom);
+  setenv("QV_BATTLE_ASCTRACE", "", 1);  // any value
+  QvAscPosesTraceTestReset();
+  QvTestAscRig rig;
+  rig.ctx->frame = 12;
+  rig.Set(QvBattleCmbOffset(5), kEnemyGfx);
+  rig.ctx->ascPoseAnim[5] = 2;
+  rig.ctx->ascPoseMode[5] = 1;
+  rig.ctx->ascPoseFrame[5] = 0;
+  testing::internal::CaptureStderr();
+  QvAscPoseTick(rig.ctx.get());
+  const std::string out = testing::internal::GetCapturedStderr();
+  unsetenv("QV_BATTLE_ASCTRACE");
+  QvAscPosesTraceTestReset();
+  EXPECT_EQ(out, "ascpose f12 cmb5 anim=02 cur=1 pose=31 dwell=2\n");
+  EXPECT_EQ(rig.ctx->ascSheetState, 2);
+  EXPECT_EQ(rig.ctx->ascPoseNext, 6);
+}
+
+}  // namespace
