@@ -139,7 +139,7 @@ void CmbStep(QvBattleContext* ctx, int32_t c, int rom) {
           QvBattleWr8(w, 0xA4AF + s, out ? QvAscRomSinScale(h, amp) : 0);
         }
       }
-      // A twin body shakes with its first part.
+      // Combatant 9 shakes with combatant 3 when $A113 makes them one body.
       if (c == 3 && QvBattleRd8(w, 0xA113)) {
         QvBattleWr8(w, 0xA4AD, QvBattleRd8(w, 0xA4A7));
         QvBattleWr8(w, 0xA4B8, QvBattleRd8(w, 0xA4B2));
