@@ -11,6 +11,11 @@ struct QvWram;
 // Sets up the walk of the action that starts.
 void QvBattleActionWalkSetup(QvBattleContext* ctx);
 
+// The 8.8 steps a frame of the straight line from (x0, y0) to (x1, y1) at
+// speed into *stepX, *stepY (16-bit); the number of frames.
+int32_t QvBattleWalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed, int32_t* stepX,
+                         int32_t* stepY);
+
 // Seat 0's walk at action frame rel.
 int32_t QvBattleActionWalk(QvBattleContext* ctx, int32_t rel);
 

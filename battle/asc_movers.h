@@ -9,6 +9,8 @@
 
 // The effect-object movers, after the combatant movers.
 void QvAscObjMoverTick(QvBattleContext* ctx);
+// The combatants' mover slots 10 down to 0.
+void QvAscCmbMoverTick(QvBattleContext* ctx);
 // The tracks' slides, hops and forward moves.
 void QvAscTrackTick(QvBattleContext* ctx, int32_t rel, int32_t trace);
 void QvAscAfterimageTick(QvBattleContext* ctx);
@@ -57,5 +59,26 @@ int32_t QvAscLineSteps(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t* 
 void QvAscSlideRateSplit(QvBattleContext* ctx, int32_t speed);
 // 0 when heading a turns toward bearing b by rising, 1 by falling.
 int32_t QvAscTurnDir(int32_t a, int32_t b);
+// The ROM sine scaled by the radius r (0-255), as a two's complement byte;
+// 0 without a ROM image or past its end.
+uint8_t QvAscRomSinScale(int32_t angle, int32_t r);
+// Turns *heading toward bearing b by at most n unit steps (n = 0: 256), up or
+// down by direction (0 rises); reaching b sets *finished, and a finished turn
+// snaps to b.
+void QvAscTurnToward(uint8_t* heading, uint8_t* finished, int32_t direction, int32_t n, int32_t b);
+// Indexes the effect's object animations from the bank-CE offset at $9885.
+void QvAscObjAnimIndex(QvBattleContext* ctx);
+// 1, the pose and its dwell of frame `frame` of pose animation anim at
+// facing direction (0-3) for graphics g (a party character as ~character,
+// else an enemy's graphics id); 0 when there is no such entry.
+int32_t QvAscPoseFrameLookup(int32_t g, int32_t anim, int32_t direction, int32_t frame, int32_t* pose,
+                             int32_t* dwell);
+// Tests only: the trace switches of the track moves, the mover slots, the
+// poses and the trails are read again (the mover slots' undriven-mode line
+// may show again).
+void QvAscTrackMovesTraceTestReset();
+void QvAscMoverSlotsTraceTestReset();
+void QvAscPosesTraceTestReset();
+void QvAscTrailsTraceTestReset();
 // Tests only: the ascposearm line's switch is read again.
 void QvAscArmingTraceTestReset();

@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 28672;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 24344;
+inline constexpr int32_t kQvBattleContextUsed = 24552;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -435,6 +435,11 @@ struct QvBattleContext {
   // pieces into, and whether one has since the staging.
   uint8_t objGfx[6144];
   int32_t objGfxLoaded;
+  // The animation movers: per enemy the pose changes the pose ticker made;
+  // per combatant the afterimage ring as it stood when its trail had been
+  // drawn in the frame before.
+  int32_t ascPoseChanges[8];
+  int16_t trailRingX[11][4], trailRingY[11][4];
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

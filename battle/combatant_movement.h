@@ -11,6 +11,9 @@ uint8_t QvBattleBodyHalfWidth(int32_t c, int32_t id);
 uint8_t QvBattleBodyHeight(int32_t c, int32_t id);
 // The movement bases from the live positions.
 void QvBattleMoveBasesSync(QvBattleContext* ctx);
+// Stores combatant i's movement base (x, y) and its body box: the index + 1
+// of a combatant whose body the new box overlaps, or 0.
+int32_t QvBattleMoveBaseSet(QvBattleContext* ctx, int32_t i, int32_t x, int32_t y);
 // The movement think.
 void QvBattleMoveThink(QvBattleContext* ctx, int32_t run);
 // The per-frame segment step.

@@ -118,6 +118,10 @@ void QvBattlePcLadderPosesForget() {
   for (int32_t& p : g_poseBefore) p = -1;
 }
 
+void QvBattlePcLadderPoseForget(int32_t seat) {
+  if (seat >= 0 && seat <= 2) g_poseBefore[seat] = -1;
+}
+
 void QvBattlePcLadderTraceTestReset() { QvEnvForget(&g_walkTrace); }
 
 void QvBattlePcLadderSet(QvBattleContext* ctx, int32_t window, int32_t force) {

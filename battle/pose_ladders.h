@@ -29,5 +29,7 @@ void QvBattleLeadAttackPose(QvBattleContext* ctx, int32_t rel);
 void QvBattleLeadAttackPoseClear(QvBattleContext* ctx);
 // Forgets the pose each seat showed before its ladder first changed it.
 void QvBattlePcLadderPosesForget();
+// The same for seat s (0-2) alone.
+void QvBattlePcLadderPoseForget(int32_t seat);
 // Tests only: QV_BATTLE_WALKTRACE is read again.
 void QvBattlePcLadderTraceTestReset();

@@ -125,63 +125,6 @@ int32_t QvBattleAiThinkHeld(const QvBattleContext* /*ctx*/) {
   return 0;  // no think held
 }
 
-// ---- animation scripts: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvAscObjMoverTick);
-void QvAscObjMoverTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscObjMoverTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscTrackTick);
-void QvAscTrackTick(QvBattleContext* /*ctx*/, int32_t /*rel*/, int32_t /*trace*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscTrackTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscAfterimageTick);
-void QvAscAfterimageTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscAfterimageTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscPoseTick);
-void QvAscPoseTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscPoseTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscObjAnimTick);
-void QvAscObjAnimTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscObjAnimTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscPalCycleTick);
-void QvAscPalCycleTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscPalCycleTick);
-}
-
-QV_BATTLE_STAND_IN(QvAscObjAttach);
-void QvAscObjAttach(QvBattleContext* /*ctx*/, const uint8_t* /*attach*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscObjAttach);
-}
-
-QV_BATTLE_STAND_IN(QvAscTrailStep);
-void QvAscTrailStep(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscTrailStep);
-}
-
-QV_BATTLE_STAND_IN(QvAscOrbitTrace);
-void QvAscOrbitTrace(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscOrbitTrace);
-}
-
-QV_BATTLE_STAND_IN(QvAscM4Trace);
-void QvAscM4Trace(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscM4Trace);
-}
-
-QV_BATTLE_STAND_IN(QvAscFwdStopTest);
-int32_t QvAscFwdStopTest(QvBattleContext* /*ctx*/, int32_t /*t*/, int32_t /*rel*/, int32_t /*trace*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscFwdStopTest);
-  return 0;  // no forward move runs
-}
-
 // ---- animation-script ops: what they call ----
 QV_BATTLE_STAND_IN(QvBfxPalShakeOp);
 void QvBfxPalShakeOp(QvBattleContext* /*ctx*/) {
@@ -199,29 +142,6 @@ QV_BATTLE_STAND_IN(QvBfxEffectRunOrStart);
 int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxEffectRunOrStart);
   return 0;  // no effect runs
-}
-
-// ---- battle vblank: what it calls in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleSheetHookKick);
-void QvBattleSheetHookKick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleSheetHookKick);
-}
-
-// ---- animation-script ops that move: what they call ----
-QV_BATTLE_STAND_IN(QvAscSlideArm);
-void QvAscSlideArm(QvBattleContext* ctx, int32_t t, int32_t /*x*/, int32_t /*y*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscSlideArm);
-  if (!ctx || t < 0 || t > 15) return;
-  // A slide of no steps, over at once, so that a track waiting for it goes on.
-  ctx->ascBgSlide[t] = 0;
-  ctx->ascTrackSlideLeft[t] = 0;
-  ctx->ascTrackMoveDone[t] = 1;
-}
-
-// ---- effect staging: what it calls ----
-QV_BATTLE_STAND_IN(QvAscObjAnimIndex);
-void QvAscObjAnimIndex(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvAscObjAnimIndex);
 }
 
 // ---- effect programs: what they call ----
@@ -328,4 +248,11 @@ void QvBfxOrbitTarget(QvBattleContext* /*ctx*/, int32_t /*off*/, int32_t /*a*/) 
 QV_BATTLE_STAND_IN(QvBfxJitter);
 void QvBfxJitter(QvBattleContext* /*ctx*/, int32_t /*off*/, int32_t /*a*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxJitter);
+}
+
+// ---- animation movers: what they call ----
+QV_BATTLE_STAND_IN(QvBattleMoveBaseSet);
+int32_t QvBattleMoveBaseSet(QvBattleContext* /*ctx*/, int32_t /*i*/, int32_t /*x*/, int32_t /*y*/) {
+  QvBattleStandInSay(&qvStandIn_QvBattleMoveBaseSet);
+  return 0;  // no body in the way
 }

@@ -209,7 +209,8 @@ TEST(AscSlideOps, SlideToAPointKeepsItAndWaitsForTheMove) {
   EXPECT_EQ(f.rig.Get(0xA2B2), 100);
   EXPECT_EQ(f.C().ascTrackHopKind[0], -1);
   EXPECT_EQ(f.C().ascHopActive[0], 0);
-  EXPECT_EQ(out, "asc f1 rel=4 t0 SLIDE-XY (40,50)->(90,100) speed=3 n=0\n");
+  // 50 rows at 3 a frame: 16 frames of the slide.
+  EXPECT_EQ(out, "asc f1 rel=4 t0 SLIDE-XY (40,50)->(90,100) speed=3 n=16\n");
 }
 
 TEST(AscSlideOps, AnObjectSlideTakesItsBearingAsHeading) {
@@ -335,6 +336,7 @@ TEST(AscForwardOps, AForwardMoveHandsItsLengthToTheTracksWait) {
   QvTestBattleRomInstall image(r.f.rom);
   r.Arm();
   QvBattleContext& c = r.f.C();
+  r.f.rig.Place(0, 0x80, 0x80);  // clear of the screen's edge, where a forward move ends at once
   r.Frame(0);
   EXPECT_EQ(c.ascFwdActive[0], 1);
   EXPECT_EQ(c.ascFwdCount[0], 6);
@@ -356,6 +358,9 @@ TEST(AscPoseOps, APoseHoldAndACountDownKeepTheTrackOnTheirOpAcrossFrames) {
   QvTestBattleRomInstall image(r.f.rom);
   r.Arm();
   QvBattleContext& c = r.f.C();
+  // The pose ticker waits for the sheets: the pose stays armed until the
+  // test plays its pass.
+  c.ascSheetState = 2;
   r.f.Set16(0xAAFC, 2);
   r.Frame(0);
   r.Frame(1);

@@ -236,6 +236,7 @@ TEST(AscRun, ASleepingTrackCountsDownAndAWaitingMoveHoldsItsOp) {
   c.ascTrackWait[0] = 1;
   c.ascTrackMoveWait[1] = 1;
   c.ascTrackPendLen[1] = 3;
+  c.ascTrackRateLeft[1] = 100;  // the move's own ticker does not end it here
   f.Frame(0);
   EXPECT_EQ(c.ascTrackWait[0], 0);
   EXPECT_EQ(c.ascTrackIp[0], RunFixture::Ip(0, 0));
@@ -344,6 +345,10 @@ TEST(AscRun, AForwardMoveHoldsItsTrackUntilItEnds) {
   c.ascFwdCount[8] = 4;
   c.ascTrackPendLen[8] = 3;
   f.rig.Set(0xA33A + 8, 1);
+  // Object 0 away from the screen's edge, where the move would end at once.
+  f.rig.Set(0xA240, 0x80);
+  f.rig.Set(0xA250, 0x80);
+  c.ascFwdOriginX[8] = c.ascFwdOriginY[8] = 0x80;
   f.Frame(0);
   EXPECT_EQ(c.ascTrackIp[8], RunFixture::Ip(8, 0));
   c.ascFwdEnded[8] = 1;
