@@ -184,6 +184,39 @@ TEST(MoveThink, AReturnOnItsReferencePointCountsAsCrossedButInQuadrantTwo) {
   }
 }
 
+// Mode 13 round seat 0 at (100, 100) with radius 32: a slot on the ring
+// (31 right of it, as the round sine's 32 x 255 / 256 reaches) heads for the
+// ring point 16 steps further round; a wall there turns it the other way
+// round; off the ring it waits.
+TEST(MoveThink, AnOrbitGoesRoundTheRingTurnsBackAtAWallAndWaitsOffIt) {
+  struct Case {
+    const char* what;
+    uint8_t x;
+    int walls;
+    uint8_t segment, dir, arrivals;
+  };
+  const Case cases[] = {
+      {"on the ring", 131, 0, 1, 0, 0},
+      {"walled in", 131, 1, 0, 1, 0},
+      {"off the ring", 180, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    QvTestMoveRig r;
+    if (c.walls)
+      for (uint32_t n = 0; n < 256; n++) r.Set(kQvBattleGrid + n, 0x40);
+    r.Cmb(0, 100, 100);
+    r.Cmb(3, c.x, 100);
+    r.Slot(0, 13, 0);
+    r.Frame();
+    EXPECT_EQ(r.Get(kSegment), c.segment) << c.what;
+    EXPECT_EQ(r.Get(0xA5F4), c.dir) << c.what;
+    EXPECT_EQ(r.Get(kArrivals), c.arrivals) << c.what;
+    if (c.x == 131 && !c.walls) {
+      EXPECT_EQ(r.Get(kBearing), 64) << "toward (129, 112), down the ring";
+    }
+  }
+}
+
 // A target byte that names no combatant would index the per-combatant
 // arrays past their eleven entries ($1D0C + 255 is past the sound mailbox):
 // the approach, the return and the orbit hold the slot still and say so once.
