@@ -289,6 +289,19 @@ TEST(MoveThink, AFixedDirectionStopsAtAWallAndCountsAnArrival) {
   EXPECT_EQ(r.Get(kArrivals), 1);
 }
 
+TEST(MoveThink, TheMovementTraceNamesEachStepAndPhase) {
+  QvTestEnv trace("QV_BATTLE_MVTRACE", "1");
+  Approach r;
+  testing::internal::CaptureStderr();
+  r.Frames(5);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "mvapproach f1 slot0 mode1 self=(120,100) tgt=(40,100) d2=6400 thr=1024 stored=0 -> step\n"
+            "mvblock f1 slot0 approach mode1 proj=(112,100) box=[104..120,92..108] grid=0 body=-1 -> clear\n"
+            "mvseg f1 slot0 start mode1 cad=4 period=4 step=1 angle=128 base=(120,100)\n"
+            "battlemove f5 slot0 cmb3 mode1 ph1 live=(119,100) tgt=(40,100)\n");
+}
+
 TEST(MoveRequest, StoresTheModeAndTarget) {
   QvTestMoveRig r;
   QvBattleMoveRequest(r.ctx.get(), 5, 3, 1);
