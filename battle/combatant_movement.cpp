@@ -3,7 +3,6 @@
 // approach is over, and the release of the enemies' think.
 #include <cstdio>
 
-#include "base/env_switch.h"
 #include "battle/action_walks.h"
 #include "battle/asc_arm.h"
 #include "battle/atb_gauges.h"
@@ -25,8 +24,6 @@
 #include "field/wram.h"
 
 namespace {
-
-QvEnvSwitch g_mvTrace{"QV_BATTLE_MVTRACE"};
 
 // A combatant that stands: in the turn list ($AEFF + c, as the enemy turn
 // takes its target), with bit 7 of its record's byte 29 clear.
@@ -67,7 +64,7 @@ void QvBattleMoveTick(QvBattleContext* ctx) {
     const uint32_t c = j + 3;
     QvBattleWr8(w, 0x1D0C + c, uint8_t(QvBattleRd8(w, 0x98AF + j) + dx));
     QvBattleWr8(w, 0x1D23 + c, uint8_t(QvBattleRd8(w, 0x98B7 + j) + dy));
-    if (QvEnvOn(&g_mvTrace)) {
+    if (QvBattleMoveTraceOn()) {
       const uint8_t t = QvBattleRd8(w, 0x9752 + j);
       const int tx = t <= 10 ? QvBattleRd8(w, 0x1D0C + t) : -1, ty = t <= 10 ? QvBattleRd8(w, 0x1D23 + t) : -1;
       fprintf(stderr, "battlemove f%d slot%u cmb%u mode%d ph%d live=(%d,%d) tgt=(%d,%d)\n", ctx->frame, j, c,

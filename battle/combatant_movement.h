@@ -31,6 +31,10 @@ void QvBattleMoveThink(QvBattleContext* ctx, int32_t run);
 void QvBattleMoveDispatch(QvBattleContext* ctx, int32_t pending);
 // The per-frame segment step.
 void QvBattleMoveTick(QvBattleContext* ctx);
+// 1 when QV_BATTLE_MVTRACE is set (read once); tests only: the movement's
+// switches are read again.
+int32_t QvBattleMoveTraceOn();
+void QvBattleMoveTraceTestReset();
 // One 8-unit step of slot j (0-7) along bearing, planned and tested: 1 when
 // the grid or another body blocks it. The planned X and Y go to the outs.
 int32_t QvBattleMoveStep(QvBattleContext* ctx, int32_t slot, int32_t bearing, uint8_t* outX, uint8_t* outY);

@@ -79,7 +79,7 @@ void Face(QvBattleContext* ctx, int32_t j, uint8_t bearing, const char* traceTai
 }
 
 void SegTrace(const QvBattleContext* ctx, int32_t j, uint8_t mode) {
-  if (!QvEnvOn(&g_mvTrace)) return;
+  if (!QvBattleMoveTraceOn()) return;
   const QvWram* w = ctx->wram;
   fprintf(stderr, "mvseg f%d slot%d start mode%d cad=%d period=%d step=%d angle=%d base=(%d,%d)\n", ctx->frame, j,
           mode, SlotRd(w, 0x9819, j), SlotRd(w, 0x9742, j), SlotRd(w, 0x98C2, j), SlotRd(w, 0x9786, j),
@@ -121,7 +121,7 @@ Plan PlanStep(QvBattleContext* ctx, int32_t j, int ignoreOccupied, int ignoreBod
 
 void BlockTrace(const QvBattleContext* ctx, int32_t j, const char* name, uint8_t mode, const Plan& p,
                 const char* outcome) {
-  if (!QvEnvOn(&g_mvTrace)) return;
+  if (!QvBattleMoveTraceOn()) return;
   const QvWram* w = ctx->wram;
   const uint32_t c = uint32_t(j + 3);
   fprintf(stderr, "mvblock f%d slot%d %s mode%d proj=(%d,%d) box=[%d..%d,%d..%d] grid=%d body=%d -> %s\n",
@@ -251,7 +251,7 @@ void Approach(QvBattleContext* ctx, int32_t j, uint8_t mode) {
     QvBattleDistSq(w, c, t, threshold);
     arrived = !(QvBattleRd8(w, 0x9872) & 0x80);
   }
-  if (QvEnvOn(&g_mvTrace)) {
+  if (QvBattleMoveTraceOn()) {
     const long dx = long(X(w, c)) - X(w, t), dy = long(Y(w, c)) - Y(w, t);
     fprintf(stderr, "mvapproach f%d slot%d mode%d self=(%d,%d) tgt=(%d,%d) d2=%ld thr=%ld stored=%d -> %s\n",
             ctx->frame, j, mode, X(w, c), Y(w, c), X(w, t), Y(w, t), dy * dy + dx * dx, long(threshold),
@@ -455,6 +455,13 @@ int32_t KindOf(uint8_t mode) {
 
 }  // namespace
 
+int32_t QvBattleMoveTraceOn() { return QvEnvOn(&g_mvTrace) ? 1 : 0; }
+
+void QvBattleMoveTraceTestReset() {
+  QvEnvForget(&g_mvTrace);
+  QvEnvForget(&g_faceTrace);
+}
+
 void QvBattleMoveThink(QvBattleContext* ctx, int32_t run) {
   if (!ctx || !ctx->wram || !run || QvBattleRd8(ctx->wram, 0xA013)) return;
   QvBattleMoveDispatch(ctx, ctx->enemyPendingActor);
@@ -479,7 +486,7 @@ void QvBattleMoveDispatch(QvBattleContext* ctx, int32_t pending) {
     if (SlotRd(w, 0x5E15, j) != SlotRd(w, 0x9752, j)) SlotWr(w, 0x9752, j, SlotRd(w, 0x5E15, j));
     if (mode & 0x80) continue;
     if (j + 3 == pending) {
-      if (QvEnvOn(&g_mvTrace)) fprintf(stderr, "mvhold f%d slot%d mode%d (pending think)\n", ctx->frame, j, mode);
+      if (QvBattleMoveTraceOn()) fprintf(stderr, "mvhold f%d slot%d mode%d (pending think)\n", ctx->frame, j, mode);
       continue;
     }
     QvBattleWr8(w, 0xA2B5, mode);

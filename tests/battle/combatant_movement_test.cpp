@@ -291,10 +291,12 @@ TEST(MoveThink, AFixedDirectionStopsAtAWallAndCountsAnArrival) {
 
 TEST(MoveThink, TheMovementTraceNamesEachStepAndPhase) {
   QvTestEnv trace("QV_BATTLE_MVTRACE", "1");
+  QvBattleMoveTraceTestReset();
   Approach r;
   testing::internal::CaptureStderr();
   r.Frames(5);
   const std::string err = testing::internal::GetCapturedStderr();
+  QvBattleMoveTraceTestReset();
   EXPECT_EQ(err,
             "mvapproach f1 slot0 mode1 self=(120,100) tgt=(40,100) d2=6400 thr=1024 stored=0 -> step\n"
             "mvblock f1 slot0 approach mode1 proj=(112,100) box=[104..120,92..108] grid=0 body=-1 -> clear\n"
