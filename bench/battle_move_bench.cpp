@@ -2,7 +2,7 @@
 // work-RAM image, in one program. Every slot's timer runs out in the pass,
 // so each plans a step toward seat 0: the bearing, the ROM sines, a box,
 // its grid cells and the body test against the ten others. The counter
-// gives one pass over one copy; the goal is a small part of the 13 copies
+// gives one pass over one copy; the goal is well under the 13 copies
 // the think and a route search may take together.
 //
 //   qv_battle_move_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
