@@ -18,7 +18,7 @@ inline constexpr int32_t kQvBattleContextSize = 28672;
 // The staging clears the context from here on.
 inline constexpr size_t kQvBattleContextHeader = 32;
 // The bytes in use before the spare tail.
-inline constexpr int32_t kQvBattleContextUsed = 24552;
+inline constexpr int32_t kQvBattleContextUsed = 24560;
 
 // The battle HUD's picture of the window area: 15 rows of 32 tile words.
 // Rows 0-8 are the text layer (row 0 from $81BD, rows 1-6 the window tilemap,
@@ -440,6 +440,11 @@ struct QvBattleContext {
   // drawn in the frame before.
   int32_t ascPoseChanges[8];
   int16_t trailRingX[11][4], trailRingY[11][4];
+  // Combatant movement: the AI's idle think waits for a death routine (the
+  // death step runs it again); the slots whose mode found no combatant to
+  // head for and that have said so (bit j: slot j).
+  int32_t aiThinkBusy;
+  int32_t moveNoTargetSaid;
 
   uint8_t spare[kQvBattleContextSize - kQvBattleContextUsed];
 };

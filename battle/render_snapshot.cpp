@@ -133,6 +133,13 @@ int32_t QvBattleSnapPinnedPos(const QvBattleContext* ctx, int32_t i, uint8_t* x,
   return 1;
 }
 
+int32_t QvBattleSnapPinnedSet(const QvBattleContext* ctx, int32_t i, uint8_t x, uint8_t y) {
+  if (!QvBattleCmbLatched(ctx, i)) return 0;
+  g_snap.latch.x[i] = x;
+  g_snap.latch.y[i] = y;
+  return 1;
+}
+
 void QvBattleSnapTake(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram) return;
   // Another context takes over; the latches it made this frame stay.

@@ -23,6 +23,9 @@ void QvBattleSnapPinPose(QvBattleContext* ctx, int32_t i);
 int32_t QvBattleCmbLatched(const QvBattleContext* ctx, int32_t i);
 // The pinned position of combatant i: 1 and X, Y when QvBattleCmbLatched.
 int32_t QvBattleSnapPinnedPos(const QvBattleContext* ctx, int32_t i, uint8_t* x, uint8_t* y);
+// Moves the pinned position of combatant i, when QvBattleCmbLatched: what a
+// placement that follows a pinned combatant puts in the picture. 1 when set.
+int32_t QvBattleSnapPinnedSet(const QvBattleContext* ctx, int32_t i, uint8_t x, uint8_t y);
 // Copies the context and the whole work-RAM image into the producer pair
 // (ctx becomes the owner first when it is not).
 void QvBattleSnapTake(QvBattleContext* ctx);

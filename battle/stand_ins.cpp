@@ -78,53 +78,6 @@ const uint8_t* QvBfxScrollBase(const QvWram* /*w*/) {
   return nullptr;
 }
 
-// ---- combatant movement ----
-QV_BATTLE_STAND_IN(QvBattleMoveBasesSync);
-void QvBattleMoveBasesSync(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMoveBasesSync);
-}
-
-QV_BATTLE_STAND_IN(QvBattleMoveThink);
-void QvBattleMoveThink(QvBattleContext* /*ctx*/, int32_t /*run*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMoveThink);
-}
-
-QV_BATTLE_STAND_IN(QvBattleMoveTick);
-void QvBattleMoveTick(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMoveTick);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAttachedPlace);
-void QvBattleAttachedPlace(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAttachedPlace);
-}
-
-QV_BATTLE_STAND_IN(QvBattleEnemyArrive);
-void QvBattleEnemyArrive(QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleEnemyArrive);
-}
-
-QV_BATTLE_STAND_IN(QvBattleEnemyActionBegin);
-void QvBattleEnemyActionBegin(QvBattleContext* /*ctx*/, int32_t /*c*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleEnemyActionBegin);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiThinkRelease);
-void QvBattleAiThinkRelease(QvBattleContext* /*ctx*/, int32_t /*slot*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiThinkRelease);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiThinkIdle);
-void QvBattleAiThinkIdle(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiThinkIdle);
-}
-
-QV_BATTLE_STAND_IN(QvBattleAiThinkHeld);
-int32_t QvBattleAiThinkHeld(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiThinkHeld);
-  return 0;  // no think held
-}
-
 // ---- animation-script ops: what they call ----
 QV_BATTLE_STAND_IN(QvBfxPalShakeOp);
 void QvBfxPalShakeOp(QvBattleContext* /*ctx*/) {
@@ -132,12 +85,6 @@ void QvBfxPalShakeOp(QvBattleContext* /*ctx*/) {
 }
 
 // ---- death effects: what they call in families not built yet ----
-QV_BATTLE_STAND_IN(QvBattleAiThinkBusy);
-int32_t QvBattleAiThinkBusy(const QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleAiThinkBusy);
-  return 0;  // the idle think never waits
-}
-
 QV_BATTLE_STAND_IN(QvBfxEffectRunOrStart);
 int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxEffectRunOrStart);
@@ -248,11 +195,4 @@ void QvBfxOrbitTarget(QvBattleContext* /*ctx*/, int32_t /*off*/, int32_t /*a*/) 
 QV_BATTLE_STAND_IN(QvBfxJitter);
 void QvBfxJitter(QvBattleContext* /*ctx*/, int32_t /*off*/, int32_t /*a*/) {
   QvBattleStandInSay(&qvStandIn_QvBfxJitter);
-}
-
-// ---- animation movers: what they call ----
-QV_BATTLE_STAND_IN(QvBattleMoveBaseSet);
-int32_t QvBattleMoveBaseSet(QvBattleContext* /*ctx*/, int32_t /*i*/, int32_t /*x*/, int32_t /*y*/) {
-  QvBattleStandInSay(&qvStandIn_QvBattleMoveBaseSet);
-  return 0;  // no body in the way
 }

@@ -502,6 +502,8 @@ TEST(Countdowns, GivenUpEnemyTurnResetsItsSlot) {
   rig.ctx->enemyMsgThen[2] = 1;
   rig.ctx->scanDeferred = 3 + 2 + 1;
   rig.Set(0xAD8E, 0x44);
+  // A reaction holds the enemies' think, whose idle pass would reset $AECC.
+  rig.ctx->counterState[7] = 1;
   QvBattleTurnCountdowns(rig.ctx.get());
   EXPECT_EQ(rig.ctx->enemyMsgThen[2], 0);
   EXPECT_EQ(rig.ctx->scanDeferred, 0);

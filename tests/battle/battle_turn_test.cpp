@@ -151,7 +151,10 @@ TEST(BattleTurn, TheCommittedAttackIsScheduledAndOpensAsTheLiveAction) {
   EXPECT_EQ(rig.Get(kQvBattleCmdQueueLen), 0);
   EXPECT_EQ(rig.Get(0xA013), 1);
   EXPECT_EQ(rig.Get(0xAE91), 0);
-  EXPECT_EQ(rig.Get(0xAECC), 3);
+  // The scheduler wrote the target into $AECC; the enemies' idle think of the
+  // next gauge settle resets the AI's lists there, and the action keeps its own.
+  EXPECT_EQ(rig.ctx->targets[0], 3);
+  EXPECT_EQ(rig.ctx->targetCount, 1);
   QvBattleScriptTestReset();
 }
 
