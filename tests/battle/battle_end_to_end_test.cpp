@@ -26,13 +26,6 @@ int32_t RunToHudClose(QvBattleFrameRig& rig, int32_t cap) {
   return -1;
 }
 
-// Steps until the module exit; the frames it took (-1 past cap).
-int32_t RunToExit(QvBattleFrameRig& rig, int32_t cap) {
-  for (int32_t n = 1; n <= cap; n++)
-    if (rig.Step()) return n;
-  return -1;
-}
-
 // The rewards as the fallen enemies booked them; the enemies fall at the
 // first down sweep, and the victory runs through its results to the exit.
 TEST(BattleEndToEnd, AWonBattleAppliesItsRewardsAndReachesTheModuleExit) {
@@ -141,7 +134,7 @@ TEST(BattleEndToEnd, TheLineTablesSlideAnswersTheHudCloseAndTheBattleEnds) {
     QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, k.enemyHp);
     QvBattleWr16(rig.w, 0x5E2D + 0x03, k.partyHp);
     ASSERT_GT(RunToHudClose(rig, 3000), 0) << k.endKind;
-    const int32_t frames = RunToExit(rig, 600);
+    const int32_t frames = rig.StepToExit(600);
     EXPECT_GT(frames, 23 / 2) << k.endKind;  // the slide's 23 steps, two a frame
     EXPECT_EQ(rig.ctx->endKind, k.endKind);
     EXPECT_EQ(rig.Result(), k.result) << k.endKind;
@@ -167,7 +160,7 @@ TEST(BattleEndToEnd, DISABLED_AFastSeatFellsASlowOneHpEnemyAndTakesItsRewards) {
   rig.Init();
   QvBattleWr8(rig.w, 0x5E2D + 0x38, 16);           // the seat is fast
   QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, 1);  // the enemy has 1 HP
-  ASSERT_GT(RunToExit(rig, 6000), 0);
+  ASSERT_GT(rig.StepToExit(6000), 0);
   EXPECT_EQ(rig.ctx->endKind, kQvBattleEndVictory);
   EXPECT_EQ(rig.Result(), 0);
   EXPECT_EQ(QvBattleRd16(rig.w, 0x5E2D + 0x13), 150);
@@ -186,7 +179,7 @@ TEST(BattleEndToEnd, DISABLED_AFastEnemyFellsTheSlowPartyAndTheGameIsOver) {
   QvBattleWr16(rig.w, 0x5E2D + 0x03, 1);             // the seat has 1 HP
   QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, 999);  // the enemy stands
   QvBattleWr8(rig.w, 0x5E2D + 128 * 3 + 0x38, 16);    // and is fast
-  ASSERT_GT(RunToExit(rig, 6000), 0);
+  ASSERT_GT(rig.StepToExit(6000), 0);
   EXPECT_EQ(rig.ctx->endKind, kQvBattleEndDefeat);
   EXPECT_EQ(rig.Result(), 1);
   EXPECT_GE(rig.ctx->frame, 81);

@@ -12,13 +12,6 @@
 
 namespace {
 
-// Steps until the module exit; the frames it took (-1 past cap).
-int32_t RunToExit(QvBattleFrameRig& rig, int32_t cap) {
-  for (int32_t n = 1; n <= cap; n++)
-    if (rig.Step()) return n;
-  return -1;
-}
-
 // The enemy stands elsewhere than the field placed it when the battle is won;
 // after the module exit its layout entry holds where it stood and the pose
 // it showed, and the seat's holds its own; the next battle places them there.
@@ -39,7 +32,7 @@ TEST(BattleEndToEnd, TheLayoutRecordHoldsAnEnemysPlaceAfterTheBattleForTheNext) 
   QvBattleWr8(rig.w, 0x1D23 + 3, 0x57);
   QvBattleWr8(rig.w, 0x990A, 0x21);
   QvBattleWr16(rig.w, 0x5E2D + 128 * 3 + 0x03, 0);
-  ASSERT_GT(RunToExit(rig, 3000), 0);
+  ASSERT_GT(rig.StepToExit(3000), 0);
   ASSERT_EQ(rig.ctx->moduleTailRan, 1);
   const uint8_t x = QvBattleRd8(rig.w, 0x1D0C + 3), y = QvBattleRd8(rig.w, 0x1D23 + 3);
   EXPECT_NE(x, 100);

@@ -45,6 +45,12 @@ void QvBattleFrameRig::Init() {
 
 int32_t QvBattleFrameRig::Step(int32_t request, uint32_t input) { return QvBattleStep(ctx.get(), request, input); }
 
+int32_t QvBattleFrameRig::StepToExit(int32_t cap) {
+  for (int32_t n = 1; n <= cap; n++)
+    if (Step()) return n;
+  return -1;
+}
+
 int32_t QvBattleFrameRig::StepTo(int32_t frame, int32_t request, uint32_t input) {
   int32_t r = 0;
   while (ctx->frame < frame && !r) r = Step(request, input);

@@ -26,6 +26,8 @@ struct QvBattleFrameRig {
   // Steps until the frame counter reaches frame or the battle ends; the last result.
   int32_t StepTo(int32_t frame, int32_t request = 0, uint32_t input = 0);
   int32_t Step(int32_t request = 0, uint32_t input = 0);
+  // Steps until the module exit; the frames it took, or -1 past cap.
+  int32_t StepToExit(int32_t cap);
   // The battle proper's first frame after the settle frame.
   int32_t AfterSettle() const;
 
