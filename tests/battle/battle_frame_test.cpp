@@ -11,6 +11,7 @@
 #include "battle/death_effects.h"
 #include "data/rom_image.h"
 #include "support/battle_frame_rig.h"
+#include "support/effect_program_rom.h"
 #include "support/battle_ops_recorder.h"
 #include "support/synthetic_rom.h"
 #include "support/temp_files.h"
@@ -144,6 +145,9 @@ struct FleeRom {
   explicit FleeRom(uint8_t id) {
     QvTestRom rom = QvTestRomMake();
     QvTestRomPut8(rom, 0x11EEA1, id);
+    // The run-off's effect names program 0 for both slots (a zeroed header):
+    // a divider of 1, then its end.
+    QvTestBfxProgram(rom, 0, 0x0000, 1, {0xFF});
     QvRomTestReset();
     QvTestRomTrust(rom);
     QvRomLoad(QvTestWriteFile(dir.File("flee.sfc"), rom).c_str());
@@ -182,8 +186,9 @@ TEST(FrameFlee, TriggerFiresOnceAndPostsTheRomsRunAwaySound) {
   EXPECT_EQ(rig.ctx->eventCount, events);
 }
 
-// Waits for the effect programs (the staging is in): the run-off's bare
-// action ends only when its effect program ends its script.
+// The run-off's bare action ends when its effect programs end. Waits for
+// the run-off to step the programs its exit arms (both are armed, and end
+// at their first op, but no step follows the arming).
 TEST(FrameFlee, DISABLED_NoSoundWhenTheRomHoldsFFAndTheExitEndsTheBattle) {
   FleeRom rom(0xFF);
   QvBattleOpsRecorder rec(0);
