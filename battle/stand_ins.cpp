@@ -55,17 +55,6 @@
 #include "battle/idle_poses.h"
 #include "battle/effect_windows.h"
 
-// ---- effect palettes ----
-QV_BATTLE_STAND_IN(QvBfxPalCommit);
-void QvBfxPalCommit(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxPalCommit);
-}
-
-QV_BATTLE_STAND_IN(QvBfxHpPalStep);
-void QvBfxHpPalStep(QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxHpPalStep);
-}
-
 // ---- effect layers ----
 QV_BATTLE_STAND_IN(QvBfxLineStateSwap);
 void QvBfxLineStateSwap(QvBattleContext* /*ctx*/, int32_t /*swapIn*/) {
@@ -79,11 +68,6 @@ const uint8_t* QvBfxScrollBase(const QvWram* /*w*/) {
 }
 
 // ---- animation-script ops: what they call ----
-QV_BATTLE_STAND_IN(QvBfxPalShakeOp);
-void QvBfxPalShakeOp(QvBattleContext* /*ctx*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxPalShakeOp);  // no colour lines, no shake
-}
-
 // ---- death effects: what they call in families not built yet ----
 QV_BATTLE_STAND_IN(QvBfxEffectRunOrStart);
 int32_t QvBfxEffectRunOrStart(QvBattleContext* /*ctx*/) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "battle/atb_gauges.h"
-#include "battle/effect_palettes.h"
+#include "battle/effect_windows.h"
 #include "battle/battle_results.h"
 #include "battle/hud_messages.h"
 #include "battle/battle_frame.h"
@@ -65,15 +65,15 @@ TEST(StandIns, NoStandInIsDefinedOutsideItsFile) {
   EXPECT_EQ(QvBattleIsStandIn("QvBattleMsgBoxFrame"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleAtbInit"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleHudMsgShow"), 0);
-  EXPECT_EQ(QvBattleIsStandIn("QvBfxPalCommit"), 1);
+  EXPECT_EQ(QvBattleIsStandIn("QvBfxJitter"), 1);
 }
 
 TEST(StandIns, EachSaysNotPortedOnce) {
   QvBattleStandInTestReset();
   QvTestNotes notes;
-  QvBfxPalCommit(nullptr);
-  QvBfxPalCommit(nullptr);
-  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBfxPalCommit\n"), 1);
+  QvBfxJitter(nullptr, 0, 0);
+  QvBfxJitter(nullptr, 0, 0);
+  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBfxJitter\n"), 1);
 }
 
 }  // namespace
