@@ -186,9 +186,10 @@ TEST(FrameFlee, TriggerFiresOnceAndPostsTheRomsRunAwaySound) {
   EXPECT_EQ(rig.ctx->eventCount, events);
 }
 
-// The run-off's bare action ends when its effect programs end. Waits for
-// the run-off to step the programs its exit arms (both are armed, and end
-// at their first op, but no step follows the arming).
+// The run-off's bare action ends when its effect programs end. Waits for a
+// run-off script in this ROM: the programs arm and end, but the bare action
+// closes only at an animation script's end-action op, which the zeroed ROM
+// never gives.
 TEST(FrameFlee, DISABLED_NoSoundWhenTheRomHoldsFFAndTheExitEndsTheBattle) {
   FleeRom rom(0xFF);
   QvBattleOpsRecorder rec(0);
