@@ -11,14 +11,8 @@
 
 namespace {
 
-struct Pal {
-  QvBattleFrameRig rig{1, 1};
-  QvBattleContext* ctx = rig.ctx.get();
-  QvWram* w = rig.w;
-  uint8_t Get(uint32_t off) const { return QvBattleRd8(w, off); }
-  uint16_t Get16(uint32_t off) const { return QvBattleRd16(w, off); }
-  void Set(uint32_t off, uint32_t v) { QvBattleWr8(w, off, v); }
-  void Set16(uint32_t off, uint32_t v) { QvBattleWr16(w, off, v); }
+struct Pal : QvBattleFrameRig {
+  Pal() : QvBattleFrameRig(1, 1) {}
   // The pending records tagged by their first bytes.
   void Pending() {
     Set(0xCCC1, 0xA1);
@@ -33,12 +27,12 @@ TEST(PalCommit, AHeldRecordCWaitsOneCommit) {
   p.Pending();
   p.Set(0xCCE5, 0x81);
   QvBfxPalHoldRaise();
-  QvBfxPalCommit(p.ctx);
+  QvBfxPalCommit(p.ctx.get());
   EXPECT_EQ(p.Get(0x0580), 0xA1);
   EXPECT_EQ(p.Get(0x058C), 0xB1);
   EXPECT_EQ(p.Get(0x0598), 0);
   EXPECT_EQ(p.Get(0xCCE5), 0x80);
-  QvBfxPalCommit(p.ctx);
+  QvBfxPalCommit(p.ctx.get());
   EXPECT_EQ(p.Get(0x0598), 0xC1);
   EXPECT_EQ(p.Get(0xCCE5), 0);
 }
@@ -48,13 +42,13 @@ TEST(PalCommit, RecordCFirstAndTwoRequestsKeepCommitting) {
   Pal p;
   p.Pending();
   p.Set(0xCCE5, 0x82);
-  QvBfxPalCommit(p.ctx);
+  QvBfxPalCommit(p.ctx.get());
   EXPECT_EQ(p.Get(0x0598), 0xC1);
   EXPECT_EQ(p.Get(0x0580), 0);
   EXPECT_EQ(p.Get(0xCCE5), 0x02);
   for (int k = 0; k < 3; k++) {
     p.Set(0x0580, 0);
-    QvBfxPalCommit(p.ctx);
+    QvBfxPalCommit(p.ctx.get());
     EXPECT_EQ(p.Get(0x0580), 0xA1) << k;
     EXPECT_EQ(p.Get(0xCCE5), 0x02) << k;
   }
@@ -76,7 +70,7 @@ TEST(PalShakeOp, BuildsRecordsAAndBAndCountsTheRequest) {
   Pal p;
   p.Set(0x0053, 0x20);
   p.Set(0x0054, 0x0D);  // g = 4, h = 2, low bits 5
-  QvBfxPalShakeOp(p.ctx);
+  QvBfxPalShakeOp(p.ctx.get());
   EXPECT_EQ(p.Get(0xCCC1), 0x40);
   EXPECT_EQ(p.Get(0xCCC2), 0x10 + 32);
   EXPECT_EQ(p.Get(0xCCC1 + 8), 0x10 + 39);
@@ -112,7 +106,7 @@ TEST(PalShakeOp, TheLimitBytesByBitsSevenAndSix) {
     QvTestBattleRomInstall install(rom);
     Pal p;
     p.Set(0x0054, c.d);
-    QvBfxPalShakeOp(p.ctx);
+    QvBfxPalShakeOp(p.ctx.get());
     EXPECT_EQ(p.Get(0xCCC1 + 7), c.a7) << int(c.d);
     EXPECT_EQ(p.Get(0xCCC1 + 8), c.a8) << int(c.d);
     EXPECT_EQ(p.Get(0xCCC1), c.mode) << int(c.d);
@@ -124,7 +118,7 @@ TEST(PalShakeOp, TheLimitBytesByBitsSevenAndSix) {
 TEST(PalShakeOp, TheShakeSelectorsAndNoRom) {
   Pal none;
   none.Set(0x0053, 0x00);
-  QvBfxPalShakeOp(none.ctx);
+  QvBfxPalShakeOp(none.ctx.get());
   EXPECT_EQ(none.Get(0xCCE5), 0);
   QvTestRom rom = QvTestRomMake();
   QvTestRomPut8(rom, 0x11F69C, 6);
@@ -134,7 +128,7 @@ TEST(PalShakeOp, TheShakeSelectorsAndNoRom) {
     p.Set(0xCCB8, 1);
     p.Set(0x0053, s);
     p.Set(0x0054, 0x01);
-    QvBfxPalShakeOp(p.ctx);
+    QvBfxPalShakeOp(p.ctx.get());
     EXPECT_EQ(p.Get(0xCCB0), s == 0x40 ? 1 : 0) << int(s);
     EXPECT_EQ(p.Get(0xCCB3), s == 0x40 ? 6 : 0) << int(s);
     EXPECT_EQ(p.Get(0xCCB8), s == 0x60 ? 1 : 0) << int(s);

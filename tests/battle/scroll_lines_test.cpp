@@ -15,14 +15,9 @@
 
 namespace {
 
-struct Scroll {
-  QvBattleFrameRig rig{1, 1};
-  QvBattleContext* ctx = rig.ctx.get();
-  QvWram* w = rig.w;
-  uint8_t Get(uint32_t off) const { return QvBattleRd8(w, off); }
-  uint16_t Get16(uint32_t off) const { return QvBattleRd16(w, off); }
-  void Set(uint32_t off, uint32_t v) { QvBattleWr8(w, off, v); }
-  void Set16(uint32_t off, uint32_t v) { QvBattleWr16(w, off, v); }
+// One seat, one enemy; the line tables' entries by layer table.
+struct Scroll : QvBattleFrameRig {
+  Scroll() : QvBattleFrameRig(1, 1) {}
   uint16_t H(uint32_t table, int32_t i) const { return Get16(table + 4u * uint32_t(i)); }
   uint16_t V(uint32_t table, int32_t i) const { return Get16(table + 4u * uint32_t(i) + 2); }
 };
@@ -41,7 +36,7 @@ TEST(ScrollBuild, SumsEachLayersScrollIntoItsResultAndItsLineTable) {
     s.Set16(0xCCA4, 1), s.Set16(0xCCA6, 2), s.Set16(0xCCA8, 3), s.Set16(0xCCAA, 4), s.Set16(0xCCAC, 7), s.Set16(0xCCAE, 8);
     s.Set16(0xCA5A, 1000), s.Set16(0xCA5C, 2000), s.Set16(0xCA5E, 10), s.Set16(0xCA60, 20);
     s.Set(0xCA92, mode);
-    QvBfxScrollBuild(s.ctx);
+    QvBfxScrollBuild(s.ctx.get());
     const uint16_t h3 = mode ? 1017 : 47, v3 = mode ? 2028 : 58;
     const uint16_t want[6] = {106, 208, 303, 3, h3, v3};  // $FFFF + 4 wraps to 3
     for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(s.Get16(0x0045 + 2 * k), want[k]) << k;
@@ -70,7 +65,7 @@ TEST(ScrollBuild, WavesOffsetTheEnabledLayersLineByLine) {
   s.Set(0xCC92, 1);  // layer 1 by its second enable
   s.Set(0xCC95, 1);
   s.Set(0xCA92, 3);
-  QvBfxScrollBuild(s.ctx);
+  QvBfxScrollBuild(s.ctx.get());
   EXPECT_EQ(s.H(kT1, 0), 101);
   EXPECT_EQ(s.H(kT1, 31), 132);
   EXPECT_EQ(s.H(kT2, 5), 0);  // not enabled
@@ -93,13 +88,13 @@ TEST(ScreenShake, AChannelDecaysToItsEndAndItsWordsClearOneStepLater) {
   uint16_t last = 0;
   while (s.Get(0xCCB0) && steps < 20) {
     last = s.Get16(0xCCA4);
-    QvBfxShakeStep(s.ctx);
+    QvBfxShakeStep(s.ctx.get());
     steps++;
   }
   EXPECT_EQ(steps, 8);
   EXPECT_EQ(s.Get16(0xCCA4), last);  // kept on the frame it ended
   EXPECT_EQ(last, (1 * 0x80) >> 8);
-  QvBfxShakeStep(s.ctx);
+  QvBfxShakeStep(s.ctx.get());
   EXPECT_EQ(s.Get16(0xCCA4), 0);
   EXPECT_EQ(s.Get16(0xCCA8), 0);
 }
@@ -118,7 +113,7 @@ TEST(ScreenShake, SamplesTheRandomTableAndRoutesEachChannel) {
   for (uint32_t k = 0; k < 8; k++) s.Set(0xCCB0 + k, a[k]), s.Set(0xCCB8 + k, b[k]);
   s.Set(0xCCC0, 0x08 | 0x40 | 0x04);  // A to layer 3 H; B to layer 1 V and layer 3 V
   s.Set16(0xCCA4, 0x1234);
-  QvBfxShakeStep(s.ctx);
+  QvBfxShakeStep(s.ctx.get());
   EXPECT_EQ(s.Get16(0xCCAC), (4 * 0xF0) >> 8);
   EXPECT_EQ(s.Get16(0xCCA6), (16 * 0x40) >> 8);
   EXPECT_EQ(s.Get16(0xCCAE), (16 * 0x40) >> 8);
@@ -149,7 +144,7 @@ TEST(ScreenShake, TheSetUpFillsBothChannelsAndNoRomStepsNothing) {
     EXPECT_EQ(s.Get(0xCCB8 + k), b[k]) << k;
   }
   EXPECT_EQ(s.Get(0xCCC0), 0xD8);
-  QvBfxShakeStep(s.ctx);  // no ROM installed
+  QvBfxShakeStep(s.ctx.get());  // no ROM installed
   EXPECT_EQ(s.Get(0xCCB2), 0);
   QvBfxShakeStop(s.w);
   EXPECT_EQ(s.Get(0xCCB0) | s.Get(0xCCB8) | s.Get(0xCCC0), 0);
@@ -173,7 +168,7 @@ TEST(ShakeClamp, CutsTheActiveRecordsAtTheLimitLine) {
     s.Set(0x0598, c.active);
     s.Set(0x0599, c.start);
     s.Set(0x059A, c.count);
-    QvBfxShakeClamp(s.ctx);
+    QvBfxShakeClamp(s.ctx.get());
     EXPECT_EQ(s.Get(0x059A), c.want) << int(c.enable) << " " << int(c.start) << " " << int(c.count);
   }
 }
@@ -185,18 +180,18 @@ TEST(LineCut, RecordsUpToFourSplitsWithRisingLines) {
   QvTestEnv trace("QV_BATTLE_LINECUT", "");
   QvBfxScrollTestReset();
   QvBfxLineCutReset();
-  QvBfxLineCut(s.ctx, 10);
+  QvBfxLineCut(s.ctx.get(), 10);
   EXPECT_EQ(QvBfxLineCutCount(), 0);
   QvBfxLineCutEnableSet(1);
   s.ctx->frame = 7;
   testing::internal::CaptureStdout();
   s.Set(0x1000, 0xAA);
-  QvBfxLineCut(s.ctx, 10);
+  QvBfxLineCut(s.ctx.get(), 10);
   s.Set(0x1000, 0xBB);
-  QvBfxLineCut(s.ctx, 5);
-  QvBfxLineCut(s.ctx, 100);
-  QvBfxLineCut(s.ctx, 0);
-  QvBfxLineCut(s.ctx, 200);
+  QvBfxLineCut(s.ctx.get(), 5);
+  QvBfxLineCut(s.ctx.get(), 100);
+  QvBfxLineCut(s.ctx.get(), 0);
+  QvBfxLineCut(s.ctx.get(), 200);
   const std::string out = testing::internal::GetCapturedStdout();
   QvBfxLineCutEnableSet(0);
   ASSERT_EQ(QvBfxLineCutCount(), 4);
@@ -220,15 +215,15 @@ TEST(ParityToggle, FlipsOncePerPress) {
   const uint8_t want[] = {0, 1, 1, 1, 1, 0};
   for (size_t k = 0; k < 6; k++) {
     s.ctx->padMirror = pads[k];
-    QvBfxParityToggle(s.ctx);
+    QvBfxParityToggle(s.ctx.get());
     EXPECT_EQ(s.Get(0xCA21), want[k]) << k;
     EXPECT_EQ(s.Get(0x00EC), want[k]) << k;
   }
   s.Set(0xCA1E, 1);  // held off
   s.ctx->padMirror = 0;
-  QvBfxParityToggle(s.ctx);
+  QvBfxParityToggle(s.ctx.get());
   s.ctx->padMirror = 1;
-  QvBfxParityToggle(s.ctx);
+  QvBfxParityToggle(s.ctx.get());
   EXPECT_EQ(s.Get(0xCA21), 0);
 }
 
@@ -237,7 +232,7 @@ TEST(ParityToggle, AMismatchedMirrorTakesTheComplement) {
   Scroll s;
   s.Set(0xCA21, 1);
   s.Set(0x00EC, 0);
-  QvBfxParityToggle(s.ctx);
+  QvBfxParityToggle(s.ctx.get());
   EXPECT_EQ(s.Get(0xCA21), 0);
   EXPECT_EQ(s.Get(0x00EC), 0);
 }
@@ -249,14 +244,14 @@ TEST(LineStateKeep, KeepsTheWindowsAndTheirFrame) {
   s.Set(0xC867 + 389, 2);
   s.Set(0xCA22, 3);
   s.ctx->frame = 44;
-  QvBfxLineStateKeep(s.ctx);
+  QvBfxLineStateKeep(s.ctx.get());
   const QvBfxLineStateRecord* kept = QvBfxLineStateKept();
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->windows[0], 1);
   EXPECT_EQ(kept->windows[389], 2);
   EXPECT_EQ(kept->ca22, 3);
   EXPECT_EQ(kept->frame, 44);
-  EXPECT_EQ(kept->ctx, s.ctx);
+  EXPECT_EQ(kept->ctx, s.ctx.get());
 }
 
 // The trace line's layout: its fields in order, one line a call.
@@ -268,7 +263,7 @@ TEST(ShakeTrace, PrintsTheShakeStateInOneLine) {
   s.Set(0xBD8B, 0x34);
   s.ctx->frame = 3;
   testing::internal::CaptureStderr();
-  QvBfxShakeTrace(s.ctx);
+  QvBfxShakeTrace(s.ctx.get());
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.rfind("shake f3 CCA4=120000000000000000000000 CCB0=", 0), 0u) << err;
   EXPECT_NE(err.find(" BD89=00003400 "), std::string::npos);

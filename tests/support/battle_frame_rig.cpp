@@ -61,4 +61,9 @@ int32_t QvBattleFrameRig::AfterSettle() const { return QvBattleSettleFrame(ctx.g
 
 uint8_t QvBattleFrameRig::Get(uint32_t off) const { return w->bytes[off]; }
 void QvBattleFrameRig::Set(uint32_t off, uint8_t v) { w->bytes[off] = v; }
+uint16_t QvBattleFrameRig::Get16(uint32_t off) const { return uint16_t(w->bytes[off] | w->bytes[off + 1] << 8); }
+void QvBattleFrameRig::Set16(uint32_t off, uint16_t v) {
+  w->bytes[off] = uint8_t(v);
+  w->bytes[off + 1] = uint8_t(v >> 8);
+}
 uint8_t QvBattleFrameRig::Result() const { return w->bytes[0x101EC]; }

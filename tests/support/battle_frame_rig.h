@@ -33,5 +33,8 @@ struct QvBattleFrameRig {
 
   uint8_t Get(uint32_t off) const;
   void Set(uint32_t off, uint8_t v);
+  // 16-bit, low byte first.
+  uint16_t Get16(uint32_t off) const;
+  void Set16(uint32_t off, uint16_t v);
   uint8_t Result() const;  // $7F:01EC
 };
