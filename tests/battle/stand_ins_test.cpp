@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/atb_gauges.h"
+#include "battle/effect_staging.h"
 #include "battle/effect_windows.h"
 #include "battle/battle_results.h"
 #include "battle/hud_messages.h"
@@ -65,15 +66,16 @@ TEST(StandIns, NoStandInIsDefinedOutsideItsFile) {
   EXPECT_EQ(QvBattleIsStandIn("QvBattleMsgBoxFrame"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleAtbInit"), 0);
   EXPECT_EQ(QvBattleIsStandIn("QvBattleHudMsgShow"), 0);
-  EXPECT_EQ(QvBattleIsStandIn("QvBfxJitter"), 1);
+  EXPECT_EQ(QvBattleIsStandIn("QvBfxEffectRunOrStart"), 1);
+  EXPECT_EQ(QvBattleIsStandIn("QvBfxJitter"), 0);
 }
 
 TEST(StandIns, EachSaysNotPortedOnce) {
   QvBattleStandInTestReset();
   QvTestNotes notes;
-  QvBfxJitter(nullptr, 0, 0);
-  QvBfxJitter(nullptr, 0, 0);
-  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBfxJitter\n"), 1);
+  QvBfxEffectRunOrStart(nullptr);
+  QvBfxEffectRunOrStart(nullptr);
+  EXPECT_EQ(notes.Count("[battle] NOT PORTED: QvBfxEffectRunOrStart\n"), 1);
 }
 
 }  // namespace
