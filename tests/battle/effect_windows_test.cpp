@@ -441,7 +441,101 @@ TEST(BfxShapes, ThePerspectivePullRoundsTowardsTheCentre) {
   for (const auto& c : cases) EXPECT_EQ(QvBfxPerspective(r.w.get(), c[0], c[1]), c[2]) << c[0] << " " << c[1];
 }
 
+// A magnitude table of quarter turns only: sin 64 = cos 0 = 255/256.
+void QuarterTurns(QvTestRom& rom) {
+  QvTestBfxMag(rom, 64, 255);
+  QvTestBfxMag(rom, 192, 255);
+}
+
+// Clockwise on the screen: a turn of 64 about Z takes +X to +Y; one about Y
+// takes +X to -Z.
+TEST(BfxShapes, TheRotationTurnsThePointAboutEachAxis) {
+  QvTestRom rom = QvTestRomMake();
+  QuarterTurns(rom);
+  struct Case {
+    uint8_t a, b, c;
+    uint8_t x, y, z;
+  } cases[] = {{0, 0, 0, 8, 0, 0}, {0, 64, 0, 0, 0, 0xF8}, {0, 0, 64, 0, 8, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.b) * 1000 + k.c);
+    QvTestBfxRig r;
+    r.Set(0xCB06, 10);
+    r.Set(0x0049, k.a);
+    r.Set(0x004B, k.b);
+    r.Set(0x004D, k.c);
+    QvBfxRotate3(rom.data(), int32_t(rom.size()), r.w.get());
+    EXPECT_EQ(r.Get(0xCAFE), k.x);
+    EXPECT_EQ(r.Get(0xCB00), k.y);
+    EXPECT_EQ(r.Get(0xCB02), k.z);
+  }
+}
+
+// The model points are rotated round the centre, pulled in by the scale
+// and rasterised as a triangle of the shape the mode names.
+TEST(BfxShapes, TheSolidPlacesItsRotatedModelAndRasterisesIt) {
+  Win t;
+  QuarterTurns(t.rom);
+  QvTestRomPutBlock(t.rom, 0x11EC5F, {20, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0});
+  t.Install();
+  t.r.Set(0xCAD4, 100);
+  t.r.Set(0xCAD6, 100);
+  t.r.Set(0xCAFC, 255);
+  QvBfxSolidDraw(t.C(), 0, 0);
+  const uint8_t want[6] = {118, 100, 100, 118, 100, 100};
+  for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(t.r.Get(0xCAEA + 2 * k), want[k]) << k;
+  EXPECT_EQ(t.r.Get(0xCC64), 0);
+  // (117, 100), (100, 117), (100, 100) after the pull.
+  EXPECT_EQ(t.Pair(kEven, 100, 0), P(100, 116));
+  EXPECT_EQ(t.Pair(kEven, 116, 0), P(100, 100));
+  EXPECT_EQ(t.Pair(kEven, 117, 0), 0);
+}
+
+// Bearing 0: the corners sit the radius above and below each end of the box.
+TEST(BfxShapes, TheQuadSpansTheBoxAcrossTheBearing) {
+  Win t;
+  QuarterTurns(t.rom);
+  t.Install();
+  t.r.Set(0x5D8E, 20);
+  const uint8_t box[4] = {50, 100, 150, 100};
+  for (uint32_t k = 0; k < 4; k++) t.r.Set(0x5DA4 + k, box[k]);
+  QvBfxQuadPlace(t.C(), 0, 4);
+  const uint8_t want[8] = {50, 81, 50, 119, 150, 81, 150, 119};
+  for (uint32_t k = 0; k < 4; k++) {
+    EXPECT_EQ(t.r.Get(0xCD0D + 4 * k), want[2 * k]) << k;
+    EXPECT_EQ(t.r.Get(0xCD0F + 4 * k), want[2 * k + 1]) << k;
+  }
+  EXPECT_EQ(t.Pair(kEven, 80, 0), 0);
+  EXPECT_EQ(t.Pair(kEven, 81, 0), P(50, 150));
+  EXPECT_EQ(t.Pair(kEven, 118, 0), P(50, 150));
+  EXPECT_EQ(t.Pair(kEven, 119, 0), 0);
+}
+
 // ---- slot placement ----
+
+// Radii 40 from the ROM (a = 0): each product is +-20; on odd frames the
+// offsets' low bytes are negated.
+TEST(BfxOrbit, TheStepPlacesTheSlotRoundItsBasesAndFlipsOnOddFrames) {
+  struct Case {
+    uint8_t clock, grown;
+    uint16_t x, y;
+  } cases[] = {{4, 1, 0xFF58, 0xFF51}, {5, 0, 0xFFA8, 0xFFAF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.clock));
+    Win t;
+    QvTestBfxMagFill(t.rom, 0x80);
+    const uint8_t radii[4] = {40, 40, 40, 40};
+    QvTestBfxOrbitRadii(t.rom, 0, radii);
+    t.Install();
+    t.r.Set(0x007C, c.clock);
+    QvBfxOrbitStep(t.C(), 0, 0);
+    EXPECT_EQ(t.r.Get16(kQvBfxSlotB + 0x08), c.x);  // -(128 + 20 + 20)
+    EXPECT_EQ(t.r.Get16(kQvBfxSlotB + 0x0A), c.y);  // -(135 + 20 + 20)
+    EXPECT_EQ(t.r.Get(0xCD28), c.grown);
+    EXPECT_EQ(t.r.Get16(0x004D), 0x8780);
+    const uint8_t angles[3] = {2, 5, 6};
+    for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(t.r.Get(kQvBfxSlotC + 0x0D + k), angles[k]);
+  }
+}
 
 TEST(BfxJitter, DrawsSixOffsetsCarryingIntoTheNextIndexAndMovesBy) {
   Win t;
