@@ -299,6 +299,20 @@ TEST(BfxWedgeRaster, OddFramesPlaceTheWedgeInTheOddBuffer) {
   EXPECT_EQ(t.Pair(kEven, 48, 0), 0);
 }
 
+// Ops 0x8A and 0x8B: a program sets wedge 0 and rasterises it this frame.
+TEST(BfxWedgeRaster, AProgramSetsAndDrawsItsWedge) {
+  Win t;
+  QvTestBfxProgram(t.rom, 1, 0x2000, 0x01, {0x8A, 0x00, 100, 50, 3, 0x8B, 0x00, 0xFF});
+  t.Install();
+  QvTestBfxRig& r = t.r;
+  r.Set(0xCA93, 1);
+  QvBfxProgArm(t.C(), 7);
+  r.Tick();
+  EXPECT_EQ(t.Pair(kEven, 48, 0), P(97, 103));
+  EXPECT_EQ(t.Pair(kEven, 52, 0), P(98, 102));
+  EXPECT_EQ(t.Pair(kEven, 53, 0), 0);
+}
+
 // ---- wipes ----
 
 TEST(BfxWipeLines, PositionZeroEmptiesTheLowerHalf) {
@@ -488,6 +502,28 @@ TEST(BfxShapes, TheSolidPlacesItsRotatedModelAndRasterisesIt) {
   EXPECT_EQ(t.Pair(kEven, 100, 0), P(100, 116));
   EXPECT_EQ(t.Pair(kEven, 116, 0), P(100, 100));
   EXPECT_EQ(t.Pair(kEven, 117, 0), 0);
+}
+
+// The spin moves the centre and radii, then places each vertex at its
+// rotated half-radius point (no pull).
+TEST(BfxShapes, TheSpinAppliesItsDeltasAndPlacesTheRotatedVertices) {
+  Win t;
+  QuarterTurns(t.rom);
+  t.Install();
+  t.r.Set(0xCAD4, 100);
+  t.r.Set(0xCAD6, 80);
+  const uint8_t angles[3] = {0, 64, 192};
+  for (uint32_t k = 0; k < 3; k++) {
+    t.r.Set(0xCADA + 2 * k, 38);
+    t.r.Set(0xCAE4 + 2 * k, angles[k]);
+  }
+  const uint8_t b[9] = {0, 10, 0, 0, 2, 0, 0, 0, 5};
+  QvBfxTriSpin(t.C(), b);
+  EXPECT_EQ(t.r.Get(0xCAD4), 110);
+  EXPECT_EQ(t.r.Get(0xCADC), 40);
+  EXPECT_EQ(t.r.Get(0xCAFC), 5);
+  const uint8_t want[6] = {110, 97, 127, 80, 93, 80};
+  for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(t.r.Get(0xCAEA + 2 * k), want[k]) << k;
 }
 
 // Bearing 0: the corners sit the radius above and below each end of the box.
