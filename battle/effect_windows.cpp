@@ -290,10 +290,11 @@ int32_t QvBfxWedgeRaster(QvBattleContext* ctx, int32_t i) {
   QvWram* w = ctx->wram;
   const uint32_t k1 = uint32_t(i & 1);
   QvBattleWr8(w, 0xCAAA, uint32_t(i));
-  const uint8_t z = Rd(w, 0xCAA4 + k1), n = z & 0x7F;
-  if (!n) return 0;
+  // A type above 5 stops the program whatever its size.
   const uint8_t type = Rd(w, 0xCAD1 + k1) & 0x7F;
   if (type > 5) return 1;
+  const uint8_t z = Rd(w, 0xCAA4 + k1), n = z & 0x7F;
+  if (!n) return 0;
   const int32_t x = Rd(w, 0xCAA6 + k1), y = Rd(w, 0xCAA8 + k1);
 
   // The disc's profile, midpoint steps in 8-bit arithmetic.

@@ -274,7 +274,7 @@ TEST(BfxWedgeRaster, SizeZeroTypeSixAndARefusedCopyLeaveTheTable) {
   struct Case {
     uint8_t size, type, y;
     int32_t result;
-  } cases[] = {{0, 0, 50, 0}, {3, 6, 50, 1}, {0xFF, 0, 0, 1}};
+  } cases[] = {{0, 0, 50, 0}, {3, 6, 50, 1}, {0, 6, 50, 1}, {0xFF, 0, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.size) * 1000 + c.type);
     Win t;
