@@ -573,6 +573,23 @@ TEST(BfxOrbit, TheStepPlacesTheSlotRoundItsBasesAndFlipsOnOddFrames) {
   }
 }
 
+// Op 0xC5: round target point 0 (after the clamp), radii from entry a.
+TEST(BfxOrbit, TheTargetOrbitCirclesTargetPointZero) {
+  Win t;
+  QvTestBfxMagFill(t.rom, 0x80);
+  const uint8_t radii[4] = {40, 40, 40, 40};
+  QvTestBfxOrbitRadii(t.rom, 1, radii);
+  t.Install();
+  t.r.Set(0x5DA0, 100);
+  t.r.Set(0x5DA1, 60);
+  t.r.Set(0x5DA2, 250);
+  QvBfxOrbitTarget(t.C(), 16, 0x41);
+  EXPECT_EQ(t.r.Get(0x5DA2), 248);
+  EXPECT_EQ(t.r.Get16(kQvBfxSlotB + 16 + 0x08), 0xFF74);  // -(100 + 20 + 20)
+  EXPECT_EQ(t.r.Get16(kQvBfxSlotB + 16 + 0x0A), 0xFF9C);  // -(60 + 20 + 20)
+  EXPECT_EQ(t.r.Get16(kQvBfxSlotB + 0x08), 0);
+}
+
 TEST(BfxJitter, DrawsSixOffsetsCarryingIntoTheNextIndexAndMovesBy) {
   Win t;
   uint8_t table[256];
