@@ -288,6 +288,18 @@ TEST(BfxWedgeRaster, SizeZeroTypeSixAndARefusedCopyLeaveTheTable) {
   }
 }
 
+// A centre below the wedge's range puts the start entry past the stop entry:
+// nothing is written rather than a run through the work RAM.
+TEST(BfxWedgeRaster, ARowPairWedgeOutsideItsRangeWritesNothing) {
+  Win t;
+  t.r.Set(0xCAA4, 3);
+  t.r.Set(0xCAA6, 100);
+  t.r.Set(0xCAA8, 230);  // stop entry 239 - 115 = 124, start 125
+  t.r.Set(0xCAD1, 3);
+  EXPECT_EQ(QvBfxWedgeRaster(t.C(), 0), 0);
+  for (uint32_t off = 0xC161; off < 0xC861 + 8; off++) ASSERT_EQ(t.r.Get(off), 0) << std::hex << off;
+}
+
 TEST(BfxWedgeRaster, OddFramesPlaceTheWedgeInTheOddBuffer) {
   Win t;
   t.r.Set(0x007C, 3);
