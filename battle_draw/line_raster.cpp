@@ -116,19 +116,81 @@ bool Windowed(int32_t layer, const QvBfxWindowSel* s) {
   }
 }
 
-// Inside the windows of a layer (or of the colour window) at column x.
-bool Inside(int32_t layer, const QvBfxWindowSel* s, const QvBfxLineRegs* r, int32_t x) {
+// The layer's window test for every column of the frame.
+void InsideRow(int32_t layer, const QvBfxWindowSel* s, const QvBfxLineRegs* r, uint8_t out[kCols]) {
   uint8_t nib = 0, logic = 0;
   switch (layer) {
     case kBg1: nib = s->w12 & 15, logic = s->bglog & 3; break;
     case kBg2: nib = s->w12 >> 4, logic = (s->bglog >> 2) & 3; break;
     case kBg3: nib = s->w34 & 15, logic = (s->bglog >> 4) & 3; break;
-    case kBg4: nib = s->w34 >> 4, logic = (s->bglog >> 6) & 3; break;
-    case kObj: nib = s->wobj & 15, logic = s->objlog & 3; break;
     default: nib = s->wobj >> 4, logic = (s->objlog >> 2) & 3; break;
   }
-  return QvBfxWindowTest(nib & 2, nib & 1, nib & 8, nib & 4, logic, x, r->window[0], r->window[1], r->window[2],
-                         r->window[3]) != 0;
+  // QvBfxWindowTest column by column, without its branches.
+  const bool e1 = nib & 2, e2 = nib & 8;
+  if (!e1 && !e2) {
+    memset(out, 0, kCols);
+    return;
+  }
+  const int32_t l1 = r->window[0], r1 = r->window[1], l2 = r->window[2], r2 = r->window[3];
+  const uint8_t i1 = nib & 1 ? 1 : 0, i2 = nib & 4 ? 1 : 0;
+  for (int32_t x = 0; x < kCols; x++) {
+    const uint8_t a = uint8_t((x >= l1 && x <= r1) ^ i1), b = uint8_t((x >= l2 && x <= r2) ^ i2);
+    uint8_t v;
+    if (!e2) v = a;
+    else if (!e1) v = b;
+    else v = logic == 0 ? uint8_t(a | b) : logic == 1 ? uint8_t(a & b) : logic == 2 ? uint8_t(a ^ b) : uint8_t(!(a ^ b));
+    out[x] = v;
+  }
+}
+
+// The BG3 pixels of a line at picture columns x (column x - margin of the
+// frame, mirrored where asked): colour index and priority, as QvBfxBg3Pixel
+// gives them. A tile's word and row are read once for its eight columns.
+void Bg3Row(const QvBattleContext* ctx, int32_t line, uint8_t bg3sc, int32_t tile16, int32_t width, int32_t margin,
+            bool mirror, uint8_t* q, uint8_t* pri) {
+  const int32_t shift = tile16 ? 4 : 3, edge = tile16 ? 0x200 : 0x100;
+  const int32_t py = line & 0x3FF;
+  uint32_t rowBase = (uint32_t(bg3sc >> 2) << 10) + uint32_t(((py >> shift) & 31) * 32);
+  if ((bg3sc & 2) && (py & edge)) rowBase += (bg3sc & 1) ? 2048 : 1024;
+  const int32_t ty = py & ((1 << shift) - 1);
+  int32_t key = -1;
+  uint8_t b0 = 0, b1 = 0, pal = 0, p = 0;
+  bool hf = false, none = true;
+  for (int32_t x = 0; x < width; x++) {
+    const int32_t i = x - margin;
+    const int32_t col = mirror && (i < 0 || i >= kCols) ? 255 - (i & 255) : i;
+    const int32_t px = col & 0x3FF;
+    if ((px >> 3) != key) {
+      key = px >> 3;
+      uint32_t address = rowBase + uint32_t((px >> shift) & 31);
+      if ((bg3sc & 1) && (px & edge)) address += 1024;
+      address &= 0xFFFF;
+      none = address < 0x7C00 || address > 0x7FFF;
+      if (!none) {
+        const uint32_t at = 2 * (address - 0x7C00);
+        const uint16_t word = uint16_t(ctx->fxLayerMap[at] | ctx->fxLayerMap[at + 1] << 8);
+        hf = word & 0x4000;
+        const bool vf = word & 0x8000;
+        int32_t tile = word & 0x3FF;
+        if (tile16) tile += (((ty >= 8) != vf) ? 16 : 0) + ((((px & 15) >= 8) != hf) ? 1 : 0);
+        const int32_t cy = vf ? 7 - (ty & 7) : ty & 7;
+        const int32_t off = tile * 16 + cy * 2;
+        none = off + 1 >= int32_t(sizeof ctx->fxLayerTiles);
+        if (!none) {
+          b0 = ctx->fxLayerTiles[off], b1 = ctx->fxLayerTiles[off + 1];
+          pal = uint8_t((word >> 10) & 7), p = uint8_t((word >> 13) & 1);
+        }
+      }
+    }
+    if (none) {
+      q[x] = pri[x] = 0;
+      continue;
+    }
+    const int32_t bit = hf ? (px & 7) : 7 - (px & 7);
+    const int32_t c = ((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1;
+    q[x] = c ? uint8_t(pal * 4 + c) : 0;
+    pri[x] = c ? p : 0;
+  }
 }
 
 // TMW and TSW agree on every windowed layer of the mask.
@@ -154,8 +216,6 @@ bool EffectLine(const QvBfxLineRegs* r, const QvBfxWindowSel* s) {
   return true;
 }
 
-uint8_t Widen(int32_t v) { return uint8_t(v << 3 | v >> 2); }
-
 void Colour(const QvBattleContext* ctx, int32_t index, uint8_t c[3]) {
   const uint16_t word = uint16_t(ctx->palette[2 * index] | ctx->palette[2 * index + 1] << 8);
   c[0] = word & 31, c[1] = (word >> 5) & 31, c[2] = (word >> 10) & 31;
@@ -163,7 +223,7 @@ void Colour(const QvBattleContext* ctx, int32_t index, uint8_t c[3]) {
 
 // Each channel of c with the operand's: added or subtracted, maybe halved,
 // clamped to 0-31.
-void Maths(uint8_t c[3], const uint8_t op[3], bool subtract, bool halve) {
+[[gnu::always_inline]] inline void Maths(uint8_t c[3], const uint8_t op[3], bool subtract, bool halve) {
   for (int32_t ch = 0; ch < 3; ch++) {
     int32_t v = subtract ? c[ch] - op[ch] : c[ch] + op[ch];
     if (halve) v >>= 1;
@@ -277,11 +337,11 @@ int32_t QvBfxBg3Pixel(const QvBattleContext* ctx, int32_t x, int32_t y, uint8_t 
                       int32_t scrollY, int32_t tile16, int32_t* priority) {
   if (priority) *priority = 0;
   if (!ctx) return 0;
-  const int32_t size = tile16 ? 16 : 8;
+  const int32_t shift = tile16 ? 4 : 3;
   const int32_t px = (x + scrollX) & 0x3FF, py = (y + scrollY) & 0x3FF;
   const int32_t edge = tile16 ? 0x200 : 0x100;
   uint32_t address = uint32_t(bg3sc >> 2) << 10;
-  address += uint32_t(((py / size) & 31) * 32 + ((px / size) & 31));
+  address += uint32_t(((py >> shift) & 31) * 32 + ((px >> shift) & 31));
   if ((bg3sc & 1) && (px & edge)) address += 1024;
   if ((bg3sc & 2) && (py & edge)) address += (bg3sc & 1) ? 2048 : 1024;
   address &= 0xFFFF;
@@ -290,7 +350,7 @@ int32_t QvBfxBg3Pixel(const QvBattleContext* ctx, int32_t x, int32_t y, uint8_t 
   const uint16_t word = uint16_t(ctx->fxLayerMap[at] | ctx->fxLayerMap[at + 1] << 8);
   const bool hf = word & 0x4000, vf = word & 0x8000;
   int32_t tile = word & 0x3FF;
-  int32_t tx = px % size, ty = py % size;
+  int32_t tx = px & ((1 << shift) - 1), ty = py & ((1 << shift) - 1);
   if (tile16) {
     const bool right = (tx >= 8) != hf, lower = (ty >= 8) != vf;
     tile += (lower ? 16 : 0) + (right ? 1 : 0);
@@ -338,13 +398,16 @@ int32_t QvBfxMathDeferLayer(const QvBfxLineRegs* r, const QvBfxWindowSel* s) {
 }
 
 void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const QvBattleContext* ctx, int32_t margin,
-                     int32_t wide, int32_t line, const QvBfxLineRegs* r) {
-  if (!picture || !ids || !ctx || !r || width <= 0 || line < 0 || line >= kFrameLines) return;
+                     int32_t wide, int32_t line, const QvBfxLineRegs* regs) {
+  if (!picture || !ids || !ctx || !regs || width <= 0 || line < 0 || line >= kFrameLines) return;
+  // A copy: the pixel writes below cannot be taken to change it.
+  const QvBfxLineRegs lineRegs = *regs;
+  const QvBfxLineRegs* r = &lineRegs;
   const QvBfxWindowSel sel = QvBfxWindowSelOf(ctx);
   const QvBfxWindowSel* s = &sel;
   QvBfxPlanes* planes = wide ? nullptr : QvBfxPlanesGet();
   const bool half = r->cgadsub & 0x40, subtract = r->cgadsub & 0x80, addSub = r->cgwsel & 2;
-  const uint8_t* fix = r->fix;
+  const uint8_t fix[3] = {r->fix[0], r->fix[1], r->fix[2]};
 
   // 1. BG1/BG2 masked by their windows on the main screen.
   auto masked = [&](int32_t l) { return (r->tmw & (1 << l)) && Windowed(l, s); };
@@ -372,16 +435,51 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   uint8_t backdrop[3];
   Colour(ctx, 0, backdrop);
 
-  // 4. Wide columns with no BG3 of their own mirror the frame's.
-  bool mirror = false;
-  if (wide && (bg3Main || bg3Sub)) {
-    mirror = true;
-    for (int32_t x = 0; x < width && mirror; x++) {
-      const int32_t i = x - margin;
-      if (i >= 0 && i < kCols) continue;
-      if (QvBfxBg3PixelIndex(ctx, i, line, bg3sc, 0, 0, tile16)) mirror = false;
+  // 4. The line's BG3 pixels; wide columns with no BG3 of their own mirror
+  // the frame's.
+  static uint8_t bg3q[1024], bg3p[1024];
+  const bool bg3 = bg3Main || bg3Sub;
+  if (bg3) {
+    const int32_t w = width < 1024 ? width : 1024;
+    Bg3Row(ctx, line, bg3sc, tile16, w, margin, false, bg3q, bg3p);
+    if (wide) {
+      bool mirror = true;
+      for (int32_t x = 0; x < w && mirror; x++) {
+        const int32_t i = x - margin;
+        if ((i < 0 || i >= kCols) && bg3q[x]) mirror = false;
+      }
+      if (mirror) Bg3Row(ctx, line, bg3sc, tile16, w, margin, true, bg3q, bg3p);
     }
   }
+  // The windows of the line, column by column; the BG3 colours.
+  uint8_t inBg[2][kCols], inBg3[kCols], inColour[kCols];
+  if (maskedAll || maskedPartner) {
+    InsideRow(kBg1, s, r, inBg[0]);
+    InsideRow(kBg2, s, r, inBg[1]);
+  }
+  if ((r->tmw | r->tsw) & 4) InsideRow(kBg3, s, r, inBg3);
+  else memset(inBg3, 0, sizeof inBg3);
+  if (r->cgwsel & 0xF0) InsideRow(kColour, s, r, inColour);
+  else memset(inColour, 0, sizeof inColour);
+  uint8_t colours[32][3];
+  for (int32_t n = 0; n < 32; n++) Colour(ctx, n, colours[n]);
+  // By column: the colour window's clip to black and its prevention of the
+  // maths; by layer, whether it takes the maths.
+  uint8_t clipRow[kCols], preventRow[kCols];
+  const int32_t clipMode = (r->cgwsel >> 6) & 3, preventMode = (r->cgwsel >> 4) & 3;
+  for (int32_t x = 0; x < kCols; x++) {
+    const bool in = inColour[x];
+    clipRow[x] = clipMode == 3 || (clipMode == 2 && in) || (clipMode == 1 && !in);
+    preventRow[x] = preventMode == 3 || (preventMode == 2 && in) || (preventMode == 1 && !in);
+  }
+  bool layerMaths[6];
+  for (int32_t l = 0; l < 6; l++) layerMaths[l] = (r->cgadsub & (l == kBackdrop ? 0x20 : 1 << l)) != 0;
+  const bool bg3Masked = r->tmw & 4, bg3SubMasked = r->tsw & 4;
+  static constexpr uint8_t kLayerOfId[8] = {kBackdrop, kBg1, kBg2, kBg1, kBg3, kBg1, kBg2, kBg1};
+  static constexpr uint8_t kWiden[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
+                                         90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
+                                         181, 189, 198, 206, 214, 222, 231, 239, 247, 255};
+  if (width > 1024) width = 1024;
 
   uint8_t* row = picture + 3 * size_t(line) * size_t(width);
   const uint8_t* idRow = ids + size_t(line) * size_t(width);
@@ -392,12 +490,12 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
     const bool onFrame = i >= 0 && i < kCols;
     const size_t at = size_t(line) * kCols + size_t(onFrame ? i : 0);
     const uint8_t id = idRow[x];
-    int32_t k = (id & 1) ? kBg1 : (id & 2) ? kBg2 : (id & 4) ? kBg3 : kBackdrop;
+    int32_t k = kLayerOfId[id & 7];
     uint8_t* px = row + 3 * x;
     uint8_t c[3] = {uint8_t(px[0] >> 3), uint8_t(px[1] >> 3), uint8_t(px[2] >> 3)};
     uint8_t scene[3] = {c[0], c[1], c[2]};
     // a.
-    if (maskedPartner && !wide && (k == kBg1 || k == kBg2) && onFrame && Inside(maskedLayer, s, r, j)) {
+    if (maskedPartner && !wide && (k == kBg1 || k == kBg2) && onFrame && inBg[maskedLayer][j]) {
       const uint8_t* lp = layerPic[partner] + 4 * at;
       if (lp[3] & kQvBfxLayerDrew) {
         c[0] = lp[0] >> 3, c[1] = lp[1] >> 3, c[2] = lp[2] >> 3;
@@ -412,7 +510,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
     if (maskedAll && (k == kBg1 || k == kBg2)) {
       bool inAll = true;
       for (int32_t l : {kBg1, kBg2})
-        if ((tm12 & (1 << l)) && masked(l) && !Inside(l, s, r, j)) inAll = false;
+        if ((tm12 & (1 << l)) && masked(l) && !inBg[l][j]) inAll = false;
       if (inAll) {
         memcpy(c, backdrop, 3);
         k = kBackdrop;
@@ -422,12 +520,10 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
     // c.
     bool fetched = false, front = false, keep = false;
     uint8_t effect[3] = {0, 0, 0};
-    const int32_t col = mirror && !onFrame ? 255 - (i & 255) : i;
-    if ((k == kBackdrop || mode1) && bg3Main && (!(r->tmw & 4) || !Inside(kBg3, s, r, j))) {
-      int32_t p = 0;
-      const int32_t q = QvBfxBg3Pixel(ctx, col, line, bg3sc, 0, 0, tile16, &p);
+    if ((k == kBackdrop || mode1) && bg3Main && (!bg3Masked || !inBg3[j])) {
+      const int32_t q = bg3q[x], p = bg3p[x];
       if (q && (k == kBackdrop || p)) {
-        Colour(ctx, q, c);
+        memcpy(c, colours[q], 3);
         k = kBg3;
         fetched = true;
         if (mode1 && p) {
@@ -440,15 +536,9 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
       }
     }
     // d.
-    const bool inColour = Inside(kColour, s, r, j);
-    const int32_t clip = (r->cgwsel >> 6) & 3;
-    if (clip == 3 || (clip == 2 && inColour) || (clip == 1 && !inColour)) c[0] = c[1] = c[2] = 0;
-    const int32_t prevent = (r->cgwsel >> 4) & 3;
-    const uint8_t layerBit = k == kBackdrop ? 0x20 : uint8_t(1 << k);
-    const bool maths = (r->cgadsub & layerBit) &&
-                       !(prevent == 3 || (prevent == 2 && inColour) || (prevent == 1 && !inColour));
+    if (clipRow[j]) c[0] = c[1] = c[2] = 0;
+    const bool maths = layerMaths[k] && !preventRow[j];
     if (maths) {
-      const uint32_t flags = QvBfxFlagWord(c, subtract, half, fix);
       bool plain = true;
       if (fetched) {
         const bool sceneBackdrop = (id & 3) == 0;
@@ -463,7 +553,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
           else if (caseObj) mode = kQvBfxModeObjSub;
           if (mode >= 0) {
             planes->mode[at] = uint8_t(mode);
-            planes->flags[at] = flags;
+            planes->flags[at] = QvBfxFlagWord(c, subtract, half, fix);
             plain = false;
           }
         } else if (front && wide && (caseSame || caseLayer)) {
@@ -483,10 +573,10 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
       if (plain) {
         bool fixStood = true;
         uint8_t op[3] = {fix[0], fix[1], fix[2]};
-        if (addSub && bg3Sub && (!(r->tsw & 4) || !Inside(kBg3, s, r, j))) {
-          const int32_t q = QvBfxBg3PixelIndex(ctx, col, line, bg3sc, 0, 0, tile16);
+        if (addSub && bg3Sub && (!bg3SubMasked || !inBg3[j])) {
+          const int32_t q = bg3q[x];
           if (q) {
-            Colour(ctx, q, op);
+            memcpy(op, colours[q], 3);
             fixStood = false;
           }
         }
@@ -508,7 +598,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
         planes->flags[at] = QvBfxFlagWord(effect, subtract, half && (mode == kQvBfxModeEffectObj || !addSub), fix);
       }
     }
-    px[0] = Widen(c[0]), px[1] = Widen(c[1]), px[2] = Widen(c[2]);
+    px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
   }
 }
 
