@@ -93,8 +93,7 @@ const uint8_t* QvBfxScrollBase(const QvWram* w) {
 }
 
 void QvBfxHdmaLines(const QvWram* w, int32_t n, int16_t (*offsets)[4], uint8_t* kinds) {
-  if (!w || !offsets || n <= 0) return;
-  if (n > kMaxLines) n = kMaxLines;
+  if (!w || !offsets || n <= 0 || n > kMaxLines) return;
   uint16_t base[4];
   const uint8_t* held = QvBfxScrollBase(w);
   for (uint32_t k = 0; k < 4; k++)
@@ -129,8 +128,7 @@ void QvBfxHdmaLines(const QvWram* w, int32_t n, int16_t (*offsets)[4], uint8_t* 
 }
 
 int32_t QvBfxPixelIndexSetup(const QvWram* w, int32_t n, uint8_t* sizes, int16_t* rows) {
-  if (!sizes || !rows || n <= 0) return 0;
-  if (n > kMaxLines) n = kMaxLines;
+  if (!sizes || !rows || n <= 0 || n > kMaxLines) return 0;
   for (int32_t line = 0; line < n; line++) {
     sizes[line] = 1;
     rows[line] = int16_t(line);

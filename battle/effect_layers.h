@@ -16,13 +16,14 @@ void QvBfxLineStateSwap(QvBattleContext* ctx, int32_t swapIn);
 // little-endian words), or null.
 const uint8_t* QvBfxScrollBase(const QvWram* w);
 
-// The BG1 and BG2 scroll channels ($C894, $C8C1) over n lines (at most 256):
+// The BG1 and BG2 scroll channels ($C894, $C8C1) over n lines (1-256, else
+// nothing is written):
 // per line BG1 x, BG1 y, BG2 x, BG2 y against the base scroll, wrapped to
 // -512..511, and a flag byte (bit 0 BG1 reads the BG1 line table, bit 1 BG2
 // the BG2 one; kinds may be null).
 void QvBfxHdmaLines(const QvWram* w, int32_t n, int16_t (*offsets)[4], uint8_t* kinds);
 
-// The mosaic channel ($C975) over n lines (at most 256): per line the block
+// The mosaic channel ($C975) over n lines (1-256, else nothing): per line the block
 // size (1 none, 2-16) and the row whose pixels it repeats. The number of
 // mosaic lines (0 without a work RAM).
 int32_t QvBfxPixelIndexSetup(const QvWram* w, int32_t n, uint8_t* sizes, int16_t* rows);

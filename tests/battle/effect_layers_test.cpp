@@ -39,6 +39,26 @@ TEST(HdmaLines, RepeatingEntryReadsEveryLinePlainEntryOnce) {
   }
 }
 
+// More lines than a frame has leave the outputs alone.
+TEST(HdmaLines, MoreThan256LinesWriteNothing) {
+  QvLineEffectRig r;
+  r.Table(0xC894, {{0x7F, 0xBC89}, {0x7F, 0xBC89}, {0x7F, 0xBC89}});
+  Word(r, 0xBC89, 9);
+  static int16_t offsets[300][4];
+  static uint8_t kinds[300];
+  memset(offsets, 0x55, sizeof offsets);
+  QvBfxHdmaLines(r.w.get(), 257, offsets, kinds);
+  EXPECT_EQ(offsets[0][0], 0x5555);
+  QvBfxHdmaLines(r.w.get(), 256, offsets, kinds);
+  EXPECT_EQ(offsets[255][0], 9);
+  EXPECT_EQ(offsets[256][0], 0x5555);
+  uint8_t sizes[300];
+  int16_t rows[300];
+  sizes[0] = 0;
+  EXPECT_EQ(QvBfxPixelIndexSetup(r.w.get(), 257, sizes, rows), 0);
+  EXPECT_EQ(sizes[0], 0);
+}
+
 // Offsets are taken against the base scroll and wrapped to -512..511; y
 // keeps two bits of its high byte.
 TEST(HdmaLines, OffsetsWrapAgainstTheBaseScroll) {

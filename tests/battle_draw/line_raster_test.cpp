@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "battle_draw/effect_layer.h"
 #include "support/line_effect_rig.h"
@@ -197,6 +200,31 @@ TEST(LinesRaster, WidePassKeepsTheFramePassState) {
   const uint8_t three[3] = {3, 3, 3};
   EXPECT_EQ(0, memcmp(QvBfxFixKept(), three, 3));
   EXPECT_EQ(0, memcmp(&p->lines[7], &entry, sizeof entry));
+}
+
+// QV_BATTLE_FXLINES names a context frame; each line of that frame's pass
+// prints its registers.
+TEST(LinesRaster, TheTraceSwitchPrintsEveryLineOfTheNamedFrame) {
+  QvLineEffectRig r;
+  r.Frame(0x13, 0x02, 0, 0, 0x00, 0x20, 0xE3);
+  r.ctx->frame = 12;
+  setenv("QV_BATTLE_FXLINES", "12", 1);
+  QvBfxLinesTestReset();
+  testing::internal::CaptureStdout();
+  QvBfxLinesRaster(r.frame.data(), 256, 224, r.ids.data(), r.w.get(), r.ctx.get());
+  r.ctx->frame = 13;
+  QvBfxLinesRaster(r.frame.data(), 256, 224, r.ids.data(), r.w.get(), r.ctx.get());
+  fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  unsetenv("QV_BATTLE_FXLINES");
+  QvBfxLinesTestReset();
+  size_t lines = 0;
+  for (char ch : out) lines += ch == '\n';
+  EXPECT_EQ(lines, 224u);
+  EXPECT_NE(out.find("fxline f12 line   1 TM=13 TS=02 TMW=00 TSW=00 CGWSEL=00 CGADSUB=20 fix=(3,3,3) W1=0..0 W2=0..0 "
+                     "BG3SC=00 bg3=(0,0) mode=00 sel=00/00/00 log=00/00\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("line 224 "), std::string::npos);
 }
 
 TEST(WindowTest, CombinesTheTwoWindowsByTheLogic) {
