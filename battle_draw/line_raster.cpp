@@ -481,8 +481,13 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
                                          181, 189, 198, 206, 214, 222, 231, 239, 247, 255};
   if (width > 1024) width = 1024;
 
-  uint8_t* row = picture + 3 * size_t(line) * size_t(width);
-  const uint8_t* idRow = ids + size_t(line) * size_t(width);
+  // The planes are written through their own pointers, none of which
+  // overlaps another or the tables of this line.
+  uint8_t* __restrict row = picture + 3 * size_t(line) * size_t(width);
+  const uint8_t* __restrict idRow = ids + size_t(line) * size_t(width);
+  uint8_t* __restrict modes = planes ? planes->mode : nullptr;
+  uint32_t* __restrict flagWords = planes ? planes->flags : nullptr;
+  uint8_t* __restrict cover = planes ? planes->cover + size_t(line) * 256 : nullptr;
   const uint8_t* layerPic[2] = {QvBfxFrameBuffer(1), QvBfxFrameBuffer(2)};
   for (int32_t x = 0; x < width; x++) {
     const int32_t i = x - margin;
@@ -504,7 +509,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
         memcpy(c, backdrop, 3);
         k = kBackdrop;
       }
-      if (planes) planes->cover[size_t(line) * 256 + size_t(i)] = 1;
+      if (cover) cover[i] = 1;
     }
     // b.
     if (maskedAll && (k == kBg1 || k == kBg2)) {
@@ -514,7 +519,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
       if (inAll) {
         memcpy(c, backdrop, 3);
         k = kBackdrop;
-        if (planes && onFrame) planes->cover[size_t(line) * 256 + size_t(i)] = 1;
+        if (cover && onFrame) cover[i] = 1;
       }
     }
     // c.
@@ -528,7 +533,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
         fetched = true;
         if (mode1 && p) {
           front = true;
-          if (planes && onFrame) planes->mode[at] = kQvBfxModeFront;
+          if (modes && onFrame) modes[at] = kQvBfxModeFront;
         } else if (!mode1 && p && !wide) {
           keep = true;
           memcpy(effect, c, 3);
@@ -546,14 +551,14 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
           Maths(c, op, subtract, halve);
           plain = false;
         };
-        if (front && planes && onFrame) {
+        if (front && modes && onFrame) {
           int32_t mode = -1;
           if (caseLayer) mode = extra ? 3 + extra : 3;
           else if (caseSame) mode = kQvBfxModeSameSub;
           else if (caseObj) mode = kQvBfxModeObjSub;
           if (mode >= 0) {
-            planes->mode[at] = uint8_t(mode);
-            planes->flags[at] = QvBfxFlagWord(c, subtract, half, fix);
+            modes[at] = uint8_t(mode);
+            flagWords[at] = QvBfxFlagWord(c, subtract, half, fix);
             plain = false;
           }
         } else if (front && wide && (caseSame || caseLayer)) {
@@ -584,7 +589,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
       }
     }
     // g.
-    if (keep && planes && onFrame) {
+    if (keep && modes && onFrame) {
       int32_t mode = kQvBfxModeEffect;
       bool write = true;
       if (maths && addSub && subLayers) {
@@ -594,8 +599,8 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
         mode = kQvBfxModeEffectFix;
       }
       if (write) {
-        planes->mode[at] = uint8_t(mode);
-        planes->flags[at] = QvBfxFlagWord(effect, subtract, half && (mode == kQvBfxModeEffectObj || !addSub), fix);
+        modes[at] = uint8_t(mode);
+        flagWords[at] = QvBfxFlagWord(effect, subtract, half && (mode == kQvBfxModeEffectObj || !addSub), fix);
       }
     }
     px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
