@@ -227,6 +227,27 @@ TEST(LinesRaster, TheTraceSwitchPrintsEveryLineOfTheNamedFrame) {
   EXPECT_NE(out.find("line 224 "), std::string::npos);
 }
 
+// A wide line whose BG3 has nothing outside the frame's columns shows the
+// frame's BG3 mirrored there.
+TEST(LinesRaster, WideColumnsWithoutBg3MirrorTheFrames) {
+  QvLineEffectRig r;
+  r.Channel(0, {{0x70, kBgData}, {0x70, kBgData}});
+  r.Bytes(kBgData, {0, 0, 0x7D, 0});  // two screens across: the second lies past the copy
+  r.Frame(0x04, 0, 0, 0, 0x00, 0x00, 0);
+  r.Bg3SolidTile(1, 1);
+  r.Bg3Cell(26, 0, 0x0001);  // columns 208-215 of lines 0-7
+  r.Colour(1, 0x03E0);
+  constexpr int32_t kWidth = 544, kMargin = 144;
+  std::vector<uint8_t> canvas(size_t(kWidth) * 224 * 3, 0), ids(size_t(kWidth) * 224, 0);
+  QvBfxLinesRasterAlt(canvas.data(), kWidth, 224, ids.data(), r.w.get(), r.ctx.get(), kMargin);
+  auto green = [&](int32_t i, int32_t y) { return canvas[3 * (size_t(y) * kWidth + size_t(i + kMargin)) + 1]; };
+  EXPECT_EQ(green(210, 3), 255);  // the frame's own
+  EXPECT_EQ(green(300, 3), 255);  // 255 - 300 % 256 = 211
+  EXPECT_EQ(green(-45, 3), 0);    // 255 - (-45 & 255) = 44
+  EXPECT_EQ(green(290, 3), 0);    // 221
+  EXPECT_EQ(green(300, 10), 0);   // another tile row
+}
+
 TEST(WindowTest, CombinesTheTwoWindowsByTheLogic) {
   struct Case {
     int32_t e1, i1, e2, i2, logic, x, want;
