@@ -95,9 +95,6 @@ TEST(ScrollBase, HeldOnlyForTheImageThatKeptIt) {
   int16_t offsets[1][4];
   QvBfxHdmaLines(r.w.get(), 1, offsets, nullptr);
   EXPECT_EQ(offsets[0][0], 0);
-  // The record goes to an image that outlives the test.
-  static QvWram lasting;
-  QvBfxScrollBaseKeep(&lasting);
 }
 
 // $30 has no layer bits: no mosaic; $31 blocks of 4 on BG1.

@@ -15,6 +15,10 @@ QvLineEffectRig::QvLineEffectRig()
   QvBfxLinesTestReset();
   QvBfxLayerTestReset();
   QvBfxLineCutReset();
+  // A base scroll held for an earlier test's image must not match this one's
+  // if it lands at the same address.
+  static QvWram lasting;
+  QvBfxScrollBaseKeep(&lasting);
 }
 
 QvLineEffectRig::~QvLineEffectRig() {
