@@ -116,6 +116,8 @@ int32_t QvBfxLineCutLine(int32_t k) { return k >= 0 && k < g_cuts.count ? g_cuts
 
 const uint8_t* QvBfxLineCutCopy(int32_t k) { return k >= 0 && k < g_cuts.count ? g_cuts.copies[k] : nullptr; }
 
+uint8_t* QvBfxLineCutImage(int32_t k) { return k >= 0 && k < g_cuts.count ? g_cuts.copies[k] : nullptr; }
+
 void QvBfxParityToggle(QvBattleContext* ctx) {
   QvWram* w = ctx->wram;
   if ((QvBattleRd8(w, 0x007C) & 1) || QvBattleRd8(w, 0xCA1E)) return;

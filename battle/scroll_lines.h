@@ -35,6 +35,8 @@ inline constexpr int32_t kQvBfxLineCutsMax = 4;
 int32_t QvBfxLineCutCount();
 int32_t QvBfxLineCutLine(int32_t k);
 const uint8_t* QvBfxLineCutCopy(int32_t k);
+// The same copy for the line-table swap, which writes into it.
+uint8_t* QvBfxLineCutImage(int32_t k);
 
 // The frame-parity bit ($CA21 with its mirror $00EC).
 void QvBfxParityToggle(QvBattleContext* ctx);

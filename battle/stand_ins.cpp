@@ -54,18 +54,6 @@
 #include "battle/ai_targets.h"
 #include "battle/idle_poses.h"
 
-// ---- effect layers ----
-QV_BATTLE_STAND_IN(QvBfxLineStateSwap);
-void QvBfxLineStateSwap(QvBattleContext* /*ctx*/, int32_t /*swapIn*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxLineStateSwap);
-}
-
-QV_BATTLE_STAND_IN(QvBfxScrollBase);
-const uint8_t* QvBfxScrollBase(const QvWram* /*w*/) {
-  QvBattleStandInSay(&qvStandIn_QvBfxScrollBase);
-  return nullptr;
-}
-
 // ---- animation-script ops: what they call ----
 // ---- death effects: what they call in families not built yet ----
 QV_BATTLE_STAND_IN(QvBfxEffectRunOrStart);

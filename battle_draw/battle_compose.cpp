@@ -11,7 +11,9 @@
 #include "battle/battle_context.h"
 #include "battle/battle_module.h"
 #include "battle_draw/battle_saved.h"
+#include "battle_draw/effect_layer.h"
 #include "battle_draw/hud_panel.h"
+#include "battle_draw/line_raster.h"
 #include "battle_draw/object_depth.h"
 #include "battle_draw/shadows_popups.h"
 #include "battle_draw/sprite_line_limit.h"
@@ -36,17 +38,8 @@ constexpr int32_t kCols = kQvBattleComposeColumns;
 constexpr size_t kRow = size_t(kCols) * 3;
 constexpr size_t kFrameBytes = size_t(kLines) * kRow;
 
-enum Fallback {
-  kSayLineMasks,
-  kSayLines,
-  kSayLayer,
-  kSayLayerObjects,
-  kSayCount
-};
-
 QvBattleComposed* g_planes = nullptr;
 QvBattleComposeHooks g_hooks{};
-uint8_t g_said[kSayCount];
 // The snapshot's copy of the context the drawing reads (too large for the stack).
 QvBattleContext* g_snap = nullptr;
 uint8_t g_coverage[kLines * kCols];
@@ -54,12 +47,6 @@ uint8_t g_coverage[kLines * kCols];
 QvEnvSwitch g_swNoFg{"QV_NOFG"};
 QvEnvSwitch g_swPrio{"QV_BATTLE_PRIOTRACE"};
 QvEnvSwitch g_swObjMath{"QV_BATTLE_OBJMATHTRACE"};
-
-void NotPorted(Fallback f, const char* what) {
-  if (g_said[f]) return;
-  g_said[f] = 1;
-  QvNote("[compose] NOT PORTED: %s\n", what);
-}
 
 // Row r of the scroll table serves picture line min(r + N, 223).
 const int16_t* ScrollRow(const QvBattleComposeRun* run, int32_t line) {
@@ -126,7 +113,7 @@ struct WideSampler {
 
 // Step 6: the battle's own canvas of W columns, in picture lines.
 void WideCanvas(const QvBattleComposeRun* run, const QvFieldScene* fs, QvBattleComposed* c, int32_t width,
-                int32_t flashLevel, int32_t flashScale) {
+                int32_t flashLevel, int32_t flashScale, const QvWram* w) {
   WideSampler ws{};
   ws.fs = fs;
   QvWideScrollBounds(fs, width, &ws.left, &ws.right);
@@ -190,14 +177,21 @@ void WideCanvas(const QvBattleComposeRun* run, const QvFieldScene* fs, QvBattleC
       }
     }
   }
+  if (!run->transitionOnly && c->effectLinesRan)
+    QvBfxLinesRasterAlt(c->canvas, width, kLines, c->canvasIds, w, run->ctx, m);
   if (!run->transitionOnly) QvBattleFlash(c->canvas, width, kLines, flashLevel, flashScale);
   memcpy(c->canvasSnap, c->canvas, size_t(width) * kLines * 3);
 }
 
 // Whether a covered battle pixel keeps its colour: inside the field's BG
-// window (on the picture's line), or where the field's colour maths blended it.
-bool Protected(int32_t x, int32_t y, size_t at) {
+// window (on the picture's line), where the line effects uncovered the
+// masked layer, or where the field's colour maths blended it.
+bool Protected(int32_t x, int32_t y, size_t at, bool effectLines) {
   if (QvRenderWindowInside(x, y)) return true;
+  if (effectLines) {
+    const QvBfxPlanes* fx = QvBfxPlanesGet();
+    if (fx && fx->cover[at]) return true;
+  }
   const QvSpritePlanes* sp = QvRenderSpritePlanes();
   return sp && sp->on && sp->width == kCols && sp->blended[at];
 }
@@ -232,7 +226,7 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
           continue;
         }
         c->covered++;
-        if (!Protected(j, i + n, at)) restore(at);
+        if (!Protected(j, i + n, at, c->effectLinesRan)) restore(at);
       }
   }
   QvScene* sc = fs->scene;
@@ -251,7 +245,7 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
         if (pri >= 2) continue;  // 0xFF: no object
         const size_t pos = ScenePos(run, fs, n, camY, j, i);
         const bool coveredHere = levels ? subp[pos] > pri : (mainPlane[pos] & 3) != 0;  // BG1 or BG2
-        if (!coveredHere || Protected(j, i + n, at)) continue;
+        if (!coveredHere || Protected(j, i + n, at, c->effectLinesRan)) continue;
         restore(at);
         c->objectPlane[at] = 0xFF;
       }
@@ -295,7 +289,6 @@ QvBattleComposed* QvBattleComposedGet() {
 
 void QvBattleComposeHooksSet(const QvBattleComposeHooks* hooks) {
   g_hooks = hooks ? *hooks : QvBattleComposeHooks{};
-  memset(g_said, 0, sizeof g_said);
 }
 
 void QvBattleFlash(uint8_t* frame, int32_t width, int32_t lines, int32_t level, int32_t scale) {
@@ -384,9 +377,8 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
         }
       }
       if (g_hooks.linesRaster) g_hooks.linesRaster(g_hooks.user, frame, kCols, kLines, c->mainIds, s, ctx);
-      else NotPorted(kSayLines, "the battle's line effects (the frame without them)");
-      // Only the effect layer reads the effect-line picture.
-      if (g_hooks.layerComposite) memcpy(c->effectLines, frame, kFrameBytes);
+      else QvBfxLinesRaster(frame, kCols, kLines, c->mainIds, s, ctx);
+      memcpy(c->effectLines, frame, kFrameBytes);
       c->effectLinesRan = 1;
     }
   }
@@ -399,7 +391,7 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
   const int32_t width = active ? run->frameWidth : kCols;
   c->canvasWidth = c->canvasMargin = 0;
   memset(c->lineBorrowed, 0, sizeof c->lineBorrowed);
-  if (width > kCols && width <= kQvBattleCanvasMaxWidth && scene) WideCanvas(run, fs, c, width, flashLevel, flashScale);
+  if (width > kCols && width <= kQvBattleCanvasMaxWidth && scene) WideCanvas(run, fs, c, width, flashLevel, flashScale, s);
 
   // 7. The plot planes: every battle sprite records its priority and mask code.
   memset(c->objectPlane, 0xFF, sizeof c->objectPlane);
@@ -480,15 +472,16 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
   plot->priorityMap = nullptr;
   plot->priority = -1;
   QvRenderSpriteLineModeSet(0);
+  QvBfxMaskSet(c->objectPlane);
 
   // 19. The effect layer.
   if (c->effectLinesRan) {
     if (g_hooks.layerComposite)
       g_hooks.layerComposite(g_hooks.user, frame, kCols, kLines, c->effectLines, c->mainIds, c->maskPlane);
-    else NotPorted(kSayLayer, "the battle's effect layer (none drawn)");
-    int64_t changed = 0;
-    if (g_hooks.objectsDraw) changed = g_hooks.objectsDraw(g_hooks.user, frame, kCols, kLines, c->maskPlane, ctx);
-    else NotPorted(kSayLayerObjects, "the effect layer's objects (none drawn)");
+    else QvBfxLayerComposite(frame, kCols, kLines, c->effectLines, c->mainIds, c->maskPlane);
+    const int64_t changed = g_hooks.objectsDraw
+                                ? g_hooks.objectsDraw(g_hooks.user, frame, kCols, kLines, c->maskPlane, ctx)
+                                : QvBfxObjectsDraw(frame, kCols, kLines, c->maskPlane, ctx);
     if (changed > 0 && QvEnvOn(&g_swObjMath)) QvNote("battleobjmath f%d %ld px\n", ctx ? ctx->frame : 0, long(changed));
   }
 

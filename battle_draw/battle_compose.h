@@ -65,8 +65,7 @@ struct QvBattleComposed {
 QvBattleComposed* QvBattleComposedGet();
 
 // Families the composition calls that are built elsewhere, and the drawing
-// a test puts in place of the built one. A null slot takes the built routine
-// or the fallback beside it, noted "NOT PORTED" once.
+// a test puts in place of the built one. A null slot takes the built routine.
 struct QvBattleComposeHooks {
   void* user;
   // The battle's objects in depth order (null: QvBattleDrawObjects).
@@ -76,10 +75,11 @@ struct QvBattleComposeHooks {
   void (*drawClouds)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
   void (*drawBracket)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
   void (*drawHands)(void* user, uint8_t* frame, const QvWram* w, const QvBattleContext* ctx);
-  // The line effects over the frame, with the BG1 ids (fallback: none).
+  // The line effects over the frame, with the BG1 ids (null: QvBfxLinesRaster).
   void (*linesRaster)(void* user, uint8_t* frame, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
                       QvBattleContext* ctx);
-  // The effect layer over the frame, then its objects (fallback: none).
+  // The effect layer over the frame, then its objects (null: QvBfxLayerComposite,
+  // QvBfxObjectsDraw).
   void (*layerComposite)(void* user, uint8_t* frame, int32_t width, int32_t lines, const uint8_t* linesPicture,
                          const uint8_t* ids, const uint8_t* maskPlane);
   int64_t (*objectsDraw)(void* user, uint8_t* frame, int32_t width, int32_t lines, const uint8_t* maskPlane,
@@ -87,7 +87,7 @@ struct QvBattleComposeHooks {
   // The message window inside its lowered band (null: QvBattleDrawMsgBox).
   void (*drawMsgBox)(void* user, uint8_t* frame, QvBattleContext* ctx, const void* arg, const uint8_t* rom);
 };
-// Copies the slots (null clears them) and lets each fallback speak again.
+// Copies the slots (null clears them).
 void QvBattleComposeHooksSet(const QvBattleComposeHooks* hooks);
 
 // The white flash: each channel c becomes c + (255 - c) x level x 28 /

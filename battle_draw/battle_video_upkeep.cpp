@@ -6,10 +6,13 @@
 #include "base/env_switch.h"
 #include "battle/battle_context.h"
 #include "battle/battle_wram.h"
+#include "battle/bg_swap_queue.h"
 #include "oracle/timing_rules.h"
 #include "render/scene.h"
 #include "render/tile_anim_step.h"
+#include "render/scene_map_edits.h"
 #include "render/tile_service.h"
+#include "render/vram_image.h"
 
 namespace {
 
@@ -38,6 +41,34 @@ int Tiles(const QvBattleUpkeepFrame* f) {
   return changed;
 }
 
+// The background chunks an effect's swap queued, oldest first, into the
+// field's video memory; the scene re-reads what they cover.
+int Chunks(QvScene* scene) {
+  int changed = 0;
+  uint32_t address = 0;
+  const uint8_t* data = nullptr;
+  int32_t bytes = 0;
+  QvVramImage* vram = QvVramImageGet();
+  uint8_t* mapMarks = QvRenderMapMarks();
+  while (QvBfxBgChunkPop(&address, &data, &bytes)) {
+    if (!data || bytes <= 0) continue;
+    const int32_t words = bytes / 2;
+    for (int32_t i = 0; i < words; i++) {
+      const uint32_t at = (address + uint32_t(i)) & 0x7FFF;
+      if (vram) vram->words[at] = uint16_t(data[2 * i] | data[2 * i + 1] << 8);
+      if (mapMarks && at >= kQvVramMapMarkFirst && at < kQvVramMapMarkFirst + kQvVramMapMarkCount)
+        mapMarks[at - kQvVramMapMarkFirst] = 1;
+    }
+    QvRenderTileMark(address & 0x7FFF, words, 1);
+    if ((address & 0x7FFF) < 0x6000) {
+      if (scene) changed |= QvSceneTilesFromVram(scene, int32_t(address & 0x7FFF), data, bytes);
+    } else {
+      changed = 1;
+    }
+  }
+  return changed;
+}
+
 // The battle's window select, colour maths and layers, limited to BG1, BG2
 // and OBJ (BG3 too while $BC87 is below $7C).
 int ScreenRegs(QvScene* scene, const QvWram* w) {
@@ -53,6 +84,7 @@ int QvBattleHostTileAnim(const QvBattleUpkeepFrame* f) {
   // The colour copy is taken by the battle's vertical blank: before the
   // first battle frame it holds nothing yet, and the field keeps its own.
   int changed = f->scene && f->ctx->frame >= 1 ? Palette(f->scene, f->ctx) : 0;
+  changed |= Chunks(f->scene);
   if (!QvEnvOn(&g_swNoAnim)) changed |= Tiles(f);
   if (f->ctx->frame >= 1 && f->scene) changed |= ScreenRegs(f->scene, f->wram);
   return changed ? 1 : 0;

@@ -7,9 +7,11 @@
 #include "base/env_switch.h"
 #include "base/note.h"
 #include "battle/battle_module.h"
+#include "battle/effect_layers.h"
 #include "battle_draw/battle_compose.h"
 #include "battle_draw/battle_video_upkeep.h"
 #include "battle_draw/hud_panel.h"
+#include "battle_draw/line_raster.h"
 #include "field/dialogue_window.h"
 #include "field/field_state.h"
 #include "field/host_field.h"
@@ -281,6 +283,7 @@ static void BattleCompose(QvRun* run, QvFrameLoop* loop, QvFieldScene* fs, uint8
   in.lineScroll = p ? p->lineOffsets : nullptr;
   in.lineClass = p ? p->lineKinds : nullptr;
   in.ctx = &run->battle.context;
+  QvBfxBandLinesSet(p ? p->bandLines : nullptr);
   QvBattleHostCompose(&in, fs, frame, width, lines);
   if (!in.battleActive) return;
   BattleHudPanel(run, fs, frame);
@@ -309,6 +312,15 @@ static int BattleTileService(void*, QvScene* scene, uint32_t frame) {
   QvWram* w = ctx->wram ? ctx->wram : QvFieldWram(run->field);
   const QvBattleUpkeepFrame u{scene, w, ctx, frame};
   return QvBattleHostTileAnim(&u);
+}
+
+// The battle's two scroll channels by line, for the picture's line offsets.
+static void BattleHdmaLines(void*, const QvWram* w, int32_t lines, int16_t (*offsets)[4], uint8_t* kinds) {
+  QvBfxHdmaLines(w, lines, offsets, kinds);
+}
+
+static void BattleLineStateSwap(void*, int flag) {
+  if (g_ctx.run) QvBfxLineStateSwap(&g_ctx.run->battle.context, flag);
 }
 
 // The picture's frame goes here, not to the window: the finish presents it.
@@ -460,11 +472,13 @@ int QvRunFieldPicture(QvRun* run, QvFrameLoop* loop) {
   // drawn (and its video kept up) through the driver's own slots for this
   // compose only.
   const QvBattleFrameHooks saved = *QvBattleFrameHooksGet();
-  const bool borrow = f.battle && (!saved.compose || !saved.tileService);
+  const bool borrow = f.battle && (!saved.compose || !saved.tileService || !saved.hdmaLines || !saved.lineStateSwap);
   if (borrow) {
     QvBattleFrameHooks h = saved;  // the other slots keep their user
     if (!h.compose) h.compose = BattleOverField;
     if (!h.tileService) h.tileService = BattleTileService;
+    if (!h.hdmaLines) h.hdmaLines = BattleHdmaLines;
+    if (!h.lineStateSwap) h.lineStateSwap = BattleLineStateSwap;
     QvBattleFrameHooksSet(&h);
   }
   const int made = QvFieldPictureCompose(g_picture, &f);

@@ -324,6 +324,39 @@ TEST_F(BattleCompose, EmptySlotsSayNotPortedOnceEach) {
   EXPECT_EQ(memcmp(frame.data(), picture.data(), frame.size()), 0);
 }
 
+// With no line-effect slots the built line effects and effect layer run: a
+// frame whose effect adds white to every layer turns the picture white, and
+// nothing says it is missing.
+TEST_F(BattleCompose, EmptyLineSlotsRunTheBuiltLineEffects) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  QvTestScenePtr scene(QvTestSceneMake(d));
+  ASSERT_TRUE(scene);
+  free(QvSceneBakeMain(scene.get(), nullptr, nullptr, nullptr));
+  fs.scene = scene.get();
+  auto table = [&](uint16_t at, uint16_t data) {
+    for (uint16_t e = 0; e < 2; e++) {
+      QvWramWrite8(wram, 0x7E0000u + at + 3u * e, 0x70);
+      QvWramWrite16(wram, 0x7E0000u + at + 3u * e + 1, data);
+    }
+  };
+  table(0xC91B, 0xBE8D);
+  table(0xC948, 0xBE95);
+  QvWramWrite8(wram, 0x7EBE8D, 0x13);  // TM
+  QvWramWrite8(wram, 0x7EBE96, 0x3F);  // CGADSUB: every layer
+  QvWramWrite8(wram, 0x7EBE97, 0xFF);  // COLDATA: white
+  ctx->colWinBase = 0xC9A2;
+  QvTestNotes notes;
+  QvBattleComposeHooks h{};
+  h.drawMsgBox = [](void*, uint8_t*, QvBattleContext*, const void*, const uint8_t*) {};
+  QvBattleComposeHooksSet(&h);
+  Compose();
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
+  const uint8_t white[3] = {255, 255, 255};
+  EXPECT_TRUE(Is(At(100, 100), white));
+  EXPECT_TRUE(Is(At(0, 223), white));
+  fs.scene = nullptr;
+}
+
 // Empty cloud and hand slots draw the built layers over the objects: an
 // enabled hand shows with its priority in the object plane.
 TEST_F(BattleCompose, EmptyCloudAndHandSlotsDrawTheBuiltLayers) {

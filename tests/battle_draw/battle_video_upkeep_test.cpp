@@ -8,11 +8,16 @@
 
 #include "battle/battle_context.h"
 #include "battle/battle_wram.h"
+#include "battle/bg_swap_queue.h"
+#include "battle/context_none.h"
 #include "field/tile_anim.h"
 #include "field/wram.h"
 #include "oracle/timing_rules.h"
 #include "render/scene.h"
 #include "render/tile_service.h"
+#include "render/vram_image.h"
+#include "support/battle_rom_fixture.h"
+#include "support/effect_stage_rom.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -155,6 +160,32 @@ TEST_F(BattleUpkeep, TheTraceNamesTheFirstFourBattleFrames) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("tileanim battle f500 tick 3 $0153=01 $7C=01 ifast=1\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("tick 4"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The chunks a background swap queued go into the video memory, oldest
+// first, and the queue is empty afterwards.
+TEST_F(BattleUpkeep, QueuedBackgroundChunksGoIntoTheVideoMemory) {
+  QvTestRom rom = QvTestRomMake();
+  QvTestBgSetFull(rom, 3);
+  QvTestBattleRomInstall image(rom);
+  QvBattleNoneValues(ctx.get());
+  ctx->wram = w.get();
+  QvBfxStateReset();
+  QvBattleWr8(w.get(), 0xCD45, 3);
+  QvBattleWr8(w.get(), 0xCD44, 1);
+  QvVramImage* vram = QvVramImageGet();
+  vram->words[0x2000] = vram->words[0x2200] = 0;
+  for (int32_t i = 0; i < 3; i++) QvBfxBgSwapQueue(ctx.get());  // two chunks queued
+  ctx->frame = 5;
+  QvBattleHostTileAnim(&f);
+  EXPECT_EQ(vram->words[0x2000], QvTestBgPatternByte(0, 0) | QvTestBgPatternByte(0, 1) << 8);
+  EXPECT_EQ(vram->words[0x2200], QvTestBgPatternByte(0, 1024) | QvTestBgPatternByte(0, 1025) << 8);
+  EXPECT_EQ(QvBfxBgChunkPop(nullptr, nullptr, nullptr), 0);
+  QvBfxStateReset();
 }
 
 }  // namespace
