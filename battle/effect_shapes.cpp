@@ -82,6 +82,17 @@ uint8_t QvBfxPerspective(QvWram* w, int32_t v, int32_t s) {
   return out;
 }
 
+// The model point at $0049-$004D turned by solid s's three angles, then
+// placed about its centre as corner k.
+static void TurnAndPlace(const uint8_t* rom, int32_t len, QvWram* w, uint32_t s, uint32_t k) {
+  Wr(w, 0x0049, Rd(w, 0xCAF6 + s));
+  Wr(w, 0x004B, Rd(w, 0xCAF8 + s));
+  Wr(w, 0x004D, Rd(w, 0xCAFA + s));
+  QvBfxRotate3(rom, len, w);
+  Wr(w, 0xCAEA + 4 * k + s, Rd(w, 0xCAD4 + s) + Rd(w, 0xCAFE));
+  Wr(w, 0xCAEC + 4 * k + s, Rd(w, 0xCAD6 + s) + Rd(w, 0xCB00));
+}
+
 void QvBfxSolidDraw(QvBattleContext* ctx, int32_t i, int32_t mode) {
   if (!ctx || !ctx->wram) return;
   int32_t len = 0;
@@ -93,12 +104,7 @@ void QvBfxSolidDraw(QvBattleContext* ctx, int32_t i, int32_t mode) {
     const int32_t at = kModels + ((Rd(w, 0x004F) + 4 * int32_t(k)) & 0xFF);
     ModelPoint(w, QvRomByte(rom, len, at), QvRomByte(rom, len, at + 1),
                uint8_t(QvRomByte(rom, len, at + 2) + Rd(w, 0x0051)));
-    Wr(w, 0x0049, Rd(w, 0xCAF6 + s));
-    Wr(w, 0x004B, Rd(w, 0xCAF8 + s));
-    Wr(w, 0x004D, Rd(w, 0xCAFA + s));
-    QvBfxRotate3(rom, len, w);
-    Wr(w, 0xCAEA + 4 * k + s, Rd(w, 0xCAD4 + s) + Rd(w, 0xCAFE));
-    Wr(w, 0xCAEC + 4 * k + s, Rd(w, 0xCAD6 + s) + Rd(w, 0xCB00));
+    TurnAndPlace(rom, len, w, s, k);
   }
   const uint32_t b = uint32_t(mode & 1);
   Wr(w, 0xCC64, b);
@@ -132,12 +138,7 @@ void QvBfxTriSpin(QvBattleContext* ctx, const uint8_t b[9]) {
   for (uint32_t k = 0; k < 3; k++) {
     const uint8_t a = Rd(w, 0xCAE4 + 2 * k + s), r = Rd(w, 0xCADA + 2 * k + s);
     ModelPoint(w, QvBfxSinHalf(rom, len, a, r), QvBfxSinHalf(rom, len, uint8_t(a + 64), r), Rd(w, 0xCAD8 + s));
-    Wr(w, 0x0049, Rd(w, 0xCAF6 + s));
-    Wr(w, 0x004B, Rd(w, 0xCAF8 + s));
-    Wr(w, 0x004D, Rd(w, 0xCAFA + s));
-    QvBfxRotate3(rom, len, w);
-    Wr(w, 0xCAEA + 4 * k + s, Rd(w, 0xCAD4 + s) + Rd(w, 0xCAFE));
-    Wr(w, 0xCAEC + 4 * k + s, Rd(w, 0xCAD6 + s) + Rd(w, 0xCB00));
+    TurnAndPlace(rom, len, w, s, k);
   }
 }
 
