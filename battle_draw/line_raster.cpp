@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kLines = kQvBfxPlaneLines;
 constexpr int32_t kCols = kQvBfxPlaneColumns;
 constexpr int32_t kFrameLines = 224;
 
