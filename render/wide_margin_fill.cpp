@@ -11,9 +11,8 @@ struct Cockpit {
 };
 
 struct Planet {
-  int32_t roomKept;
+  QvWidePlanetSetup setup;
   QvWideRoom room;
-  int32_t sceneAdjustments;
 };
 
 QvWideMarginHooks g_hooks{};
@@ -68,11 +67,53 @@ int32_t QvWideImageMarginPixel(QvPicState* state, int32_t code, int32_t* value, 
   return QvWideImageMarginAt(code, *value, y, h, v);
 }
 
+static int32_t ProfileRow(const QvWideRoom* room, int32_t column) {
+  for (int32_t row = 79; row >= 48; row--)
+    if (QvWideRoomPixel(room, 0, column, row, 0) > 0) return row;
+  return 48;
+}
+
+static QvWidePlanetSide SideOf(const QvWideRoom* room, int32_t column) {
+  QvWidePlanetSide side{};
+  side.profile = ProfileRow(room, column);
+  // The band ends where the column first changes from its row-48 pixel; a
+  // column that never changes up to its profile row has none.
+  const int32_t sky = QvWideRoomPixel(room, 0, column, 48, 0);
+  int32_t first = side.profile + 1;
+  for (int32_t row = 49; row <= side.profile; row++)
+    if (QvWideRoomPixel(room, 0, column, row, 0) != sky) {
+      first = row;
+      break;
+    }
+  side.band = side.profile - first + 1;
+  // Below the room's fifth cell row the glow continues in the bank's next
+  // tile row.
+  for (int32_t k = 0; k < 8; k++) {
+    const int32_t row = side.profile + k;
+    const int32_t px = row >= 80 ? QvWideRoomPixel(room, 0, column, row - 16, 0x82)
+                                 : QvWideRoomPixel(room, 0, column, row, 2);
+    if (px <= 0) break;
+    side.glow[side.glowCount++] = px;
+  }
+  return side;
+}
+
 void QvWideMode7Setup(int32_t steamMargins, int32_t sceneAdjustments) {
   g_planet = Planet{};
-  g_planet.roomKept = steamMargins && QvWideRoomGet(107, &g_planet.room);
-  g_planet.sceneAdjustments = sceneAdjustments;
+  QvWidePlanetSetup& s = g_planet.setup;
+  s.sceneAdjustments = sceneAdjustments;
+  s.left = -1, s.right = 256;
+  s.roomKept = steamMargins && QvWideRoomGet(107, &g_planet.room);
+  if (!s.roomKept) return;
+  const QvWideRoom* room = &g_planet.room;
+  const int32_t sideCells = (room->width - 16) / 2;
+  while (s.left - 1 > -16 * sideCells && ProfileRow(room, s.left - 1) <= 78) s.left--;
+  while (s.right + 1 < 16 * sideCells + 255 && ProfileRow(room, s.right + 1) <= 78) s.right++;
+  s.side[0] = SideOf(room, -1);
+  s.side[1] = SideOf(room, 256);
 }
+
+const QvWidePlanetSetup* QvWidePlanetSetupGet() { return &g_planet.setup; }
 
 int32_t QvWideMode7MarginPixel(QvPicState* state, int32_t code, int32_t* value, int32_t y, int32_t priority) {
   (void)state, (void)value, (void)y, (void)priority;

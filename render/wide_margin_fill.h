@@ -39,9 +39,25 @@ int32_t QvWideImageMarginPixel(QvPicState* state, int32_t code, int32_t* value, 
 // elsewhere; other codes, and columns inside the picture, give -1.
 int32_t QvWideImageMarginAt(int32_t code, int32_t layerX, int32_t layerRow, int32_t bg1H, int32_t bg1V);
 
-// The planet fill: keeps room 107 (with steam margins) and the scene
-// adjustments value for the pixels that follow.
+// The planet fill's set-up. A column's profile row is the largest row 48-79 at
+// which room 107's layer 0 has a pixel (48 when none): the planet's rim.
+struct QvWidePlanetSide {
+  int32_t profile;    // of the column beside the picture (-1 or 256)
+  int32_t band;       // rows of the rim's band above the profile row
+  int32_t glowCount;  // 0-8
+  int32_t glow[8];    // the rim's glow colours from the profile row down
+};
+struct QvWidePlanetSetup {
+  int32_t roomKept;  // steam margins on and room 107 present
+  int32_t sceneAdjustments;
+  int32_t left, right;      // the room's extent: the outermost columns whose profile row is 78 or less
+  QvWidePlanetSide side[2];  // 0 left, 1 right
+};
+
+// Keeps room 107 (with steam margins) and the scene adjustments value, and
+// measures the room's extent and the rim of either side.
 void QvWideMode7Setup(int32_t steamMargins, int32_t sceneAdjustments);
+const QvWidePlanetSetup* QvWidePlanetSetupGet();
 int32_t QvWideMode7MarginPixel(QvPicState* state, int32_t code, int32_t* value, int32_t y, int32_t priority);
 
 // Test-only: forgets the hooks, the selected image, the planet's set-up and

@@ -137,3 +137,63 @@ TEST_F(WideMarginFill, PlanetFillLeavesTheMarginsToTheUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Room 107, 18 x 6 cells (one cell beside the picture on either side). Layer
+// 0's cells beside the picture name tile rows 0 (cell row 3) and 1 (cell row
+// 4) of the bank in slot 1; the glow reads the bank in slot 3.
+std::vector<uint8_t> PlanetFile() {
+  std::vector<uint8_t> rim(65536, 0), glow(65536, 0);
+  auto at = [](int32_t tileRow, int32_t y, int32_t x) { return size_t((tileRow * 16 + y) * 256 + x); };
+  for (int32_t y = 0; y < 16; y++) {
+    rim[at(0, y, 15)] = 5;                      // column -1: sky 5 from row 48 ...
+    rim[at(1, y, 15)] = y < 2 ? 5 : y < 7 ? 9 : 0;  // ... the rim 66-70
+    rim[at(0, y, 0)] = rim[at(1, y, 0)] = 7;    // column 256: 7 down to row 79
+  }
+  rim[at(1, 11, 14)] = 1;  // column -2: profile 75
+  rim[at(1, 15, 13)] = 1;  // column -3: profile 79, the extent stops
+  rim[at(1, 14, 1)] = 1;   // column 257: profile 78
+  for (int32_t k = 0; k < 4; k++) glow[at(1, 6 + k, 15)] = uint8_t(20 + k);  // rows 70-73
+  glow[at(1, 15, 0)] = 30;                                                   // row 79
+  for (int32_t k = 0; k < 8; k++) glow[at(2, k, 0)] = uint8_t(31 + k);       // rows 80-87
+  QvTestWideFile f;
+  f.BankBytes(rim);
+  f.BankBytes(glow);
+  QvTestWideRoomRecord r;
+  r.number = 107, r.width = 18, r.height = 6;
+  r.cells.assign(size_t(5 * 18 * 6), 0);
+  r.cells[size_t(3 * 18 + 0)] = r.cells[size_t(3 * 18 + 17)] = 257;
+  r.cells[size_t(4 * 18 + 0)] = r.cells[size_t(4 * 18 + 17)] = 273;
+  r.banks = {{1, 0}, {3, 1}};
+  f.Room(r);
+  return f.Bytes();
+}
+
+TEST_F(WideMarginFill, PlanetSetupMeasuresTheRoomsExtentAndRims) {
+  path = QvTestWriteFile(dir.File("p.dat"), PlanetFile());
+  QvTestEnv file("QV_WIDE_DAT", path.c_str());
+  QvWideMode7Setup(1, 3);
+  const QvWidePlanetSetup* s = QvWidePlanetSetupGet();
+  ASSERT_EQ(s->roomKept, 1);
+  EXPECT_EQ(s->sceneAdjustments, 3);
+  EXPECT_EQ(s->left, -2);    // -3's rim reaches row 79
+  EXPECT_EQ(s->right, 268);  // 269 shares -3's tile column, whose rim reaches row 79
+  EXPECT_EQ(s->side[0].profile, 70);
+  EXPECT_EQ(s->side[0].band, 5);  // rows 66-70 differ from row 48
+  ASSERT_EQ(s->side[0].glowCount, 4);
+  for (int32_t k = 0; k < 4; k++) EXPECT_EQ(s->side[0].glow[k], 20 + k);
+  EXPECT_EQ(s->side[1].profile, 79);
+  EXPECT_EQ(s->side[1].band, 0);  // never changes
+  ASSERT_EQ(s->side[1].glowCount, 8);
+  EXPECT_EQ(s->side[1].glow[0], 30);
+  for (int32_t k = 1; k < 8; k++) EXPECT_EQ(s->side[1].glow[k], 30 + k);  // rows 80 on: the next tile row
+  // Without steam margins the room is not kept; the option still is.
+  QvWideMode7Setup(0, 1);
+  EXPECT_EQ(s->roomKept, 0);
+  EXPECT_EQ(s->sceneAdjustments, 1);
+  EXPECT_EQ(s->left, -1);
+  EXPECT_EQ(s->right, 256);
+}
+
+}  // namespace
