@@ -361,14 +361,17 @@ void LayerPictures(const QvBattleComposeRun* run, const QvFieldScene* fs, int32_
         const int32_t dx = layer == 1 ? row[0] : row[2], dy = layer == 1 ? row[1] : row[3];
         const size_t y = size_t(QvSceneWrap(dy + line + camY, ph)) * size_t(pw);
         const size_t yb = size_t(QvSceneWrap(row[1] + line + camY, ph)) * size_t(pw);
-        for (int32_t k = 0; k < kCols; k++) {
-          const size_t at = y + size_t(QvSceneWrap(run->cameraX + dx + k, pw));
-          const size_t b = yb + size_t(QvSceneWrap(run->cameraX + row[0] + k, pw));
-          uint8_t* px = out + 4 * (size_t(line) * kCols + size_t(k));
+        // The columns wrap once the picture's width is reached.
+        int32_t x = QvSceneWrap(run->cameraX + dx, pw), xb = QvSceneWrap(run->cameraX + row[0], pw);
+        uint8_t* px = out + 4 * size_t(line) * kCols;
+        for (int32_t k = 0; k < kCols; k++, px += 4) {
+          const size_t at = y + size_t(x), b = yb + size_t(xb);
           memcpy(px, pic + 3 * at, 3);
           px[3] = uint8_t((drew[at] ? kQvBfxLayerDrew : 0) | (priority[at] ? kQvBfxLayerPriority : 0) |
                           ((mainPlane[b] & 3) ? kQvBfxLayerMainBg : 0) |
                           (fs->pictureAux && fs->pictureAux[b] ? kQvBfxLayerForeground : 0) | isBg1);
+          if (++x == pw) x = 0;
+          if (++xb == pw) xb = 0;
         }
       }
       QvBfxFrameBufferSet(layer, out);
