@@ -17,6 +17,7 @@
 #include "battle/battle_status.h"
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
+#include "battle/command_scheduler.h"
 #include "battle/counterattacks.h"
 #include "battle/death_effects.h"
 #include "battle/effect_staging.h"
@@ -294,6 +295,18 @@ void QvBattleActionRunTestReset() {
   QvEnvForget(&g_ascTrace);
   QvEnvForget(&g_charmTest);
   g_flashMaskShown = 0;
+}
+
+void QvBattleActionOpen(QvBattleContext* ctx) {
+  if (!ctx || !ctx->wram) return;
+  QvWram* w = ctx->wram;
+  if (!ctx->ladderWipeSkip) {
+    QvBattleWr8(w, 0xA0FD, QvBattleRd8(w, 0xA0FD) + 1u);
+    QvBattlePcLadderWipe(ctx);
+  }
+  ctx->ladderWipeSkip = 0;
+  QvBattleActionMarkReset(ctx);
+  QvBattleActionPrep(ctx);
 }
 
 void QvBattleActionRun(QvBattleContext* ctx) {

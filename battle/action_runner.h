@@ -10,6 +10,10 @@ struct QvWram;
 
 // The per-frame step.
 void QvBattleActionRun(QvBattleContext* ctx);
+// The opening every action start shares: $A0FD counted up and the party's
+// pose ladders wiped, unless the wipe that marked this action already did
+// both; the action marks reset and the runner's fields prepared.
+void QvBattleActionOpen(QvBattleContext* ctx);
 // Effect id 0-255 of the live action (255: none, also without ROM, context
 // or actor, and for a record outside the image).
 int32_t QvBattleActionFxId(const QvBattleContext* ctx);

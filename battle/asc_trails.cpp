@@ -26,6 +26,13 @@ int16_t RingX(const QvWram* w, int32_t j, uint32_t c) {
 int16_t RingY(const QvWram* w, int32_t j, uint32_t c) {
   return int16_t(QvBattleRd8(w, kRingYLo[j] + c) | QvBattleRd8(w, kRingYHi[j] + c) << 8);
 }
+// The ring of combatant c, newest first, into x and y.
+void RingRead(const QvWram* w, uint32_t c, int16_t x[4], int16_t y[4]) {
+  for (int32_t j = 0; j < 4; j++) {
+    x[j] = RingX(w, j, c);
+    y[j] = RingY(w, j, c);
+  }
+}
 void RingSet(QvWram* w, int32_t j, uint32_t c, int32_t x, int32_t y) {
   QvBattleWr8(w, kRingXLo[j] + c, uint8_t(x));
   QvBattleWr8(w, kRingXHi[j] + c, uint8_t(x >> 8));
@@ -66,11 +73,7 @@ void QvAscAfterimageTick(QvBattleContext* ctx) {
     const int32_t y = QvBattleRd8(w, 0x1D23 + s) + int8_t(QvBattleRd8(w, 0xA4AF + s));
     RingSet(w, 0, s, x, y);
     // The drawn flag as the last frame left it.
-    if (!ctx->trailOn[c]) continue;
-    for (int32_t j = 0; j < 4; j++) {
-      ctx->trailRingX[c][j] = RingX(w, j, s);
-      ctx->trailRingY[c][j] = RingY(w, j, s);
-    }
+    if (ctx->trailOn[c]) RingRead(w, s, ctx->trailRingX[c], ctx->trailRingY[c]);
   }
 }
 
@@ -86,10 +89,7 @@ void QvAscTrailStep(QvBattleContext* ctx) {
     QvBattleWr8(w, 0xAB88 + s, left);
     if (left) continue;
     QvBattleWr8(w, 0xAB88 + s, QvBattleRd8(w, 0xAB7D + s));
-    for (int32_t j = 0; j < 4; j++) {
-      ctx->trailX[c][j] = RingX(w, j, s);
-      ctx->trailY[c][j] = RingY(w, j, s);
-    }
+    RingRead(w, s, ctx->trailX[c], ctx->trailY[c]);
     ctx->trailOn[c] = 1;
     if (QvEnvSet(&g_trailTrace))
       fprintf(stderr, "trail f%d cmb%d x %d %d %d %d y %d %d %d %d\n", ctx->frame, c, ctx->trailX[c][0],

@@ -3,6 +3,7 @@
 // approach is over, and the release of the enemies' think.
 #include <cstdio>
 
+#include "battle/action_runner.h"
 #include "battle/action_walks.h"
 #include "battle/asc_arm.h"
 #include "battle/atb_gauges.h"
@@ -133,13 +134,7 @@ void QvBattleEnemyArrive(QvBattleContext* ctx, int32_t c) {
     ctx->targetDamage[0] = 0;
   }
   ctx->actionTechId = ctx->actionItemId = 0;
-  if (!ctx->ladderWipeSkip) {
-    QvBattleWr8(w, 0xA0FD, QvBattleRd8(w, 0xA0FD) + 1u);
-    QvBattlePcLadderWipe(ctx);
-  }
-  ctx->ladderWipeSkip = 0;
-  QvBattleActionMarkReset(ctx);
-  QvBattleActionPrep(ctx);
+  QvBattleActionOpen(ctx);
   QvBattleWr8(w, 0xAEE3, header ? uint32_t(ctx->enemyPendingOp) : tech ? 2u : 1u);
   ctx->actionLive = 1;
   ctx->actor = c;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "battle/action_runner.h"
 #include "battle/action_walks.h"
 #include "battle/ai_areas.h"
 #include "battle/asc_arm.h"
@@ -370,13 +371,7 @@ void QvBattlePcActionStart(QvBattleContext* ctx) {
   if (!ctx || !ctx->wram || !ctx->pcActPending) return;
   QvWram* w = ctx->wram;
   ctx->pcActPending = 0;
-  if (!ctx->ladderWipeSkip) {
-    QvBattleWr8(w, 0xA0FD, QvBattleRd8(w, 0xA0FD) + 1u);
-    QvBattlePcLadderWipe(ctx);
-  }
-  ctx->ladderWipeSkip = 0;
-  QvBattleActionMarkReset(ctx);
-  QvBattleActionPrep(ctx);
+  QvBattleActionOpen(ctx);
   ctx->actionLive = 1;
   ctx->actor = ctx->pcActSeat;
   ctx->target = ctx->pcActTarget;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "battle/action_runner.h"
 #include "battle/ai_areas.h"
 #include "battle/asc_arm.h"
 #include "battle/atb_gauges.h"
@@ -191,13 +192,7 @@ void QvBattleEnemyTurnOpen(QvBattleContext* ctx, int32_t c, int32_t counter) {
   if (!counter) ctx->criticalHit = ctx->criticalAnim = ctx->attackMissed = 0;
 
   // 5.
-  if (!ctx->ladderWipeSkip) {
-    QvBattleWr8(w, 0xA0FD, QvBattleRd8(w, 0xA0FD) + 1u);
-    QvBattlePcLadderWipe(ctx);
-  }
-  ctx->ladderWipeSkip = 0;
-  QvBattleActionMarkReset(ctx);
-  QvBattleActionPrep(ctx);
+  QvBattleActionOpen(ctx);
 
   if (counter) {
     // 6. The counterattack's effects were set up when it fired.

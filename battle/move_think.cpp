@@ -161,6 +161,23 @@ void HandlerEnd(QvWram* w, int32_t j) {
   QvBattleWr8(w, 0x81, 0);
 }
 
+// The planned step of an orbit or a formation, which turn their own way
+// when blocked: a clear step starts the segment; a blocked one lets the mode
+// turn (turn writes its bytes and the trace's outcome) and waits for the
+// next think.
+template <class Turn>
+void StepOrTurn(QvBattleContext* ctx, int32_t j, const char* name, uint8_t mode, int ignore, Turn turn) {
+  const Plan p = PlanStep(ctx, j, ignore, ignore);
+  if (p.blocked) {
+    char outcome[32];
+    turn(outcome, sizeof outcome);
+    BlockTrace(ctx, j, name, mode, p, outcome);
+  } else {
+    Clear(ctx, j, name, mode, p);
+  }
+  HandlerEnd(ctx->wram, j);
+}
+
 // The bearing of the return and orbit modes: the reference point lies at
 // distance d from the target on the line to the slot; the slot heads out
 // toward it, or back toward the target once it has crossed it. A deflected
@@ -345,16 +362,10 @@ void Orbit(QvBattleContext* ctx, int32_t j, uint8_t mode) {
   SlotWr(w, 0x9786, j, b);
   StepBytes(w, b);
   Face(ctx, j, b, nullptr);
-  const Plan p = PlanStep(ctx, j, ignore, ignore);
-  if (p.blocked) {
+  StepOrTurn(ctx, j, "orbit", mode, ignore, [&](char* outcome, size_t size) {
     SlotWr(w, 0xA5F4, j, SlotRd(w, 0xA5F4, j) == 0 ? 1 : 0);
-    char outcome[24];
-    snprintf(outcome, sizeof outcome, "flip dir=%d", SlotRd(w, 0xA5F4, j));
-    BlockTrace(ctx, j, "orbit", mode, p, outcome);
-  } else {
-    Clear(ctx, j, "orbit", mode, p);
-  }
-  HandlerEnd(w, j);
+    snprintf(outcome, size, "flip dir=%d", SlotRd(w, 0xA5F4, j));
+  });
 }
 
 // Kind 6: round an ellipse whose centre is set on the first call (16 below
@@ -384,19 +395,13 @@ void Formation(QvBattleContext* ctx, int32_t j, uint8_t mode) {
   StepBytes(w, bearing);
   Face(ctx, j, bearing, nullptr);
   const int ignore = mode == 12;
-  const Plan p = PlanStep(ctx, j, ignore, ignore);
-  if (p.blocked) {
+  StepOrTurn(ctx, j, "formation", mode, ignore, [&](char* outcome, size_t size) {
     const uint8_t back = forward ? (mode == 10 ? 208 : 168) : (mode == 10 ? 48 : 88);
     const uint8_t rewound = uint8_t(angle + back);
     SlotWr(w, 0xA615, j, rewound);
     SlotWr(w, 0xA61D, j, forward ? 1 : 0);
-    char outcome[32];
-    snprintf(outcome, sizeof outcome, "rewind angle=%02X dir=%d", unsigned(rewound), forward ? 1 : 0);
-    BlockTrace(ctx, j, "formation", mode, p, outcome);
-  } else {
-    Clear(ctx, j, "formation", mode, p);
-  }
-  HandlerEnd(w, j);
+    snprintf(outcome, size, "rewind angle=%02X dir=%d", unsigned(rewound), forward ? 1 : 0);
+  });
 }
 
 // Kind 7: a fixed direction by mode (17-23); a blocked step stops and counts

@@ -10,6 +10,7 @@
 #include "base/note.h"
 #include "battle/battle_context.h"
 #include "battle/battle_module.h"
+#include "battle/effect_layers.h"
 #include "battle_draw/battle_saved.h"
 #include "battle_draw/effect_layer.h"
 #include "battle_draw/hud_panel.h"
@@ -177,6 +178,9 @@ void WideCanvas(const QvBattleComposeRun* run, const QvFieldScene* fs, QvBattleC
       }
     }
   }
+  // The mosaic's blocks line up with the view's column 0.
+  if (!run->transitionOnly && c->mosaicLines > 0)
+    QvBattleMosaicApply(c->canvas, width, m, c->mosaicSizes, c->mosaicRows, nullptr, c->canvasSnap);
   if (!run->transitionOnly && c->effectLinesRan)
     QvBfxLinesRasterAlt(c->canvas, width, kLines, c->canvasIds, w, run->ctx, m);
   if (!run->transitionOnly) QvBattleFlash(c->canvas, width, kLines, flashLevel, flashScale);
@@ -196,12 +200,18 @@ bool Protected(int32_t x, int32_t y, size_t at, bool effectLines) {
   return sp && sp->on && sp->width == kCols && sp->blended[at];
 }
 
-// The scene pixel under frame pixel (x, y) through the line's BG1 scroll.
-size_t ScenePos(const QvBattleComposeRun* run, const QvFieldScene* fs, int32_t n, int32_t camY, int32_t x,
-                int32_t y) {
+// The scene pixel under frame pixel (x, y) through the line's BG1 scroll;
+// on a mosaic line, the pixel its block repeats.
+size_t ScenePos(const QvBattleComposeRun* run, const QvFieldScene* fs, const QvBattleComposed* c, int32_t n,
+                int32_t camY, int32_t x, int32_t y) {
   const int16_t* row = ScrollRow(run, y + n);
+  int32_t sy = y;
+  if (c->mosaicLines > 0 && c->mosaicSizes[y] > 1) {
+    x -= x % c->mosaicSizes[y];
+    sy = c->mosaicRows[y];
+  }
   const int32_t px = QvSceneWrap(run->cameraX + row[0] + x, fs->pictureWidth);
-  const int32_t py = QvSceneWrap(camY + row[1] + y, fs->pictureHeight);
+  const int32_t py = QvSceneWrap(camY + row[1] + sy, fs->pictureHeight);
   return size_t(py) * size_t(fs->pictureWidth) + size_t(px);
 }
 
@@ -220,7 +230,7 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
     for (int32_t i = 0; i < lines; i++)
       for (int32_t j = 0; j < cols; j++) {
         const size_t at = size_t(i) * kCols + size_t(j);
-        if (c->objectPlane[at] == 0xFF || !fg[ScenePos(run, fs, n, camY, j, i)]) continue;
+        if (c->objectPlane[at] == 0xFF || !fg[ScenePos(run, fs, c, n, camY, j, i)]) continue;
         if (c->objectPlane[at] == 3) {
           c->inFront++;
           continue;
@@ -243,7 +253,7 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
         const size_t at = size_t(i) * kCols + size_t(j);
         const uint8_t pri = c->objectPlane[at];
         if (pri >= 2) continue;  // 0xFF: no object
-        const size_t pos = ScenePos(run, fs, n, camY, j, i);
+        const size_t pos = ScenePos(run, fs, c, n, camY, j, i);
         const bool coveredHere = levels ? subp[pos] > pri : (mainPlane[pos] & 3) != 0;  // BG1 or BG2
         if (!coveredHere || Protected(j, i + n, at, c->effectLinesRan)) continue;
         restore(at);
@@ -253,6 +263,123 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
   if (QvEnvOn(&g_swPrio) && (c->inFront > 0 || c->covered > 0))
     QvNote("battleprio f%d $A5E3=%02X cells over priority tiles: %d in front (OBJ 3), %d covered\n",
            run->ctx ? run->ctx->frame : 0, s ? QvWramRead8(s, 0x7EA5E3) : 0, c->inFront, c->covered);
+}
+
+// Step 2: the game's mosaic over the frame, blocks aligned to column 0; the
+// line above the picture (the source of row -1) is the field's line just
+// above the battle's view. Then the pre-maths colours and the tile
+// priorities the sprites blend against are sampled again through the blocks.
+void Mosaic(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* frame, int32_t n, int32_t camY,
+            QvBattleComposed* c) {
+  const bool scene = fs && fs->picture && fs->pictureWidth > 0 && fs->pictureHeight > 0;
+  uint8_t above[kRow];
+  if (n > 0) {
+    memcpy(above, c->lineSave + size_t(n - 1) * kRow, kRow);
+  } else if (scene) {
+    const int16_t* row = ScrollRow(run, n);
+    const int32_t b = run->brightness;
+    const uint8_t* from =
+        fs->picture + 3 * size_t(QvSceneWrap(camY + row[1] - 1, fs->pictureHeight)) * size_t(fs->pictureWidth);
+    for (int32_t k = 0; k < kCols; k++) {
+      const uint8_t* px = from + 3 * size_t(QvSceneWrap(run->cameraX + row[0] + k, fs->pictureWidth));
+      for (int32_t ch = 0; ch < 3; ch++) above[3 * k + ch] = b >= 15 ? px[ch] : b <= 0 ? 0 : uint8_t(px[ch] * b / 15);
+    }
+  } else {
+    memcpy(above, frame, kRow);
+  }
+  // The field under the battle is taken after this step: its plane is free.
+  QvBattleMosaicApply(frame, kCols, 0, c->mosaicSizes, c->mosaicRows, above, c->under);
+
+  QvSpritePlanes* sp = QvRenderSpritePlanes();
+  QvScene* sc = fs ? fs->scene : nullptr;
+  if (!sp || !sp->on || sp->width != kCols || !sc || !scene) return;
+  int32_t layers = 0, subtract = 0, half = 0, withPlanes = 0;
+  const uint8_t* premath = QvSceneMathPicture(sc, &layers, &subtract, &half, &withPlanes);
+  int32_t mw = 0, mh = 0;
+  const uint8_t* mainPlane = QvSceneMainPlane(sc, &mw, &mh);
+  const uint8_t* mainp = nullptr;
+  const uint8_t* subp = nullptr;
+  const bool levels = QvScenePriorityPlanes(sc, &mainp, &subp) && mainp && subp;
+  if (!premath || !mainPlane || mw != fs->pictureWidth || mh != fs->pictureHeight || (withPlanes && !levels)) return;
+  for (int32_t line = 0; line < kLines; line++) {
+    const int32_t m = c->mosaicSizes[line];
+    if (m <= 1) continue;
+    const size_t at0 = size_t(line) * kCols;
+    memset(sp->mainPriority + at0, 0, kCols);
+    memset(sp->subPriority + at0, 0, kCols);
+    const int16_t* row = ScrollRow(run, line + n);
+    const size_t y = size_t(QvSceneWrap(c->mosaicRows[line] + row[1] + camY, mh));
+    for (int32_t k = 0; k < kCols; k++) {
+      const size_t src = y * size_t(mw) + size_t(QvSceneWrap(run->cameraX - k % m + row[0] + k, mw));
+      if (!(mainPlane[src] & layers)) continue;
+      const size_t at = at0 + size_t(k);
+      if (withPlanes) {
+        if (!mainp[src]) continue;
+        sp->mainPriority[at] = mainp[src];
+        sp->subPriority[at] = subp[src];
+      } else {
+        sp->mainPriority[at] = 4;
+        sp->subPriority[at] = 0;
+      }
+      memcpy(sp->colour + 3 * at, premath + 3 * src, 3);
+    }
+  }
+}
+
+// Step 3: the pictures of BG1 and BG2 where a layer shows only on the sub
+// screen, or beside a partner that a window cuts, each composed alone and
+// laid out like the frame through its own line scroll; registered with the
+// effect layer (none for the others).
+void LayerPictures(const QvBattleComposeRun* run, const QvFieldScene* fs, int32_t n, int32_t camY,
+                   QvBattleComposed* c) {
+  QvScene* sc = fs ? fs->scene : nullptr;
+  if (!sc || !fs->picture || fs->pictureWidth <= 0 || fs->pictureHeight <= 0) return;
+  int32_t tm = 0, ts = 0, maths = 0;
+  if (!QvSceneLayerSets(sc, &tm, &ts, &maths)) return;
+  int32_t sel = ~tm & ts & 3;
+  if (sel == 3) sel = 0;
+  if ((tm & 3) == 3 && run->ctx) {
+    const uint8_t w12 = run->ctx->shownWin[0];  // the battle's copy of $2123
+    const bool bg1 = (w12 & 0x0A) != 0, bg2 = (w12 & 0xA0) != 0;
+    if (bg1 != bg2) sel |= bg1 ? 2 : 1;
+  }
+  const int32_t pw = fs->pictureWidth, ph = fs->pictureHeight;
+  int32_t mw = 0, mh = 0;
+  const uint8_t* mainPlane = QvSceneMainPlane(sc, &mw, &mh);
+  if (!mainPlane || mw != pw || mh != ph) return;
+  for (int32_t layer = 1; layer <= 2; layer++) {
+    if (!(sel & layer)) continue;
+    int32_t lw = 0, lh = 0;
+    uint8_t* priority = nullptr;
+    uint8_t* drew = nullptr;
+    uint8_t* pic = QvSceneComposeOnly(sc, layer, &lw, &lh, &priority, &drew);
+    if (pic && priority && drew && lw == pw && lh == ph) {
+      uint8_t* out = c->layerPictures[layer - 1];
+      const uint8_t isBg1 = layer == 1 ? kQvBfxLayerIsBg1 : 0;
+      for (int32_t line = 0; line < kLines; line++) {
+        const int16_t* row = ScrollRow(run, line + n);
+        const int32_t dx = layer == 1 ? row[0] : row[2], dy = layer == 1 ? row[1] : row[3];
+        const size_t y = size_t(QvSceneWrap(dy + line + camY, ph)) * size_t(pw);
+        const size_t yb = size_t(QvSceneWrap(row[1] + line + camY, ph)) * size_t(pw);
+        // The columns wrap once the picture's width is reached.
+        int32_t x = QvSceneWrap(run->cameraX + dx, pw), xb = QvSceneWrap(run->cameraX + row[0], pw);
+        uint8_t* px = out + 4 * size_t(line) * kCols;
+        for (int32_t k = 0; k < kCols; k++, px += 4) {
+          const size_t at = y + size_t(x), b = yb + size_t(xb);
+          memcpy(px, pic + 3 * at, 3);
+          px[3] = uint8_t((drew[at] ? kQvBfxLayerDrew : 0) | (priority[at] ? kQvBfxLayerPriority : 0) |
+                          ((mainPlane[b] & 3) ? kQvBfxLayerMainBg : 0) |
+                          (fs->pictureAux && fs->pictureAux[b] ? kQvBfxLayerForeground : 0) | isBg1);
+          if (++x == pw) x = 0;
+          if (++xb == pw) xb = 0;
+        }
+      }
+      QvBfxFrameBufferSet(layer, out);
+    }
+    free(pic);
+    free(priority);
+    free(drew);
+  }
 }
 
 // Step 12: the battle tilemap of $2D00-$38FF into both video-memory images
@@ -350,6 +477,20 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
     memmove(frame, frame + size_t(n) * kRow, size_t(kLines - n) * kRow);
   }
   const int32_t camY = run->cameraY + n;
+
+  // 2. The mosaic.
+  c->mosaicLines = full ? QvBfxPixelIndexSetup(s, kLines, c->mosaicSizes, c->mosaicRows) : 0;
+  if (!full) {
+    memset(c->mosaicSizes, 1, sizeof c->mosaicSizes);
+    for (int32_t line = 0; line < kLines; line++) c->mosaicRows[line] = int16_t(line);
+  }
+  if (c->mosaicLines > 0) Mosaic(run, fs, frame, n, camY, c);
+
+  // 3. The layer pictures of the effect layer, and none of last frame's.
+  QvBfxFrameBufferSet(1, nullptr);
+  QvBfxFrameBufferSet(2, nullptr);
+  QvBfxMaskSet(nullptr);
+  if (full) LayerPictures(run, fs, n, camY, c);
 
   // 4. The BG1 main-plane ids and the line effects.
   c->effectLinesRan = 0;

@@ -1,8 +1,10 @@
 // The battle's frame composed over the field picture. The field stays on
 // screen and the battle is laid over it: the frame is lined up with the
-// battle's camera, flashed, widened into the battle's own wide canvas, the
-// battle's objects are drawn with the field's foreground tiles put back over
-// them, and the overlays, the effect layer and the message window go on top.
+// battle's camera, put through the game's mosaic, its BG1 and BG2 pictures
+// are taken for the effect layer, it is flashed and widened into the
+// battle's own wide canvas, the battle's objects are drawn with the field's
+// foreground tiles put back over them, and the overlays, the effect layer
+// and the message window go on top.
 // It reads the published render snapshot (else the live context), the field's
 // work RAM and the scene's bakes, and changes none of them: it writes only the
 // frame and the work planes below, which the run driver reads after the call.
@@ -36,6 +38,7 @@ struct QvBattleComposeRun {
   const uint8_t* lineClass;
   QvBattleContext* ctx;      // the live battle context (may be null)
   const void* msgArg;        // the run's message-window argument
+  int32_t brightness;        // 0-15: the brightness the field picture was drawn with
 };
 
 // The work planes and pictures of the last call (valid until the next).
@@ -48,6 +51,15 @@ struct QvBattleComposed {
   uint8_t mainIds[kQvBattleComposeLines * kQvBattleComposeColumns];      // BG1-scrolled main-screen layers
   uint8_t finalPicture[kQvBattleComposeLines * kQvBattleComposeColumns * 3];
   uint8_t hudLines[kQvBattleComposeLines];  // lines the message window and the HUD panel cover
+  // The mosaic of the frame: per line the block size (1 none) and the row it
+  // repeats (-1 the line above the picture), and the number of mosaic lines.
+  uint8_t mosaicSizes[kQvBattleComposeLines];
+  int16_t mosaicRows[kQvBattleComposeLines];
+  int32_t mosaicLines;
+  // The BG1 and BG2 pictures the effect layer blends against (4 bytes a
+  // pixel: R, G, B and the kQvBfxLayer* flags), for the layers that show
+  // only on the sub screen or beside a windowed partner.
+  uint8_t layerPictures[2][kQvBattleComposeLines * kQvBattleComposeColumns * 4];
   // The wide canvas (width 257-544, else 0), its layer ids, its view margin,
   // a copy taken right after it was composed, each line's BG1 pair and
   // whether the line borrowed another line's scroll.

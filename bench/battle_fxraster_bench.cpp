@@ -9,22 +9,42 @@
 //
 // Timed beside copies of the 544-column frame (544 x 224 x 3 bytes): the
 // counter "copies" is the work's time in those copies.
+//
+// The whole battle frame at 544 columns under the same effect: the battle
+// composed over a baked location (the line offset, a mosaic band, BG2's
+// picture beside a windowed BG1, the BG1 ids, the line effects on the frame
+// and the wide canvas, the flash, 64 objects of 16 x 16, both foreground
+// passes, the layer composite and the objects' maths) and the presented wide
+// frame. Each frame is timed on the thread's own clock beside copies of the
+// 544-column frame: "p99_copies" is the 99th percentile in those copies,
+// "mean_copies" the mean.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
+#include "battle_draw/battle_compose.h"
 #include "battle_draw/effect_layer.h"
 #include "battle_draw/line_raster.h"
 #include "copy_ratio.h"
+#include "field/field_scene.h"
+#include "render/render_plot.h"
+#include "render/scene.h"
+#include "render/scene_compose.h"
 #include "support/line_effect_rig.h"
+#include "support/synthetic_scene.h"
 
 namespace {
 
 constexpr int32_t kWide = 544;
 
-void BM_LinesAndComposite(benchmark::State& state) {
-  QvLineEffectRig r;
+// The heavy effect's line channels and BG3 in the rig's work RAM.
+void HeavyEffect(QvLineEffectRig& r) {
   r.Channel(0, {{0x70, 0xB000}, {0x70, 0xB000}});
   r.Bytes(0xB000, {0, 0, 0x7C, 0});
   r.Channel(4, {{0x70, 0xB010}, {0x70, 0xB010}});
@@ -38,6 +58,11 @@ void BM_LinesAndComposite(benchmark::State& state) {
     for (int32_t col = 0; col < 32; col++)
       r.Bg3Cell(col, row, uint16_t((1 + (row + col) % 3) | (row >= 8 && row < 20 ? 0x2000 : 0) | ((row & 1) ? 0x4000 : 0)));
   for (int32_t i = 0; i < 32; i++) r.Colour(i, uint16_t(0x0421 * (i & 31)));
+}
+
+void BM_LinesAndComposite(benchmark::State& state) {
+  QvLineEffectRig r;
+  HeavyEffect(r);
   for (size_t i = 0; i < r.ids.size(); i++) r.ids[i] = i < 48 * 256 ? 0 : 1;
   for (size_t i = 0; i < r.frame.size(); i++) r.frame[i] = uint8_t(i * 13);
   std::vector<uint8_t> canvas(size_t(kWide) * 224 * 3, 0x40), canvasIds(size_t(kWide) * 224, 1);
@@ -60,5 +85,126 @@ void BM_LinesAndComposite(benchmark::State& state) {
   QvBfxMaskSet(nullptr);
 }
 BENCHMARK(BM_LinesAndComposite)->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// 64 sprites of 16 x 16, priorities 0-3 and all eight mask codes, plotted
+// pixel by pixel as the battle's object drawing plots them.
+void DrawObjects(void*, uint8_t* frame, const QvWram*, const QvBattleContext*) {
+  QvPlotState* p = QvRenderPlotState();
+  for (int32_t n = 0; n < 64; n++) {
+    const int32_t x0 = (n % 16) * 16, y0 = 8 + (n / 16) * 48;
+    p->priority = n & 3;
+    p->palette = n & 7;
+    for (int32_t y = 0; y < 16; y++)
+      for (int32_t x = 0; x < 16; x++)
+        if ((x + y) & 1) QvRenderPlot(frame, x0 + x, y0 + y, uint8_t(4 * n), uint8_t(8 * y), uint8_t(8 * x));
+    p->priority = p->palette = -1;
+  }
+}
+
+void BM_WholeBattleFrame(benchmark::State& state) {
+  constexpr int32_t kLines = 224;
+  QvLineEffectRig r;
+  HeavyEffect(r);
+  // Mosaic blocks of 4 on BG1 over lines 96-127.
+  r.Table(0xC975, {{0x60, 0xB030}, {0x20, 0xB032}, {0x70, 0xB030}});
+  r.Bytes(0xB030, {0, 0x00, 0, 0x31});
+  r.ctx->shownWin[0] = 0x02;  // BG1 windowed: BG2's picture is taken beside it
+  r.ctx->whiteFlashLevel = 3;
+
+  QvTestSceneDesc d = QvTestSceneStandard();
+  for (int32_t y = 3; y < 14; y++)
+    for (int32_t x = 0; x < 16; x++) QvTestSceneCell(d, 0, x, y, uint16_t(1 + (x + y) % 4));
+  for (int32_t y = 0; y < 14; y++)
+    for (int32_t x = 0; x < 16; x += 2) QvTestSceneCell(d, 1, x, y, 2);
+  QvTestScenePtr scene(QvTestSceneMake(d));
+  int32_t pw = 0, ph = 0;
+  uint8_t* fg = nullptr;
+  uint8_t* picture = scene ? QvSceneBakeMain(scene.get(), &pw, &ph, &fg) : nullptr;
+  if (!picture || !fg) {
+    state.SkipWithError("the scene did not bake");
+    free(picture);
+    free(fg);
+    return;
+  }
+  QvFieldScene fs{};
+  fs.scene = scene.get();
+  fs.picture = picture;
+  fs.pictureAux = fg;
+  fs.pictureWidth = pw;
+  fs.pictureHeight = ph;
+  fs.boundsRight = pw;
+  fs.boundsBottom = ph;
+  static int16_t scroll[kLines][4];
+  for (int32_t y = 0; y < kLines; y++) scroll[y][0] = int16_t((y / 8) % 3 - 1);
+  QvBattleComposeRun run{};
+  run.battleActive = 1;
+  run.frameWidth = kWide;
+  run.lineOffset = 13;
+  run.lineScroll = scroll;
+  run.ctx = r.ctx.get();
+  run.brightness = 15;
+  QvBattleComposeHooks hooks{};
+  hooks.drawObjects = DrawObjects;
+  QvBattleComposeHooksSet(&hooks);
+
+  const size_t copyBytes = size_t(kWide) * kLines * 3;
+  std::vector<uint8_t> field(size_t(256) * kLines * 3), frame(field.size()), out(copyBytes);
+  std::vector<uint8_t> from(copyBytes, 0x5A), to(copyBytes + 64);  // the target off the source's page offset
+  for (int32_t y = 0; y < kLines; y++) memcpy(&field[size_t(y) * 768], picture + size_t(y % ph) * size_t(pw) * 3, 768);
+  memcpy(frame.data(), field.data(), field.size());
+  QvBattleHostCompose(&run, &fs, frame.data(), 256, kLines);
+  const QvBattleComposed* c = QvBattleComposedGet();
+  if (!c || !c->effectLinesRan || c->mosaicLines != 32 || !QvBfxFrameBuffer(2) || c->canvasWidth != kWide) {
+    state.SkipWithError("the frame runs no effect lines, mosaic, layer picture or wide canvas");
+    QvBattleComposeTestReset();
+    free(picture);
+    free(fg);
+    return;
+  }
+  std::vector<double> times;
+  double copying = 0;
+  constexpr int kCopies = 4;
+  for (auto _ : state) {
+    memcpy(frame.data(), field.data(), field.size());
+    const double start = ThreadSeconds();
+    QvBattleHostCompose(&run, &fs, frame.data(), 256, kLines);
+    QvBattleWideFrame(out.data(), frame.data(), 15, 1);
+    benchmark::DoNotOptimize(frame[0]);
+    benchmark::DoNotOptimize(out[0]);
+    const double composed = ThreadSeconds();
+    memcpy(to.data() + 64, from.data(), copyBytes);  // warm, not timed
+    benchmark::ClobberMemory();
+    const double warm = ThreadSeconds();
+    for (int k = 0; k < kCopies; k++) {
+      memcpy(to.data() + 64, from.data(), copyBytes);
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+    }
+    const double copied = ThreadSeconds();
+    times.push_back(composed - start);
+    copying += (copied - warm) / kCopies;
+    state.SetIterationTime(composed - start);
+  }
+  const double copy = copying / double(times.size());
+  std::sort(times.begin(), times.end());
+  const double p99 = times[size_t(std::ceil(0.99 * double(times.size()))) - 1];
+  double sum = 0;
+  for (double t : times) sum += t;
+  state.counters["copy_us"] = 1e6 * copy;
+  state.counters["p99_us"] = 1e6 * p99;
+  state.counters["p99_copies"] = copy > 0 ? p99 / copy : 0;
+  state.counters["mean_copies"] = copy > 0 ? sum / double(times.size()) / copy : 0;
+  QvBattleComposeTestReset();
+  QvRenderPlotReset();
+  free(picture);
+  free(fg);
+}
+BENCHMARK(BM_WholeBattleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

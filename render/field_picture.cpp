@@ -394,6 +394,10 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   memset(p->coverage, 0, size_t(width) * kQvFrameLines);
   memset(p->lineOffsets, 0, sizeof p->lineOffsets);
   memset(p->lineKinds, 0, sizeof p->lineKinds);
+  // A battle that reloaded its line tables this frame is drawn with the
+  // tables it had before the reload; the current ones go back after its
+  // composition.
+  if (battle && battle_hooks->lineStateSwap) battle_hooks->lineStateSwap(battle_hooks->user, 1);
   if (battle && battle_hooks->hdmaLines) {
     battle_hooks->hdmaLines(battle_hooks->user, w, kQvFrameLines, p->lineOffsets, p->lineKinds);
     if (p->bottomShift > 0) {
@@ -818,6 +822,7 @@ int QvFieldPictureCompose(QvFieldPicture* p, const QvFieldPictureFrame* f) {
   // picture: it dims the composition too, with or without one.
   if ((battle || staging) && battle_hooks->compose)
     battle_hooks->compose(battle_hooks->user, fs, p->gameFrame, 256, kQvFrameLines);
+  if (battle && battle_hooks->lineStateSwap) battle_hooks->lineStateSwap(battle_hooks->user, 0);
   if (staging) scale(p->gameFrame, 256 * kQvFrameLines * 3, b);
   // The shot hooks see the frame with its battle, before the bottom lines go.
   if (g_steps.debugShots)

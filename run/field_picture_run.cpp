@@ -283,6 +283,7 @@ static void BattleCompose(QvRun* run, QvFrameLoop* loop, QvFieldScene* fs, uint8
   in.lineScroll = p ? p->lineOffsets : nullptr;
   in.lineClass = p ? p->lineKinds : nullptr;
   in.ctx = &run->battle.context;
+  in.brightness = p ? p->brightness : 15;
   QvBfxBandLinesSet(p ? p->bandLines : nullptr);
   QvBattleHostCompose(&in, fs, frame, width, lines);
   if (!in.battleActive) return;

@@ -17,6 +17,7 @@
 #include "battle/battle_module.h"
 #include "battle/render_snapshot.h"
 #include "battle_draw/battle_saved.h"
+#include "battle_draw/effect_layer.h"
 #include "battle_draw/sprite_line_limit.h"
 #include "field/field_scene.h"
 #include "field/wram.h"
@@ -628,6 +629,193 @@ TEST_F(BattleCompose, ObjectsUnderBg1AreCoveredOnlyWhenTheMainPlaneHasThePicture
   fs.pictureHeight = kH / 2;
   Compose();
   EXPECT_TRUE(Is(At(40, 40), kDot));
+  fs.scene = nullptr;
+}
+
+// The game's mosaic channel ($C975): blocks of 4 on BG1 for lines 0-15, none
+// below. Lines 0-2 repeat the line above the picture, 3-6 line 3, 7-10 line 7.
+void MosaicTable(QvWram* w) {
+  const uint8_t table[] = {0x10, 0x00, 0xB0, 0x70, 0x02, 0xB0, 0x00};
+  for (uint32_t i = 0; i < sizeof table; i++) QvWramWrite8(w, 0x7EC975 + i, table[i]);
+  QvWramWrite8(w, 0x7EB001, 0x31);
+  QvWramWrite8(w, 0x7EB003, 0x00);
+}
+
+// Each mosaic line repeats its block's left pixel from its source row; the
+// first lines take the field's line above the battle's view: the line the
+// offset saved, else the field picture's, dimmed like the frame.
+TEST_F(BattleCompose, TheMosaicRepeatsEachBlocksPixelFromItsSourceRow) {
+  struct Case {
+    int32_t offset, brightness;
+  } cases[] = {{0, 15}, {0, 5}, {2, 15}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "offset " << k.offset << " brightness " << k.brightness);
+    frame = picture;
+    MosaicTable(wram);
+    run.lineOffset = k.offset;
+    run.brightness = k.brightness;
+    Compose();
+    EXPECT_EQ(QvBattleComposedGet()->mosaicLines, 16);
+    const int32_t n = k.offset;
+    // Battle line L shows field line L + n and sits on frame line L + n.
+    EXPECT_TRUE(Is(At(6, n + 5), Field(4, n + 3)));
+    EXPECT_TRUE(Is(At(9, n + 12), Field(8, n + 11)));
+    EXPECT_TRUE(Is(At(6, n + 20), Field(6, n + 20)));  // below the mosaic
+    uint8_t above[3];
+    memcpy(above, Field(4, n > 0 ? n - 1 : kH - 1), 3);
+    for (uint8_t& ch : above) ch = uint8_t(ch * k.brightness / 15);
+    EXPECT_TRUE(Is(At(6, n + 0), above));
+    EXPECT_TRUE(Is(At(7, n + 2), above));
+    for (int32_t y = 0; y < n; y++) EXPECT_TRUE(Is(At(6, y), Field(6, y))) << y;
+  }
+}
+
+// A transition-only frame runs no mosaic.
+TEST_F(BattleCompose, ATransitionOnlyFrameRunsNoMosaic) {
+  MosaicTable(wram);
+  run.transitionOnly = 1;
+  Compose();
+  EXPECT_EQ(QvBattleComposedGet()->mosaicLines, 0);
+  EXPECT_TRUE(Is(At(6, 5), Field(6, 5)));
+}
+
+// The foreground tiles are looked up where the mosaic took the pixel from.
+TEST_F(BattleCompose, TheForegroundIsFoundThroughTheMosaicBlocks) {
+  MosaicTable(wram);
+  run.brightness = 15;
+  foreground[3 * kW + 4] = 1;  // under the block of (4-7, 3-6)
+  g_seen.dots = {{6, 5, 0}, {6, 20, 0}};
+  Compose();
+  EXPECT_EQ(QvBattleComposedGet()->covered, 1);
+  EXPECT_TRUE(Is(At(6, 5), Field(4, 3)));  // put back: the mosaic's pixel
+  EXPECT_TRUE(Is(At(6, 20), kDot));
+}
+
+// BG1 or BG2 alone on the sub screen, or the partner of a windowed layer on
+// the main screen, is composed alone for the effect layer and registered;
+// the others are not.
+TEST_F(BattleCompose, LayerPicturesAreTakenForSubScreenAndWindowPartnerLayers) {
+  struct Case {
+    uint8_t designation, w12;
+    bool bg1, bg2;
+  } cases[] = {
+      {0x12, 0x00, true, false},   // BG1 only on the sub screen
+      {0x21, 0x00, false, true},   // BG2 only on the sub screen
+      {0x30, 0x00, false, false},  // both on the sub screen count as none
+      {0x03, 0x02, false, true},   // BG1 windowed: its partner BG2
+      {0x03, 0x80, true, false},   // BG2 windowed: its partner BG1
+      {0x03, 0x22, false, false},  // both windowed
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "designation " << int(k.designation) << " W12SEL " << int(k.w12));
+    QvTestSceneDesc d = QvTestSceneStandard();
+    d.designation = k.designation;
+    QvTestSceneCell(d, 0, 2, 2, 1);  // BG1 cell (2, 2): pixels 32-47
+    QvTestSceneCell(d, 1, 5, 5, 2);  // BG2 cell (5, 5): pixels 80-95
+    QvTestScenePtr scene(QvTestSceneMake(d));
+    ASSERT_TRUE(scene);
+    int32_t pw = 0, ph = 0;
+    QvTestBuffer baked(QvSceneBakeMain(scene.get(), &pw, &ph, nullptr));
+    ASSERT_TRUE(baked);
+    fs.scene = scene.get();
+    ctx->shownWin[0] = k.w12;
+    Compose();
+    const QvBattleComposed* c = QvBattleComposedGet();
+    EXPECT_EQ(QvBfxFrameBuffer(1), k.bg1 ? c->layerPictures[0] : nullptr);
+    EXPECT_EQ(QvBfxFrameBuffer(2), k.bg2 ? c->layerPictures[1] : nullptr);
+    fs.scene = nullptr;
+  }
+}
+
+// A layer picture follows its own line scroll; its flags say where the layer
+// drew, that it is BG1's, and where the main screen shows BG1 or BG2.
+TEST_F(BattleCompose, ALayerPictureFollowsItsLineScrollAndFlagsItsPixels) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  d.designation = 0x12;            // BG2 on the main screen, BG1 on the sub screen
+  QvTestSceneCell(d, 0, 2, 2, 1);  // BG1 cell (2, 2): pixels 32-47
+  QvTestSceneCell(d, 1, 2, 2, 2);  // BG2 cell (2, 2) on the main screen
+  QvTestScenePtr scene(QvTestSceneMake(d));
+  ASSERT_TRUE(scene);
+  int32_t pw = 0, ph = 0;
+  QvTestBuffer baked(QvSceneBakeMain(scene.get(), &pw, &ph, nullptr));
+  ASSERT_TRUE(baked);
+  fs.scene = scene.get();
+  int32_t lw = 0, lh = 0;
+  QvTestBuffer alone(QvSceneComposeOnly(scene.get(), 1, &lw, &lh, nullptr, nullptr));
+  ASSERT_TRUE(alone);
+  static int16_t scroll[kH][4];
+  for (auto& row : scroll) row[0] = 8, row[1] = 0, row[2] = row[3] = 0;
+  run.lineScroll = scroll;
+  Compose();
+  const uint8_t* pic = QvBfxFrameBuffer(1);
+  ASSERT_NE(pic, nullptr);
+  const uint8_t* in = pic + 4 * (40 * kW + 32);  // scene (40, 40): BG1 drew
+  EXPECT_EQ(memcmp(in, alone.get() + 3 * (40 * kW + 40), 3), 0);
+  EXPECT_TRUE(in[3] & kQvBfxLayerDrew);
+  EXPECT_TRUE(in[3] & kQvBfxLayerIsBg1);
+  EXPECT_TRUE(in[3] & kQvBfxLayerMainBg);         // BG2 shows there
+  EXPECT_FALSE(pic[4 * (40 * kW + 44) + 3] & kQvBfxLayerDrew);  // scene (52, 40)
+  EXPECT_FALSE(pic[4 * (100 * kW + 100) + 3] & kQvBfxLayerMainBg);
+  fs.scene = nullptr;
+  run.lineScroll = nullptr;
+}
+
+// The wide canvas goes through the same mosaic with its blocks lined up with
+// the view's column 0 (the margin).
+TEST_F(BattleCompose, TheWideCanvasMosaicAlignsItsBlocksToTheViewMargin) {
+  MosaicTable(wram);
+  run.frameWidth = 544;
+  Compose();
+  const QvBattleComposed* c = QvBattleComposedGet();
+  ASSERT_EQ(c->canvasWidth, 544);
+  const int32_t m = c->canvasMargin;
+  ASSERT_GT(m, 3);
+  auto canvas = [c](int32_t k, int32_t y) { return &c->canvas[3 * (size_t(y) * 544 + size_t(k))]; };
+  // A column of the view's block 4-7 on line 5 repeats the block's first
+  // column on line 3; the block left of the view ends at the margin.
+  uint8_t want[3];
+  memcpy(want, canvas(m + 4, 3), 3);
+  EXPECT_TRUE(Is(canvas(m + 6, 5), want));
+  memcpy(want, canvas(m - 4, 3), 3);
+  EXPECT_TRUE(Is(canvas(m - 1, 5), want));
+  EXPECT_TRUE(Is(canvas(m + 6, 5), At(6, 5)));
+}
+
+// Under colour maths the pre-maths colours and the tile priorities the
+// sprites blend against are taken again through the mosaic's blocks: a
+// mosaic line is cleared, then filled where its block's pixel lies on a
+// maths layer.
+TEST_F(BattleCompose, TheSpriteBlendPlanesFollowTheMosaicBlocks) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  d.designation = 0x81;            // BG1 on the main screen, sprites on the sub screen
+  d.maths = 0x01;                  // colour maths on BG1
+  QvTestSceneCell(d, 0, 0, 0, 1);  // BG1 cell (0, 0): pixels 0-15
+  QvTestScenePtr scene(QvTestSceneMake(d));
+  ASSERT_TRUE(scene);
+  int32_t pw = 0, ph = 0;
+  QvTestBuffer baked(QvSceneBakeMain(scene.get(), &pw, &ph, nullptr));
+  ASSERT_TRUE(baked);
+  int32_t layers = 0, sub = 0, half = 0, withPlanes = 0;
+  const uint8_t* premath = QvSceneMathPicture(scene.get(), &layers, &sub, &half, &withPlanes);
+  ASSERT_NE(premath, nullptr);
+  ASSERT_EQ(withPlanes, 0);
+  fs.scene = scene.get();
+  QvSpritePlanes* sp = QvRenderSpritePlanes();
+  ASSERT_NE(sp, nullptr);
+  sp->on = 1;
+  sp->width = kW;
+  memset(sp->mainPriority, 9, size_t(kW) * kH);
+  memset(sp->subPriority, 9, size_t(kW) * kH);
+  MosaicTable(wram);
+  run.brightness = 15;
+  Compose();
+  const size_t at = 5 * kW + 6;
+  EXPECT_EQ(sp->mainPriority[at], 4);
+  EXPECT_EQ(sp->subPriority[at], 0);
+  EXPECT_EQ(memcmp(sp->colour + 3 * at, premath + 3 * (3 * kW + 4), 3), 0);
+  EXPECT_EQ(sp->mainPriority[5 * kW + 20], 0);   // its block's pixel lies off BG1
+  EXPECT_EQ(sp->mainPriority[20 * kW + 6], 9);   // not a mosaic line
+  sp->on = 0;
   fs.scene = nullptr;
 }
 

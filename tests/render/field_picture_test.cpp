@@ -422,6 +422,42 @@ TEST_F(FieldPicture, TheSpritePlanesFollowTheLinesBg1Offsets) {
   EXPECT_EQ(sp->mainPriority[79 * 256 + 64], 0);
 }
 
+// What the battle's slots saw, in order: 'I' swap in, 'L' line offsets,
+// 'C' the composition, 'O' swap back.
+std::string g_battle_calls;
+void RecordSwap(void*, int flag) { g_battle_calls += flag ? 'I' : 'O'; }
+void RecordLines(void* user, const QvWram* w, int32_t lines, int16_t (*offsets)[4], uint8_t* kinds) {
+  g_battle_calls += 'L';
+  ShiftBg1Right64(user, w, lines, offsets, kinds);
+}
+void RecordCompose(void*, QvFieldScene*, uint8_t*, int32_t, int32_t) { g_battle_calls += 'C'; }
+
+// A battle frame reads its line offsets with the tables kept from before a
+// reload swapped in, and puts the current ones back once the battle is
+// composed over it; outside a battle the tables are left alone.
+TEST_F(FieldPicture, ABattleFrameSwapsTheKeptLineTablesInAroundItsComposition) {
+  QvBattleFrameHooks hooks{};
+  hooks.lineStateSwap = RecordSwap;
+  hooks.hdmaLines = RecordLines;
+  hooks.compose = RecordCompose;
+  QvBattleFrameHooksSet(&hooks);
+  g_battle_calls.clear();
+  Compose();
+  EXPECT_EQ(g_battle_calls, "");
+  QvFieldPictureFrame f = Inputs();
+  f.battle = 1;
+  QvTestFieldFrameCompose(*ff, f);
+  // The ring feed reads the current tables earlier in the frame.
+  const size_t in = g_battle_calls.find('I');
+  ASSERT_NE(in, std::string::npos) << g_battle_calls;
+  EXPECT_EQ(g_battle_calls.substr(in), "ILCO");
+  f.battle = 0;
+  f.battleStaging = 1;  // staged, not yet running: its lines are not read
+  g_battle_calls.clear();
+  QvTestFieldFrameCompose(*ff, f);
+  EXPECT_EQ(g_battle_calls, "C");
+}
+
 // The caption plane's scroll counts from the frame's column 0, like the
 // camera in the motion record; the caption stays where the view has it.
 TEST_F(FieldPicture, TheCaptionScrollOfAWideFrameCountsFromItsColumnZero) {
