@@ -19,6 +19,8 @@
 #include "host/battery_save.h"
 #include "host/options.h"
 #include "render/vram_image.h"
+#include "sequence/seq_glue.h"
+#include "sequence/seq_host.h"
 #include "run/field_finish.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
@@ -139,16 +141,6 @@ static int64_t TitleCost(int32_t entry) {
   return entry == 1 ? 267940 : 0;
 }
 
-int32_t QvSeqStageFrames(int64_t a, int64_t b) {
-  int32_t frames = int32_t((a * 1364 / 1324 + b + 60126) / kFrameMaster + 1);
-  const int32_t bias = QvCostBiasLookup("stage");
-  if (bias != 0) {
-    frames += bias;
-    if (frames < 1) frames = 1;
-  }
-  return frames;
-}
-
 // ---- The sound side ----
 
 static QvAudioCallSettings* CallOf(void* host) { return &static_cast<QvAudioHost*>(host)->call; }
@@ -178,13 +170,21 @@ static void SoundSettle(void* host, int32_t e) {
     g_hooks.soundSettle(g_hooks.user, host, e);
     return;
   }
-  if (!host || !QvRunFrameTiming() || QvOptionsSyncFree() || QvOptionsSoundInstant() || (e & 0xA0)) return;
-  AudioRunMaster(host, 5597282);
+  if (QvSeqSoundSettleDue(static_cast<QvAudioHost*>(host), e, QvRunFrameTiming()))
+    AudioRunMaster(host, kQvSeqSettleMaster);
 }
 
 // ---- The stage picture and host records, the title ----
 
-static void* HostInit(QvWram* w) { return g_hooks.hostInit ? g_hooks.hostInit(g_hooks.user, w) : nullptr; }
+// The record a stage's open, step or close receives; picture: the stage draws
+// through the program-wide picture state.
+static void* HostInit(QvWram* w, int picture) {
+  if (g_hooks.hostInit) return g_hooks.hostInit(g_hooks.user, w);
+  static QvSeqHost host;
+  QvSeqHostInit(&host, w);
+  host.pic = picture ? QvSeqPicStateGet() : nullptr;
+  return &host;
+}
 
 static int Open(int32_t id, QvWram* w, int32_t e, void* host) {
   if (g_hooks.open[id]) return g_hooks.open[id](g_hooks.user, w, e, host);
@@ -206,6 +206,7 @@ static void TitleSongStop(int32_t e) {
 
 static void WramReset(QvWram* w, int32_t e) {
   if (g_hooks.wramReset) g_hooks.wramReset(g_hooks.user, w, e);
+  else QvSeqWramReset(w, e);
 }
 
 static int32_t TitleWord(int32_t (*slot)(void*)) { return slot ? slot(g_hooks.user) : 0; }
@@ -476,12 +477,19 @@ static void NativeStages(QvRun* run, QvWram* w, int32_t e) {
   QvRunSequence* seq = QvRunSequenceGet();
   for (int32_t id = 0; id < kQvSeqStageCount && Stage() == 0; id++) {
     if (!Handles(id, e)) continue;
-    void* host = HostInit(w);
     const int picture = id != kQvSeqEnding || (g_hooks.endingPicHandles && g_hooks.endingPicHandles(g_hooks.user, e));
-    if (picture && g_hooks.picOpen) g_hooks.picOpen(g_hooks.user);
+    void* host = HostInit(w, picture);
+    // A stage without an opener declines: its picture is not opened over
+    // the field's marks.
+    const int opens = g_hooks.open[id] != nullptr;
+    if (picture) {
+      if (g_hooks.picOpen) g_hooks.picOpen(g_hooks.user);
+      else if (opens) QvSeqPicOpen();
+    }
     int32_t listed = 0;
     if (id == kQvSeqEntry5) {
       if (g_hooks.picPresets) g_hooks.picPresets(g_hooks.user, w);
+      else if (opens) QvSeqPicPresets(w);
       if (g_hooks.picFromFrame && run->frameRgb) g_hooks.picFromFrame(g_hooks.user, run->frameRgb);
       uint8_t list[kQvStageListMax];
       listed = QvStageListBuild(run->field, list);
@@ -550,7 +558,7 @@ static void TitleFrame(QvWram* w, const QvFrameLoop* loop) {
 static void Entry7End(QvRun* run, QvWram* w, QvFrameLoop* loop) {
   QvRunSequence* seq = QvRunSequenceGet();
   if (seq->kind != 4 || g_d.stageStep == 0) return;
-  void* host = HostInit(w);
+  void* host = HostInit(w, 0);
   if (g_hooks.entry7Close) g_hooks.entry7Close(g_hooks.user, w, host);
   QvFieldSceneRequestClear(run->field);
   QvRunResetRaise(loop, kQvResetStageEnd);

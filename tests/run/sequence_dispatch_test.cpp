@@ -893,26 +893,4 @@ TEST_F(SeqAudio, ADarkTitleRequestHoldsTheSideALitOneOnlyOnceFaded) {
   EXPECT_EQ(QvAudioHeldScene(), 0);
 }
 
-// ---- The opening's black frames ----
-
-TEST(SeqStageFrames, FollowTheFormulaAndTheStageBias) {
-  QvAudioTimelineTestReset();
-  EXPECT_EQ(QvSeqStageFrames(0, 0), 1);
-  EXPECT_EQ(QvSeqStageFrames(1324, 357368 - 60126 - 1364 - 1), 1);
-  EXPECT_EQ(QvSeqStageFrames(1324, 357368 - 60126 - 1364), 2);
-  EXPECT_EQ(QvSeqStageFrames(0, 10 * 357368), 11);
-  {
-    QvTestEnv bias("QV_COSTBIAS", "snd:4,stage:-20");
-    QvAudioTimelineTestReset();
-    EXPECT_EQ(QvSeqStageFrames(0, 10 * 357368), 1);
-    QvAudioTimelineTestReset();
-  }
-  {
-    QvTestEnv bias("QV_COSTBIAS", "stage:3");
-    QvAudioTimelineTestReset();
-    EXPECT_EQ(QvSeqStageFrames(0, 0), 4);
-  }
-  QvAudioTimelineTestReset();
-}
-
 }  // namespace
