@@ -391,7 +391,12 @@ static void TitleOpen(QvRun* run, QvWram* w, int32_t e) {
     AudioNmiOff(host, 1);
     if (QvRunFrameTiming()) AudioCallMode(host, 2);
   }
-  if (g_hooks.titlePostsClear) g_hooks.titlePostsClear(g_hooks.user);
+  if (g_hooks.titlePostsClear) {
+    g_hooks.titlePostsClear(g_hooks.user);
+  } else {
+    qvTitleSoundCycles = 0;
+    qvTitlePostCount = 0;
+  }
   // A song load the output service is still waiting on: the stop lands
   // inside the console's own wait.
   const int timed = host && (g_hooks.songWaitPending ? g_hooks.songWaitPending(g_hooks.user) : QvAudioHeldScene());
@@ -413,10 +418,10 @@ static void TitleOpen(QvRun* run, QvWram* w, int32_t e) {
   if (host && QvOptionsSoundInstant()) {
     g_d.blackFrames = 0;
   } else if (timed) {
-    const int64_t posts = g_hooks.titlePostCycles ? g_hooks.titlePostCycles(g_hooks.user) : 0;
+    const int64_t posts = g_hooks.titlePostCycles ? g_hooks.titlePostCycles(g_hooks.user) : qvTitleSoundCycles;
     g_d.blackFrames = int32_t((posts + 11926730) / kFrameMaster);
   } else if (host && (QvEnvSet(&g_swLockstep) || QvRunPaced() || QvRunFrameTiming())) {
-    g_d.blackFrames = TitleWord(g_hooks.titleWaitFrames);
+    g_d.blackFrames = g_hooks.titleWaitFrames ? g_hooks.titleWaitFrames(g_hooks.user) : qvTitleWaitFrames;
   }
 }
 

@@ -71,9 +71,11 @@ struct QvSeqStageHooks {
   void (*titleSongStart)(void* user);               // null: nothing
   void (*titleSetPad)(void* user, uint16_t pad);    // null: nothing
   int64_t (*titleCost)(void* user, int32_t entry);  // null: the game's figure
-  void (*titlePostsClear)(void* user);              // null: nothing
-  int64_t (*titlePostCycles)(void* user);           // its posts' master cycles (null: 0)
-  int32_t (*titleWaitFrames)(void* user);           // its post and answer wait (null: 0)
+  // The title hooks' sound accounting: cleared, its posts' master cycles,
+  // its answer wait's frames (null: the glue's qvTitle* counters).
+  void (*titlePostsClear)(void* user);
+  int64_t (*titlePostCycles)(void* user);
+  int32_t (*titleWaitFrames)(void* user);
   int32_t (*titleStartFlag)(void* user);            // null: 0
   int32_t (*titleScene)(void* user);                // its scene byte (null: 0)
   int32_t (*titleFrameCount)(void* user);           // null: 0

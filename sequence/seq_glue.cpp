@@ -23,6 +23,8 @@ namespace {
 constexpr int64_t kFrameMaster = 357368;
 
 QvEnvSwitch g_swMailTrace{"QV_MAILTRACE"};
+QvEnvSwitch g_swStagePic{"QV_STAGEPIC_TRACE"};
+QvEnvSwitch g_swStagePicDump{"QV_STAGEPIC_VRAMDUMP"};
 
 QvSeqMarginHooks g_margins{};
 
@@ -87,7 +89,30 @@ void QvSeqSoundSettle(QvAudioHost* host, int32_t flags) {
 QvPicState* QvSeqPicStateGet() { return &g_pic; }
 QvPicState* QvSeqPicSourceGet() { return g_picSource; }
 
+// The field's video memory as the stage picture takes it over.
+static void PicOpenTrace(const QvVramImage* v) {
+  if (!QvEnvOn(&g_swStagePic)) return;
+  const char* path = QvEnvValue(&g_swStagePicDump);
+  if (path && *path) {
+    if (FILE* f = fopen(path, "wb")) {
+      uint8_t bytes[2 * 32768];
+      for (uint32_t k = 0; k < 32768; k++) {
+        bytes[2 * k] = uint8_t(v->words[k]);
+        bytes[2 * k + 1] = uint8_t(v->words[k] >> 8);
+      }
+      fwrite(bytes, 1, sizeof bytes, f);
+      fclose(f);
+    }
+  }
+  long nonzero = 0;
+  for (uint16_t word : v->words) nonzero += word != 0;
+  fprintf(stderr, "stagepic: open, the field VRAM has %ld nonzero words (1000: %04X 6140: %04X 6800: %04X)\n", nonzero,
+          unsigned(v->words[0x1000]), unsigned(v->words[0x6140]), unsigned(v->words[0x6800]));
+}
+
 void QvSeqPicOpen() {
+  const QvVramImage* v = QvVramImageGet();
+  PicOpenTrace(v);
   QvRenderMapMarksClear();
   QvRenderMapLoadMarksReset();
   QvRenderTileMark(0x1000, 0x1000, 0);
@@ -95,7 +120,7 @@ void QvSeqPicOpen() {
   QvPicReset(&g_pic);
   g_picSource = &g_pic;
   static_assert(sizeof(QvVramImage) == sizeof g_pic.vram);
-  memcpy(g_pic.vram, QvVramImageGet(), sizeof g_pic.vram);
+  memcpy(g_pic.vram, v->words, sizeof g_pic.vram);
 }
 
 void QvSeqPicPresets(const QvWram* w) {
@@ -202,4 +227,6 @@ void QvSeqGlueTestReset() {
   qvTitlePostVblanks = 0;
   qvTitlePostCount = 0;
   QvEnvForget(&g_swMailTrace);
+  QvEnvForget(&g_swStagePic);
+  QvEnvForget(&g_swStagePicDump);
 }

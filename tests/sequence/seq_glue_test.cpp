@@ -130,6 +130,32 @@ TEST(SeqPicOpen, TakesTheFieldsVideoMemoryIntoAFreshPictureState) {
   QvVramImageTestReset();
 }
 
+TEST(SeqPicOpen, UnderItsTraceDumpsAndCountsTheFieldsVideoMemory) {
+  QvVramImageTestReset();
+  QvSeqGlueTestReset();
+  QvTestDir dir;
+  const std::string path = dir.File("vram.bin");
+  QvTestEnv trace("QV_STAGEPIC_TRACE", "1");
+  QvTestEnv dump("QV_STAGEPIC_VRAMDUMP", path.c_str());
+  QvVramImage* v = QvVramImageGet();
+  v->words[0x1000] = 0x1234;
+  v->words[0x6140] = 0x00AB;
+  v->words[0x7FFF] = 0xFFFF;
+  testing::internal::CaptureStderr();
+  QvSeqPicOpen();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("stagepic: open, the field VRAM has 3 nonzero words (1000: 1234 6140: 00AB 6800: 0000)\n"),
+            std::string::npos)
+      << err;
+  const std::vector<uint8_t> bytes = QvTestReadFile(path);
+  ASSERT_EQ(bytes.size(), 65536u);
+  EXPECT_EQ(bytes[0x2000], 0x34);
+  EXPECT_EQ(bytes[0x2001], 0x12);
+  EXPECT_EQ(bytes[0xFFFF], 0xFF);
+  QvSeqGlueTestReset();
+  QvVramImageTestReset();
+}
+
 // ---- Side columns ----
 
 int32_t Width(void* user, int32_t* width, int32_t* lines) {
