@@ -99,12 +99,22 @@ TEST_F(SeqEngine, OpenUnpacksTheEngineDataAndResetsTheControlBytes) {
 TEST_F(SeqEngine, OpenWritesThePicturesDefaultRegisters) {
   host.pic = pic.get();
   memset(pic->regs, 0x55, sizeof pic->regs);
+  pic->bgH[0] = 0x155;
+  pic->bgV[3] = 0x155;
+  pic->fixed[0] = pic->fixed[1] = pic->fixed[2] = 31;
+  pic->m7[0] = 0x1234;
+  pic->m7Y = 0x0123;
   pic->vmain = 0x80;
   pic->cgramPort = 9;
   ASSERT_EQ(QvSeqStageOpen(w.get(), 0x04, &host), 0);
   EXPECT_EQ(pic->regs[0x00], 0x80);  // forced blank
   EXPECT_EQ(pic->regs[0x01], 0x02);
   for (int r : {0x05, 0x06, 0x07, 0x0B, 0x0C, 0x15, 0x1A, 0x21, 0x23, 0x2C, 0x31, 0x33}) EXPECT_EQ(pic->regs[r], 0) << r;
+  EXPECT_EQ(pic->bgH[0], 0);
+  EXPECT_EQ(pic->bgV[3], 0);
+  EXPECT_EQ(pic->m7[0], 0);
+  EXPECT_EQ(pic->m7Y, 0);
+  for (uint8_t c : pic->fixed) EXPECT_EQ(c, 0);
   EXPECT_EQ(pic->regs[0x04], 0x55);  // registers the set-up leaves alone
   EXPECT_EQ(pic->regs[0x22], 0x55);
   EXPECT_EQ(pic->vmain, 0);

@@ -130,6 +130,28 @@ TEST(SeqPicOpen, TakesTheFieldsVideoMemoryIntoAFreshPictureState) {
   QvVramImageTestReset();
 }
 
+TEST(SeqPicPresets, TakeTheFieldsTilemapAddressesAndFixedColour) {
+  QvSeqGlueTestReset();
+  std::unique_ptr<QvWram, Free> w(static_cast<QvWram*>(calloc(1, sizeof(QvWram))));
+  const uint8_t maps[4] = {0x60, 0x68, 0x70, 0x78};
+  for (uint32_t k = 0; k < 4; k++) QvWramWrite8(w.get(), 0x7F14F0 + k, maps[k]);
+  QvWramWrite8(w.get(), 0x7E0121, 0x5A);  // green 26
+  QvPicState* pic = QvSeqPicStateGet();
+  QvPicReset(pic);
+  pic->fixed[0] = 9;
+  pic->regs[0x01] = 0x63;
+  QvSeqPicPresets(w.get());
+  EXPECT_EQ(pic->regs[0x05], 0x09);
+  EXPECT_EQ(pic->regs[0x0B], 0x11);
+  EXPECT_EQ(pic->regs[0x0C], 0x05);
+  EXPECT_EQ(pic->regs[0x01], 0x00);
+  EXPECT_EQ(pic->regs[0x33], 0x00);
+  for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(pic->regs[0x07 + k], maps[k]) << k;
+  EXPECT_EQ(pic->fixed[0], 0);  // $E0 clears all three first
+  EXPECT_EQ(pic->fixed[1], 26);
+  EXPECT_EQ(pic->fixed[2], 0);
+}
+
 TEST(SeqPicOpen, UnderItsTraceDumpsAndCountsTheFieldsVideoMemory) {
   QvVramImageTestReset();
   QvSeqGlueTestReset();
