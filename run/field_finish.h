@@ -7,9 +7,9 @@
 // and counted (with the headless run's limit and summary).
 //
 // The cut-scene and title family, the gate warp's native program, the shot
-// tools and the wide battle canvas are not built: they are reached through
-// QvFieldFinishHooks, whose empty slots say "NOT PORTED" once and take the
-// neutral fallback named beside them. Those slots are called only while a
+// tools and the wide battle canvas are reached through QvFieldFinishHooks;
+// an empty slot takes the built family (the sequence frame) or says "NOT
+// PORTED" once and takes the neutral fallback named beside it. Those slots are called only while a
 // sequence or a warp program runs. Pacing, the oracle's lock frame, the byte
 // watch, the frame counter's copies and the summary go through the frame
 // loop's own slots (QvFrameLoopHooks), as the loop's frame end does.
@@ -94,8 +94,8 @@ struct QvFieldFinishHooks {
   // work-RAM image and the image is not restored at its end).
   QvWram* (*gateWarpWram)(void* user, QvRun* run);
   // ---- Cut-scenes and title ----
-  // QvSeqFrame: the stage's or the title's picture into the frame (null: the
-  // frame stays).
+  // The stage's or the title's picture into the frame (null: QvSeqFrame over
+  // the sequence words).
   void (*seqFrame)(void* user, QvRun* run, uint8_t* frame);
   // QvTitleSongStop (entry's low byte) (null: no song-stop commands).
   void (*titleSongStop)(void* user, int32_t entry);

@@ -19,6 +19,7 @@
 #include "host/battery_save.h"
 #include "host/options.h"
 #include "render/vram_image.h"
+#include "sequence/seq_frame.h"
 #include "sequence/seq_glue.h"
 #include "sequence/seq_host.h"
 #include "run/field_finish.h"
@@ -495,7 +496,11 @@ static void NativeStages(QvRun* run, QvWram* w, int32_t e) {
     if (id == kQvSeqEntry5) {
       if (g_hooks.picPresets) g_hooks.picPresets(g_hooks.user, w);
       else if (opens) QvSeqPicPresets(w);
-      if (g_hooks.picFromFrame && run->frameRgb) g_hooks.picFromFrame(g_hooks.user, run->frameRgb);
+      if (g_hooks.picFromFrame) {
+        if (run->frameRgb) g_hooks.picFromFrame(g_hooks.user, run->frameRgb);
+      } else if (opens) {
+        QvSeqFieldFrameKeep(run->frameRgb);
+      }
       uint8_t list[kQvStageListMax];
       listed = QvStageListBuild(run->field, list);
     }

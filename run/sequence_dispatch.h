@@ -60,7 +60,7 @@ struct QvSeqStageHooks {
   // QvSeqPicPresets, for a stage that has an opener).
   void (*picOpen)(void* user);
   void (*picPresets)(void* user, QvWram* w);
-  void (*picFromFrame)(void* user, const uint8_t* frame);  // entry 5 keeps the field's last frame (null: nothing)
+  void (*picFromFrame)(void* user, const uint8_t* frame);  // entry 5 keeps the field's last frame (null: QvSeqFieldFrameKeep)
   void (*wramReset)(void* user, QvWram* w, int32_t e);     // null: QvSeqWramReset
   // The sound side's settle before an opening (null: the built settle).
   void (*soundSettle)(void* user, void* audioHost, int32_t e);

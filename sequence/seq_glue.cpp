@@ -46,6 +46,7 @@ void Fill(QvWram* w, uint32_t first, uint32_t last, uint8_t value) {
 }  // namespace
 
 void QvSeqMarginHooksSet(const QvSeqMarginHooks* hooks) { g_margins = hooks ? *hooks : QvSeqMarginHooks{}; }
+const QvSeqMarginHooks* QvSeqMarginHooksGet() { return &g_margins; }
 
 void QvSeqWramReset(QvWram* w, int32_t flags) {
   if (!w) return;
@@ -170,6 +171,8 @@ void QvSeqSideColumnsOff() {
 }
 
 int32_t QvSeqWideWidth() { return g_wideWidth; }
+void QvSeqWideWidthClear() { g_wideWidth = 0; }
+const uint8_t* QvSeqSideBuffer() { return g_sideBuffer; }
 
 void QvSeqFrameTick() {
   QvWram* w = QvWramGet();

@@ -61,8 +61,13 @@ inline constexpr int32_t kQvSeqSideMaxWidth = 544;
 void QvSeqSideColumns(int32_t mode, int32_t value, QvPicMarginFn margin);
 // Clears columns, mode, value, buffer and callback; the wide width stays.
 void QvSeqSideColumnsOff();
-// The wide width announced to the presenter (0: the picture is 256 wide).
+// The wide width announced to the presenter (0: the picture is 256 wide);
+// a stage that draws nothing clears it.
 int32_t QvSeqWideWidth();
+void QvSeqWideWidthClear();
+// The side-column buffer: QvSeqWideWidth() x 672 bytes, one 224-row RGB
+// column per 672 bytes.
+const uint8_t* QvSeqSideBuffer();
 // The renderer's widescreen margin pixels and their set-ups, which the side
 // columns know by identity (null: not at hand, no margin callback is kept).
 struct QvSeqMarginHooks {
@@ -72,6 +77,7 @@ struct QvSeqMarginHooks {
   void (*imageSelect)(int32_t steamMargins);
 };
 void QvSeqMarginHooksSet(const QvSeqMarginHooks* hooks);
+const QvSeqMarginHooks* QvSeqMarginHooksGet();
 
 // Adds 1 to the engine's frame counter (word $0008) of the program-wide
 // work RAM, for the title machine.
