@@ -459,7 +459,7 @@ static void StageOpened(QvRun* run, int32_t id, int32_t e, int32_t listed) {
   const int counted = known && packet != 0;
   const int32_t frame = int32_t(run->frame);
   if (id == kQvSeqRace) {
-    const int64_t song = g_hooks.raceSongCycles ? g_hooks.raceSongCycles(g_hooks.user) : 0;
+    const int64_t song = g_hooks.raceSongCycles ? g_hooks.raceSongCycles(g_hooks.user) : qvSeqOpenCycles;
     if (counted) g_d.blackFrames = int32_t((song + cost + packet + kOpeningDma) / kFrameNoRefresh);
     if (known)
       printf(kStages[id].opening, int(entry), frame, long(packet), long(kOpeningDma), long(cost), long(song),
@@ -505,9 +505,17 @@ static void NativeStages(QvRun* run, QvWram* w, int32_t e) {
       listed = QvStageListBuild(run->field, list);
     }
     g_d.stageStep = 0;
+    QvSeqPostQueueGet()->count = 0;
     SoundSettle(run->audioHost, e);
     const uint8_t kept0384 = QvWramRead8(w, 0x7E0384);
-    if (Open(id, w, e, host) != 0) {
+    // The race's opening is priced by the sound posts it makes.
+    if (id == kQvSeqRace) {
+      qvSeqOpenCostOn = 1;
+      qvSeqOpenCycles = 0;
+    }
+    const int declined = Open(id, w, e, host) != 0;
+    qvSeqOpenCostOn = 0;
+    if (declined) {
       printf(kStages[id].declined, int(e & 0x1F));
       continue;
     }

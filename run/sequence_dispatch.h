@@ -46,7 +46,8 @@ struct QvSeqStageHooks {
   // The opener: 0 when the stage opened, nonzero when it declined (null:
   // declines, "[run] NOT PORTED: the cut-scene stage %d (declined)" once).
   int (*open[kQvSeqStageCount])(void* user, QvWram* w, int32_t e, void* host);
-  // The master cycles the race opener's own sound posts spent (null: 0).
+  // The master cycles the race opener's own sound posts spent (null: the
+  // glue's priced total, qvSeqOpenCycles).
   int64_t (*raceSongCycles)(void* user);
   // Entry 7's close when its stage has stepped (null: nothing).
   void (*entry7Close)(void* user, QvWram* w, void* host);
