@@ -16,6 +16,7 @@
 #include "sequence/pic_state.h"
 #include "sequence/seq_glue.h"
 #include "sequence/seq_host.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -255,6 +256,58 @@ TEST_F(SeqFrame, AHeadlessTitleHashesFourFramesOfItsSwing) {
   const std::string black = "drawn 256x224 fnv32=E5C51DC5\n";
   EXPECT_EQ(out, "title-intro: swing frame 0 " + black + "title-intro: swing frame 100 " + black +
                      "title-intro: swing frame 400 " + black + "title-intro: swing frame 1989 " + black);
+}
+
+TEST_F(SeqFrame, AnIntroShotDumpsTheTitleFrameItNamesAndStopsTheRun) {
+  QvTestDir dir;
+  const std::string path = dir.File("intro.raw");
+  QvTestEnv shot("QV_INTROSHOT", path.c_str());
+  QvTestEnv at("QV_INTROSHOT_AT", "5");
+  QvSeqFrameRun r{};
+  r.flags = 2;
+  r.active = 3;
+  testing::internal::CaptureStdout();
+  calls.titleCount = 4;
+  QvSeqFrame(&r, frame.data());
+  EXPECT_EQ(r.stopRun, 0);
+  calls.titleCount = 5;
+  QvSeqFrame(&r, frame.data());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "introshot: swing frame 5 -> " + path + "\n");
+  EXPECT_EQ(r.stopRun, 1);
+  const std::vector<uint8_t> bytes = QvTestReadFile(path);
+  ASSERT_EQ(bytes.size(), 8u + kQvSeqFrameBytes);
+  const uint8_t size[8] = {0, 1, 0, 0, 224, 0, 0, 0};
+  EXPECT_EQ(memcmp(bytes.data(), size, 8), 0);
+  EXPECT_EQ(bytes[8], 9);  // the title's own pixel
+}
+
+TEST_F(SeqFrame, TheBrightnessTraceNamesEachChangeOfTheTitlesBrightness) {
+  QvTestEnv trace("QV_SEQBRITRACE", "1");
+  QvSeqFrameRun r{};
+  r.flags = 2;
+  r.active = 3;
+  testing::internal::CaptureStdout();
+  const uint8_t levels[] = {0, 0, 4, 4, 15};
+  for (uint8_t b : levels) {
+    QvWramWrite8(QvWramGet(), 0x7E038D, b);
+    QvSeqFrame(&r, frame.data());
+    r.frame++;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "seqbri: f0 $038D=00\nseqbri: f2 $038D=04\nseqbri: f4 $038D=0F\n");
+}
+
+TEST_F(SeqFrame, TheStagePictureTraceDescribesEachDrawnStageFrame) {
+  QvTestEnv trace("QV_STAGEPIC_TRACE", "1");
+  QvSeqFrameRun r = Stage(kQvSeqKindEntry4);
+  r.frame = 12;
+  QvSeqPicStateGet()->cgram[1] = 0x7C00;
+  testing::internal::CaptureStderr();
+  QvSeqFrame(&r, frame.data());
+  const std::string err = testing::internal::GetCapturedStderr();
+  long sum = 0;
+  for (uint8_t b : frame) sum += b;
+  EXPECT_EQ(err, "stagepic: f12 end=3 st=0 INIDISP=0F TM=00 hdmaen=00 sum=" + std::to_string(sum) + " cg1=7C00\n");
 }
 
 }  // namespace

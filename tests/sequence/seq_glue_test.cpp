@@ -271,4 +271,44 @@ TEST_F(SeqSideColumns, MarginCallbacksNeedAnInteractiveRunAndTheirOptions) {
   QvHostInteractiveSet(0);
 }
 
+// ---- The title machine's frame counter and sound hooks ----
+
+TEST(SeqTitleHooks, WriteTheMailboxAndCountThePostsWithoutAnAudioHost) {
+  QvSeqGlueTestReset();
+  QvWram* w = QvWramGet();
+  memset(w->bytes + 0x1E00, 0, 4);
+  QvTitleHookMailbox(nullptr, 0, 0x10);
+  QvTitleHookMailbox(nullptr, 3, 0x7F);
+  QvTitleHookMailbox(nullptr, 4, 0x55);  // outside the mailbox: nothing
+  QvTitleHookMailbox(nullptr, -1, 0x55);
+  EXPECT_EQ(QvWramRead8(w, 0x7E1E00), 0x10);
+  EXPECT_EQ(QvWramRead8(w, 0x7E1E03), 0x7F);
+  EXPECT_EQ(QvWramRead8(w, 0x7E1E04), 0);
+  QvTestEnv trace("QV_MAILTRACE", "1");
+  testing::internal::CaptureStdout();
+  QvTitleHookPost(nullptr);
+  QvTitleHookPost(nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(qvTitlePostCount, 2);
+  EXPECT_EQ(qvTitleSoundCycles, 0);
+  EXPECT_EQ(qvTitlePostVblanks, 0);
+  const std::string one =
+      "mailtrace   TITLE staged $1E00=10 00 00 7F\n"
+      "mailtrace   TITLE posted -> $1E00=10 (00 = the driver consumed it) priced 0 cycles, 0 NMI(s)\n";
+  EXPECT_EQ(out, one + one);
+  qvTitleWaitFrames = 7;
+  QvTitleHookWait(nullptr);
+  EXPECT_EQ(qvTitleWaitFrames, 0);
+  QvSeqGlueTestReset();
+}
+
+TEST(SeqFrameTick, RaisesTheEnginesFrameCounterOfTheProgramWideImage) {
+  QvWram* w = QvWramGet();
+  QvWramWrite16(w, 0x7E0008, 0xFFFF);
+  QvSeqFrameTick();
+  EXPECT_EQ(QvWramRead16(w, 0x7E0008), 0);
+  QvSeqFrameTick();
+  EXPECT_EQ(QvWramRead16(w, 0x7E0008), 1);
+}
+
 }  // namespace
