@@ -24,8 +24,10 @@
 #include "run/run_record.h"
 #include "run/run_flags.h"
 #include "run/sequence_dispatch.h"
+#include "sequence/seq_engine.h"
 #include "sequence/seq_frame.h"
 #include "sequence/seq_glue.h"
+#include "sequence/seq_host.h"
 
 static QvFieldFinishHooks g_hooks{};
 static QvRunSequence g_seq;
@@ -35,7 +37,6 @@ enum FinishStandIn {
   kSiWarpStep,
   kSiWarpWram,
   kSiTitleSong,
-  kSiStageClose,
   kSiPicVram,
   kSiCount
 };
@@ -256,14 +257,19 @@ static const char* StageName(int32_t race, int32_t kind) {
 // Step 9: a native stage has ended (C3:0000's stages).
 static void StageEnd(QvRun* run, QvWram* w) {
   const int32_t race = g_seq.race, kind = g_seq.kind;
-  if (g_hooks.stageClose) g_hooks.stageClose(g_hooks.user, run, w, race, kind);
-  else NotPorted(kSiStageClose, "the cut-scene stage closers (the stage is left as it is)");
+  if (g_hooks.stageClose) {
+    g_hooks.stageClose(g_hooks.user, run, w, race, kind);
+  } else {
+    // Every stage closes through the engine's close.
+    QvSeqHost host;
+    QvSeqStageClose(w, QvSeqHostInit(&host, w));
+  }
   const int32_t end = race ? g_seq.raceEnd : g_seq.kindEnd;
   QvFieldSceneRequestClear(run->field);
   const uint8_t entry = QvWramRead8(w, 0x7E0384);
   const int ending = kind == 1 && g_hooks.endingPicHandles && g_hooks.endingPicHandles(g_hooks.user, entry);
   if (race || (kind >= 2 && kind <= 6) || ending) {
-    VramFromPicState(nullptr);
+    VramFromPicState(reinterpret_cast<const uint8_t*>(QvSeqPicStateGet()->vram));
     QvRenderTileMark(0x1000, 4096, 1);
   }
   MapMarksReload();

@@ -100,13 +100,14 @@ struct QvFieldFinishHooks {
   // QvTitleSongStop (entry's low byte) (null: no song-stop commands).
   void (*titleSongStop)(void* user, int32_t entry);
   // QvSeqHostInit and the stage's closer: race, else by kind (null: the
-  // stage is left as it is).
+  // engine's close, QvSeqStageClose).
   void (*stageClose)(void* user, QvRun* run, QvWram* w, int32_t race, int32_t kind);
   // QvEndingPicHandles (entry byte) (null: 0).
   int (*endingPicHandles)(void* user, int32_t entry);
-  // The picture state's 64 KB of video memory (null slot: at the gate warp's
-  // end the picture state its native program ran on; null result or none
-  // held: the video-memory image keeps its own).
+  // The picture state's 64 KB of video memory (null slot: at a stage's end
+  // the sequences' picture state, at the gate warp's end the picture state
+  // its native program ran on; null result or none held: the video-memory
+  // image keeps its own).
   const uint8_t* (*picStateVram)(void* user);
   // The save-start flags of a sequence's or warp's end (null: the sequence
   // dispatch's, QvRunSeqSaveStartFlags).
