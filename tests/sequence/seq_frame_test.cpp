@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/audio_host.h"
 #include "field/wram.h"
 #include "host/options.h"
 #include "sequence/pic_state.h"
@@ -308,6 +311,40 @@ TEST_F(SeqFrame, TheStagePictureTraceDescribesEachDrawnStageFrame) {
   long sum = 0;
   for (uint8_t b : frame) sum += b;
   EXPECT_EQ(err, "stagepic: f12 end=3 st=0 INIDISP=0F TM=00 hdmaen=00 sum=" + std::to_string(sum) + " cg1=7C00\n");
+}
+
+QvAudioHost* g_audio;
+int32_t g_hdmaSeen[2];
+
+TEST_F(SeqFrame, UnderFrameTimingTheRaceAnnouncesThePicturesHdmaForItsStep) {
+  std::unique_ptr<QvAudioHost, void (*)(void*)> audio(static_cast<QvAudioHost*>(calloc(1, sizeof(QvAudioHost))), free);
+  g_audio = audio.get();
+  QvSeqFrameHooks h{};
+  h.raceStep = [](void*, QvWram*, uint16_t, QvSeqHost*) {
+    g_hdmaSeen[0] = g_audio->call.hdma.mode;
+    g_hdmaSeen[1] = g_audio->call.hdma.enableMask | g_audio->call.hdma.tableAddresses[2] << 8;
+    return 0;
+  };
+  QvSeqFrameHooksSet(&h);
+  QvPicState* pic = QvSeqPicStateGet();
+  pic->hdmaEnable = 0x04;
+  pic->hdma[2].table = 0x1234;
+  for (int timing : {0, 1}) {
+    g_hdmaSeen[0] = g_hdmaSeen[1] = -1;
+    QvSeqFrameRun r{};
+    r.flags = 0;
+    r.active = 1;
+    r.race = 1;
+    r.audioHost = audio.get();
+    r.frameTiming = timing;
+    QvSeqFrame(&r, frame.data());
+    EXPECT_EQ(g_hdmaSeen[0], timing ? 2 : 0) << timing;
+    if (timing) {
+      EXPECT_EQ(g_hdmaSeen[1], 0x04 | 0x1234 << 8);
+    }
+    EXPECT_EQ(audio->call.hdma.mode, 0) << timing;  // withdrawn after the step
+  }
+  g_audio = nullptr;
 }
 
 }  // namespace
