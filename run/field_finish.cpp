@@ -22,7 +22,12 @@
 #include "run/reboot.h"
 #include "run/run_main.h"
 #include "run/run_record.h"
+#include "run/run_flags.h"
 #include "run/sequence_dispatch.h"
+#include "sequence/seq_engine.h"
+#include "sequence/seq_frame.h"
+#include "sequence/seq_glue.h"
+#include "sequence/seq_host.h"
 
 static QvFieldFinishHooks g_hooks{};
 static QvRunSequence g_seq;
@@ -31,9 +36,7 @@ static QvRunFinishState g_state;
 enum FinishStandIn {
   kSiWarpStep,
   kSiWarpWram,
-  kSiSeqFrame,
   kSiTitleSong,
-  kSiStageClose,
   kSiPicVram,
   kSiCount
 };
@@ -137,10 +140,34 @@ static int WarpPicture(QvRun* run, uint8_t* frame) {
   return 1;
 }
 
+// QvSeqFrame over the run's sequence words and the dispatch's black frames.
+static void SeqFrame(QvRun* run, uint8_t* frame) {
+  QvRunSeqDispatch* d = QvRunSeqDispatchGet();
+  QvSeqFrameRun r{};
+  r.flags = g_seq.entry;
+  r.active = g_seq.frames;
+  r.race = g_seq.race;
+  r.kind = g_seq.kind;
+  r.endResult = g_seq.race ? g_seq.raceEnd : g_seq.kindEnd;
+  r.blackFrames = d->blackFrames;
+  r.pad = QvFrameLoopGet()->pad;
+  r.frame = uint32_t(run->frame);
+  r.audioHost = static_cast<QvAudioHost*>(run->audioHost);
+  r.frameTiming = QvRunFrameTiming();
+  r.headless = !run->windowShown;
+  QvSeqFrame(&r, frame);
+  d->blackFrames = r.blackFrames;
+  if (g_seq.race) g_seq.raceEnd = r.endResult;
+  else g_seq.kindEnd = r.endResult;
+  g_seq.wideWidth = QvSeqWideWidth();
+  g_seq.wideLines = QvSeqSideBuffer();
+  if (r.stopRun) QvFrameLoopEndAfterFrame(run, 0);
+}
+
 static int SequencePicture(QvRun* run, uint8_t* frame) {
   if (g_seq.entry < 0 || g_seq.frames == 0) return 0;
   if (g_hooks.seqFrame) g_hooks.seqFrame(g_hooks.user, run, frame);
-  else NotPorted(kSiSeqFrame, "the cut-scene and title pictures (the field frame stays)");
+  else SeqFrame(run, frame);
   return 1;
 }
 
@@ -230,14 +257,19 @@ static const char* StageName(int32_t race, int32_t kind) {
 // Step 9: a native stage has ended (C3:0000's stages).
 static void StageEnd(QvRun* run, QvWram* w) {
   const int32_t race = g_seq.race, kind = g_seq.kind;
-  if (g_hooks.stageClose) g_hooks.stageClose(g_hooks.user, run, w, race, kind);
-  else NotPorted(kSiStageClose, "the cut-scene stage closers (the stage is left as it is)");
+  if (g_hooks.stageClose) {
+    g_hooks.stageClose(g_hooks.user, run, w, race, kind);
+  } else {
+    // Every stage closes through the engine's close.
+    QvSeqHost host;
+    QvSeqStageClose(w, QvSeqHostInit(&host, w));
+  }
   const int32_t end = race ? g_seq.raceEnd : g_seq.kindEnd;
   QvFieldSceneRequestClear(run->field);
   const uint8_t entry = QvWramRead8(w, 0x7E0384);
   const int ending = kind == 1 && g_hooks.endingPicHandles && g_hooks.endingPicHandles(g_hooks.user, entry);
   if (race || (kind >= 2 && kind <= 6) || ending) {
-    VramFromPicState(nullptr);
+    VramFromPicState(reinterpret_cast<const uint8_t*>(QvSeqPicStateGet()->vram));
     QvRenderTileMark(0x1000, 4096, 1);
   }
   MapMarksReload();

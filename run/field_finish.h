@@ -7,9 +7,9 @@
 // and counted (with the headless run's limit and summary).
 //
 // The cut-scene and title family, the gate warp's native program, the shot
-// tools and the wide battle canvas are not built: they are reached through
-// QvFieldFinishHooks, whose empty slots say "NOT PORTED" once and take the
-// neutral fallback named beside them. Those slots are called only while a
+// tools and the wide battle canvas are reached through QvFieldFinishHooks;
+// an empty slot takes the built family (the sequence frame) or says "NOT
+// PORTED" once and takes the neutral fallback named beside it. Those slots are called only while a
 // sequence or a warp program runs. Pacing, the oracle's lock frame, the byte
 // watch, the frame counter's copies and the summary go through the frame
 // loop's own slots (QvFrameLoopHooks), as the loop's frame end does.
@@ -94,19 +94,20 @@ struct QvFieldFinishHooks {
   // work-RAM image and the image is not restored at its end).
   QvWram* (*gateWarpWram)(void* user, QvRun* run);
   // ---- Cut-scenes and title ----
-  // QvSeqFrame: the stage's or the title's picture into the frame (null: the
-  // frame stays).
+  // The stage's or the title's picture into the frame (null: QvSeqFrame over
+  // the sequence words).
   void (*seqFrame)(void* user, QvRun* run, uint8_t* frame);
   // QvTitleSongStop (entry's low byte) (null: no song-stop commands).
   void (*titleSongStop)(void* user, int32_t entry);
   // QvSeqHostInit and the stage's closer: race, else by kind (null: the
-  // stage is left as it is).
+  // engine's close, QvSeqStageClose).
   void (*stageClose)(void* user, QvRun* run, QvWram* w, int32_t race, int32_t kind);
   // QvEndingPicHandles (entry byte) (null: 0).
   int (*endingPicHandles)(void* user, int32_t entry);
-  // The picture state's 64 KB of video memory (null slot: at the gate warp's
-  // end the picture state its native program ran on; null result or none
-  // held: the video-memory image keeps its own).
+  // The picture state's 64 KB of video memory (null slot: at a stage's end
+  // the sequences' picture state, at the gate warp's end the picture state
+  // its native program ran on; null result or none held: the video-memory
+  // image keeps its own).
   const uint8_t* (*picStateVram)(void* user);
   // The save-start flags of a sequence's or warp's end (null: the sequence
   // dispatch's, QvRunSeqSaveStartFlags).

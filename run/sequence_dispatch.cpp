@@ -19,6 +19,9 @@
 #include "host/battery_save.h"
 #include "host/options.h"
 #include "render/vram_image.h"
+#include "sequence/seq_frame.h"
+#include "sequence/seq_glue.h"
+#include "sequence/seq_host.h"
 #include "run/field_finish.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
@@ -139,16 +142,6 @@ static int64_t TitleCost(int32_t entry) {
   return entry == 1 ? 267940 : 0;
 }
 
-int32_t QvSeqStageFrames(int64_t a, int64_t b) {
-  int32_t frames = int32_t((a * 1364 / 1324 + b + 60126) / kFrameMaster + 1);
-  const int32_t bias = QvCostBiasLookup("stage");
-  if (bias != 0) {
-    frames += bias;
-    if (frames < 1) frames = 1;
-  }
-  return frames;
-}
-
 // ---- The sound side ----
 
 static QvAudioCallSettings* CallOf(void* host) { return &static_cast<QvAudioHost*>(host)->call; }
@@ -178,13 +171,21 @@ static void SoundSettle(void* host, int32_t e) {
     g_hooks.soundSettle(g_hooks.user, host, e);
     return;
   }
-  if (!host || !QvRunFrameTiming() || QvOptionsSyncFree() || QvOptionsSoundInstant() || (e & 0xA0)) return;
-  AudioRunMaster(host, 5597282);
+  if (QvSeqSoundSettleDue(static_cast<QvAudioHost*>(host), e, QvRunFrameTiming()))
+    AudioRunMaster(host, kQvSeqSettleMaster);
 }
 
 // ---- The stage picture and host records, the title ----
 
-static void* HostInit(QvWram* w) { return g_hooks.hostInit ? g_hooks.hostInit(g_hooks.user, w) : nullptr; }
+// The record a stage's open, step or close receives; picture: the stage draws
+// through the program-wide picture state.
+static void* HostInit(QvWram* w, int picture) {
+  if (g_hooks.hostInit) return g_hooks.hostInit(g_hooks.user, w);
+  static QvSeqHost host;
+  QvSeqHostInit(&host, w);
+  host.pic = picture ? QvSeqPicStateGet() : nullptr;
+  return &host;
+}
 
 static int Open(int32_t id, QvWram* w, int32_t e, void* host) {
   if (g_hooks.open[id]) return g_hooks.open[id](g_hooks.user, w, e, host);
@@ -206,6 +207,7 @@ static void TitleSongStop(int32_t e) {
 
 static void WramReset(QvWram* w, int32_t e) {
   if (g_hooks.wramReset) g_hooks.wramReset(g_hooks.user, w, e);
+  else QvSeqWramReset(w, e);
 }
 
 static int32_t TitleWord(int32_t (*slot)(void*)) { return slot ? slot(g_hooks.user) : 0; }
@@ -390,7 +392,12 @@ static void TitleOpen(QvRun* run, QvWram* w, int32_t e) {
     AudioNmiOff(host, 1);
     if (QvRunFrameTiming()) AudioCallMode(host, 2);
   }
-  if (g_hooks.titlePostsClear) g_hooks.titlePostsClear(g_hooks.user);
+  if (g_hooks.titlePostsClear) {
+    g_hooks.titlePostsClear(g_hooks.user);
+  } else {
+    qvTitleSoundCycles = 0;
+    qvTitlePostCount = 0;
+  }
   // A song load the output service is still waiting on: the stop lands
   // inside the console's own wait.
   const int timed = host && (g_hooks.songWaitPending ? g_hooks.songWaitPending(g_hooks.user) : QvAudioHeldScene());
@@ -412,10 +419,10 @@ static void TitleOpen(QvRun* run, QvWram* w, int32_t e) {
   if (host && QvOptionsSoundInstant()) {
     g_d.blackFrames = 0;
   } else if (timed) {
-    const int64_t posts = g_hooks.titlePostCycles ? g_hooks.titlePostCycles(g_hooks.user) : 0;
+    const int64_t posts = g_hooks.titlePostCycles ? g_hooks.titlePostCycles(g_hooks.user) : qvTitleSoundCycles;
     g_d.blackFrames = int32_t((posts + 11926730) / kFrameMaster);
   } else if (host && (QvEnvSet(&g_swLockstep) || QvRunPaced() || QvRunFrameTiming())) {
-    g_d.blackFrames = TitleWord(g_hooks.titleWaitFrames);
+    g_d.blackFrames = g_hooks.titleWaitFrames ? g_hooks.titleWaitFrames(g_hooks.user) : qvTitleWaitFrames;
   }
 }
 
@@ -452,7 +459,7 @@ static void StageOpened(QvRun* run, int32_t id, int32_t e, int32_t listed) {
   const int counted = known && packet != 0;
   const int32_t frame = int32_t(run->frame);
   if (id == kQvSeqRace) {
-    const int64_t song = g_hooks.raceSongCycles ? g_hooks.raceSongCycles(g_hooks.user) : 0;
+    const int64_t song = g_hooks.raceSongCycles ? g_hooks.raceSongCycles(g_hooks.user) : qvSeqOpenCycles;
     if (counted) g_d.blackFrames = int32_t((song + cost + packet + kOpeningDma) / kFrameNoRefresh);
     if (known)
       printf(kStages[id].opening, int(entry), frame, long(packet), long(kOpeningDma), long(cost), long(song),
@@ -476,20 +483,39 @@ static void NativeStages(QvRun* run, QvWram* w, int32_t e) {
   QvRunSequence* seq = QvRunSequenceGet();
   for (int32_t id = 0; id < kQvSeqStageCount && Stage() == 0; id++) {
     if (!Handles(id, e)) continue;
-    void* host = HostInit(w);
     const int picture = id != kQvSeqEnding || (g_hooks.endingPicHandles && g_hooks.endingPicHandles(g_hooks.user, e));
-    if (picture && g_hooks.picOpen) g_hooks.picOpen(g_hooks.user);
+    void* host = HostInit(w, picture);
+    // A stage without an opener declines: its picture is not opened over
+    // the field's marks.
+    const int opens = g_hooks.open[id] != nullptr;
+    if (picture) {
+      if (g_hooks.picOpen) g_hooks.picOpen(g_hooks.user);
+      else if (opens) QvSeqPicOpen();
+    }
     int32_t listed = 0;
     if (id == kQvSeqEntry5) {
       if (g_hooks.picPresets) g_hooks.picPresets(g_hooks.user, w);
-      if (g_hooks.picFromFrame && run->frameRgb) g_hooks.picFromFrame(g_hooks.user, run->frameRgb);
+      else if (opens) QvSeqPicPresets(w);
+      if (g_hooks.picFromFrame) {
+        if (run->frameRgb) g_hooks.picFromFrame(g_hooks.user, run->frameRgb);
+      } else if (opens) {
+        QvSeqFieldFrameKeep(run->frameRgb);
+      }
       uint8_t list[kQvStageListMax];
       listed = QvStageListBuild(run->field, list);
     }
     g_d.stageStep = 0;
+    QvSeqPostQueueGet()->count = 0;
     SoundSettle(run->audioHost, e);
     const uint8_t kept0384 = QvWramRead8(w, 0x7E0384);
-    if (Open(id, w, e, host) != 0) {
+    // The race's opening is priced by the sound posts it makes.
+    if (id == kQvSeqRace) {
+      qvSeqOpenCostOn = 1;
+      qvSeqOpenCycles = 0;
+    }
+    const int declined = Open(id, w, e, host) != 0;
+    qvSeqOpenCostOn = 0;
+    if (declined) {
       printf(kStages[id].declined, int(e & 0x1F));
       continue;
     }
@@ -550,7 +576,7 @@ static void TitleFrame(QvWram* w, const QvFrameLoop* loop) {
 static void Entry7End(QvRun* run, QvWram* w, QvFrameLoop* loop) {
   QvRunSequence* seq = QvRunSequenceGet();
   if (seq->kind != 4 || g_d.stageStep == 0) return;
-  void* host = HostInit(w);
+  void* host = HostInit(w, 0);
   if (g_hooks.entry7Close) g_hooks.entry7Close(g_hooks.user, w, host);
   QvFieldSceneRequestClear(run->field);
   QvRunResetRaise(loop, kQvResetStageEnd);

@@ -9,8 +9,10 @@
 // The stages, the title scene machine, the menus' new-game set-up and the
 // sound host's timeline are reached through QvSeqStageHooks. An empty slot
 // takes the fallback named beside it: the entry tests and the setup costs are
-// built here as the game has them; an empty opener declines, so that the
-// dispatch goes on to the next candidate; an empty title start has no scene.
+// built here as the game has them; the host record, the work-RAM reset and
+// the sound settle are the sequence glue's; an empty opener declines, so that
+// the dispatch goes on to the next candidate; an empty title start has no
+// scene.
 //
 // Lines ("sequence:", "reboot:", "gatewarp:", "loader:", "stage-handoff:")
 // go to standard output.
@@ -44,18 +46,23 @@ struct QvSeqStageHooks {
   // The opener: 0 when the stage opened, nonzero when it declined (null:
   // declines, "[run] NOT PORTED: the cut-scene stage %d (declined)" once).
   int (*open[kQvSeqStageCount])(void* user, QvWram* w, int32_t e, void* host);
-  // The master cycles the race opener's own sound posts spent (null: 0).
+  // The master cycles the race opener's own sound posts spent (null: the
+  // glue's priced total, qvSeqOpenCycles).
   int64_t (*raceSongCycles)(void* user);
   // Entry 7's close when its stage has stepped (null: nothing).
   void (*entry7Close)(void* user, QvWram* w, void* host);
   // The ending's picture is drawn for this entry (null: 0).
   int (*endingPicHandles)(void* user, int32_t e);
-  // ---- The stage picture and the sequence host (null: nothing; a null host) ----
+  // ---- The stage picture and the sequence host ----
+  // The host record of a stage's open, step or close (null: QvSeqHostInit on
+  // the image, a record the dispatch keeps).
   void* (*hostInit)(void* user, QvWram* w);
+  // The stage picture's opening and presets (null: QvSeqPicOpen and
+  // QvSeqPicPresets, for a stage that has an opener).
   void (*picOpen)(void* user);
   void (*picPresets)(void* user, QvWram* w);
-  void (*picFromFrame)(void* user, const uint8_t* frame);  // entry 5 keeps the field's last frame
-  void (*wramReset)(void* user, QvWram* w, int32_t e);
+  void (*picFromFrame)(void* user, const uint8_t* frame);  // entry 5 keeps the field's last frame (null: QvSeqFieldFrameKeep)
+  void (*wramReset)(void* user, QvWram* w, int32_t e);     // null: QvSeqWramReset
   // The sound side's settle before an opening (null: the built settle).
   void (*soundSettle)(void* user, void* audioHost, int32_t e);
   // ---- The title scene machine ----
@@ -65,9 +72,11 @@ struct QvSeqStageHooks {
   void (*titleSongStart)(void* user);               // null: nothing
   void (*titleSetPad)(void* user, uint16_t pad);    // null: nothing
   int64_t (*titleCost)(void* user, int32_t entry);  // null: the game's figure
-  void (*titlePostsClear)(void* user);              // null: nothing
-  int64_t (*titlePostCycles)(void* user);           // its posts' master cycles (null: 0)
-  int32_t (*titleWaitFrames)(void* user);           // its post and answer wait (null: 0)
+  // The title hooks' sound accounting: cleared, its posts' master cycles,
+  // its answer wait's frames (null: the glue's qvTitle* counters).
+  void (*titlePostsClear)(void* user);
+  int64_t (*titlePostCycles)(void* user);
+  int32_t (*titleWaitFrames)(void* user);
   int32_t (*titleStartFlag)(void* user);            // null: 0
   int32_t (*titleScene)(void* user);                // its scene byte (null: 0)
   int32_t (*titleFrameCount)(void* user);           // null: 0
@@ -120,11 +129,6 @@ void QvRunSequences(QvRun* run, QvFrameLoop* loop);
 // stageTimer says whether the timer ran in this frame (the play-time clock
 // keeps ticking in those frames, the last one included).
 void QvRunStageEntryTimer(QvRun* run, QvFrameLoop* loop);
-
-// Black frames of a stage opening from its decompression cycles a and its
-// setup cycles b: (a x 1,364 / 1,324 + b + 60,126) / 357,368 + 1, moved by
-// QV_COSTBIAS's "stage" entry (at least 1 then).
-int32_t QvSeqStageFrames(int64_t a, int64_t b);
 
 // Answers for the slots of other families, in their slot shapes: the field
 // frame's pre-sequence fade and reboot-or-start flags, the reboot's

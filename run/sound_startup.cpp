@@ -34,6 +34,7 @@
 #include "run/run_record.h"
 #include "run/sequence_dispatch.h"
 #include "run/start_capture.h"
+#include "sequence/seq_host.h"
 
 static QvRunAudio g_audio;
 static QvSoundStartupHooks g_hooks{};
@@ -143,6 +144,9 @@ void QvRunAudioStart(QvRun* run) {
   QvSoundPostHooksSet(&post);
   const QvSoundMailboxHooks flags{nullptr, MailboxFrameTiming, MailboxPaced, MailboxSoundInstant, MailboxSyncFree};
   QvSoundMailboxHooksSet(&flags);
+  // The cut-scenes' sound settle reads the same rule.
+  const QvSeqGlueHooks seq{nullptr, MailboxFrameTiming, nullptr};
+  QvSeqGlueHooksSet(&seq);
   const QvRunCommandLine* cl = &run->cl;
   QvAudioDeviceOps ops{nullptr, QvHostAudioOpen, QvHostAudioQueued, QvHostAudioQueue, QvHostAudioPause,
                        QvHostAudioClose};
@@ -330,6 +334,7 @@ void QvRunAudioShutdown(QvRun* run) {
   if (!run) return;
   QvSoundPostHooksSet(nullptr);  // the posts no longer read this run
   QvSoundMailboxHooksSet(nullptr);
+  QvSeqGlueHooksSet(nullptr);
   if (run->audioHost && QvSoundHostGet() == run->audioHost) QvSoundHostSet(nullptr);
   if (g_audio.device) {
     QvAudioDevicePause(g_audio.device, 1);
@@ -356,6 +361,7 @@ void QvRunSoundStartupTestReset() {
   QvAudioDeviceOpsSet(nullptr);
   QvRunFrameTimingSet(0);
   QvSoundMailboxHooksSet(nullptr);
+  QvSeqGlueHooksSet(nullptr);
   QvSoundHostSet(nullptr);
   QvEnvSwitch* const switches[] = {&g_swNoAudio, &g_swForce, &g_swFromRom, &g_swSeedState, &g_swSeedVram, &g_swFieldLock};
   for (QvEnvSwitch* sw : switches) QvEnvForget(sw);

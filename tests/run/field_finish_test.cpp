@@ -28,6 +28,7 @@
 #include "run/reboot.h"
 #include "run/run_record.h"
 #include "run/transition_hooks.h"
+#include "sequence/seq_glue.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -394,6 +395,26 @@ TEST_F(Finish, NativeStageEndsNameTheStageAndReboot) {
     EXPECT_EQ(s->race | s->raceEnd | s->kind | s->kindEnd, 0);
     EXPECT_EQ(run->loadRequest, 1);
   }
+}
+
+TEST_F(Finish, AnEndedStageClosesThroughTheEngineAndHandsItsVideoMemoryBack) {
+  QvWram* w = QvWramGet();
+  QvWramWrite16(w, 0x7E0100, 0x000A);
+  QvWramWrite8(w, 0x7E0384, 0x03);
+  memset(w->bytes + 0x1E00, 0, 4);
+  QvPicState* pic = QvSeqPicStateGet();
+  for (uint32_t k = 0; k < 32768; k++) pic->vram[k] = uint16_t(0x5000 + k);
+  QvRunSequence* s = QvRunSequenceGet();
+  *s = QvRunSequence{};
+  s->frames = 4;
+  s->entry = 3;
+  s->kind = 2;
+  s->kindEnd = 1;
+  Finished();
+  // The song stop leaves its last command in the mailbox.
+  EXPECT_EQ(QvWramRead8(w, 0x7E1E00), 0x81);
+  EXPECT_EQ(QvWramRead8(w, 0x7E1E02), 0xFF);
+  EXPECT_EQ(memcmp(QvVramImageGet()->words, pic->vram, sizeof pic->vram), 0);
 }
 
 TEST_F(Finish, StageStillRunningOrKindFourDoesNotEnd) {

@@ -35,6 +35,8 @@
 #include "run/start_capture.h"
 #include "field/stage_list.h"
 #include "run/transition_hooks.h"
+#include "sequence/seq_glue.h"
+#include "sequence/seq_host.h"
 #include "support/host_sound_data.h"
 #include "support/lz_writer.h"
 #include "support/synthetic_rom.h"
@@ -422,6 +424,48 @@ TEST_F(Seq, TheHandoffDumpsTakeTheWorkRamAndTheVideoMemoryOfTheOpening) {
 }
 
 // ---- The sound settle ----
+
+// What a stage's opener was handed.
+struct OpenSeen {
+  QvSeqHost host;
+  int32_t queued;
+  int32_t pricing;
+};
+OpenSeen* g_seen;
+
+TEST_F(Seq, AStageOpensWithTheGluesHostRecordAndAnEmptyPostQueue) {
+  struct Case {
+    int32_t e;
+    QvSeqStageId id;
+    bool picture;
+    int32_t pricing;
+  };
+  const Case cases[] = {{0x04, kQvSeqEntry4, true, 0}, {0x00, kQvSeqRace, true, 1}, {0x0A, kQvSeqEnding, false, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    OpenSeen seen{};
+    g_seen = &seen;
+    QvSeqStageHooks h = Recorders();
+    h.open[c.id] = [](void*, QvWram*, int32_t, void* host) {
+      g_seen->host = *static_cast<QvSeqHost*>(host);
+      g_seen->queued = QvSeqPostQueueGet()->count;
+      g_seen->pricing = qvSeqOpenCostOn;
+      return 0;
+    };
+    QvSeqStageHooksSet(&h);
+    QvSeqPostQueueGet()->count = 3;
+    Request(c.e);
+    Step();
+    EXPECT_EQ(seen.host.wram, run->field->wram ? run->field->wram : QvWramGet()) << c.e;
+    EXPECT_NE(seen.host.post, nullptr) << c.e;
+    EXPECT_EQ(seen.host.pic, c.picture ? QvSeqPicStateGet() : nullptr) << c.e;
+    EXPECT_EQ(seen.queued, 0) << c.e;
+    EXPECT_EQ(seen.pricing, c.pricing) << c.e;
+    EXPECT_EQ(qvSeqOpenCostOn, 0) << c.e;
+    g_seen = nullptr;
+  }
+  QvSeqHostTestReset();
+}
 
 struct SettleCase {
   const char* name;
@@ -891,28 +935,6 @@ TEST_F(SeqAudio, ADarkTitleRequestHoldsTheSideALitOneOnlyOnceFaded) {
   run->field->scenePending = 0;
   QvRunAudioServiceFrame(run.get());
   EXPECT_EQ(QvAudioHeldScene(), 0);
-}
-
-// ---- The opening's black frames ----
-
-TEST(SeqStageFrames, FollowTheFormulaAndTheStageBias) {
-  QvAudioTimelineTestReset();
-  EXPECT_EQ(QvSeqStageFrames(0, 0), 1);
-  EXPECT_EQ(QvSeqStageFrames(1324, 357368 - 60126 - 1364 - 1), 1);
-  EXPECT_EQ(QvSeqStageFrames(1324, 357368 - 60126 - 1364), 2);
-  EXPECT_EQ(QvSeqStageFrames(0, 10 * 357368), 11);
-  {
-    QvTestEnv bias("QV_COSTBIAS", "snd:4,stage:-20");
-    QvAudioTimelineTestReset();
-    EXPECT_EQ(QvSeqStageFrames(0, 10 * 357368), 1);
-    QvAudioTimelineTestReset();
-  }
-  {
-    QvTestEnv bias("QV_COSTBIAS", "stage:3");
-    QvAudioTimelineTestReset();
-    EXPECT_EQ(QvSeqStageFrames(0, 0), 4);
-  }
-  QvAudioTimelineTestReset();
 }
 
 }  // namespace
