@@ -347,32 +347,109 @@ int32_t BgPixel(const LineArgs& a, int layer, int32_t x, int32_t y, int main, in
   return (p >= 0 && *prio != p) ? 0 : v;
 }
 
-// One window's test at x with left l and right r, over a line with c side
-// columns per side: edges that come near the picture's sides reach through
-// the side columns.
-int WindowOne(int32_t l, int32_t r, int32_t x, int32_t c) {
-  if (c <= 0) return l <= x && x <= r;
-  if ((r > 254 && l >= 240) || (l <= 0 && r <= 15)) return 0;
-  if (r - l <= 15) return l <= x && x <= r;
-  const int left = l <= 0, right = r >= 255;
-  if (left == right) return (l <= 16 || x >= l) && (r >= 239 || x <= r);
-  const int32_t e = 2 * c + 255;
-  return (l <= 0 || x + c >= (l * e + 127) / 255) && (r >= 255 || x + c <= (r * e + 127) / 255);
+// The common case of a layer's row (no margin callback, no mosaic, no
+// offset table, no mode 7 or hires): each tile row is decoded once and its
+// pixels laid out along the row. Gives what BgPixel gives pixel by pixel.
+int FastRowApplies(const LineArgs& a, int layer) {
+  const QvPicLine* L = a.L;
+  if (a.margin && L->bgMode < 5) return 0;
+  if (((L->mosaicOn >> layer) & 1) && L->mosaicSize >= 2) return 0;
+  return L->mode == 0 || L->mode == 1 || L->mode == 3 || L->mode == 8;
 }
 
-int Window(const QvPicLine* L, int user, int32_t x, int32_t c) {
+void FastRow(const LineArgs& a, int layer, int32_t y, int32_t c, int32_t (*val)[kMaxWide]) {
+  const QvPicState* s = a.s;
+  const QvPicLine* L = a.L;
+  const int bpp = kBpp[L->mode][layer];
+  const int tw = L->tile16[layer] ? 16 : 8, th = tw;
+  const int32_t Y = y + s->bgV[layer];
+  const int32_t add = (bpp == 2) ? (L->mode == 0 ? layer * 32 : 0) : 0;
+  int32_t x = -c;
+  const int32_t end = 256 + c;
+  while (x < end) {
+    const int32_t X = x + s->bgH[layer];
+    const int32_t tileX = X & ~7;  // the 8-pixel column this pixel lies in
+    const uint16_t e = MapWord(s, L, layer, X, Y, tw, th);
+    const int prio = (e >> 13) & 1;
+    int32_t px0 = X & (tw - 1) & ~7;  // the 8-pixel half of a 16-pixel tile
+    int32_t py = Y & (th - 1);
+    if (e & 0x4000) px0 = (tw - 8) - px0;
+    if (e & 0x8000) py = th - 1 - py;
+    uint32_t tile = e & 0x3FF;
+    if (px0 >= 8) tile += 1;
+    if (py >= 8) tile += 16;
+    const uint32_t addr = L->charBase[layer] + tile * uint32_t(bpp * 4) + uint32_t(py & 7);
+    uint16_t planes[4];
+    for (int k = 0; k < bpp / 2; k++) planes[k] = s->vram[(addr + uint32_t(k * 8)) & 0x7FFF];
+    const int32_t palette = (e >> 10) & 7;
+    int32_t row[8];
+    for (int px = 0; px < 8; px++) {
+      const int bit = (e & 0x4000) ? px : 7 - px;
+      int pixel = 0;
+      for (int k = 0; k < bpp / 2; k++)
+        pixel |= ((planes[k] >> bit) & 1) << (2 * k) | ((planes[k] >> (8 + bit)) & 1) << (2 * k + 1);
+      int32_t v = 0;
+      if (pixel) {
+        if (bpp == 2) v = pixel + palette * 4 + add;
+        else if (bpp == 4) v = pixel + palette * 16;
+        else v = pixel | palette << 8;
+      }
+      row[px] = v;
+    }
+    // The pixels of this 8-pixel column from x on.
+    for (int32_t k = X - tileX; k < 8 && x < end; k++, x++) {
+      val[prio][x + c] = row[k];
+      val[prio ^ 1][x + c] = 0;
+    }
+  }
+}
+
+// The span [lo, hi] of x where one window with left l and right r is
+// inside, over a line with c side columns per side: edges that come near
+// the picture's sides reach through the side columns.
+void WindowSpan(int32_t l, int32_t r, int32_t c, int32_t* lo, int32_t* hi) {
+  constexpr int32_t kFar = 1 << 20;
+  *lo = l;
+  *hi = r;
+  if (c <= 0 || r - l <= 15) {
+    if (c > 0 && ((r > 254 && l >= 240) || (l <= 0 && r <= 15))) *lo = kFar;
+    return;
+  }
+  if (r > 254 && l >= 240) {
+    *lo = kFar;
+    return;
+  }
+  const int left = l <= 0, right = r >= 255;
+  if (left == right) {
+    *lo = l <= 16 ? -kFar : l;
+    *hi = r >= 239 ? kFar : r;
+    return;
+  }
+  // Touching one edge: stretched over the wide line of e pixels.
+  const int32_t e = 2 * c + 255;
+  *lo = l <= 0 ? -kFar : (l * e + 127) / 255 - c;
+  *hi = r >= 255 ? kFar : (r * e + 127) / 255 - c;
+}
+
+// Fills inside[] over the line for one window user.
+void WindowRow(const QvPicLine* L, int user, int32_t c, uint8_t* inside) {
   const uint8_t sel = L->winSel[user];
-  const int on1 = sel & 2, on2 = sel & 8;
-  if (!on1 && !on2) return 0;
-  const int t1 = on1 ? WindowOne(L->winLeft[0], L->winRight[0], x, c) ^ (sel & 1) : 0;
-  const int t2 = on2 ? WindowOne(L->winLeft[1], L->winRight[1], x, c) ^ ((sel >> 2) & 1) : 0;
-  if (!on2) return t1;
-  if (!on1) return t2;
-  switch (L->winLogic[user]) {
-    case 0: return t1 | t2;
-    case 1: return t1 & t2;
-    case 2: return t1 ^ t2;
-    default: return !(t1 ^ t2);
+  const int on1 = (sel >> 1) & 1, on2 = (sel >> 3) & 1;
+  int32_t lo1, hi1, lo2, hi2;
+  WindowSpan(L->winLeft[0], L->winRight[0], c, &lo1, &hi1);
+  WindowSpan(L->winLeft[1], L->winRight[1], c, &lo2, &hi2);
+  const int inv1 = sel & 1, inv2 = (sel >> 2) & 1, logic = L->winLogic[user];
+  for (int32_t x = -c; x < 256 + c; x++) {
+    const int t1 = on1 ? ((x >= lo1 && x <= hi1) ^ inv1) : 0;
+    const int t2 = on2 ? ((x >= lo2 && x <= hi2) ^ inv2) : 0;
+    int in;
+    if (!on2) in = t1;
+    else if (!on1) in = t2;
+    else if (logic == 0) in = t1 | t2;
+    else if (logic == 1) in = t1 & t2;
+    else if (logic == 2) in = t1 ^ t2;
+    else in = !(t1 ^ t2);
+    inside[x + c] = uint8_t(in);
   }
 }
 
@@ -383,22 +460,46 @@ struct Front {
   int32_t value;
 };
 
-Front Frontmost(const QvPicLine* L, const int32_t (*val)[2][kMaxWide], const uint8_t (*win)[kMaxWide], int main,
-                int32_t x, int32_t c, uint8_t marginMode, uint8_t marginValue) {
+// A screen's layer order for one line: only the entries it has on, with
+// whether the window masks them and whether the margin mode keeps them out
+// of the side columns.
+struct Order {
+  int count;
+  uint8_t entry[12];
+  uint8_t layer[12];
+  uint8_t masked[12];
+  uint8_t marginOut[12];
+};
+
+void OrderFor(const QvPicLine* L, int main, uint8_t marginMode, uint8_t marginValue, Order* o) {
   const uint8_t on = main ? L->tm : L->ts, masked = main ? L->tmw : L->tsw;
-  const int32_t i = x + c;
-  const int side = x < 0 || x > 255;
-  const int marginApplies = side && (marginValue == 0 || ((marginValue >> L->bgMode) & 1));
+  const int marginApplies = marginValue == 0 || ((marginValue >> L->bgMode) & 1);
+  o->count = 0;
   for (const uint8_t* e = kOrder[L->mode]; *e != kEnd; e++) {
     const int layer = (*e & kObj) ? 4 : *e >> 1;
     if (!((on >> layer) & 1)) continue;
-    if (((masked >> layer) & 1) && win[layer][i]) continue;
-    if (marginApplies && ((marginMode >> layer) & 1)) continue;
-    if (layer == 4) {
-      if (!side && L->objColour[x] && L->objPriority[x] == (*e & 3)) return {4, L->objColour[x]};
-    } else if (const int32_t v = val[layer][*e & 1][i]) {
-      return {layer, v};
+    const int k = o->count++;
+    o->entry[k] = *e;
+    o->layer[k] = uint8_t(layer);
+    o->masked[k] = (masked >> layer) & 1;
+    o->marginOut[k] = uint8_t(marginApplies && ((marginMode >> layer) & 1));
+  }
+}
+
+inline Front Frontmost(const QvPicLine* L, const Order& o, const int32_t (*val)[2][kMaxWide],
+                       const uint8_t (*win)[kMaxWide], int32_t x, int32_t c) {
+  const int32_t i = x + c;
+  const int side = x < 0 || x > 255;
+  for (int k = 0; k < o.count; k++) {
+    const int layer = o.layer[k];
+    if (o.masked[k] && win[layer][i]) continue;
+    if (side) {
+      if (o.marginOut[k] || layer == 4) continue;
+    } else if (layer == 4) {
+      if (L->objColour[x] && L->objPriority[x] == (o.entry[k] & 3)) return {4, L->objColour[x]};
+      continue;
     }
+    if (const int32_t v = val[layer][o.entry[k] & 1][i]) return {layer, v};
   }
   return {5, 0};
 }
@@ -440,6 +541,10 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
       if (hires) memset(subVal[layer], 0, sizeof subVal[layer]);
       continue;
     }
+    if (FastRowApplies(a, layer)) {
+      FastRow(a, layer, n, c, mainVal[layer]);
+      continue;
+    }
     for (int screen = 0; screen < (hires ? 2 : 1); screen++) {
       int32_t (*val)[kMaxWide] = screen ? subVal[layer] : mainVal[layer];
       for (int32_t x = -c; x < 256 + c; x++) {
@@ -456,14 +561,27 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
       }
     }
   }
-  for (int user = 0; user < 6; user++)
-    for (int32_t x = -c; x < 256 + c; x++) win[user][x + c] = uint8_t(Window(L, user, x, c));
+  // Only the windows that something reads: the layers masked on a screen,
+  // and the colour window when a region depends on it.
+  const uint8_t masked = L->tmw | L->tsw;
+  const int clipOrPrevent = (((L->cgwsel >> 6) - 1) & 3) < 2 || ((((L->cgwsel >> 4) & 3) - 1) & 3) < 2;
+  for (int user = 0; user < 6; user++) {
+    const int needed = user < 5 ? ((masked >> user) & 1) : clipOrPrevent;
+    if (!needed || !(L->winSel[user] & 0x0A)) {
+      memset(win[user], 0, size_t(256 + 2 * c));
+      continue;
+    }
+    WindowRow(L, user, c, win[user]);
+  }
+  Order mainOrder, subOrder;
+  OrderFor(L, 1, s->side.marginMode, s->side.marginValue, &mainOrder);
+  OrderFor(L, 0, s->side.marginMode, s->side.marginValue, &subOrder);
   const int32_t(*subSet)[2][kMaxWide] = hires ? subVal : mainVal;
   const uint8_t cgwsel = L->cgwsel, cgadsub = L->cgadsub;
   const int clip = cgwsel >> 6, prevent = (cgwsel >> 4) & 3, useSub = (cgwsel >> 1) & 1;
   for (int32_t x = -c; x < 256 + c; x++) {
     const int32_t i = x + c;
-    const Front f = Frontmost(L, mainVal, win, 1, x, c, s->side.marginMode, s->side.marginValue);
+    const Front f = Frontmost(L, mainOrder, mainVal, win, x, c);
     const uint16_t colour = Colour(s, L, f);
     int32_t r = colour & 31, g = (colour >> 5) & 31, b = (colour >> 10) & 31;
     const int inside = win[5][i];
@@ -474,7 +592,7 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
       int32_t sr = s->fixed[0], sg = s->fixed[1], sb = s->fixed[2];
       int subBackdrop = 0;
       if (useSub) {
-        const Front sf = Frontmost(L, subSet, win, 0, x, c, s->side.marginMode, s->side.marginValue);
+        const Front sf = Frontmost(L, subOrder, subSet, win, x, c);
         if (sf.layer != 5) {
           const uint16_t sc = Colour(s, L, sf);
           sr = sc & 31;
