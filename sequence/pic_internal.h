@@ -73,5 +73,9 @@ void QvPicSnapshotRestore(QvPicState* s, const QvPicLineSnapshot* in);
 // fallback without workers, which restores it to what it was).
 void QvPicRowsRender(QvPicState* s, const QvPicLine* lines, const QvPicLineSnapshot* snaps, uint8_t* frame);
 
+// Lets the wide margin fills read the unit's scrolls (installed at the set-up
+// of every frame that has a margin callback).
+void QvPicMarginHooksInstall();
+
 // Test-only: every note kind may speak again.
 void QvPicNotesTestReset();

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "render/wide_margin_fill.h"
 #include "sequence/pic_internal.h"
 #include "support/pic_rig.h"
 
@@ -336,6 +337,27 @@ TEST(PicSideColumns, TheMarginCallbackGivesTheLayersPixelsAndSeesEveryLine) {
   EXPECT_EQ(w.At(-1, 223), Out(kGreen));
   EXPECT_EQ(w.At(0, 100), Out(kRed));
   EXPECT_EQ(w.At(295, 100), Out(kRed));
+}
+
+}  // namespace
+
+namespace {
+
+// The cockpit fill beside a wide frame: with no image it answers black on
+// BG1 outside the picture; it reads BG1's scroll through the hooks that the
+// frame's set-up installs.
+TEST(PicSideColumns, TheCockpitFillReadsTheUnitsScrolls) {
+  QvWideMarginTestReset();
+  WideRig w;
+  w.r.Reg(0x210D, 0x10);  // BG1 H 16: the fill takes it off the layer x
+  w.r.Reg(0x210D, 0x00);
+  w.r.pic->side.margin = QvWideImageMarginPixel;
+  w.r.Render();
+  EXPECT_EQ(w.At(-1, 100), (Rgb{0, 0, 0}));
+  EXPECT_EQ(w.At(256, 100), (Rgb{0, 0, 0}));
+  EXPECT_EQ(w.At(0, 100), Out(kRed));
+  EXPECT_EQ(w.At(255, 100), Out(kRed));
+  QvWideMarginTestReset();
 }
 
 }  // namespace
