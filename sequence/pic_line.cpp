@@ -357,10 +357,10 @@ int FastRowApplies(const LineArgs& a, int layer) {
   return L->mode == 0 || L->mode == 1 || L->mode == 3 || L->mode == 8;
 }
 
-void FastRow(const LineArgs& a, int layer, int32_t y, int32_t c, int32_t (*val)[kMaxWide]) {
+template <int bpp>
+void FastRowOf(const LineArgs& a, int layer, int32_t y, int32_t c, int32_t (*val)[kMaxWide]) {
   const QvPicState* s = a.s;
   const QvPicLine* L = a.L;
-  const int bpp = kBpp[L->mode][layer];
   const int tw = L->tile16[layer] ? 16 : 8, th = tw;
   const int32_t Y = y + s->bgV[layer];
   const int32_t add = (bpp == 2) ? (L->mode == 0 ? layer * 32 : 0) : 0;
@@ -382,25 +382,28 @@ void FastRow(const LineArgs& a, int layer, int32_t y, int32_t c, int32_t (*val)[
     uint16_t planes[4];
     for (int k = 0; k < bpp / 2; k++) planes[k] = s->vram[(addr + uint32_t(k * 8)) & 0x7FFF];
     const int32_t palette = (e >> 10) & 7;
+    const int32_t base = bpp == 2 ? palette * 4 + add : bpp == 4 ? palette * 16 : palette << 8;
     int32_t row[8];
-    for (int px = 0; px < 8; px++) {
-      const int bit = (e & 0x4000) ? px : 7 - px;
+    for (int bit = 0; bit < 8; bit++) {
       int pixel = 0;
       for (int k = 0; k < bpp / 2; k++)
         pixel |= ((planes[k] >> bit) & 1) << (2 * k) | ((planes[k] >> (8 + bit)) & 1) << (2 * k + 1);
-      int32_t v = 0;
-      if (pixel) {
-        if (bpp == 2) v = pixel + palette * 4 + add;
-        else if (bpp == 4) v = pixel + palette * 16;
-        else v = pixel | palette << 8;
-      }
-      row[px] = v;
+      const int32_t v = pixel ? (bpp == 8 ? (pixel | base) : pixel + base) : 0;
+      row[(e & 0x4000) ? bit : 7 - bit] = v;
     }
     // The pixels of this 8-pixel column from x on.
     for (int32_t k = X - tileX; k < 8 && x < end; k++, x++) {
       val[prio][x + c] = row[k];
       val[prio ^ 1][x + c] = 0;
     }
+  }
+}
+
+void FastRow(const LineArgs& a, int layer, int32_t y, int32_t c, int32_t (*val)[kMaxWide]) {
+  switch (kBpp[a.L->mode][layer]) {
+    case 2: FastRowOf<2>(a, layer, y, c, val); break;
+    case 4: FastRowOf<4>(a, layer, y, c, val); break;
+    default: FastRowOf<8>(a, layer, y, c, val); break;
   }
 }
 
@@ -486,22 +489,48 @@ void OrderFor(const QvPicLine* L, int main, uint8_t marginMode, uint8_t marginVa
   }
 }
 
-inline Front Frontmost(const QvPicLine* L, const Order& o, const int32_t (*val)[2][kMaxWide],
-                       const uint8_t (*win)[kMaxWide], int32_t x, int32_t c) {
-  const int32_t i = x + c;
-  const int side = x < 0 || x > 255;
-  for (int k = 0; k < o.count; k++) {
+// A screen's frontmost pixels over the line: the entries are laid down
+// back to front, each opaque pixel covering what lies behind it. Pixels
+// outside 0-255 take no sprites, nor the layers the margin mode keeps out.
+void FrontRow(const QvPicLine* L, const Order& o, const int32_t (*val)[2][kMaxWide], const uint8_t (*win)[kMaxWide],
+              int32_t c, int32_t* frontVal, uint8_t* frontLayer) {
+  const int32_t width = 256 + 2 * c;
+  for (int32_t i = 0; i < width; i++) {
+    frontVal[i] = 0;
+    frontLayer[i] = 5;
+  }
+  for (int k = o.count - 1; k >= 0; k--) {
     const int layer = o.layer[k];
-    if (o.masked[k] && win[layer][i]) continue;
-    if (side) {
-      if (o.marginOut[k] || layer == 4) continue;
-    } else if (layer == 4) {
-      if (L->objColour[x] && L->objPriority[x] == (o.entry[k] & 3)) return {4, L->objColour[x]};
+    const uint8_t* mask = o.masked[k] ? win[layer] : nullptr;
+    if (layer == 4) {
+      const uint8_t prio = o.entry[k] & 3;
+      for (int32_t x = 0; x < 256; x++) {
+        const int32_t i = x + c;
+        if (L->objColour[x] && L->objPriority[x] == prio && !(mask && mask[i])) {
+          frontVal[i] = L->objColour[x];
+          frontLayer[i] = 4;
+        }
+      }
       continue;
     }
-    if (const int32_t v = val[layer][o.entry[k] & 1][i]) return {layer, v};
+    const int32_t* v = val[layer][o.entry[k] & 1];
+    const int32_t from = o.marginOut[k] ? c : 0, to = o.marginOut[k] ? c + 256 : width;
+    const uint8_t id = uint8_t(layer);
+    // Kept free of branches so that the loops run on vectors.
+    if (mask) {
+      for (int32_t i = from; i < to; i++) {
+        const bool take = v[i] != 0 && !mask[i];
+        frontVal[i] = take ? v[i] : frontVal[i];
+        frontLayer[i] = take ? id : frontLayer[i];
+      }
+    } else {
+      for (int32_t i = from; i < to; i++) {
+        const bool take = v[i] != 0;
+        frontVal[i] = take ? v[i] : frontVal[i];
+        frontLayer[i] = take ? id : frontLayer[i];
+      }
+    }
   }
-  return {5, 0};
 }
 
 // The 15-bit colour of a value of layer.
@@ -579,9 +608,13 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
   const int32_t(*subSet)[2][kMaxWide] = hires ? subVal : mainVal;
   const uint8_t cgwsel = L->cgwsel, cgadsub = L->cgadsub;
   const int clip = cgwsel >> 6, prevent = (cgwsel >> 4) & 3, useSub = (cgwsel >> 1) & 1;
+  static thread_local int32_t mainFront[kMaxWide], subFront[kMaxWide];
+  static thread_local uint8_t mainLayer[kMaxWide], subLayer[kMaxWide];
+  FrontRow(L, mainOrder, mainVal, win, c, mainFront, mainLayer);
+  if (useSub) FrontRow(L, subOrder, subSet, win, c, subFront, subLayer);
   for (int32_t x = -c; x < 256 + c; x++) {
     const int32_t i = x + c;
-    const Front f = Frontmost(L, mainOrder, mainVal, win, x, c);
+    const Front f{mainLayer[i], mainFront[i]};
     const uint16_t colour = Colour(s, L, f);
     int32_t r = colour & 31, g = (colour >> 5) & 31, b = (colour >> 10) & 31;
     const int inside = win[5][i];
@@ -592,7 +625,7 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
       int32_t sr = s->fixed[0], sg = s->fixed[1], sb = s->fixed[2];
       int subBackdrop = 0;
       if (useSub) {
-        const Front sf = Frontmost(L, subOrder, subSet, win, x, c);
+        const Front sf{subLayer[i], subFront[i]};
         if (sf.layer != 5) {
           const uint16_t sc = Colour(s, L, sf);
           sr = sc & 31;
