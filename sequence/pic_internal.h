@@ -77,5 +77,9 @@ void QvPicRowsRender(QvPicState* s, const QvPicLine* lines, const QvPicLineSnaps
 // of every frame that has a margin callback).
 void QvPicMarginHooksInstall();
 
+// Test-only: at most limit worker copies are used (and made), as if the
+// allocation of the others had failed; 64 restores the default.
+void QvPicRowsTestCopyLimit(int limit);
+
 // Test-only: every note kind may speak again.
 void QvPicNotesTestReset();

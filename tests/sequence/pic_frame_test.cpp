@@ -170,3 +170,26 @@ TEST(PicRows, TheWorkersDrawTheCoreAsTheLineByLinePathDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PicRows, WithoutAWorkerCopyTheCallingThreadDrawsTheSameAndKeepsTheState) {
+  Scene workers, none;
+  // A write after the last line (127 + 97 lines on): only the HDMA step
+  // behind line 224 makes red 3.
+  for (Scene* sc : {&workers, &none}) sc->r.HdmaChannel(3, 0x00, 0x32, 0x1200, {0x7F, 0x21, 0x61, 0x22, 0x01, 0x23, 0x00});
+  workers.r.Render();
+  QvPicRowsTestCopyLimit(0);
+  none.r.Render();
+  QvPicRowsTestCopyLimit(64);
+  EXPECT_EQ(workers.r.frame, none.r.frame);
+  EXPECT_EQ(workers.side, none.side);
+  // What the frame's HDMA left, not what the last line was drawn with.
+  EXPECT_EQ(none.r.pic->fixed[0], 3);
+  EXPECT_EQ(workers.r.pic->fixed[0], 3);
+  EXPECT_EQ(none.r.pic->bgH[0], workers.r.pic->bgH[0]);
+  EXPECT_EQ(std::vector<uint8_t>(none.r.pic->regs, none.r.pic->regs + 64),
+            std::vector<uint8_t>(workers.r.pic->regs, workers.r.pic->regs + 64));
+}
+
+}  // namespace
