@@ -5,7 +5,9 @@
 //
 // Timed beside copies of the 544-column frame (544 x 224 x 3 bytes): the
 // counter "copies" is a frame's time in those copies; "speedup" is the time
-// on 1 worker over the time on 8, both taken in the same loop.
+// on 1 worker over the time on 8, both taken in the same loop. The program
+// runs its workers with OMP_WAIT_POLICY=PASSIVE; give the benchmark the same
+// (idle workers that spin take the cores of a loaded machine).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 

@@ -489,52 +489,43 @@ void OrderFor(const QvPicLine* L, int main, uint8_t marginMode, uint8_t marginVa
   }
 }
 
-// A screen's frontmost pixels over the line: the entries are laid down
+// A screen's frontmost pixels over the line, each its value with its layer
+// (0-3 BG, 4 OBJ, 5 the backdrop) in bits 24-31: the entries are laid down
 // back to front, each opaque pixel covering what lies behind it. Pixels
 // outside 0-255 take no sprites, nor the layers the margin mode keeps out.
 void FrontRow(const QvPicLine* L, const Order& o, const int32_t (*val)[2][kMaxWide], const uint8_t (*win)[kMaxWide],
-              int32_t c, int32_t* frontVal, uint8_t* frontLayer) {
+              int32_t c, int32_t* front) {
   const int32_t width = 256 + 2 * c;
-  for (int32_t i = 0; i < width; i++) {
-    frontVal[i] = 0;
-    frontLayer[i] = 5;
-  }
+  for (int32_t i = 0; i < width; i++) front[i] = 5 << 24;
   for (int k = o.count - 1; k >= 0; k--) {
     const int layer = o.layer[k];
     const uint8_t* mask = o.masked[k] ? win[layer] : nullptr;
+    const int32_t id = layer << 24;
     if (layer == 4) {
       const uint8_t prio = o.entry[k] & 3;
+      int32_t* f = front + c;
+      const uint8_t* m = mask ? mask + c : nullptr;
+#pragma omp simd
       for (int32_t x = 0; x < 256; x++) {
-        const int32_t i = x + c;
-        if (L->objColour[x] && L->objPriority[x] == prio && !(mask && mask[i])) {
-          frontVal[i] = L->objColour[x];
-          frontLayer[i] = 4;
-        }
+        const bool take = L->objColour[x] && L->objPriority[x] == prio && !(m && m[x]);
+        f[x] = take ? (L->objColour[x] | id) : f[x];
       }
       continue;
     }
     const int32_t* v = val[layer][o.entry[k] & 1];
     const int32_t from = o.marginOut[k] ? c : 0, to = o.marginOut[k] ? c + 256 : width;
-    const uint8_t id = uint8_t(layer);
-    // Kept free of branches so that the loops run on vectors.
     if (mask) {
-      for (int32_t i = from; i < to; i++) {
-        const bool take = v[i] != 0 && !mask[i];
-        frontVal[i] = take ? v[i] : frontVal[i];
-        frontLayer[i] = take ? id : frontLayer[i];
-      }
+#pragma omp simd
+      for (int32_t i = from; i < to; i++) front[i] = (v[i] != 0 && !mask[i]) ? (v[i] | id) : front[i];
     } else {
-      for (int32_t i = from; i < to; i++) {
-        const bool take = v[i] != 0;
-        frontVal[i] = take ? v[i] : frontVal[i];
-        frontLayer[i] = take ? id : frontLayer[i];
-      }
+#pragma omp simd
+      for (int32_t i = from; i < to; i++) front[i] = v[i] != 0 ? (v[i] | id) : front[i];
     }
   }
 }
 
 // The 15-bit colour of a value of layer.
-uint16_t Colour(const QvPicState* s, const QvPicLine* L, const Front& f) {
+inline uint16_t Colour(const QvPicState* s, const QvPicLine* L, const Front& f) {
   if (f.value > 0xFFFF) return uint16_t(f.value & 0x7FFF);
   if ((L->cgwsel & 1) && f.layer == 0 && kBpp[L->mode][0] == 8) {
     const int32_t c = f.value & 0xFF, pal = (f.value >> 8) & 7;
@@ -553,9 +544,12 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
   if (c > kMaxPerSide) c = kMaxPerSide;
   const int32_t width = 256 + 2 * c;
   uint8_t* sideRow = c ? s->side.buffer + size_t(n - 1) * size_t(width) * 3 : nullptr;
-  auto out = [&](int32_t x) { return (x >= 0 && x < 256) ? row + x * 3 : sideRow + (x + c) * 3; };
   if (L->blank) {
-    for (int32_t x = -c; x < 256 + c; x++) memset(out(x), 0, 3);
+    memset(row, 0, 256 * 3);
+    if (c) {
+      memset(sideRow, 0, size_t(c) * 3);
+      memset(sideRow + (256 + c) * 3, 0, size_t(c) * 3);
+    }
     return;
   }
   const LineArgs a{s, L, c, s->side.margin != nullptr && c > 0};
@@ -609,23 +603,23 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
   const uint8_t cgwsel = L->cgwsel, cgadsub = L->cgadsub;
   const int clip = cgwsel >> 6, prevent = (cgwsel >> 4) & 3, useSub = (cgwsel >> 1) & 1;
   static thread_local int32_t mainFront[kMaxWide], subFront[kMaxWide];
-  static thread_local uint8_t mainLayer[kMaxWide], subLayer[kMaxWide];
-  FrontRow(L, mainOrder, mainVal, win, c, mainFront, mainLayer);
-  if (useSub) FrontRow(L, subOrder, subSet, win, c, subFront, subLayer);
-  for (int32_t x = -c; x < 256 + c; x++) {
-    const int32_t i = x + c;
-    const Front f{mainLayer[i], mainFront[i]};
+  static thread_local uint8_t rgb[kMaxWide * 3];
+  FrontRow(L, mainOrder, mainVal, win, c, mainFront);
+  const int anyMaths = (cgadsub & 0x3F) && prevent != 3;
+  if (useSub && anyMaths) FrontRow(L, subOrder, subSet, win, c, subFront);
+  for (int32_t i = 0; i < width; i++) {
+    const Front f{mainFront[i] >> 24, mainFront[i] & 0xFFFFFF};
     const uint16_t colour = Colour(s, L, f);
     int32_t r = colour & 31, g = (colour >> 5) & 31, b = (colour >> 10) & 31;
     const int inside = win[5][i];
     if (clip == 3 || (clip == 1 && !inside) || (clip == 2 && inside)) r = g = b = 0;
-    const int enabled = ((cgadsub >> f.layer) & 1) && !(f.layer == 4 && f.value < 192);
+    const int enabled = anyMaths && ((cgadsub >> f.layer) & 1) && !(f.layer == 4 && f.value < 192);
     const int allowed = prevent == 0 || (prevent == 1 && inside) || (prevent == 2 && !inside);
     if (enabled && allowed) {
       int32_t sr = s->fixed[0], sg = s->fixed[1], sb = s->fixed[2];
       int subBackdrop = 0;
       if (useSub) {
-        const Front sf{subLayer[i], subFront[i]};
+        const Front sf{subFront[i] >> 24, subFront[i] & 0xFFFFFF};
         if (sf.layer != 5) {
           const uint16_t sc = Colour(s, L, sf);
           sr = sc & 31;
@@ -653,9 +647,14 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
       g = g < 0 ? 0 : g > 31 ? 31 : g;
       b = b < 0 ? 0 : b > 31 ? 31 : b;
     }
-    uint8_t* o = out(x);
+    uint8_t* o = rgb + i * 3;
     o[0] = L->channel[r];
     o[1] = L->channel[g];
     o[2] = L->channel[b];
+  }
+  memcpy(row, rgb + c * 3, 256 * 3);
+  if (c) {
+    memcpy(sideRow, rgb, size_t(c) * 3);
+    memcpy(sideRow + (256 + c) * 3, rgb + (256 + c) * 3, size_t(c) * 3);
   }
 }
