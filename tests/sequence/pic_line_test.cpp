@@ -361,3 +361,63 @@ TEST(PicSideColumns, TheCockpitFillReadsTheUnitsScrolls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PicLine, DirectColourTakesTheEightBitPixelAndThePaletteBits) {
+  QvPicRig r;
+  r.Regs({{0x2105, 0x03}, {0x2107, 0x04}, {0x210B, 0x01}, {0x212C, 0x01}, {0x2130, 0x01}});
+  std::array<uint8_t, 64> px;
+  px.fill(0xD5);  // blue 3, green 2, red 5
+  r.TileOf(0x1000 + 32, 8, px);
+  r.VramWords(0x0400, std::vector<uint16_t>(1024, 0x0401));  // tile 1, palette 1
+  r.Render();
+  EXPECT_EQ(r.Pixel(3, 3), Out(uint16_t(22 | 8 << 5 | 24 << 10)));
+  r.Reg(0x2130, 0x00);  // without direct colour: CGRAM entry $D5
+  r.Colours(0xD5, {kGreen});
+  r.Render();
+  EXPECT_EQ(r.Pixel(3, 3), Out(kGreen));
+}
+
+TEST(PicLine, WideMapsAndLargeTilesAddressTheirHalves) {
+  QvPicRig r;
+  r.Regs({{0x2105, 0x11}, {0x2107, 0x05}, {0x210B, 0x01}, {0x212C, 0x01}});  // BG1 16 x 16, 64 wide
+  r.SolidTile(0x1000 + 16 * 2, 4, 1);   // tile 2: top left
+  r.SolidTile(0x1000 + 16 * 3, 4, 2);   // tile 3: top right
+  r.SolidTile(0x1000 + 16 * 18, 4, 3);  // tile 18: bottom left
+  r.VramWords(0x0400, std::vector<uint16_t>(2048, 0x0000));
+  r.VramWords(0x0400 + 1024, {0x0002, 0x4002});  // the right half's columns 32 and 33, the second flipped
+  r.Colours(1, {kRed, kGreen, kBlue});
+  r.Reg(0x210D, 0x00);  // H scroll 512: the right half of the map
+  r.Reg(0x210D, 0x02);
+  r.Reg(0x210E, 0xFF);  // V scroll -1
+  r.Reg(0x210E, 0x03);
+  r.Render();
+  EXPECT_EQ(r.Pixel(0, 0), Out(kRed));
+  EXPECT_EQ(r.Pixel(8, 0), Out(kGreen));
+  EXPECT_EQ(r.Pixel(0, 8), Out(kBlue));
+  EXPECT_EQ(r.Pixel(16, 0), Out(kGreen)) << "flipped: its right half first";
+  EXPECT_EQ(r.Pixel(24, 0), Out(kRed));
+}
+
+TEST(PicLine, TheOffsetTableMovesTheColumnsOfModeTwo) {
+  QvPicRig r;
+  r.Regs({{0x2105, 0x02}, {0x2107, 0x04}, {0x2109, 0x14}, {0x210B, 0x01}, {0x212C, 0x01}});
+  r.SolidTile(0x1000 + 16, 4, 1);
+  r.SolidTile(0x1000 + 32, 4, 2);
+  std::vector<uint16_t> map(1024, 0x0001);
+  map[9] = 0x0002;  // column 9 of row 0
+  r.VramWords(0x0400, map);
+  r.VramWords(0x1400, {0x2040});  // BG3 column 0, row 0: BG1's column 1 shows 8 + 64
+  r.Colours(1, {kRed, kGreen});
+  r.Render();
+  EXPECT_EQ(r.Pixel(0, 0), Out(kRed)) << "column 0 is never moved";
+  EXPECT_EQ(r.Pixel(8, 0), Out(kGreen));
+  EXPECT_EQ(r.Pixel(16, 0), Out(kRed));
+  // BG2's bit is not set: BG1 alone moves.
+  r.VramWords(0x1400, {0x4040});
+  r.Render();
+  EXPECT_EQ(r.Pixel(8, 0), Out(kRed));
+}
+
+}  // namespace
