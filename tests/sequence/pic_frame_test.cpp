@@ -193,3 +193,55 @@ TEST(PicRows, WithoutAWorkerCopyTheCallingThreadDrawsTheSameAndKeepsTheState) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every BG mode (and the internal modes 8 and 9) over video memory of
+// mixed bytes: the same picture on 1 and 8 workers, and the same core as
+// the line-by-line path when no window depends on the side columns.
+TEST(PicRows, EveryModeDrawsTheSameOnOneAndEightWorkersAndLineByLine) {
+  struct Mode {
+    uint8_t bgmode, setini;
+  };
+  const Mode modes[] = {{0x00, 0}, {0x01, 0}, {0x09, 0}, {0x02, 0}, {0x03, 0}, {0x04, 0},
+                        {0xF5, 0}, {0x06, 0}, {0x07, 0}, {0x07, 0x40}};
+  const int was = omp_get_max_threads();
+  for (const Mode m : modes) {
+    auto make = [&](int32_t cols, std::vector<uint8_t>* side) {
+      auto r = std::make_unique<QvPicRig>();
+      uint32_t seed = 12345;
+      for (uint16_t& w : r->pic->vram) {
+        seed = seed * 1103515245u + 12345u;
+        w = uint16_t(seed >> 11);
+      }
+      for (uint16_t& c : r->pic->cgram) {
+        seed = seed * 1103515245u + 12345u;
+        c = uint16_t(seed >> 9) & 0x7FFF;
+      }
+      for (int k = 0; k < 512; k++) r->pic->oamLow[k] = uint8_t(k * 73 + 11);
+      r->Regs({{0x2105, m.bgmode}, {0x2133, m.setini}, {0x2107, 0x04}, {0x2108, 0x0D}, {0x2109, 0x16},
+               {0x210A, 0x1B}, {0x210B, 0x21}, {0x210C, 0x43}, {0x2101, 0x62}, {0x212C, 0x1F}, {0x212D, 0x1F},
+               {0x2130, 0x02}, {0x2131, 0x7F}, {0x211A, 0x40}, {0x211B, 0x80}, {0x211B, 0x00}, {0x211C, 0x20},
+               {0x211C, 0x00}, {0x211E, 0xC0}, {0x211E, 0x00}, {0x210D, 0x13}, {0x210D, 0x01}});
+      r->HdmaChannel(0, 0x03, 0x0D, 0x1000, {0xC0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 0x00});
+      side->assign(size_t(256 + 2 * cols) * 224 * 3, 0);
+      r->pic->side = QvPicSideColumns{cols, 0, 0, nullptr, cols ? side->data() : nullptr};
+      return r;
+    };
+    std::vector<uint8_t> sideOne, sideEight, sidePlain;
+    auto one = make(100, &sideOne);
+    auto eight = make(100, &sideEight);
+    auto plain = make(0, &sidePlain);
+    omp_set_num_threads(1);
+    one->Render();
+    omp_set_num_threads(8);
+    eight->Render();
+    plain->Render();
+    EXPECT_EQ(one->frame, eight->frame) << "BGMODE " << int(m.bgmode) << " SETINI " << int(m.setini);
+    EXPECT_EQ(sideOne, sideEight) << "BGMODE " << int(m.bgmode);
+    EXPECT_EQ(one->frame, plain->frame) << "BGMODE " << int(m.bgmode);
+  }
+  omp_set_num_threads(was);
+}
+
+}  // namespace
