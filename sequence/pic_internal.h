@@ -62,6 +62,11 @@ void QvPicLineDecode(QvPicState* s, QvPicLine* line, int32_t n);
 // and with side columns those of the side-column buffer's row n - 1.
 void QvPicLineRender(QvPicState* s, const QvPicLine* line, int32_t n, uint8_t* row);
 
+// One pixel of line n from its context: x may lie in the side columns (-c
+// to -1 and 256 to 255 + c). What the line render gives at x, one pixel at a
+// time.
+void QvPicPixel(QvPicState* s, const QvPicLine* line, int32_t x, int32_t n, uint8_t* rgb);
+
 // The register snapshot of a line, taken and restored (restoring keeps the
 // OAM address).
 void QvPicSnapshotTake(const QvPicState* s, QvPicLineSnapshot* out);

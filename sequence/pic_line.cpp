@@ -538,10 +538,118 @@ inline uint16_t Colour(const QvPicState* s, const QvPicLine* L, const Front& f) 
 
 }  // namespace
 
-void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row) {
+namespace {
+
+// The output colour of a pixel from its screens' frontmost pixels: the clip
+// to black, colour maths with the sub screen or the fixed colour, and the
+// brightness. inside: the colour window's test at the pixel.
+inline void Shade(const QvPicState* s, const QvPicLine* L, const Front& f, const Front& sf, int inside, uint8_t* o) {
+  const uint8_t cgwsel = L->cgwsel, cgadsub = L->cgadsub;
+  const int clip = cgwsel >> 6, prevent = (cgwsel >> 4) & 3, useSub = (cgwsel >> 1) & 1;
+  const uint16_t colour = Colour(s, L, f);
+  int32_t r = colour & 31, g = (colour >> 5) & 31, b = (colour >> 10) & 31;
+  if (clip == 3 || (clip == 1 && !inside) || (clip == 2 && inside)) r = g = b = 0;
+  const int enabled = ((cgadsub >> f.layer) & 1) && !(f.layer == 4 && f.value < 192);
+  const int allowed = prevent == 0 || (prevent == 1 && inside) || (prevent == 2 && !inside);
+  if (enabled && allowed) {
+    int32_t sr = s->fixed[0], sg = s->fixed[1], sb = s->fixed[2];
+    int subBackdrop = 0;
+    if (useSub) {
+      if (sf.layer != 5) {
+        const uint16_t sc = Colour(s, L, sf);
+        sr = sc & 31;
+        sg = (sc >> 5) & 31;
+        sb = (sc >> 10) & 31;
+      } else {
+        subBackdrop = 1;
+      }
+    }
+    if (cgadsub & 0x80) {
+      r -= sr;
+      g -= sg;
+      b -= sb;
+    } else {
+      r += sr;
+      g += sg;
+      b += sb;
+    }
+    if ((cgadsub & 0x40) && !subBackdrop) {
+      r >>= 1;
+      g >>= 1;
+      b >>= 1;
+    }
+    r = r < 0 ? 0 : r > 31 ? 31 : r;
+    g = g < 0 ? 0 : g > 31 ? 31 : g;
+    b = b < 0 ? 0 : b > 31 ? 31 : b;
+  }
+  o[0] = L->channel[r];
+  o[1] = L->channel[g];
+  o[2] = L->channel[b];
+}
+
+// The side columns in use by a line render of the state.
+int32_t SideColumns(const QvPicState* s) {
   int32_t c = s->side.buffer ? s->side.perSide : 0;
-  if (c < 0) c = 0;
-  if (c > kMaxPerSide) c = kMaxPerSide;
+  return c < 0 ? 0 : c > kMaxPerSide ? kMaxPerSide : c;
+}
+
+}  // namespace
+
+void QvPicPixel(QvPicState* s, const QvPicLine* L, int32_t x, int32_t n, uint8_t* rgb) {
+  const int32_t c = SideColumns(s);
+  if (L->blank) {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    return;
+  }
+  const LineArgs a{s, L, c, s->side.margin != nullptr && c > 0};
+  const int hires = L->mode == 5 || L->mode == 6;
+  int32_t val[2][4][2] = {};  // screen, layer, priority
+  for (int layer = 0; layer < 4; layer++) {
+    if (!kBpp[L->mode][layer]) continue;
+    for (int screen = 0; screen < (hires ? 2 : 1); screen++) {
+      int prio;
+      if (a.margin && L->bgMode < 5) {
+        val[screen][layer][1] = BgPixel(a, layer, x, n, !screen, 1, &prio);
+        val[screen][layer][0] = BgPixel(a, layer, x, n, !screen, 0, &prio);
+      } else {
+        const int32_t v = BgPixel(a, layer, x, n, !screen, -1, &prio);
+        val[screen][layer][prio] = v;
+      }
+    }
+  }
+  if (!hires) memcpy(val[1], val[0], sizeof val[0]);
+  uint8_t inside[6];
+  for (int user = 0; user < 6; user++) {
+    const uint8_t sel = L->winSel[user];
+    if (!(sel & 0x0A)) {
+      inside[user] = 0;
+      continue;
+    }
+    uint8_t one[kMaxWide];
+    WindowRow(L, user, c, one);
+    inside[user] = one[x + c];
+  }
+  const int side = x < 0 || x > 255;
+  auto front = [&](int main) -> Front {
+    Order o;
+    OrderFor(L, main, s->side.marginMode, s->side.marginValue, &o);
+    for (int k = 0; k < o.count; k++) {
+      const int layer = o.layer[k];
+      if (o.masked[k] && inside[layer]) continue;
+      if (side && (o.marginOut[k] || layer == 4)) continue;
+      if (layer == 4) {
+        if (L->objColour[x] && L->objPriority[x] == (o.entry[k] & 3)) return {4, L->objColour[x]};
+        continue;
+      }
+      if (const int32_t v = val[main ? 0 : 1][layer][o.entry[k] & 1]) return {layer, v};
+    }
+    return {5, 0};
+  };
+  Shade(s, L, front(1), front(0), inside[5], rgb);
+}
+
+void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row) {
+  const int32_t c = SideColumns(s);
   const int32_t width = 256 + 2 * c;
   uint8_t* sideRow = c ? s->side.buffer + size_t(n - 1) * size_t(width) * 3 : nullptr;
   if (L->blank) {
@@ -601,7 +709,7 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
   OrderFor(L, 0, s->side.marginMode, s->side.marginValue, &subOrder);
   const int32_t(*subSet)[2][kMaxWide] = hires ? subVal : mainVal;
   const uint8_t cgwsel = L->cgwsel, cgadsub = L->cgadsub;
-  const int clip = cgwsel >> 6, prevent = (cgwsel >> 4) & 3, useSub = (cgwsel >> 1) & 1;
+  const int prevent = (cgwsel >> 4) & 3, useSub = (cgwsel >> 1) & 1;
   static thread_local int32_t mainFront[kMaxWide], subFront[kMaxWide];
   static thread_local uint8_t rgb[kMaxWide * 3];
   FrontRow(L, mainOrder, mainVal, win, c, mainFront);
@@ -609,48 +717,8 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
   if (useSub && anyMaths) FrontRow(L, subOrder, subSet, win, c, subFront);
   for (int32_t i = 0; i < width; i++) {
     const Front f{mainFront[i] >> 24, mainFront[i] & 0xFFFFFF};
-    const uint16_t colour = Colour(s, L, f);
-    int32_t r = colour & 31, g = (colour >> 5) & 31, b = (colour >> 10) & 31;
-    const int inside = win[5][i];
-    if (clip == 3 || (clip == 1 && !inside) || (clip == 2 && inside)) r = g = b = 0;
-    const int enabled = anyMaths && ((cgadsub >> f.layer) & 1) && !(f.layer == 4 && f.value < 192);
-    const int allowed = prevent == 0 || (prevent == 1 && inside) || (prevent == 2 && !inside);
-    if (enabled && allowed) {
-      int32_t sr = s->fixed[0], sg = s->fixed[1], sb = s->fixed[2];
-      int subBackdrop = 0;
-      if (useSub) {
-        const Front sf{subFront[i] >> 24, subFront[i] & 0xFFFFFF};
-        if (sf.layer != 5) {
-          const uint16_t sc = Colour(s, L, sf);
-          sr = sc & 31;
-          sg = (sc >> 5) & 31;
-          sb = (sc >> 10) & 31;
-        } else {
-          subBackdrop = 1;
-        }
-      }
-      if (cgadsub & 0x80) {
-        r -= sr;
-        g -= sg;
-        b -= sb;
-      } else {
-        r += sr;
-        g += sg;
-        b += sb;
-      }
-      if ((cgadsub & 0x40) && !subBackdrop) {
-        r >>= 1;
-        g >>= 1;
-        b >>= 1;
-      }
-      r = r < 0 ? 0 : r > 31 ? 31 : r;
-      g = g < 0 ? 0 : g > 31 ? 31 : g;
-      b = b < 0 ? 0 : b > 31 ? 31 : b;
-    }
-    uint8_t* o = rgb + i * 3;
-    o[0] = L->channel[r];
-    o[1] = L->channel[g];
-    o[2] = L->channel[b];
+    const Front sf = useSub && anyMaths ? Front{subFront[i] >> 24, subFront[i] & 0xFFFFFF} : Front{5, 0};
+    Shade(s, L, f, sf, win[5][i], rgb + i * 3);
   }
   memcpy(row, rgb + c * 3, 256 * 3);
   if (c) {

@@ -245,3 +245,59 @@ TEST(PicRows, EveryModeDrawsTheSameOnOneAndEightWorkersAndLineByLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel rule one pixel at a time gives what the rows give, over every
+// mode, the side columns and a margin callback: the row paths (the whole-row
+// tile decode, the back-to-front lay-down) agree with it.
+TEST(PicPixel, OnePixelAtATimeGivesWhatTheRowGives) {
+  struct Mode {
+    uint8_t bgmode, setini;
+    int callback;
+  };
+  const Mode modes[] = {{0x00, 0, 0}, {0x01, 0, 0}, {0x09, 0, 1}, {0x02, 0, 1}, {0x03, 0, 0}, {0x04, 0, 0},
+                        {0xF5, 0, 0}, {0x06, 0, 0}, {0x07, 0, 0}, {0x07, 0x40, 0}, {0xF1, 0, 1}};
+  for (const Mode m : modes) {
+    QvPicRig r;
+    uint32_t seed = 99;
+    for (uint16_t& w : r.pic->vram) {
+      seed = seed * 1103515245u + 12345u;
+      w = uint16_t(seed >> 11);
+    }
+    for (uint16_t& c : r.pic->cgram) {
+      seed = seed * 1103515245u + 12345u;
+      c = uint16_t(seed >> 9) & 0x7FFF;
+    }
+    for (int k = 0; k < 512; k++) r.pic->oamLow[k] = uint8_t(k * 73 + 11);
+    r.Regs({{0x2105, m.bgmode}, {0x2133, m.setini}, {0x2107, 0x05}, {0x2108, 0x0E}, {0x2109, 0x16}, {0x210A, 0x1B},
+            {0x210B, 0x21}, {0x210C, 0x43}, {0x2101, 0x62}, {0x212C, 0x1F}, {0x212D, 0x1F}, {0x2130, 0x52},
+            {0x2131, 0x7F}, {0x2126, 20}, {0x2127, 200}, {0x2128, 0}, {0x2129, 90}, {0x2123, 0x3A}, {0x2125, 0x2B},
+            {0x212E, 0x05}, {0x212F, 0x12}, {0x211B, 0x80}, {0x211B, 0x00}, {0x211E, 0xC0}, {0x211E, 0x00},
+            {0x210D, 0x13}, {0x210D, 0x01}, {0x2106, 0x00}});
+    std::vector<uint8_t> side(size_t(256 + 2 * 60) * 224 * 3);
+    r.pic->side = QvPicSideColumns{60, 0x04, 0, nullptr, side.data()};
+    if (m.callback)
+      r.pic->side.margin = [](QvPicState*, int32_t code, int32_t* value, int32_t, int32_t p) -> int32_t {
+        if (code == 1 && p == 1 && (*value & 16)) return 0x10000 | 0x1234;
+        if (code == 0) *value += 3;
+        return -1;
+      };
+    for (int32_t n : {1, 57, 130, 224}) {
+      QvPicLine line;
+      QvPicLineDecode(r.pic.get(), &line, n);
+      std::vector<uint8_t> row(768);
+      QvPicLineRender(r.pic.get(), &line, n, row.data());
+      const size_t width = 256 + 2 * 60;
+      for (int32_t x = -60; x < 316; x++) {
+        uint8_t px[3];
+        QvPicPixel(r.pic.get(), &line, x, n, px);
+        const uint8_t* want = (x >= 0 && x < 256) ? &row[size_t(x) * 3] : &side[((size_t(n - 1) * width) + size_t(x + 60)) * 3];
+        ASSERT_TRUE(px[0] == want[0] && px[1] == want[1] && px[2] == want[2])
+            << "BGMODE " << int(m.bgmode) << " SETINI " << int(m.setini) << " line " << n << " x " << x;
+      }
+    }
+  }
+}
+
+}  // namespace
