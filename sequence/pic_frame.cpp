@@ -111,6 +111,7 @@ void QvPicRenderFrame(QvPicState* s, const QvPicHdmaChannel* channels, uint8_t e
   const int columns = side.perSide > 0;
   const int margin = columns && side.margin;
   if (margin) {
+    QvPicMarginHooksInstall();
     int32_t v = 0;
     side.margin(s, -1, &v, 0, 0);
   }

@@ -62,6 +62,11 @@ void QvPicLineDecode(QvPicState* s, QvPicLine* line, int32_t n);
 // and with side columns those of the side-column buffer's row n - 1.
 void QvPicLineRender(QvPicState* s, const QvPicLine* line, int32_t n, uint8_t* row);
 
+// One pixel of line n from its context: x may lie in the side columns (-c
+// to -1 and 256 to 255 + c). What the line render gives at x, one pixel at a
+// time.
+void QvPicPixel(QvPicState* s, const QvPicLine* line, int32_t x, int32_t n, uint8_t* rgb);
+
 // The register snapshot of a line, taken and restored (restoring keeps the
 // OAM address).
 void QvPicSnapshotTake(const QvPicState* s, QvPicLineSnapshot* out);
@@ -72,6 +77,14 @@ void QvPicSnapshotRestore(QvPicState* s, const QvPicLineSnapshot* in);
 // frame for line n. The state itself is read-only meanwhile (but for the
 // fallback without workers, which restores it to what it was).
 void QvPicRowsRender(QvPicState* s, const QvPicLine* lines, const QvPicLineSnapshot* snaps, uint8_t* frame);
+
+// Lets the wide margin fills read the unit's scrolls (installed at the set-up
+// of every frame that has a margin callback).
+void QvPicMarginHooksInstall();
+
+// Test-only: at most limit worker copies are used (and made), as if the
+// allocation of the others had failed; 64 restores the default.
+void QvPicRowsTestCopyLimit(int limit);
 
 // Test-only: every note kind may speak again.
 void QvPicNotesTestReset();

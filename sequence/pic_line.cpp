@@ -347,32 +347,112 @@ int32_t BgPixel(const LineArgs& a, int layer, int32_t x, int32_t y, int main, in
   return (p >= 0 && *prio != p) ? 0 : v;
 }
 
-// One window's test at x with left l and right r, over a line with c side
-// columns per side: edges that come near the picture's sides reach through
-// the side columns.
-int WindowOne(int32_t l, int32_t r, int32_t x, int32_t c) {
-  if (c <= 0) return l <= x && x <= r;
-  if ((r > 254 && l >= 240) || (l <= 0 && r <= 15)) return 0;
-  if (r - l <= 15) return l <= x && x <= r;
-  const int left = l <= 0, right = r >= 255;
-  if (left == right) return (l <= 16 || x >= l) && (r >= 239 || x <= r);
-  const int32_t e = 2 * c + 255;
-  return (l <= 0 || x + c >= (l * e + 127) / 255) && (r >= 255 || x + c <= (r * e + 127) / 255);
+// The common case of a layer's row (no margin callback, no mosaic, no
+// offset table, no mode 7 or hires): each tile row is decoded once and its
+// pixels laid out along the row. Gives what BgPixel gives pixel by pixel.
+int FastRowApplies(const LineArgs& a, int layer) {
+  const QvPicLine* L = a.L;
+  if (a.margin && L->bgMode < 5) return 0;
+  if (((L->mosaicOn >> layer) & 1) && L->mosaicSize >= 2) return 0;
+  return L->mode == 0 || L->mode == 1 || L->mode == 3 || L->mode == 8;
 }
 
-int Window(const QvPicLine* L, int user, int32_t x, int32_t c) {
+template <int bpp>
+void FastRowOf(const LineArgs& a, int layer, int32_t y, int32_t c, int32_t (*val)[kMaxWide]) {
+  const QvPicState* s = a.s;
+  const QvPicLine* L = a.L;
+  const int tw = L->tile16[layer] ? 16 : 8, th = tw;
+  const int32_t Y = y + s->bgV[layer];
+  const int32_t add = (bpp == 2) ? (L->mode == 0 ? layer * 32 : 0) : 0;
+  int32_t x = -c;
+  const int32_t end = 256 + c;
+  while (x < end) {
+    const int32_t X = x + s->bgH[layer];
+    const int32_t tileX = X & ~7;  // the 8-pixel column this pixel lies in
+    const uint16_t e = MapWord(s, L, layer, X, Y, tw, th);
+    const int prio = (e >> 13) & 1;
+    int32_t px0 = X & (tw - 1) & ~7;  // the 8-pixel half of a 16-pixel tile
+    int32_t py = Y & (th - 1);
+    if (e & 0x4000) px0 = (tw - 8) - px0;
+    if (e & 0x8000) py = th - 1 - py;
+    uint32_t tile = e & 0x3FF;
+    if (px0 >= 8) tile += 1;
+    if (py >= 8) tile += 16;
+    const uint32_t addr = L->charBase[layer] + tile * uint32_t(bpp * 4) + uint32_t(py & 7);
+    uint16_t planes[4];
+    for (int k = 0; k < bpp / 2; k++) planes[k] = s->vram[(addr + uint32_t(k * 8)) & 0x7FFF];
+    const int32_t palette = (e >> 10) & 7;
+    const int32_t base = bpp == 2 ? palette * 4 + add : bpp == 4 ? palette * 16 : palette << 8;
+    int32_t row[8];
+    for (int bit = 0; bit < 8; bit++) {
+      int pixel = 0;
+      for (int k = 0; k < bpp / 2; k++)
+        pixel |= ((planes[k] >> bit) & 1) << (2 * k) | ((planes[k] >> (8 + bit)) & 1) << (2 * k + 1);
+      const int32_t v = pixel ? (bpp == 8 ? (pixel | base) : pixel + base) : 0;
+      row[(e & 0x4000) ? bit : 7 - bit] = v;
+    }
+    // The pixels of this 8-pixel column from x on.
+    for (int32_t k = X - tileX; k < 8 && x < end; k++, x++) {
+      val[prio][x + c] = row[k];
+      val[prio ^ 1][x + c] = 0;
+    }
+  }
+}
+
+void FastRow(const LineArgs& a, int layer, int32_t y, int32_t c, int32_t (*val)[kMaxWide]) {
+  switch (kBpp[a.L->mode][layer]) {
+    case 2: FastRowOf<2>(a, layer, y, c, val); break;
+    case 4: FastRowOf<4>(a, layer, y, c, val); break;
+    default: FastRowOf<8>(a, layer, y, c, val); break;
+  }
+}
+
+// The span [lo, hi] of x where one window with left l and right r is
+// inside, over a line with c side columns per side: edges that come near
+// the picture's sides reach through the side columns.
+void WindowSpan(int32_t l, int32_t r, int32_t c, int32_t* lo, int32_t* hi) {
+  constexpr int32_t kFar = 1 << 20;
+  *lo = l;
+  *hi = r;
+  if (c <= 0 || r - l <= 15) {
+    if (c > 0 && ((r > 254 && l >= 240) || (l <= 0 && r <= 15))) *lo = kFar;
+    return;
+  }
+  if (r > 254 && l >= 240) {
+    *lo = kFar;
+    return;
+  }
+  const int left = l <= 0, right = r >= 255;
+  if (left == right) {
+    *lo = l <= 16 ? -kFar : l;
+    *hi = r >= 239 ? kFar : r;
+    return;
+  }
+  // Touching one edge: stretched over the wide line of e pixels.
+  const int32_t e = 2 * c + 255;
+  *lo = l <= 0 ? -kFar : (l * e + 127) / 255 - c;
+  *hi = r >= 255 ? kFar : (r * e + 127) / 255 - c;
+}
+
+// Fills inside[] over the line for one window user.
+void WindowRow(const QvPicLine* L, int user, int32_t c, uint8_t* inside) {
   const uint8_t sel = L->winSel[user];
-  const int on1 = sel & 2, on2 = sel & 8;
-  if (!on1 && !on2) return 0;
-  const int t1 = on1 ? WindowOne(L->winLeft[0], L->winRight[0], x, c) ^ (sel & 1) : 0;
-  const int t2 = on2 ? WindowOne(L->winLeft[1], L->winRight[1], x, c) ^ ((sel >> 2) & 1) : 0;
-  if (!on2) return t1;
-  if (!on1) return t2;
-  switch (L->winLogic[user]) {
-    case 0: return t1 | t2;
-    case 1: return t1 & t2;
-    case 2: return t1 ^ t2;
-    default: return !(t1 ^ t2);
+  const int on1 = (sel >> 1) & 1, on2 = (sel >> 3) & 1;
+  int32_t lo1, hi1, lo2, hi2;
+  WindowSpan(L->winLeft[0], L->winRight[0], c, &lo1, &hi1);
+  WindowSpan(L->winLeft[1], L->winRight[1], c, &lo2, &hi2);
+  const int inv1 = sel & 1, inv2 = (sel >> 2) & 1, logic = L->winLogic[user];
+  for (int32_t x = -c; x < 256 + c; x++) {
+    const int t1 = on1 ? ((x >= lo1 && x <= hi1) ^ inv1) : 0;
+    const int t2 = on2 ? ((x >= lo2 && x <= hi2) ^ inv2) : 0;
+    int in;
+    if (!on2) in = t1;
+    else if (!on1) in = t2;
+    else if (logic == 0) in = t1 | t2;
+    else if (logic == 1) in = t1 & t2;
+    else if (logic == 2) in = t1 ^ t2;
+    else in = !(t1 ^ t2);
+    inside[x + c] = uint8_t(in);
   }
 }
 
@@ -383,28 +463,69 @@ struct Front {
   int32_t value;
 };
 
-Front Frontmost(const QvPicLine* L, const int32_t (*val)[2][kMaxWide], const uint8_t (*win)[kMaxWide], int main,
-                int32_t x, int32_t c, uint8_t marginMode, uint8_t marginValue) {
+// A screen's layer order for one line: only the entries it has on, with
+// whether the window masks them and whether the margin mode keeps them out
+// of the side columns.
+struct Order {
+  int count;
+  uint8_t entry[12];
+  uint8_t layer[12];
+  uint8_t masked[12];
+  uint8_t marginOut[12];
+};
+
+void OrderFor(const QvPicLine* L, int main, uint8_t marginMode, uint8_t marginValue, Order* o) {
   const uint8_t on = main ? L->tm : L->ts, masked = main ? L->tmw : L->tsw;
-  const int32_t i = x + c;
-  const int side = x < 0 || x > 255;
-  const int marginApplies = side && (marginValue == 0 || ((marginValue >> L->bgMode) & 1));
+  const int marginApplies = marginValue == 0 || ((marginValue >> L->bgMode) & 1);
+  o->count = 0;
   for (const uint8_t* e = kOrder[L->mode]; *e != kEnd; e++) {
     const int layer = (*e & kObj) ? 4 : *e >> 1;
     if (!((on >> layer) & 1)) continue;
-    if (((masked >> layer) & 1) && win[layer][i]) continue;
-    if (marginApplies && ((marginMode >> layer) & 1)) continue;
+    const int k = o->count++;
+    o->entry[k] = *e;
+    o->layer[k] = uint8_t(layer);
+    o->masked[k] = (masked >> layer) & 1;
+    o->marginOut[k] = uint8_t(marginApplies && ((marginMode >> layer) & 1));
+  }
+}
+
+// A screen's frontmost pixels over the line, each its value with its layer
+// (0-3 BG, 4 OBJ, 5 the backdrop) in bits 24-31: the entries are laid down
+// back to front, each opaque pixel covering what lies behind it. Pixels
+// outside 0-255 take no sprites, nor the layers the margin mode keeps out.
+void FrontRow(const QvPicLine* L, const Order& o, const int32_t (*val)[2][kMaxWide], const uint8_t (*win)[kMaxWide],
+              int32_t c, int32_t* front) {
+  const int32_t width = 256 + 2 * c;
+  for (int32_t i = 0; i < width; i++) front[i] = 5 << 24;
+  for (int k = o.count - 1; k >= 0; k--) {
+    const int layer = o.layer[k];
+    const uint8_t* mask = o.masked[k] ? win[layer] : nullptr;
+    const int32_t id = layer << 24;
     if (layer == 4) {
-      if (!side && L->objColour[x] && L->objPriority[x] == (*e & 3)) return {4, L->objColour[x]};
-    } else if (const int32_t v = val[layer][*e & 1][i]) {
-      return {layer, v};
+      const uint8_t prio = o.entry[k] & 3;
+      int32_t* f = front + c;
+      const uint8_t* m = mask ? mask + c : nullptr;
+#pragma omp simd
+      for (int32_t x = 0; x < 256; x++) {
+        const bool take = L->objColour[x] && L->objPriority[x] == prio && !(m && m[x]);
+        f[x] = take ? (L->objColour[x] | id) : f[x];
+      }
+      continue;
+    }
+    const int32_t* v = val[layer][o.entry[k] & 1];
+    const int32_t from = o.marginOut[k] ? c : 0, to = o.marginOut[k] ? c + 256 : width;
+    if (mask) {
+#pragma omp simd
+      for (int32_t i = from; i < to; i++) front[i] = (v[i] != 0 && !mask[i]) ? (v[i] | id) : front[i];
+    } else {
+#pragma omp simd
+      for (int32_t i = from; i < to; i++) front[i] = v[i] != 0 ? (v[i] | id) : front[i];
     }
   }
-  return {5, 0};
 }
 
 // The 15-bit colour of a value of layer.
-uint16_t Colour(const QvPicState* s, const QvPicLine* L, const Front& f) {
+inline uint16_t Colour(const QvPicState* s, const QvPicLine* L, const Front& f) {
   if (f.value > 0xFFFF) return uint16_t(f.value & 0x7FFF);
   if ((L->cgwsel & 1) && f.layer == 0 && kBpp[L->mode][0] == 8) {
     const int32_t c = f.value & 0xFF, pal = (f.value >> 8) & 7;
@@ -417,15 +538,126 @@ uint16_t Colour(const QvPicState* s, const QvPicLine* L, const Front& f) {
 
 }  // namespace
 
-void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row) {
+namespace {
+
+// The output colour of a pixel from its screens' frontmost pixels: the clip
+// to black, colour maths with the sub screen or the fixed colour, and the
+// brightness. inside: the colour window's test at the pixel.
+inline void Shade(const QvPicState* s, const QvPicLine* L, const Front& f, const Front& sf, int inside, uint8_t* o) {
+  const uint8_t cgwsel = L->cgwsel, cgadsub = L->cgadsub;
+  const int clip = cgwsel >> 6, prevent = (cgwsel >> 4) & 3, useSub = (cgwsel >> 1) & 1;
+  const uint16_t colour = Colour(s, L, f);
+  int32_t r = colour & 31, g = (colour >> 5) & 31, b = (colour >> 10) & 31;
+  if (clip == 3 || (clip == 1 && !inside) || (clip == 2 && inside)) r = g = b = 0;
+  const int enabled = ((cgadsub >> f.layer) & 1) && !(f.layer == 4 && f.value < 192);
+  const int allowed = prevent == 0 || (prevent == 1 && inside) || (prevent == 2 && !inside);
+  if (enabled && allowed) {
+    int32_t sr = s->fixed[0], sg = s->fixed[1], sb = s->fixed[2];
+    int subBackdrop = 0;
+    if (useSub) {
+      if (sf.layer != 5) {
+        const uint16_t sc = Colour(s, L, sf);
+        sr = sc & 31;
+        sg = (sc >> 5) & 31;
+        sb = (sc >> 10) & 31;
+      } else {
+        subBackdrop = 1;
+      }
+    }
+    if (cgadsub & 0x80) {
+      r -= sr;
+      g -= sg;
+      b -= sb;
+    } else {
+      r += sr;
+      g += sg;
+      b += sb;
+    }
+    if ((cgadsub & 0x40) && !subBackdrop) {
+      r >>= 1;
+      g >>= 1;
+      b >>= 1;
+    }
+    r = r < 0 ? 0 : r > 31 ? 31 : r;
+    g = g < 0 ? 0 : g > 31 ? 31 : g;
+    b = b < 0 ? 0 : b > 31 ? 31 : b;
+  }
+  o[0] = L->channel[r];
+  o[1] = L->channel[g];
+  o[2] = L->channel[b];
+}
+
+// The side columns in use by a line render of the state.
+int32_t SideColumns(const QvPicState* s) {
   int32_t c = s->side.buffer ? s->side.perSide : 0;
-  if (c < 0) c = 0;
-  if (c > kMaxPerSide) c = kMaxPerSide;
+  return c < 0 ? 0 : c > kMaxPerSide ? kMaxPerSide : c;
+}
+
+}  // namespace
+
+void QvPicPixel(QvPicState* s, const QvPicLine* L, int32_t x, int32_t n, uint8_t* rgb) {
+  const int32_t c = SideColumns(s);
+  if (L->blank) {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    return;
+  }
+  const LineArgs a{s, L, c, s->side.margin != nullptr && c > 0};
+  const int hires = L->mode == 5 || L->mode == 6;
+  int32_t val[2][4][2] = {};  // screen, layer, priority
+  for (int layer = 0; layer < 4; layer++) {
+    if (!kBpp[L->mode][layer]) continue;
+    for (int screen = 0; screen < (hires ? 2 : 1); screen++) {
+      int prio;
+      if (a.margin && L->bgMode < 5) {
+        val[screen][layer][1] = BgPixel(a, layer, x, n, !screen, 1, &prio);
+        val[screen][layer][0] = BgPixel(a, layer, x, n, !screen, 0, &prio);
+      } else {
+        const int32_t v = BgPixel(a, layer, x, n, !screen, -1, &prio);
+        val[screen][layer][prio] = v;
+      }
+    }
+  }
+  if (!hires) memcpy(val[1], val[0], sizeof val[0]);
+  uint8_t inside[6];
+  for (int user = 0; user < 6; user++) {
+    const uint8_t sel = L->winSel[user];
+    if (!(sel & 0x0A)) {
+      inside[user] = 0;
+      continue;
+    }
+    uint8_t one[kMaxWide];
+    WindowRow(L, user, c, one);
+    inside[user] = one[x + c];
+  }
+  const int side = x < 0 || x > 255;
+  auto front = [&](int main) -> Front {
+    Order o;
+    OrderFor(L, main, s->side.marginMode, s->side.marginValue, &o);
+    for (int k = 0; k < o.count; k++) {
+      const int layer = o.layer[k];
+      if (o.masked[k] && inside[layer]) continue;
+      if (side && (o.marginOut[k] || layer == 4)) continue;
+      if (layer == 4) {
+        if (L->objColour[x] && L->objPriority[x] == (o.entry[k] & 3)) return {4, L->objColour[x]};
+        continue;
+      }
+      if (const int32_t v = val[main ? 0 : 1][layer][o.entry[k] & 1]) return {layer, v};
+    }
+    return {5, 0};
+  };
+  Shade(s, L, front(1), front(0), inside[5], rgb);
+}
+
+void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row) {
+  const int32_t c = SideColumns(s);
   const int32_t width = 256 + 2 * c;
   uint8_t* sideRow = c ? s->side.buffer + size_t(n - 1) * size_t(width) * 3 : nullptr;
-  auto out = [&](int32_t x) { return (x >= 0 && x < 256) ? row + x * 3 : sideRow + (x + c) * 3; };
   if (L->blank) {
-    for (int32_t x = -c; x < 256 + c; x++) memset(out(x), 0, 3);
+    memset(row, 0, 256 * 3);
+    if (c) {
+      memset(sideRow, 0, size_t(c) * 3);
+      memset(sideRow + (256 + c) * 3, 0, size_t(c) * 3);
+    }
     return;
   }
   const LineArgs a{s, L, c, s->side.margin != nullptr && c > 0};
@@ -438,6 +670,10 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
     if (!kBpp[L->mode][layer] || !((used >> layer) & 1)) {
       memset(mainVal[layer], 0, sizeof mainVal[layer]);
       if (hires) memset(subVal[layer], 0, sizeof subVal[layer]);
+      continue;
+    }
+    if (FastRowApplies(a, layer)) {
+      FastRow(a, layer, n, c, mainVal[layer]);
       continue;
     }
     for (int screen = 0; screen < (hires ? 2 : 1); screen++) {
@@ -456,55 +692,37 @@ void QvPicLineRender(QvPicState* s, const QvPicLine* L, int32_t n, uint8_t* row)
       }
     }
   }
-  for (int user = 0; user < 6; user++)
-    for (int32_t x = -c; x < 256 + c; x++) win[user][x + c] = uint8_t(Window(L, user, x, c));
+  // Only the windows that something reads: the layers masked on a screen,
+  // and the colour window when a region depends on it.
+  const uint8_t masked = L->tmw | L->tsw;
+  const int clipOrPrevent = (((L->cgwsel >> 6) - 1) & 3) < 2 || ((((L->cgwsel >> 4) & 3) - 1) & 3) < 2;
+  for (int user = 0; user < 6; user++) {
+    const int needed = user < 5 ? ((masked >> user) & 1) : clipOrPrevent;
+    if (!needed || !(L->winSel[user] & 0x0A)) {
+      memset(win[user], 0, size_t(256 + 2 * c));
+      continue;
+    }
+    WindowRow(L, user, c, win[user]);
+  }
+  Order mainOrder, subOrder;
+  OrderFor(L, 1, s->side.marginMode, s->side.marginValue, &mainOrder);
+  OrderFor(L, 0, s->side.marginMode, s->side.marginValue, &subOrder);
   const int32_t(*subSet)[2][kMaxWide] = hires ? subVal : mainVal;
   const uint8_t cgwsel = L->cgwsel, cgadsub = L->cgadsub;
-  const int clip = cgwsel >> 6, prevent = (cgwsel >> 4) & 3, useSub = (cgwsel >> 1) & 1;
-  for (int32_t x = -c; x < 256 + c; x++) {
-    const int32_t i = x + c;
-    const Front f = Frontmost(L, mainVal, win, 1, x, c, s->side.marginMode, s->side.marginValue);
-    const uint16_t colour = Colour(s, L, f);
-    int32_t r = colour & 31, g = (colour >> 5) & 31, b = (colour >> 10) & 31;
-    const int inside = win[5][i];
-    if (clip == 3 || (clip == 1 && !inside) || (clip == 2 && inside)) r = g = b = 0;
-    const int enabled = ((cgadsub >> f.layer) & 1) && !(f.layer == 4 && f.value < 192);
-    const int allowed = prevent == 0 || (prevent == 1 && inside) || (prevent == 2 && !inside);
-    if (enabled && allowed) {
-      int32_t sr = s->fixed[0], sg = s->fixed[1], sb = s->fixed[2];
-      int subBackdrop = 0;
-      if (useSub) {
-        const Front sf = Frontmost(L, subSet, win, 0, x, c, s->side.marginMode, s->side.marginValue);
-        if (sf.layer != 5) {
-          const uint16_t sc = Colour(s, L, sf);
-          sr = sc & 31;
-          sg = (sc >> 5) & 31;
-          sb = (sc >> 10) & 31;
-        } else {
-          subBackdrop = 1;
-        }
-      }
-      if (cgadsub & 0x80) {
-        r -= sr;
-        g -= sg;
-        b -= sb;
-      } else {
-        r += sr;
-        g += sg;
-        b += sb;
-      }
-      if ((cgadsub & 0x40) && !subBackdrop) {
-        r >>= 1;
-        g >>= 1;
-        b >>= 1;
-      }
-      r = r < 0 ? 0 : r > 31 ? 31 : r;
-      g = g < 0 ? 0 : g > 31 ? 31 : g;
-      b = b < 0 ? 0 : b > 31 ? 31 : b;
-    }
-    uint8_t* o = out(x);
-    o[0] = L->channel[r];
-    o[1] = L->channel[g];
-    o[2] = L->channel[b];
+  const int prevent = (cgwsel >> 4) & 3, useSub = (cgwsel >> 1) & 1;
+  static thread_local int32_t mainFront[kMaxWide], subFront[kMaxWide];
+  static thread_local uint8_t rgb[kMaxWide * 3];
+  FrontRow(L, mainOrder, mainVal, win, c, mainFront);
+  const int anyMaths = (cgadsub & 0x3F) && prevent != 3;
+  if (useSub && anyMaths) FrontRow(L, subOrder, subSet, win, c, subFront);
+  for (int32_t i = 0; i < width; i++) {
+    const Front f{mainFront[i] >> 24, mainFront[i] & 0xFFFFFF};
+    const Front sf = useSub && anyMaths ? Front{subFront[i] >> 24, subFront[i] & 0xFFFFFF} : Front{5, 0};
+    Shade(s, L, f, sf, win[5][i], rgb + i * 3);
+  }
+  memcpy(row, rgb + c * 3, 256 * 3);
+  if (c) {
+    memcpy(sideRow, rgb, size_t(c) * 3);
+    memcpy(sideRow + (256 + c) * 3, rgb + (256 + c) * 3, size_t(c) * 3);
   }
 }

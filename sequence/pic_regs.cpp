@@ -3,8 +3,12 @@
 #include <cstring>
 
 #include "base/note.h"
+#include "field/exit_commit.h"
 #include "sequence/pic_internal.h"
 #include "sequence/pic_state.h"
+
+// The gate warp's native program reads the colours at this offset of the state.
+static_assert(offsetof(QvPicState, cgram) == size_t(kQvSeqPicCgram));
 
 void QvPicReset(QvPicState* s) {
   memset(s, 0, kQvPicCoreBytes);

@@ -14,17 +14,18 @@ namespace {
 constexpr int kMaxWorkers = 64;
 QvPicState* g_copies[kMaxWorkers];
 int g_made = 0;
+int g_copyLimit = kMaxWorkers;  // tests stand in for a failing allocation with less
 
 // The worker count: the OpenMP maximum, at most 64, and no more than the
 // copies that could be made.
 int Workers() {
   const int want = std::clamp(omp_get_max_threads(), 1, kMaxWorkers);
-  while (g_made < want) {
+  while (g_made < want && g_made < g_copyLimit) {
     QvPicState* copy = new (std::nothrow) QvPicState;
     if (!copy) break;
     g_copies[g_made++] = copy;
   }
-  return std::min(want, g_made);
+  return std::min({want, g_made, g_copyLimit});
 }
 
 }  // namespace
@@ -55,3 +56,5 @@ void QvPicRowsRender(QvPicState* s, const QvPicLine* lines, const QvPicLineSnaps
     QvPicLineRender(copy, &lines[n - 1], n, frame + size_t(n - 1) * 768);
   }
 }
+
+void QvPicRowsTestCopyLimit(int limit) { g_copyLimit = std::clamp(limit, 0, kMaxWorkers); }

@@ -93,8 +93,8 @@ struct QvPicState {
   // ---- Behind the core: neither cleared by the reset nor copied ----
   QvPicHdmaChannel hdma[8];
   uint8_t hdmaEnable;  // $420C
-  uint8_t vmain;       // the increment mode for data-port writes
   uint16_t vramPort;   // VRAM word address for data-port writes
+  uint8_t vmain;       // the increment mode for data-port writes
   uint8_t cgramPort;   // CGRAM word address for CGRAM DMA
   uint16_t pad;        // this frame's pad word (console layout)
   uint8_t stage[2];    // the stage pictures' own
