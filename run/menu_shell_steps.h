@@ -1,19 +1,14 @@
-// The menu shell's heavy steps: the entry once the field picture is dark
-// (the field stashed, the opening's hold priced, the open frame chosen, the
-// menu prelude posted), the opening frames up to the open frame, and the
-// closing fade that gives the field back and reloads it.
-//
-// What needs the menus' own data (their cost model, the screens' set-up
+// The run's slots of the menu shell's heavy steps (menu/menu_shell_steps.h):
+// what needs the menus' own data (their cost model, the screens' set-up
 // programs, the field's reload and its cost) comes through QvMenuShellHooks.
 // An empty slot says "[run] NOT PORTED: <what>" once and answers neutrally.
 #pragma once
 
 #include <cstdint>
 
-struct QvRun;
+#include "menu/menu_shell_steps.h"
 
-// The menu opening's frame on the master-cycle scale.
-inline constexpr int64_t kQvMenuOpenFrameCycles = 346886;
+struct QvRun;
 
 struct QvMenuShellHooks {
   void* user;
