@@ -135,6 +135,7 @@ struct QvMenuShellState {
 
   // ---- Modes (set by the gates) ----
   int32_t shop, savePoint, naming, loadScreen;  // 0/1 each
+  int32_t shopNumber;    // the shop to open (request & $3F, QV_SHOPNO overrides)
   int32_t exchangeKind;  // 0 none, 1 field Y, 2 script op $C8 $00, 3 overworld
   int32_t exchangeSub;
   int32_t exchangeSongPhase;  // 0 none, 3 due, 1 plays, 2 the field song's return posted

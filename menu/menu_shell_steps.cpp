@@ -367,6 +367,26 @@ static int SnapsEqual(const QvMenuFieldSnap& a, const QvMenuFieldSnap& b) {
          a.objectFacing == b.objectFacing && a.hash == b.hash;
 }
 
+// The reload's black frames: the run's reload and its cost, else (a negative
+// answer, or none) the estimate of a reload that no cost walk priced.
+static int32_t ReloadFrames(QvMenuShellEnv* env, QvWram* w) {
+  const int32_t black = env->reload ? env->reload(env->user) : -1;
+  if (black >= 0) return black;
+  const int32_t frames = QvMenuReloadEstimate(env->overworld);
+  if (QvMenuShellTraceOn()) {
+    const int32_t f = int32_t(env->frameNumber);
+    if (env->overworld) {
+      printf("menushell: f%d RTL world, return %ld cycles = %d frame(s)\n", f, 2105982L, frames);
+    } else {
+      const int32_t loc = w ? int32_t(QvWramRead16(w, 0x7E0100) & 0x1FF) : 0;
+      printf("menushell: f%d RTL loc %03X, reload %ld cycles (pre %ld, pass %ld, %d drawn) = %d frame(s)%s%s\n", f,
+             unsigned(loc), 259160L, 0L, 0L, 0, frames, " -- NOT WALKED, the load estimate: ", "no cost walk");
+    }
+    fflush(stdout);
+  }
+  return frames;
+}
+
 static void CloseFrame(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) {
   // The menu picture fades out by 2 a frame.
   if (m->brightness > 0) {
@@ -407,8 +427,7 @@ static void CloseFrame(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) {
 
   StashRestore(m, env, w);
   if (env->reconcile) env->reconcile(env->user);
-  const int32_t black = env->reload ? env->reload(env->user) : QvMenuReloadEstimate(env->overworld);
-  m->blackFrames = black < 0 ? 0 : black;
+  m->blackFrames = ReloadFrames(env, w);
   m->blackCounter = 0;
   m->state = kQvMenuBlack;
 

@@ -50,7 +50,7 @@ static void Reconcile(QvRun* run) {
 static int32_t Reload(QvRun* run) {
   if (g_hooks.reload) return g_hooks.reload(g_hooks.user, run);
   QvRunNotPorted(&g_saidReload, "the reload of the location or the world after a menu (the estimate's black frames)");
-  return QvMenuReloadEstimate(run->overworld);
+  return -1;
 }
 
 static void ExchangeRedraw(QvRun* run, uint8_t* picture) {

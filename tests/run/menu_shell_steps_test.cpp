@@ -151,13 +151,14 @@ TEST_F(MenuShellSteps, ReconcileRunsOnTheRestoredStashAndTheReloadSetsTheBlackFr
   EXPECT_EQ(M().blackCounter, 0);
   EXPECT_EQ(M().state, kQvMenuBlack);
 
-  // A reload that answers a negative cost holds no black frames.
+  // A reload that could not price itself (a negative answer) holds the
+  // estimate's frame, not none.
   QvMenuShellEnter(rig.run.get());
   fake.black = -3;
   M().state = kQvMenuClosing;
   M().brightness = 0;
   QvMenuShellCloseStep(rig.run.get());
-  EXPECT_EQ(M().blackFrames, 0);
+  EXPECT_EQ(M().blackFrames, 1);
 }
 
 TEST_F(MenuShellSteps, ThePartyObjectsGoBackToWhereTheyStoodWhenTheMenuOpened) {
