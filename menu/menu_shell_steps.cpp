@@ -23,6 +23,35 @@ static constexpr int32_t WorldStashBytes() {
 }
 static_assert(WorldStashBytes() == kQvMenuWorldStashBytes);
 
+// value x level fits 16 bits (at most 255 x 15): the loops stay in 16-bit
+// lanes, where the compiler divides by 15 with vector multiplies.
+static inline uint8_t Scale15(uint8_t v, uint16_t level) { return uint8_t(uint16_t(v * level) / 15); }
+
+static void ScaleInPlace(uint8_t* p, uint16_t level) {
+  for (int32_t i = 0; i < kQvMenuPictureBytes; i++) p[i] = Scale15(p[i], level);
+}
+
+static void ScaleApart(uint8_t* __restrict to, const uint8_t* __restrict from, uint16_t level) {
+  for (int32_t i = 0; i < kQvMenuPictureBytes; i++) to[i] = Scale15(from[i], level);
+}
+
+void QvMenuPictureScale(uint8_t* to, const uint8_t* from, int32_t level) {
+  if (!to || !from) return;
+  const uint16_t l = uint16_t(level < 0 ? 0 : level > 15 ? 15 : level);
+  if (to == from) {
+    ScaleInPlace(to, l);
+    return;
+  }
+  // Pictures that overlap other than exactly: the bytes move first, then
+  // scale where they landed.
+  if ((to < from + kQvMenuPictureBytes) && (from < to + kQvMenuPictureBytes)) {
+    memmove(to, from, size_t(kQvMenuPictureBytes));
+    ScaleInPlace(to, l);
+    return;
+  }
+  ScaleApart(to, from, l);
+}
+
 int32_t QvMenuReloadEstimate(int overworld) {
   const int64_t cycles = overworld ? 2105982 : 259160;
   return int32_t((cycles + 346887) / 346888);
@@ -396,8 +425,7 @@ static void CloseFrame(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) {
       env->exchangeRedraw(env->user, m->savedMenu);
     if (env->frame) {
       if (m->savedMenu) {
-        for (int32_t i = 0; i < kQvMenuPictureBytes; i++)
-          env->frame[i] = uint8_t(int32_t(m->savedMenu[i]) * m->brightness / 15);
+        QvMenuPictureScale(env->frame, m->savedMenu, m->brightness);
       } else {
         FrameBlack(env);
       }

@@ -50,6 +50,11 @@ struct QvMenuShellEnv {
   void (*exchangeRedraw)(void* user, uint8_t* picture);
 };
 
+// A picture at a fade level: each byte of from as value x level / 15 (integer
+// division; level clamped to 0-15) into to; to may be from itself. Null
+// pictures change nothing.
+void QvMenuPictureScale(uint8_t* to, const uint8_t* from, int32_t level);
+
 // The reload's estimate without its cost: the world's return (2,105,982
 // master cycles) or a location's fixed passes (259,160), over frames of
 // 346,888 cycles, rounded up: 7 and 1.

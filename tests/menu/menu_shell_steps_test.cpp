@@ -254,6 +254,30 @@ TEST_F(MenuShellStepsMenu, TheCloseGivesTheWorldStashBackThenHoldsTheEstimate) {
   EXPECT_EQ(m->blackFrames, 1);  // no reload slot: a location's estimate
 }
 
+TEST(MenuPictureScale, EveryValueAtEveryLevelIsValueTimesLevelOverFifteen) {
+  std::vector<uint8_t> from(kQvMenuPictureBytes), to(kQvMenuPictureBytes, 0xAA);
+  for (size_t i = 0; i < from.size(); i++) from[i] = uint8_t(i);
+  for (int32_t level = -2; level <= 17; level++) {
+    const int32_t l = level < 0 ? 0 : level > 15 ? 15 : level;
+    QvMenuPictureScale(to.data(), from.data(), level);
+    for (size_t i = 0; i < 256; i++) ASSERT_EQ(to[i], uint8_t(int32_t(from[i]) * l / 15)) << level << " " << i;
+    ASSERT_EQ(to.back(), uint8_t(int32_t(from.back()) * l / 15)) << level;
+  }
+}
+
+TEST(MenuPictureScale, InPlaceAndOverlappingPicturesScaleTheBytesTheyHeld) {
+  std::vector<uint8_t> a(kQvMenuPictureBytes + 64);
+  for (size_t i = 0; i < a.size(); i++) a[i] = uint8_t(i * 5);
+  const std::vector<uint8_t> before = a;
+  QvMenuPictureScale(a.data(), a.data(), 8);
+  for (size_t i = 0; i < size_t(kQvMenuPictureBytes); i++) ASSERT_EQ(a[i], uint8_t(before[i] * 8 / 15)) << i;
+  a = before;
+  QvMenuPictureScale(a.data() + 64, a.data(), 10);  // the picture moves down 64 bytes
+  for (size_t i = 0; i < size_t(kQvMenuPictureBytes); i++) ASSERT_EQ(a[i + 64], uint8_t(before[i] * 10 / 15)) << i;
+  QvMenuPictureScale(nullptr, a.data(), 3);
+  QvMenuPictureScale(a.data(), nullptr, 3);
+}
+
 TEST(MenuShellSwitches, NumbersAreWholeOrUnset) {
   struct Case {
     const char* text;
