@@ -15,6 +15,7 @@
 #include "menu/menu_services.h"
 #include "menu/menu_shell_switches.h"
 #include "oracle/timing_rules.h"
+#include "render/vram_image.h"
 
 static constexpr int32_t WorldStashBytes() {
   int32_t n = 0;
@@ -206,6 +207,15 @@ void QvMenuShellEnter(QvMenuShellState* m, QvMenuShellEnv* env) {
     for (uint32_t i = 0; i < 3; i++) m->partyAtEntry[i] = QvWramRead8(w, 0x7E2980 + i);
   }
   m->stashed = 1;
+
+  // The video memory's marks as the menu's drawing finds them: over the world
+  // the map marks and the tile marks of $1000-$1FFF start clear; the field's
+  // own preparation of the menu's video memory comes with the menu buffer.
+  if (env->overworld) {
+    QvRenderMapMarksClear();
+    QvRenderTileMark(0x1000, 0x1000, 0);
+  }
+  QvRenderMapLoadMarksReset();
 
   m->openCounter = 0;
   m->state = kQvMenuOpen;

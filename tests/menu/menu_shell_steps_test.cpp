@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "field/wram.h"
 #include "menu/menu_shell_switches.h"
 #include "oracle/timing_rules.h"
+#include "render/vram_image.h"
 
 namespace {
 
@@ -169,6 +171,23 @@ TEST_F(MenuShellStepsMenu, OnTheOverworldTheEntryLeavesTheFieldsBytesAndTakesThe
   EXPECT_EQ(QvWramRead8(w.get(), 0x7E0102), b102);
   EXPECT_EQ(m->stashKind, kQvMenuStashField);
   EXPECT_EQ(m->state, kQvMenuOpen);
+}
+
+TEST_F(MenuShellStepsMenu, OverTheWorldTheEntryClearsTheMapAndTileMarksAndOnTheFieldLeavesThem) {
+  for (int overworld = 0; overworld < 2; overworld++) {
+    QvVramImageTestReset();
+    memset(QvRenderMapMarks(), 1, size_t(kQvVramMapMarkCount));
+    memset(QvRenderTileMarks(), 1, size_t(kQvVramTileMarkCount));
+    QvMenuShellReset(m.get(), nullptr, nullptr);
+    env.overworld = overworld;
+    QvMenuShellEnter(m.get(), &env);
+    const uint8_t want = overworld ? 0 : 1;
+    EXPECT_EQ(QvRenderMapMarks()[0], want) << overworld;
+    EXPECT_EQ(QvRenderMapMarks()[kQvVramMapMarkCount - 1], want) << overworld;
+    EXPECT_EQ(QvRenderTileMarks()[0], want) << overworld;
+    EXPECT_EQ(QvRenderTileMarks()[kQvVramTileMarkCount - 1], want) << overworld;
+  }
+  QvVramImageTestReset();
 }
 
 TEST_F(MenuShellStepsMenu, TheEntryKeepsThePartyAsItOpened) {
