@@ -8,6 +8,7 @@
 #include "audio/sound_mailbox.h"
 #include "data/rom_image.h"
 #include "field/host_objects.h"
+#include "field/host_party.h"
 #include "field/vm.h"
 #include "field/wram.h"
 #include "host/battery_save.h"
@@ -378,26 +379,61 @@ static void ExchangeClosePosts(QvWram* w) {
   }
 }
 
-// The game state back: the stash by its kind, the lead, and on the field the
-// party objects where the stash left them.
-static void StashRestore(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) {
-  QvMenuStashRestore(m, w);
-  if (!m->stashed) return;
-  env->leadX = m->leadStash[0];
-  env->leadY = m->leadStash[1];
+// C2/8A2B: the party's objects made to agree with the party the menu leaves:
+// a changed party re-initialises them and takes the new order into $0194;
+// each slot's object goes back where it stood when it moved or left the map,
+// and its table words come back from the entry's stash.
+static void PartyReconcile(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) {
+  int changed = 0;
+  uint8_t before[3], after[3];
+  for (uint32_t i = 0; i < 3; i++) {
+    before[i] = QvWramRead8(w, 0x7E0194 + i);
+    after[i] = QvWramRead8(w, 0x7E2980 + i);
+    changed |= before[i] != after[i];
+  }
+  int respawned = 0;
+  if (changed) {
+    respawned = QvFieldPartyReinit(env->field);
+    for (uint32_t i = 0; i < 3; i++) QvWramWrite8(w, 0x7E0194 + i, after[i]);
+  }
+  const int trace = QvMenuSfxTrace();
+  int32_t slotObject[kQvMenuPartyObjects];
+  for (int k = 0; k < kQvMenuPartyObjects; k++) {
+    const uint8_t offset = QvWramRead8(w, 0x7E0197 + 2 * uint32_t(k));
+    slotObject[k] = (offset & 0x80) ? -1 : offset >> 1;
+  }
+  if (trace)
+    printf("menureconcile: party %02X%02X%02X -> %02X%02X%02X, respawned %d, slots -> obj %d/%d/%d\n", before[0],
+           before[1], before[2], after[0], after[1], after[2], respawned, slotObject[0], slotObject[1],
+           slotObject[2]);
   for (int k = 0; k < kQvMenuPartyObjects; k++) {
     const int n = m->objectStashed[k];
     if (n < 0) continue;
     double x = 0.0, y = 0.0;
     const int placed = QvFieldObjPosGet(env->field, n, &x, &y);
-    if (!placed || x != m->objectStash[k][0] || y != m->objectStash[k][1])
-      QvFieldObjPlace(env->field, n, m->objectStash[k][0], m->objectStash[k][1]);
+    const int moved = !placed || x != m->objectStash[k][0] || y != m->objectStash[k][1];
+    if (moved) QvFieldObjPlace(env->field, n, m->objectStash[k][0], m->objectStash[k][1]);
+    if (trace) {
+      const uint32_t s2 = 2 * uint32_t(k);
+      printf("menureconcile: slot %d obj %d at %04X %04X (stash %04X %04X%s) prio %02X%02X\n", k, n,
+             unsigned(int32_t(x * 16.0 + 0.5) & 0xFFFF), unsigned(int32_t(y * 16.0 + 0.5) & 0xFFFF),
+             unsigned(QvWramRead16(w, 0x7F1D09 + s2)), unsigned(QvWramRead16(w, 0x7F1D0F + s2)),
+             moved ? ", moved" : "", unsigned(QvWramRead8(w, 0x7F1D16 + s2)),
+             unsigned(QvWramRead8(w, 0x7F1D15 + s2)));
+    }
   }
-  if (w && env->field) {
-    int changed = 0;
-    for (uint32_t i = 0; i < 3; i++) changed |= QvWramRead8(w, 0x7E2980 + i) != m->partyAtEntry[i];
-    QvMenuPartyObjectStashRead(w, changed);
-  }
+  QvMenuPartyObjectStashRead(w, changed);
+  if (trace) fflush(stdout);
+}
+
+// The game state back: the stash by its kind, the lead, and on the field the
+// party's objects.
+static void StashRestore(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) {
+  QvMenuStashRestore(m, w);
+  if (!m->stashed) return;
+  env->leadX = m->leadStash[0];
+  env->leadY = m->leadStash[1];
+  if (w && env->field) PartyReconcile(m, env, w);
   m->stashed = 0;
 }
 
@@ -464,7 +500,6 @@ static void CloseFrame(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) {
   }
 
   StashRestore(m, env, w);
-  if (env->reconcile) env->reconcile(env->user);
   m->blackFrames = ReloadFrames(env, w);
   m->blackCounter = 0;
   m->state = kQvMenuBlack;

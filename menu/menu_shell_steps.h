@@ -40,8 +40,6 @@ struct QvMenuShellEnv {
   // The naming screen's set-up (its edit and first page), from the end of
   // the opening's stretch and again after the battle-mode page. Empty: none.
   void (*namingSetUp)(void* user);
-  // The party objects made to agree with the restored party.
-  void (*reconcile)(void* user);
   // Reloads the location or the world after the close; the black frames it
   // costs. Empty: 1 black frame for a location, 7 for the world.
   int32_t (*reload)(void* user);

@@ -14,7 +14,7 @@
 static QvMenuShellHooks g_hooks;
 
 // Each empty slot says so once.
-static uint8_t g_saidCharge, g_saidSetup, g_saidReconcile, g_saidReload, g_saidRedraw;
+static uint8_t g_saidCharge, g_saidSetup, g_saidReload, g_saidRedraw;
 
 void QvMenuShellHooksSet(const QvMenuShellHooks* hooks) {
   g_hooks = hooks ? *hooks : QvMenuShellHooks{};
@@ -22,7 +22,7 @@ void QvMenuShellHooksSet(const QvMenuShellHooks* hooks) {
 
 void QvMenuShellStepsTestReset() {
   g_hooks = QvMenuShellHooks{};
-  g_saidCharge = g_saidSetup = g_saidReconcile = g_saidReload = g_saidRedraw = 0;
+  g_saidCharge = g_saidSetup = g_saidReload = g_saidRedraw = 0;
 }
 
 static int64_t OpenCharge(QvRun* run) {
@@ -37,14 +37,6 @@ static void OpenSetup(QvRun* run, int32_t n) {
     return;
   }
   QvRunNotPorted(&g_saidSetup, "the screens' set-up programs of the menu opening");
-}
-
-static void Reconcile(QvRun* run) {
-  if (g_hooks.reconcile) {
-    g_hooks.reconcile(g_hooks.user, run);
-    return;
-  }
-  QvRunNotPorted(&g_saidReconcile, "the party objects' reconciliation after a menu");
 }
 
 static int32_t Reload(QvRun* run) {
@@ -81,7 +73,6 @@ static void NamingSetUp(QvRun* run) {
 static int64_t EnvOpenCharge(void* user) { return OpenCharge(static_cast<QvRun*>(user)); }
 static void EnvOpenSetup(void* user, int32_t n) { OpenSetup(static_cast<QvRun*>(user), n); }
 static void EnvNamingSetUp(void* user) { NamingSetUp(static_cast<QvRun*>(user)); }
-static void EnvReconcile(void* user) { Reconcile(static_cast<QvRun*>(user)); }
 static int32_t EnvReload(void* user) { return Reload(static_cast<QvRun*>(user)); }
 static void EnvExchangeRedraw(void* user, uint8_t* picture) { ExchangeRedraw(static_cast<QvRun*>(user), picture); }
 
@@ -103,7 +94,6 @@ static QvMenuShellEnv EnvOf(QvRun* run) {
   e.openCharge = EnvOpenCharge;
   e.openSetup = EnvOpenSetup;
   e.namingSetUp = EnvNamingSetUp;
-  e.reconcile = EnvReconcile;
   e.reload = EnvReload;
   e.exchangeRedraw = EnvExchangeRedraw;
   return e;

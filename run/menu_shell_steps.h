@@ -18,8 +18,6 @@ struct QvMenuShellHooks {
   // The screens' set-up programs on opening frame n (1 .. the open frame),
   // after the shell's own set-up of that frame. Empty: none.
   void (*openSetup)(void* user, QvRun* run, int32_t n);
-  // The party objects made to agree with the restored party. Empty: none.
-  void (*reconcile)(void* user, QvRun* run);
   // Reloads the location or the world after the close; returns the black
   // frames the reload costs. Empty: the field stays as the restored stash
   // says, and the estimate holds 1 black frame for a location, 7 for the
