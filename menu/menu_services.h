@@ -191,7 +191,7 @@ void QvMenuPartyPosesSet(QvWram* w);
 void QvMenuPartyPosesSetBySlot(QvWram* w);
 void QvMenuTargetSpriteSet(int32_t sequence, int32_t member);
 void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t facing, int32_t objectFacing,
-                         QvMenuFieldSnap* out);  // a zeroed snapshot
+                         QvMenuFieldSnap* out);  // built: the field's snapshot (menu/menu_shell_snapshot.h)
 void QvInventorySort(QvWram* w);
 int32_t QvItemApply(QvWram* w, int32_t slot, int32_t target, int32_t amounts[6]);  // 0, amounts -1
 int QvItemMenuUsable(int32_t id);                                                 // 0
