@@ -1,7 +1,9 @@
 // The run's slots of the menu shell's heavy steps (menu/menu_shell_steps.h):
-// what needs the menus' own data (their cost model, the screens' set-up
-// programs, the field's reload and its cost) comes through QvMenuShellHooks.
-// An empty slot says "[run] NOT PORTED: <what>" once and answers neutrally.
+// what needs the run's other families (the menu cost model, the screens'
+// set-up programs, the field's reload and its cost, the exchange's redraw)
+// comes through QvMenuShellHooks. An empty slot says "[run] NOT PORTED:
+// <what>" once and answers neutrally (an unpriced reload: -1, and the shell
+// holds the estimate's black frames).
 #pragma once
 
 #include <cstdint>
@@ -19,9 +21,9 @@ struct QvMenuShellHooks {
   // after the shell's own set-up of that frame. Empty: none.
   void (*openSetup)(void* user, QvRun* run, int32_t n);
   // Reloads the location or the world after the close; returns the black
-  // frames the reload costs. Empty: the field stays as the restored stash
-  // says, and the estimate holds 1 black frame for a location, 7 for the
-  // world.
+  // frames the reload costs, or a negative count when it could not price
+  // them. Empty: the field stays as the restored stash says, and the
+  // estimate holds 1 black frame for a location, 7 for the world.
   int32_t (*reload)(void* user, QvRun* run);
   // Redraws the exchange screen into the saved menu picture on a frame of
   // its closing fade. Empty: the picture stays as saved.
