@@ -6,6 +6,7 @@
 
 #include "audio/cpu_timeline.h"
 #include "audio/sound_mailbox.h"
+#include "data/load_cost.h"
 #include "data/rom_image.h"
 #include "field/host_objects.h"
 #include "field/host_party.h"
@@ -447,16 +448,29 @@ static int SnapsEqual(const QvMenuFieldSnap& a, const QvMenuFieldSnap& b) {
 static int32_t ReloadFrames(QvMenuShellEnv* env, QvWram* w) {
   const int32_t black = env->reload ? env->reload(env->user) : -1;
   if (black >= 0) return black;
-  const int32_t frames = QvMenuReloadEstimate(env->overworld);
-  if (QvMenuShellTraceOn()) {
-    const int32_t f = int32_t(env->frameNumber);
-    if (env->overworld) {
+  const int32_t f = int32_t(env->frameNumber);
+  if (env->overworld) {
+    const int32_t frames = QvMenuReloadEstimate(1);
+    if (QvMenuShellTraceOn()) {
       printf("menushell: f%d RTL world, return %ld cycles = %d frame(s)\n", f, 2105982L, frames);
-    } else {
-      const int32_t loc = w ? int32_t(QvWramRead16(w, 0x7E0100) & 0x1FF) : 0;
-      printf("menushell: f%d RTL loc %03X, reload %ld cycles (pre %ld, pass %ld, %d drawn) = %d frame(s)%s%s\n", f,
-             unsigned(loc), 259160L, 0L, 0L, 0, frames, " -- NOT WALKED, the load estimate: ", "no cost walk");
+      fflush(stdout);
     }
+    return frames;
+  }
+  // The location's own packets and transfers when a ROM image holds them.
+  const int32_t loc = w ? int32_t(QvWramRead16(w, 0x7E0100) & 0x1FF) : 0;
+  int32_t len = 0;
+  const uint8_t* rom = QvRomImageGet(&len);
+  int64_t transfer = 0;
+  int count = 0;
+  const int64_t packets = rom ? QvPacketLocCost(rom, len, uint32_t(loc), &transfer, &count) : 0;
+  const int64_t cycles = packets + transfer + 259160;
+  const int64_t whole = (cycles + 346887) / 346888;
+  const int32_t frames = whole > 0x3FFFFFFF ? 0x3FFFFFFF : int32_t(whole);
+  if (QvMenuShellTraceOn()) {
+    printf("menushell: f%d RTL loc %03X, reload %ld cycles (pre %ld, pass %ld, %d drawn) = %d frame(s)%s%s\n", f,
+           unsigned(loc), long(cycles), long(packets), long(transfer), count, frames,
+           " -- NOT WALKED, the load estimate: ", "no cost walk");
     fflush(stdout);
   }
   return frames;

@@ -2,7 +2,7 @@
 // program, headless, X pressed on the field and B on the open menu. Each
 // frame's picture brightness and mode (QV_SHOTS_LUMA) and the shell's own
 // lines (QV_MENUSHELL) show the passage: the field fading out, the opening's
-// black frames, the live menu, the closing fade, the reload, its black frame
+// black frames, the live menu, the closing fade, the reload, its black frames
 // and the field fading back in.
 #include <gtest/gtest.h>
 
@@ -56,6 +56,17 @@ std::map<int, FrameShot> Shots(const std::string& out) {
   return shots;
 }
 
+// The black frames of the reload line of the frame, -1 without one.
+int BlackFrames(const std::string& out, int frame) {
+  const std::string head = "menushell: f" + std::to_string(frame) + " RTL loc 001, reload ";
+  const size_t at = out.find(head);
+  if (at == std::string::npos) return -1;
+  const size_t eq = out.find(") = ", at);
+  int frames = -1;
+  if (eq != std::string::npos) sscanf(out.c_str() + eq, ") = %d frame(s)", &frames);
+  return frames;
+}
+
 // The frames in [first, last] whose tag is `tag`.
 int Count(const std::map<int, FrameShot>& shots, int first, int last, const std::string& tag) {
   int n = 0;
@@ -87,29 +98,32 @@ TEST_F(MenuShellDemo, XOpensTheMenuThroughEveryStateAndBBringsTheFieldBack) {
 
   // The menu's frames: the entry, P = 18 opening frames, the live menu from
   // f94 to the B press (f141, which starts the close), 7 more fading frames,
-  // the reload's frame (f149) and its one black frame without a dump.
-  EXPECT_EQ(Count(shots, 75, 150, "menu"), 76);
-  EXPECT_NE(c.out.find("menushell: f149 RTL loc 001, reload 259160 cycles (pre 0, pass 0, 0 drawn) = 1 frame(s)"),
-            std::string::npos)
-      << c.out;
+  // the reload's frame (f149) and its black frames: the demo's location
+  // packets priced as a load, without a cost walk.
+  const int black = BlackFrames(c.out, 149);
+  ASSERT_GT(black, 0) << c.out;
+  const int back = 150 + black;  // the first frame of state 3
+  EXPECT_EQ(Count(shots, 75, back - 1, "menu"), 75 + black);
   for (int f = 75; f <= 93; f++) EXPECT_EQ(shots.at(f).mean, 0) << f;  // blanked
+  for (int f = 149; f < back; f++) EXPECT_EQ(shots.at(f).mean, 0) << f;
 
   // State 3: 15 field frames brightening back to the field's own level.
-  for (int f = 151; f <= 165; f++) {
+  for (int f = back; f < back + 15; f++) {
     EXPECT_EQ(shots.at(f).tag, "field") << f;
     EXPECT_GT(shots.at(f).mean, shots.at(f - 1).mean) << f;
   }
-  EXPECT_NEAR(shots.at(165).mean, lit, 1);
-  EXPECT_EQ(Count(shots, 151, 199, "field"), 49);
+  EXPECT_NEAR(shots.at(back + 14).mean, lit, 1);
+  EXPECT_EQ(Count(shots, back, 199, "field"), 200 - back);
 }
 
 TEST_F(MenuShellDemo, ABPressedLaterKeepsTheMenuLiveUntilThen) {
-  const QvTestChild c = Run(200, "s:60,m:1,s:100,b:1");
+  const QvTestChild c = Run(220, "s:60,m:1,s:100,b:1");
   ASSERT_EQ(c.exitCode, 0) << c.err;
-  EXPECT_NE(c.out.find("menushell: f169 RTL loc 001"), std::string::npos) << c.out;
+  const int black = BlackFrames(c.out, 169);
+  ASSERT_GT(black, 0) << c.out;
   const std::map<int, FrameShot> shots = Shots(c.out);
-  EXPECT_EQ(Count(shots, 75, 170, "menu"), 96);
-  EXPECT_EQ(shots.at(171).tag, "field");
+  EXPECT_EQ(Count(shots, 75, 169 + black, "menu"), 95 + black);
+  EXPECT_EQ(shots.at(170 + black).tag, "field");
 }
 
 }  // namespace
