@@ -349,6 +349,12 @@ void QvMenuShellOpenStep(QvMenuShellState* m, QvMenuShellEnv* env) {
       }
     }
   }
+  // The main menu's buffer builds its tab at the end of the stretch and
+  // shows the ribbon's option when the screen goes live.
+  if (MainMenuMode(m) && w && (n == atReady || n == live) && QvMenuBufOn()) {
+    if (n == atReady) QvMenuBufTabBuild(w, m->ribbonOption);
+    if (n == live) QvMenuBufRibbonChange(w, m->ribbonOption);
+  }
   if (m->exchangeKind != 0 && m->exchangeSongPhase == 3 && n >= atReady && w) ExchangeSongChange(m, env, w, n);
   if (n == m->openFrame && m->exchangeKind != 0) {
     m->exchangeWaveStart = int32_t(env->frameNumber);

@@ -10,6 +10,7 @@
 
 #include "audio/cpu_timeline.h"
 #include "field/wram.h"
+#include "menu/menu_services.h"
 #include "menu/menu_shell_switches.h"
 #include "oracle/timing_rules.h"
 #include "render/vram_image.h"
@@ -271,6 +272,44 @@ TEST_F(MenuShellStepsMenu, TheCloseGivesTheWorldStashBackThenHoldsTheEstimate) {
   EXPECT_EQ(m->stashKind, kQvMenuStashNone);
   EXPECT_EQ(m->state, kQvMenuBlack);
   EXPECT_EQ(m->blackFrames, 1);  // no reload slot: a location's estimate
+}
+
+TEST_F(MenuShellStepsMenu, WithTheBufferOnTheMainMenuBuildsItsTabAtTheStretchsEndAndItsRibbonWhenLive) {
+  struct Calls {
+    std::vector<std::string> seen;
+    int on = 1;
+  } calls;
+  QvMenuServices s{};
+  s.user = &calls;
+  s.bufOn = [](void* u) { return static_cast<Calls*>(u)->on; };
+  s.bufTabBuild = [](void* u, QvWram*, int32_t o) {
+    static_cast<Calls*>(u)->seen.push_back("tab " + std::to_string(o));
+  };
+  s.bufRibbonChange = [](void* u, QvWram*, int32_t o) {
+    static_cast<Calls*>(u)->seen.push_back("ribbon " + std::to_string(o));
+  };
+  QvMenuServicesSet(&s);
+  for (int on = 1; on >= 0; on--) {
+    calls.on = on;
+    calls.seen.clear();
+    QvMenuShellReset(m.get(), nullptr, nullptr);
+    m->ribbonOption = 3;
+    QvMenuShellEnter(m.get(), &env);  // S0 16, P 17 for option 3
+    std::vector<std::string> at;
+    while (m->openCounter < m->openFrame) {
+      m->openCounter++;
+      const size_t before = calls.seen.size();
+      QvMenuShellOpenStep(m.get(), &env);
+      for (size_t i = before; i < calls.seen.size(); i++)
+        at.push_back(std::to_string(m->openCounter) + " " + calls.seen[i]);
+    }
+    if (on) {
+      EXPECT_EQ(at, (std::vector<std::string>{"16 tab 3", "17 ribbon 3"}));
+    } else {
+      EXPECT_TRUE(at.empty());
+    }
+  }
+  QvMenuServicesTestReset();
 }
 
 TEST(MenuPictureScale, EveryValueAtEveryLevelIsValueTimesLevelOverFifteen) {
