@@ -6,8 +6,9 @@
 
 int32_t QvMenuFadeStart(const QvFieldState* s, int overworld) {
   if (overworld || !s) return 0;
+  // A brightness past 15 is full brightness, as a negative one is none.
   const int32_t bright = QvFieldVmBrightness(s);
-  return bright < 0 ? 15 : 15 - bright;
+  return bright < 0 ? 15 : 15 - (bright > 15 ? 15 : bright);
 }
 
 int32_t QvMenuNmiHoldExtra() { return QvTimingNmiHold() ? 0 : 4; }

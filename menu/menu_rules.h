@@ -10,7 +10,8 @@ struct QvFieldState;
 struct QvWram;
 
 // The first menu fade counter: 0 on the overworld or without a field state,
-// else 15 minus the field's brightness (15 when that is negative).
+// else 15 minus the field's brightness taken at most 15 (15 when the
+// brightness is negative).
 int32_t QvMenuFadeStart(const QvFieldState* s, int overworld);
 
 // Extra frames of a menu opening's hold: 4 when the NMI-hold timing rule is

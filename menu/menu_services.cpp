@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "base/note.h"
+#include "field/host_field.h"
 #include "field/wram.h"
+#include "menu/menu_shell_snapshot.h"
 
 static QvMenuServices g_svc{};
 
@@ -290,8 +292,13 @@ void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t faci
     g_svc.fieldSnapshot(g_svc.user, s, x, y, facing, objectFacing, out);
     return;
   }
-  StandIn(kS_fieldSnapshot, "QvMenuFieldSnapshot");
-  if (out) *out = QvMenuFieldSnap{};
+  if (!out) return;
+  // The field's own snapshot: its 1,328 bytes compared through their hash.
+  const QvWram* w = s ? QvFieldWram(s) : nullptr;
+  const int32_t location = w ? int32_t(QvWramRead16(w, 0x7E0100) & 0x1FF) : 0;
+  QvMenuFieldSnapRecord r;
+  QvMenuFieldSnapshotTake(s, x, y, location, (facing & 0xFF) | ((objectFacing & 0xFF) << 8), &r);
+  *out = QvMenuFieldSnap{location, int32_t(x), int32_t(y), facing, objectFacing, QvMenuFieldSnapHash(&r)};
 }
 
 void QvInventorySort(QvWram* w) {
@@ -583,7 +590,11 @@ void QvShopStep(QvShopState* shop, QvWram* w, const uint8_t* rom, int32_t size, 
 
 void QvMenuContextInit(QvMenuContext* c, QvWram* w, const uint8_t* rom, int32_t romSize, uint8_t* sram) {
   if (!c) return;
-  *c = QvMenuContext{w, rom, romSize, sram};
+  *c = QvMenuContext{};
+  c->wram = w;
+  c->rom = rom;
+  c->romSize = romSize;
+  c->sram = sram;
 }
 
 int32_t QvMenuLoaderRowNext(int32_t row, int32_t direction) {

@@ -14,16 +14,10 @@
 
 #include <cstdint>
 
+#include "menu/menu_context.h"
+
 struct QvFieldState;
 struct QvWram;
-
-// The menus' drawing context as the screens' logic hands it over.
-struct QvMenuContext {
-  QvWram* wram;
-  const uint8_t* rom;
-  int32_t romSize;
-  uint8_t* sram;  // the 8,192-byte battery-save image
-};
 
 // What a slot summary shows (the menus fill it; the screens test only `used`).
 struct QvSaveSlotSummary {
@@ -197,7 +191,7 @@ void QvMenuPartyPosesSet(QvWram* w);
 void QvMenuPartyPosesSetBySlot(QvWram* w);
 void QvMenuTargetSpriteSet(int32_t sequence, int32_t member);
 void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t facing, int32_t objectFacing,
-                         QvMenuFieldSnap* out);  // a zeroed snapshot
+                         QvMenuFieldSnap* out);  // built: the field's snapshot (menu/menu_shell_snapshot.h)
 void QvInventorySort(QvWram* w);
 int32_t QvItemApply(QvWram* w, int32_t slot, int32_t target, int32_t amounts[6]);  // 0, amounts -1
 int QvItemMenuUsable(int32_t id);                                                 // 0

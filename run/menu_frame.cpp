@@ -21,6 +21,7 @@
 #include "host/options.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
+#include "menu/menu_shell_steps.h"
 #include "render/tile_service.h"
 #include "run/field_finish.h"
 #include "run/frame_loop.h"
@@ -50,12 +51,7 @@ void QvRunMenuFrameTestReset() {
 static int32_t FrameOf(const QvRun* run) { return int32_t(run->frame); }
 
 // Every channel of from at level/15 (integer division) into to.
-static void Scaled(uint8_t* to, const uint8_t* from, int32_t level) {
-  if (!to || !from) return;
-  if (level < 0) level = 0;
-  if (level > 15) level = 15;
-  for (int32_t i = 0; i < kQvMenuPictureBytes; i++) to[i] = uint8_t(int32_t(from[i]) * level / 15);
-}
+static void Scaled(uint8_t* to, const uint8_t* from, int32_t level) { QvMenuPictureScale(to, from, level); }
 
 // The saved field picture at a fade level; the frame stays without one.
 static void FieldAtLevel(QvRun* run, int32_t level) {

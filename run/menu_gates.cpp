@@ -28,12 +28,10 @@
 #include "run/text_box_host.h"
 
 static QvEnvSwitch g_menuGateSw{"QV_MENUGATE"};
-static QvEnvSwitch g_menuOptSw{"QV_MENUOPT"};
 
 void QvRunMenuGatesTestReset() {
   QvEnvForget(&g_menuGateSw);
   QvMenuSwitchesTestReset();
-  QvEnvForget(&g_menuOptSw);
 }
 
 static constexpr uint16_t kPadY = 0x0002;  // console layout, bit 1
@@ -90,7 +88,7 @@ static void MainMenuOpen(QvRun* run, const QvFrameLoop* loop, QvWram* w) {
   }
   const uint8_t option = Ram(w, 0x7E0411);
   m.ribbonOption = option >= 6 ? 0 : option;
-  if (QvEnvSet(&g_menuOptSw)) m.ribbonOption = int32_t(QvEnvLong(&g_menuOptSw, m.ribbonOption));
+  QvMenuOptOverride(&m.ribbonOption);
   if (keepCursors) {
     m.memberCursor = (int32_t(Ram(w, 0x7E0412)) + int32_t(Ram(w, 0x7E0413))) % 3;
   } else {
@@ -187,9 +185,11 @@ static int ScriptRequestGates(QvRun* run, QvFrameLoop* loop, const QvWram* w) {
     m.screen = kQvScreenShop;
     m.ribbonOption = 0;
     m.shop = 1;
+    m.shopNumber = special & 0x3F;
+    QvMenuShopNoOverride(&m.shopNumber);
     if (QvMenuShopTrace())
       printf("shop: f%d op C8 %02X -> shop %02X (mode 2, screen $0C)\n", FrameOf(run), unsigned(special),
-             unsigned(special & 0x3F));
+             unsigned(m.shopNumber & 0xFF));
     return 1;
   }
   const int32_t savePoint = QvFieldSavePointRequest(s);

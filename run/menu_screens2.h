@@ -6,19 +6,11 @@
 #include <cstdint>
 
 #include "menu/menu_services.h"
+#include "menu/menu_shell.h"
 
 struct QvMenuNaming;
 struct QvRun;
 struct QvWram;
-
-// The naming screen's sub-states (the shell's namingSub).
-enum : int32_t {
-  kQvNamingOpening = 0,
-  kQvNamingGrid = 1,
-  kQvNamingModePage = 2,   // the battle-mode page of the first naming
-  kQvNamingModeLeave = 3,  // the page has faded: the opening runs again
-  kQvNamingPrompt = 4,
-};
 
 // The edit buffer from the member's entry of the name table ($2C23 + 6 x
 // member): the codes up to a zero byte (at most five), the rest empty; the

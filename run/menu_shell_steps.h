@@ -1,19 +1,16 @@
-// The menu shell's heavy steps: the entry once the field picture is dark
-// (the field stashed, the opening's hold priced, the open frame chosen, the
-// menu prelude posted), the opening frames up to the open frame, and the
-// closing fade that gives the field back and reloads it.
-//
-// What needs the menus' own data (their cost model, the screens' set-up
-// programs, the field's reload and its cost) comes through QvMenuShellHooks.
-// An empty slot says "[run] NOT PORTED: <what>" once and answers neutrally.
+// The run's slots of the menu shell's heavy steps (menu/menu_shell_steps.h):
+// what needs the run's other families (the menu cost model, the screens'
+// set-up programs, the field's reload and its cost, the exchange's redraw)
+// comes through QvMenuShellHooks. An empty slot says "[run] NOT PORTED:
+// <what>" once and answers neutrally (an unpriced reload: -1, and the shell
+// holds the estimate's black frames).
 #pragma once
 
 #include <cstdint>
 
-struct QvRun;
+#include "menu/menu_shell_steps.h"
 
-// The menu opening's frame on the master-cycle scale.
-inline constexpr int64_t kQvMenuOpenFrameCycles = 346886;
+struct QvRun;
 
 struct QvMenuShellHooks {
   void* user;
@@ -23,12 +20,10 @@ struct QvMenuShellHooks {
   // The screens' set-up programs on opening frame n (1 .. the open frame),
   // after the shell's own set-up of that frame. Empty: none.
   void (*openSetup)(void* user, QvRun* run, int32_t n);
-  // The party objects made to agree with the restored party. Empty: none.
-  void (*reconcile)(void* user, QvRun* run);
   // Reloads the location or the world after the close; returns the black
-  // frames the reload costs. Empty: the field stays as the restored stash
-  // says, and the estimate holds 1 black frame for a location, 7 for the
-  // world.
+  // frames the reload costs, or a negative count when it could not price
+  // them. Empty: the field stays as the restored stash says, and the
+  // estimate holds 1 black frame for a location, 7 for the world.
   int32_t (*reload)(void* user, QvRun* run);
   // Redraws the exchange screen into the saved menu picture on a frame of
   // its closing fade. Empty: the picture stays as saved.

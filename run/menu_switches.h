@@ -1,10 +1,4 @@
-// The menus' trace switches, each read once for the whole menu shell.
+// The menus' trace switches are the menu shell's (menu/menu_shell_switches.h).
 #pragma once
 
-int QvMenuShopTrace();  // QV_SHOPTRACE: shops, save points, the exchange
-int QvMenuNameTrace();  // QV_NAMETRACE: naming and the load screen
-int QvMenuSfxTrace();   // QV_MENUSFX: the menus' sound lines
-int QvMenuSfxCount();   // QV_MENUSFX_COUNT: the sound counts at the end
-
-// Test-only: the next use reads each switch again.
-void QvMenuSwitchesTestReset();
+#include "menu/menu_shell_switches.h"

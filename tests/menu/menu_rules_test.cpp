@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+
+#include "field/field_state.h"
 
 #include "field/wram.h"
 #include "oracle/timing_rules.h"
@@ -11,6 +14,19 @@
 TEST(MenuFadeStart, IsZeroOnTheOverworldOrWithoutAField) {
   EXPECT_EQ(QvMenuFadeStart(nullptr, 0), 0);
   EXPECT_EQ(QvMenuFadeStart(nullptr, 1), 0);
+}
+
+TEST(MenuFadeStart, IsFifteenLessTheFieldsBrightnessHeldToZeroToFifteen) {
+  auto s = std::make_unique<QvFieldState>();
+  struct Case {
+    int32_t brightness, fade;
+  };
+  const Case cases[] = {{15, 0}, {10, 5}, {0, 15}, {-1, 15}, {-40, 15}, {16, 0}, {200, 0}};
+  for (const Case& c : cases) {
+    s->brightness = c.brightness;
+    EXPECT_EQ(QvMenuFadeStart(s.get(), 0), c.fade) << c.brightness;
+    EXPECT_EQ(QvMenuFadeStart(s.get(), 1), 0) << c.brightness;
+  }
 }
 
 TEST(MenuNmiHoldExtra, AddsFourFramesOnlyWithTheHoldRuleOff) {

@@ -28,20 +28,20 @@ struct ShellFake {
   int64_t cycles = 0;
   int32_t black = 0;
   std::vector<int32_t> setupFrames;
-  int reconciles = 0;
+  int reloads = 0;
   int redraws = 0;
-  uint8_t stashByteAtReconcile = 0;
+  uint8_t stashByteAtReload = 0;
   QvWram* w = nullptr;
 };
 
 int64_t FakeCharge(void* user, QvRun*) { return static_cast<ShellFake*>(user)->cycles; }
 void FakeSetup(void* user, QvRun*, int32_t n) { static_cast<ShellFake*>(user)->setupFrames.push_back(n); }
-void FakeReconcile(void* user, QvRun*) {
+int32_t FakeReload(void* user, QvRun*) {
   ShellFake* f = static_cast<ShellFake*>(user);
-  f->reconciles++;
-  f->stashByteAtReconcile = QvWramRead8(f->w, 0x7E1500);
+  f->reloads++;
+  f->stashByteAtReload = QvWramRead8(f->w, 0x7E1500);
+  return f->black;
 }
-int32_t FakeReload(void* user, QvRun*) { return static_cast<ShellFake*>(user)->black; }
 void FakeRedraw(void* user, QvRun*, uint8_t*) { static_cast<ShellFake*>(user)->redraws++; }
 
 class MenuShellSteps : public ::testing::Test {
@@ -67,7 +67,6 @@ class MenuShellSteps : public ::testing::Test {
     h.user = &fake;
     h.openCharge = FakeCharge;
     h.openSetup = FakeSetup;
-    h.reconcile = FakeReconcile;
     h.reload = FakeReload;
     h.exchangeRedraw = FakeRedraw;
     QvMenuShellHooksSet(&h);
@@ -135,7 +134,7 @@ TEST_F(MenuShellSteps, TheCloseGivesBackTheStashedWorkRamAndLeadButNotWhatLiesOu
   EXPECT_EQ(M().stashed, 0);
 }
 
-TEST_F(MenuShellSteps, ReconcileRunsOnTheRestoredStashAndTheReloadSetsTheBlackFrames) {
+TEST_F(MenuShellSteps, TheReloadRunsOnTheRestoredStashAndSetsTheBlackFrames) {
   Plug();
   QvWramWrite8(rig.w, 0x7E1500, 0x42);
   QvMenuShellEnter(rig.run.get());
@@ -145,19 +144,20 @@ TEST_F(MenuShellSteps, ReconcileRunsOnTheRestoredStashAndTheReloadSetsTheBlackFr
   M().brightness = 0;
   M().blackCounter = 5;
   QvMenuShellCloseStep(rig.run.get());
-  EXPECT_EQ(fake.reconciles, 1);
-  EXPECT_EQ(fake.stashByteAtReconcile, 0x42);
+  EXPECT_EQ(fake.reloads, 1);
+  EXPECT_EQ(fake.stashByteAtReload, 0x42);
   EXPECT_EQ(M().blackFrames, 9);
   EXPECT_EQ(M().blackCounter, 0);
   EXPECT_EQ(M().state, kQvMenuBlack);
 
-  // A reload that answers a negative cost holds no black frames.
+  // A reload that could not price itself (a negative answer) holds the
+  // estimate's frame, not none.
   QvMenuShellEnter(rig.run.get());
   fake.black = -3;
   M().state = kQvMenuClosing;
   M().brightness = 0;
   QvMenuShellCloseStep(rig.run.get());
-  EXPECT_EQ(M().blackFrames, 0);
+  EXPECT_EQ(M().blackFrames, 1);
 }
 
 TEST_F(MenuShellSteps, ThePartyObjectsGoBackToWhereTheyStoodWhenTheMenuOpened) {
@@ -198,6 +198,59 @@ TEST_F(MenuShellSteps, ThePartyObjectsGoBackToWhereTheyStoodWhenTheMenuOpened) {
   ASSERT_EQ(QvFieldObjPosGet(field.get(), 1, &x, &y), 1);
   EXPECT_EQ(x, 60.0);
   EXPECT_EQ(y, 60.0);
+  rig.run->field = nullptr;
+}
+
+TEST_F(MenuShellSteps, AChangedPartyReinitialisesItsObjectsAndAnUnchangedOneOnlyGetsItsPlacesBack) {
+  QvFieldEngineReset();
+  QvTestScript sc(3);
+  for (int k = 0; k < 3; k++) {
+    sc.Func(k, 0);
+    sc.Ops({0x00, 0xB2});
+  }
+  QvTestState field = QvTestStateOver(rig.w, sc);
+  ASSERT_TRUE(field);
+  rig.run->field = field.get();
+  QvTestEnv sfx("QV_MENUSFX", "1");
+  struct Case {
+    uint8_t partyAfter;  // $2981 at the close ($2980-$2982 were 00 01 02)
+    int changed;
+  };
+  for (const Case c : {Case{0x01, 0}, Case{0x04, 1}}) {
+    for (uint32_t i = 0; i < 3; i++) {
+      QvWramWrite8(rig.w, 0x7E2980 + i, uint8_t(i));
+      QvWramWrite8(rig.w, 0x7E0194 + i, uint8_t(i));
+    }
+    QvWramWrite16(rig.w, 0x7E0197, 0x0000);  // slot 0: object 0
+    QvWramWrite16(rig.w, 0x7E0199, 0x0080);
+    QvWramWrite16(rig.w, 0x7E019B, 0x0080);
+    QvFieldObjPlace(field.get(), 0, 40.0, 56.0);
+    QvWramWrite8(rig.w, 0x7E01AB, 0x21);
+    // The party objects the re-initialisation names: object 0 alone.
+    QvWramWrite8(rig.w, 0x7E018D, 0x00);
+    for (uint32_t a = 0x7E018E; a <= 0x7E0193; a++) QvWramWrite8(rig.w, a, 0x80);
+    QvMenuShellEnter(rig.run.get());
+    QvWramWrite8(rig.w, 0x7E2981, c.partyAfter);  // the exchange's new member
+    QvWramWrite8(rig.w, 0x7E01AB, 0x99);          // the menus used it
+    QvFieldObjPlace(field.get(), 0, 72.0, 56.0);
+    M().state = kQvMenuClosing;
+    M().brightness = 0;
+    testing::internal::CaptureStdout();
+    QvMenuShellCloseStep(rig.run.get());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(QvWramRead8(rig.w, 0x7E0195), c.partyAfter) << c.changed;
+    // The field stash gave $01AB nothing ($01AB lies outside it): only a changed party takes the entry's back.
+    EXPECT_EQ(QvWramRead8(rig.w, 0x7E01AB), c.changed ? 0x21 : 0x99) << c.changed;
+    double x = 0, y = 0;
+    ASSERT_EQ(QvFieldObjPosGet(field.get(), 0, &x, &y), 1);
+    EXPECT_EQ(x, 40.0);
+    const std::string party = c.changed ? "menureconcile: party 000102 -> 000402, respawned 1,"
+                                        : "menureconcile: party 000102 -> 000102, respawned 0,";
+    EXPECT_NE(out.find(party), std::string::npos) << out;
+    EXPECT_NE(out.find("menureconcile: slot 0 obj 0 at 0480 0380 (stash"), std::string::npos) << out;
+    EXPECT_NE(out.find(", moved) prio"), std::string::npos) << out;
+    QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
+  }
   rig.run->field = nullptr;
 }
 
@@ -663,11 +716,10 @@ TEST_F(MenuShellSteps, EachEmptySlotSaysItsFallbackOnce) {
   }
   for (const char* line : {"[run] NOT PORTED: the menu cost model's charge of the opening (0 cycles)\n",
                            "[run] NOT PORTED: the screens' set-up programs of the menu opening\n",
-                           "[run] NOT PORTED: the party objects' reconciliation after a menu\n",
                            "[run] NOT PORTED: the reload of the location or the world after a menu (the estimate's black frames)\n",
                            "[run] NOT PORTED: the exchange's redraw during its closing fade\n"})
     EXPECT_EQ(notes.Count(line), 1) << line;
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: "), 5);
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: "), 4);
 }
 
 TEST_F(MenuShellSteps, StepsOutsideTheirStatesOrWithoutARunDoNothing) {
@@ -730,7 +782,7 @@ TEST_F(MenuShellSteps, AnExchangeThatKeptTheFieldSongHoldsOneDarkFrameBeforeTheR
   M().exchangeSongPhase = 0;
   QvMenuShellCloseStep(rig.run.get());
   EXPECT_EQ(M().state, kQvMenuClosing);
-  EXPECT_EQ(fake.reconciles, 0);
+  EXPECT_EQ(fake.reloads, 0);
   EXPECT_EQ(frame, std::vector<uint8_t>(size_t(kQvMenuPictureBytes), 0));
   QvMenuShellCloseStep(rig.run.get());
   EXPECT_EQ(M().state, kQvMenuBlack);

@@ -192,7 +192,6 @@ class MenuTest : public ::testing::Test {
     QvMenuFrameHooksSet(&picture);
     QvMenuShellHooks shell{};
     shell.reload = Reload;
-    shell.reconcile = [](void*, QvRun*) {};
     QvMenuShellHooksSet(&shell);
   }
   void TearDown() override { Resets(); }

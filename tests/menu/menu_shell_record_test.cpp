@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "run/menu_shell.h"
+#include "menu/menu_shell.h"
 
 namespace {
 
@@ -58,6 +58,7 @@ TEST(MenuShellReset, StartsWithTheNoneValuesAndTheRunsPictures) {
   EXPECT_EQ(m.loadResult, -2);
   EXPECT_EQ(m.loadChosen, -1);
   EXPECT_EQ(m.exchangeWaveStart, -1);
+  EXPECT_EQ(m.stashKind, kQvMenuStashNone);
   EXPECT_EQ(m.shownColourSet, -1);
   EXPECT_EQ(m.pickedSlot, -1);
   EXPECT_EQ(m.rememberedMode, 255);
