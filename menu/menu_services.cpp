@@ -583,7 +583,11 @@ void QvShopStep(QvShopState* shop, QvWram* w, const uint8_t* rom, int32_t size, 
 
 void QvMenuContextInit(QvMenuContext* c, QvWram* w, const uint8_t* rom, int32_t romSize, uint8_t* sram) {
   if (!c) return;
-  *c = QvMenuContext{w, rom, romSize, sram};
+  *c = QvMenuContext{};
+  c->wram = w;
+  c->rom = rom;
+  c->romSize = romSize;
+  c->sram = sram;
 }
 
 int32_t QvMenuLoaderRowNext(int32_t row, int32_t direction) {

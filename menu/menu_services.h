@@ -14,16 +14,10 @@
 
 #include <cstdint>
 
+#include "menu/menu_context.h"
+
 struct QvFieldState;
 struct QvWram;
-
-// The menus' drawing context as the screens' logic hands it over.
-struct QvMenuContext {
-  QvWram* wram;
-  const uint8_t* rom;
-  int32_t romSize;
-  uint8_t* sram;  // the 8,192-byte battery-save image
-};
 
 // What a slot summary shows (the menus fill it; the screens test only `used`).
 struct QvSaveSlotSummary {

@@ -19,7 +19,9 @@ void QvMenuConfigTestReset() { QvMenuSwitchesTestReset(); }
 
 static QvMenuContext ConfigContext(QvWram* w) {
   const QvFieldEngine* e = QvFieldEngineGet();
-  return QvMenuContext{w, e ? e->rom : nullptr, e ? e->romLen : 0, nullptr};
+  QvMenuContext c;
+  QvMenuContextInit(&c, w, e ? e->rom : nullptr, e ? int32_t(e->romLen) : 0, nullptr);
+  return c;
 }
 
 // The first of Right, Left, Down, Up that is pressed: 0-3, -1 none.

@@ -160,7 +160,8 @@ static int Enter(QvRun* run, QvWram* w, int tech) {
   if (tech) {
     int32_t romLen = 0;
     const uint8_t* rom = QvRomImageGet(&romLen);
-    const QvMenuContext c{w, rom, romLen, nullptr};
+    QvMenuContext c;
+    QvMenuContextInit(&c, w, rom, romLen, nullptr);
     int32_t n = QvMenuTechList(&c, member, m.techTab, m.techIds, m.techCosts, m.techPositions, m.techUsable,
                                kQvMenuTechListMax);
     if (n < 0) n = 0;

@@ -371,7 +371,8 @@ static uint32_t PictureHash(const uint8_t* frame) {
 static void Loader(QvRun* run, uint8_t* frame) {
   const QvMenuShellState& m = run->menu;
   const QvFieldEngine* e = QvFieldEngineGet();
-  QvMenuContext c{QvRunMenuWram(run), e ? e->rom : nullptr, e ? int32_t(e->romLen) : 0, QvSramGet()};
+  QvMenuContext c;
+  QvMenuContextInit(&c, QvRunMenuWram(run), e ? e->rom : nullptr, e ? int32_t(e->romLen) : 0, QvSramGet());
   QvMenuContextInit(&c);
   memset(frame, 0, size_t(kQvMenuPictureBytes));
   QvMenuLoaderDraw(&c, frame, m.loadRow);

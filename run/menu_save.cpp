@@ -105,7 +105,8 @@ void QvMenuSaveStep(QvRun* run) {
     }
     if (a) {
       const QvFieldEngine* e = QvFieldEngineGet();
-      const QvMenuContext c{w, e ? e->rom : nullptr, e ? e->romLen : 0, QvSramGet()};
+      QvMenuContext c;
+      QvMenuContextInit(&c, w, e ? e->rom : nullptr, e ? int32_t(e->romLen) : 0, QvSramGet());
       QvSaveSlotSummary summary{};
       if (QvSaveSlotSummaryRead(&c, m->saveSlot, &summary)) {
         QvSoundMenuScreenSfx(QvWramBytes(w), 0, "save-overwrite-prompt");

@@ -27,7 +27,8 @@ static void ListBuild(QvRun* run, QvWram* w) {
   QvMenuShellState& m = run->menu;
   int32_t romLen = 0;
   const uint8_t* rom = QvRomImageGet(&romLen);
-  const QvMenuContext c{w, rom, romLen, nullptr};
+  QvMenuContext c;
+  QvMenuContextInit(&c, w, rom, romLen, nullptr);
   int32_t n = QvMenuTechList(&c, m.chosenMember, m.techTab, m.techIds, m.techCosts, m.techPositions,
                              m.techUsable, kQvMenuTechListMax);
   if (n < 0) n = 0;

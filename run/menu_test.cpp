@@ -168,7 +168,9 @@ static void PictureOut(const QvRun* run, const char* suffix) {
 
 static QvMenuContext Context(QvWram* w) {
   const QvFieldEngine* e = QvFieldEngineGet();
-  return QvMenuContext{w, e ? e->rom : nullptr, e ? e->romLen : 0, QvSramGet()};
+  QvMenuContext c;
+  QvMenuContextInit(&c, w, e ? e->rom : nullptr, e ? int32_t(e->romLen) : 0, QvSramGet());
+  return c;
 }
 
 static const char* PartyName(int32_t member) {
