@@ -25,13 +25,7 @@ enum MenuSlot {
   kS_bufEquipListOpen,
   kS_bufEquipListClose,
   kS_vramClear,
-  kS_listScrollInit,
-  kS_listPage,
-  kS_memberScrollInit,
-  kS_techMemberScrollInit,
   kS_descLength,
-  kS_partyPosesSet,
-  kS_partyPosesSetBySlot,
   kS_targetSpriteSet,
   kS_fieldSnapshot,
   kS_inventorySort,
@@ -51,8 +45,6 @@ enum MenuSlot {
   kS_techUseful,
   kS_techCastPose,
   kS_equipCandidates,
-  kS_equipListScrollInit,
-  kS_equipWindowSlide,
   kS_partyEquip,
   kS_configOpen,
   kS_configInput,
@@ -223,36 +215,9 @@ void QvMenuVramClear(int32_t firstWord, int32_t lastWord, int32_t mark) {
   StandIn(kS_vramClear, "QvMenuVramClear");
 }
 
-void QvMenuListScrollInit(QvWram* w, int32_t visible, int32_t total, int32_t barSpan) {
-  if (g_svc.listScrollInit) {
-    g_svc.listScrollInit(g_svc.user, w, visible, total, barSpan);
-    return;
-  }
-  StandIn(kS_listScrollInit, "QvMenuListScrollInit");
-}
 
-int QvMenuListPage(QvWram* w, int32_t bits, int32_t* cursor) {
-  if (g_svc.listPage) return g_svc.listPage(g_svc.user, w, bits, cursor);
-  StandIn(kS_listPage, "QvMenuListPage");
-  return 0;
-}
 
-void QvMenuMemberScrollInit(QvWram* w, int32_t* shown) {
-  if (g_svc.memberScrollInit) {
-    g_svc.memberScrollInit(g_svc.user, w, shown);
-    return;
-  }
-  StandIn(kS_memberScrollInit, "QvMenuMemberScrollInit");
-  if (shown) *shown = 0;
-}
 
-void QvMenuTechMemberScrollInit(QvWram* w) {
-  if (g_svc.techMemberScrollInit) {
-    g_svc.techMemberScrollInit(g_svc.user, w);
-    return;
-  }
-  StandIn(kS_techMemberScrollInit, "QvMenuTechMemberScrollInit");
-}
 
 int32_t QvMenuDescLength(int32_t kind, int32_t id) {
   if (g_svc.descLength) return g_svc.descLength(g_svc.user, kind, id);
@@ -260,21 +225,7 @@ int32_t QvMenuDescLength(int32_t kind, int32_t id) {
   return 0;
 }
 
-void QvMenuPartyPosesSet(QvWram* w) {
-  if (g_svc.partyPosesSet) {
-    g_svc.partyPosesSet(g_svc.user, w);
-    return;
-  }
-  StandIn(kS_partyPosesSet, "QvMenuPartyPosesSet");
-}
 
-void QvMenuPartyPosesSetBySlot(QvWram* w) {
-  if (g_svc.partyPosesSetBySlot) {
-    g_svc.partyPosesSetBySlot(g_svc.user, w);
-    return;
-  }
-  StandIn(kS_partyPosesSetBySlot, "QvMenuPartyPosesSetBySlot");
-}
 
 void QvMenuTargetSpriteSet(int32_t sequence, int32_t member) {
   if (g_svc.targetSpriteSet) {
@@ -408,21 +359,7 @@ int32_t QvMenuEquipCandidates(QvWram* w, int32_t slot, int32_t member, int32_t* 
   return 0;
 }
 
-void QvMenuEquipListScrollInit(QvWram* w, int32_t count) {
-  if (g_svc.equipListScrollInit) {
-    g_svc.equipListScrollInit(g_svc.user, w, count);
-    return;
-  }
-  StandIn(kS_equipListScrollInit, "QvMenuEquipListScrollInit");
-}
 
-void QvMenuEquipWindowSlide(QvWram* w, int32_t start, int32_t direction) {
-  if (g_svc.equipWindowSlide) {
-    g_svc.equipWindowSlide(g_svc.user, w, start, direction);
-    return;
-  }
-  StandIn(kS_equipWindowSlide, "QvMenuEquipWindowSlide");
-}
 
 void QvPartyEquip(QvWram* w, int32_t member, int32_t slot, int32_t id) {
   if (g_svc.partyEquip) {

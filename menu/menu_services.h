@@ -15,6 +15,8 @@
 #include <cstdint>
 
 #include "menu/menu_context.h"
+#include "menu/menu_list_scroll.h"
+#include "menu/menu_poses.h"
 
 struct QvFieldState;
 struct QvWram;
@@ -182,13 +184,7 @@ void QvMenuBufEquipBackStep(QvWram* w, int last);
 void QvMenuBufEquipListOpen(QvWram* w);
 void QvMenuBufEquipListClose(QvWram* w);
 void QvMenuVramClear(int32_t firstWord, int32_t lastWord, int32_t mark);
-void QvMenuListScrollInit(QvWram* w, int32_t visible, int32_t total, int32_t barSpan);
-int QvMenuListPage(QvWram* w, int32_t bits, int32_t* cursor);  // 0, cursor unchanged
-void QvMenuMemberScrollInit(QvWram* w, int32_t* shown);         // shown = 0
-void QvMenuTechMemberScrollInit(QvWram* w);
 int32_t QvMenuDescLength(int32_t kind, int32_t id);  // 0
-void QvMenuPartyPosesSet(QvWram* w);
-void QvMenuPartyPosesSetBySlot(QvWram* w);
 void QvMenuTargetSpriteSet(int32_t sequence, int32_t member);
 void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t facing, int32_t objectFacing,
                          QvMenuFieldSnap* out);  // a zeroed snapshot
@@ -211,8 +207,6 @@ int QvMenuTechApply(QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_
 int QvMenuTechUseful(QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_t target);  // 0
 int32_t QvMenuTechCastPose(int32_t member);                                               // 0
 int32_t QvMenuEquipCandidates(QvWram* w, int32_t slot, int32_t member, int32_t* ids, int32_t* counts);  // 0
-void QvMenuEquipListScrollInit(QvWram* w, int32_t count);
-void QvMenuEquipWindowSlide(QvWram* w, int32_t start, int32_t direction);
 void QvPartyEquip(QvWram* w, int32_t member, int32_t slot, int32_t id);
 void QvMenuConfigOpen(QvWram* w);
 // Stand-in: leaves the screen (1) on B, else changes nothing (0).
