@@ -46,7 +46,6 @@ enum MenuDrawSlot {
   kD_exchangeWaveAheadSet,
   kD_skinLoad,
   kD_saveSlotStylesLoad,
-  kD_contextInit,
   kD_configLineTableBuild,
   kD_gradientGet,
   kD_spritesInit,
@@ -449,14 +448,6 @@ void QvSaveSlotStylesLoad(const QvMenuContext* c, const QvSaveSlotSummary* summa
     return;
   }
   StandIn(kD_saveSlotStylesLoad, "QvSaveSlotStylesLoad");
-}
-
-void QvMenuContextInit(QvMenuContext* c) {
-  if (g_draw.contextInit) {
-    g_draw.contextInit(g_draw.user, c);
-    return;
-  }
-  StandIn(kD_contextInit, "QvMenuContextInit");
 }
 
 void QvMenuConfigLineTableBuild(const QvMenuContext* c, int32_t on) {

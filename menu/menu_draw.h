@@ -159,8 +159,6 @@ void QvMenuTechPanelSet(int32_t value);
 void QvMenuExchangeWaveAheadSet(int32_t on);
 void QvMenuSkinLoad(const QvMenuContext* c, int32_t style, int32_t colourSet);
 void QvSaveSlotStylesLoad(const QvMenuContext* c, const QvSaveSlotSummary* summaries);
-// Stand-in: leaves the context as the caller filled it.
-void QvMenuContextInit(QvMenuContext* c);
 void QvMenuConfigLineTableBuild(const QvMenuContext* c, int32_t on);
 // Stand-in: 224 zeros.
 const int8_t* QvMenuGradientGet(int32_t style);

@@ -518,15 +518,6 @@ void QvShopStep(QvShopState* shop, QvWram* w, const uint8_t* rom, int32_t size, 
   if (out) *out = QvShopEvents{{0, 0, 0, 0}, 0, in && in->b ? 1 : 0};
 }
 
-void QvMenuContextInit(QvMenuContext* c, QvWram* w, const uint8_t* rom, int32_t romSize, uint8_t* sram) {
-  if (!c) return;
-  *c = QvMenuContext{};
-  c->wram = w;
-  c->rom = rom;
-  c->romSize = romSize;
-  c->sram = sram;
-}
-
 int32_t QvMenuLoaderRowNext(int32_t row, int32_t direction) {
   if (row < 0 || row > 3) return 3;
   if (direction == 3) return (row + 3) % 4;

@@ -238,8 +238,6 @@ void QvShopStep(QvShopState* shop, QvWram* w, const uint8_t* rom, int32_t size, 
                 QvShopEvents* out);
 
 // ---- Built here ----
-// The load screen's context: the work RAM, the ROM and the battery-save image.
-void QvMenuContextInit(QvMenuContext* c, QvWram* w, const uint8_t* rom, int32_t romSize, uint8_t* sram);
 // The load screen's rows: 0-2 the slots, 3 "New Game". Up (direction 3) and
 // Down (2) step by one over the four rows, wrapping; Right (0), Left (1) and
 // other directions keep the row. A row outside 0-3 is taken as 3.
