@@ -24,7 +24,7 @@ enum MenuSlot {
   kS_bufEquipBackStep,
   kS_bufEquipListOpen,
   kS_bufEquipListClose,
-  kS_vramClear,
+  kS_bufBegin,
   kS_descLength,
   kS_targetSpriteSet,
   kS_fieldSnapshot,
@@ -109,6 +109,14 @@ void QvMenuBufDump(uint32_t frame) {
     return;
   }
   StandIn(kS_bufDump, "QvMenuBufDump");
+}
+
+void QvMenuBufBegin(int32_t arm) {
+  if (g_svc.bufBegin) {
+    g_svc.bufBegin(g_svc.user, arm);
+    return;
+  }
+  StandIn(kS_bufBegin, "QvMenuBufBegin");
 }
 
 void QvMenuBufReset() {
@@ -205,14 +213,6 @@ void QvMenuBufEquipListClose(QvWram* w) {
     return;
   }
   StandIn(kS_bufEquipListClose, "QvMenuBufEquipListClose");
-}
-
-void QvMenuVramClear(int32_t firstWord, int32_t lastWord, int32_t mark) {
-  if (g_svc.vramClear) {
-    g_svc.vramClear(g_svc.user, firstWord, lastWord, mark);
-    return;
-  }
-  StandIn(kS_vramClear, "QvMenuVramClear");
 }
 
 

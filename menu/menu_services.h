@@ -17,6 +17,8 @@
 #include "menu/menu_context.h"
 #include "menu/menu_list_scroll.h"
 #include "menu/menu_poses.h"
+#include "menu/menu_vram.h"
+#include "menu/window_style.h"
 
 struct QvFieldState;
 struct QvWram;
@@ -84,6 +86,7 @@ struct QvMenuServices {
   void (*bufReplay)(void* user);
   void (*bufDump)(void* user, uint32_t frame);
   void (*bufReset)(void* user);
+  void (*bufBegin)(void* user, int32_t arm);
   void (*bufRunProgram)(void* user, QvWram* w, uint32_t program);
   void (*bufPoison)(void* user, const char* reason);
   void (*bufRibbonChange)(void* user, QvWram* w, int32_t option);
@@ -172,6 +175,7 @@ int QvMenuBufOn();                                    // 0
 void QvMenuBufReplay();                               // nothing
 void QvMenuBufDump(uint32_t frame);                   // nothing
 void QvMenuBufReset();                                // nothing
+void QvMenuBufBegin(int32_t arm);                     // nothing
 void QvMenuBufRunProgram(QvWram* w, uint32_t program);  // nothing
 void QvMenuBufPoison(const char* reason);             // nothing
 void QvMenuBufRibbonChange(QvWram* w, int32_t option);
@@ -183,7 +187,6 @@ void QvMenuBufEquipBackSetup(QvWram* w);
 void QvMenuBufEquipBackStep(QvWram* w, int last);
 void QvMenuBufEquipListOpen(QvWram* w);
 void QvMenuBufEquipListClose(QvWram* w);
-void QvMenuVramClear(int32_t firstWord, int32_t lastWord, int32_t mark);
 int32_t QvMenuDescLength(int32_t kind, int32_t id);  // 0
 void QvMenuTargetSpriteSet(int32_t sequence, int32_t member);
 void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t facing, int32_t objectFacing,
