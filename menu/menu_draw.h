@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "menu/menu_screen_switches.h"
 #include "menu/menu_services.h"
 
 struct QvShopState;
@@ -147,12 +148,8 @@ void QvMenuLoaderDraw(const QvMenuContext* c, uint8_t* frame, int32_t row);
 // Stand-in: "Not Implemented" centred in the frame.
 void QvMenuUnimplementedDraw(const QvMenuContext* c, uint8_t* frame, int32_t screen);
 void QvMenuAtbSelectDraw(uint8_t* frame, int32_t row, int32_t brightness, int32_t step);
-void QvMenuItemCursorShowSet(int32_t on);
 void QvMenuChromeFormSet(const uint8_t* slots);
-void QvMenuMemberTopSet(int32_t row);
-void QvMenuChromeMemberSet(int32_t member);
 void QvMenuSaveDetailSlotSet(int32_t slot);
-void QvMenuTimeFreezeSet(int32_t on);
 void QvMenuSavePromptSet(int32_t on);
 void QvMenuTechCursorSet(int32_t cell);
 void QvMenuTechPanelSet(int32_t value);
