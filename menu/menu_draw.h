@@ -6,7 +6,9 @@
 // The menus' own drawing plugs in through QvMenuDraw. A slot left empty
 // draws nothing, answers neutrally and says "[menu] NOT PORTED: <name>" once;
 // only the page of a screen that has none draws its "Not Implemented" text
-// (a little block font of its own, centred in the frame).
+// (a little block font of its own, centred in the frame). The screens'
+// switches (menu_screen_switches.h) and the context's fill
+// (menu_context.h) are built: their slots only let a test hear the calls.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,9 @@
 // answers neutrally (a refusal, an empty list, nothing changed) and says
 // "[menu] NOT PORTED: <name>" once. The few rules that need no menu data are
 // built here: swapping two bag slots or two party entries, taking one item.
+// The routines built in their own files (the list scrolls, the poses, the
+// video-memory clear) run when their slot is empty; a filled slot (a test's
+// fake) takes the call instead.
 //
 // Work RAM is the whole 128 KB image: the game's "$7F half" arguments are
 // read from the same image at $7F:0000.
