@@ -107,6 +107,11 @@ TEST_F(MenuListScroll, TheMemberListNeedsMembers) {
   EXPECT_EQ(B(0x0D96), 0);
   EXPECT_EQ(W(0x0D92), 0x1268);
   EXPECT_EQ(B(0x0D95), 12);
+  // 64 members wrap the byte range to 0: no step rather than a division by it.
+  Set(0x0FC4, 64);
+  QvMenuMemberScrollInit(w, &shown);
+  EXPECT_EQ(B(0x0D94), 0);
+  EXPECT_EQ(W(0x0D98), 0xFFFF);
 }
 
 TEST_F(MenuListScroll, TheEquipmentWindowSlidesByItsSignedStep) {
