@@ -49,3 +49,23 @@ static_assert(sizeof(void*) != 8 || offsetof(QvMenuContext, partyFrame) == 29 * 
 static_assert(sizeof(void*) != 8 || offsetof(QvMenuContext, rom) == 32 * 8);
 static_assert(sizeof(void*) != 8 || offsetof(QvMenuContext, sram) == 36 * 8);
 static_assert(sizeof(void*) != 8 || offsetof(QvMenuContext, menuFont) == 39 * 8);
+
+// The container's pictures and font the menus take at start-up (borrowed;
+// null: none).
+struct QvMenuAssets {
+  const uint8_t* menuPicture1;  // kind 23 record 0
+  const uint8_t* menuPicture2;  // kind 23 record 1
+  const uint8_t* menuFont;      // 4,096 bytes, the glyph patch applied
+};
+void QvMenuAssetsSet(const QvMenuAssets* assets);  // null forgets them
+const QvMenuAssets* QvMenuAssetsGet();
+
+// Zeroes the context and fills the program's work-RAM image and its $7F
+// half, the six tile callbacks, the two menu pictures, the ROM image, the two
+// text callbacks and the battery-save image with its 8,192 bytes; the member
+// fields, the picture callbacks, the second save image and the font stay
+// empty for the run driver. A test's QvMenuDraw may take the call.
+void QvMenuContextInit(QvMenuContext* c);
+// The same fill (never through the slot) over the given work-RAM image, ROM
+// and save image (null: none, with no length).
+void QvMenuContextInit(QvMenuContext* c, QvWram* w, const uint8_t* rom, int32_t romSize, uint8_t* sram);

@@ -34,19 +34,14 @@ enum MenuDrawSlot {
   kD_loaderDraw,
   kD_unimplementedDraw,
   kD_atbSelectDraw,
-  kD_itemCursorShowSet,
   kD_chromeFormSet,
-  kD_memberTopSet,
-  kD_chromeMemberSet,
   kD_saveDetailSlotSet,
-  kD_timeFreezeSet,
   kD_savePromptSet,
   kD_techCursorSet,
   kD_techPanelSet,
   kD_exchangeWaveAheadSet,
   kD_skinLoad,
   kD_saveSlotStylesLoad,
-  kD_contextInit,
   kD_configLineTableBuild,
   kD_gradientGet,
   kD_spritesInit,
@@ -355,14 +350,6 @@ void QvMenuAtbSelectDraw(uint8_t* frame, int32_t row, int32_t brightness, int32_
   StandIn(kD_atbSelectDraw, "QvMenuAtbSelectDraw");
 }
 
-void QvMenuItemCursorShowSet(int32_t on) {
-  if (g_draw.itemCursorShowSet) {
-    g_draw.itemCursorShowSet(g_draw.user, on);
-    return;
-  }
-  StandIn(kD_itemCursorShowSet, "QvMenuItemCursorShowSet");
-}
-
 void QvMenuChromeFormSet(const uint8_t* slots) {
   if (g_draw.chromeFormSet) {
     g_draw.chromeFormSet(g_draw.user, slots);
@@ -371,36 +358,12 @@ void QvMenuChromeFormSet(const uint8_t* slots) {
   StandIn(kD_chromeFormSet, "QvMenuChromeFormSet");
 }
 
-void QvMenuMemberTopSet(int32_t row) {
-  if (g_draw.memberTopSet) {
-    g_draw.memberTopSet(g_draw.user, row);
-    return;
-  }
-  StandIn(kD_memberTopSet, "QvMenuMemberTopSet");
-}
-
-void QvMenuChromeMemberSet(int32_t member) {
-  if (g_draw.chromeMemberSet) {
-    g_draw.chromeMemberSet(g_draw.user, member);
-    return;
-  }
-  StandIn(kD_chromeMemberSet, "QvMenuChromeMemberSet");
-}
-
 void QvMenuSaveDetailSlotSet(int32_t slot) {
   if (g_draw.saveDetailSlotSet) {
     g_draw.saveDetailSlotSet(g_draw.user, slot);
     return;
   }
   StandIn(kD_saveDetailSlotSet, "QvMenuSaveDetailSlotSet");
-}
-
-void QvMenuTimeFreezeSet(int32_t on) {
-  if (g_draw.timeFreezeSet) {
-    g_draw.timeFreezeSet(g_draw.user, on);
-    return;
-  }
-  StandIn(kD_timeFreezeSet, "QvMenuTimeFreezeSet");
 }
 
 void QvMenuSavePromptSet(int32_t on) {
@@ -449,14 +412,6 @@ void QvSaveSlotStylesLoad(const QvMenuContext* c, const QvSaveSlotSummary* summa
     return;
   }
   StandIn(kD_saveSlotStylesLoad, "QvSaveSlotStylesLoad");
-}
-
-void QvMenuContextInit(QvMenuContext* c) {
-  if (g_draw.contextInit) {
-    g_draw.contextInit(g_draw.user, c);
-    return;
-  }
-  StandIn(kD_contextInit, "QvMenuContextInit");
 }
 
 void QvMenuConfigLineTableBuild(const QvMenuContext* c, int32_t on) {

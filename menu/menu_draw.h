@@ -6,11 +6,14 @@
 // The menus' own drawing plugs in through QvMenuDraw. A slot left empty
 // draws nothing, answers neutrally and says "[menu] NOT PORTED: <name>" once;
 // only the page of a screen that has none draws its "Not Implemented" text
-// (a little block font of its own, centred in the frame).
+// (a little block font of its own, centred in the frame). The screens'
+// switches (menu_screen_switches.h) and the context's fill
+// (menu_context.h) are built: their slots only let a test hear the calls.
 #pragma once
 
 #include <cstdint>
 
+#include "menu/menu_screen_switches.h"
 #include "menu/menu_services.h"
 
 struct QvShopState;
@@ -147,20 +150,14 @@ void QvMenuLoaderDraw(const QvMenuContext* c, uint8_t* frame, int32_t row);
 // Stand-in: "Not Implemented" centred in the frame.
 void QvMenuUnimplementedDraw(const QvMenuContext* c, uint8_t* frame, int32_t screen);
 void QvMenuAtbSelectDraw(uint8_t* frame, int32_t row, int32_t brightness, int32_t step);
-void QvMenuItemCursorShowSet(int32_t on);
 void QvMenuChromeFormSet(const uint8_t* slots);
-void QvMenuMemberTopSet(int32_t row);
-void QvMenuChromeMemberSet(int32_t member);
 void QvMenuSaveDetailSlotSet(int32_t slot);
-void QvMenuTimeFreezeSet(int32_t on);
 void QvMenuSavePromptSet(int32_t on);
 void QvMenuTechCursorSet(int32_t cell);
 void QvMenuTechPanelSet(int32_t value);
 void QvMenuExchangeWaveAheadSet(int32_t on);
 void QvMenuSkinLoad(const QvMenuContext* c, int32_t style, int32_t colourSet);
 void QvSaveSlotStylesLoad(const QvMenuContext* c, const QvSaveSlotSummary* summaries);
-// Stand-in: leaves the context as the caller filled it.
-void QvMenuContextInit(QvMenuContext* c);
 void QvMenuConfigLineTableBuild(const QvMenuContext* c, int32_t on);
 // Stand-in: 224 zeros.
 const int8_t* QvMenuGradientGet(int32_t style);

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-// One direction's auto-repeat: frames held since the press, -1 released.
+// One direction's auto-repeat.
 struct QvMenuRepeat {
-  int32_t held = -1;
+  int32_t held = 0;   // held on the last frame
+  int32_t timer = 0;  // frames to the next fire
+  int32_t step = 1;   // index into the interval table {5, 32}
 };
 
 // 1 on the press, after 32 frames held, after 32 more, then every 5 frames;

@@ -26,14 +26,8 @@ enum MenuSlot {
   kS_bufEquipBackStep,
   kS_bufEquipListOpen,
   kS_bufEquipListClose,
-  kS_vramClear,
-  kS_listScrollInit,
-  kS_listPage,
-  kS_memberScrollInit,
-  kS_techMemberScrollInit,
+  kS_bufBegin,
   kS_descLength,
-  kS_partyPosesSet,
-  kS_partyPosesSetBySlot,
   kS_targetSpriteSet,
   kS_fieldSnapshot,
   kS_inventorySort,
@@ -53,8 +47,6 @@ enum MenuSlot {
   kS_techUseful,
   kS_techCastPose,
   kS_equipCandidates,
-  kS_equipListScrollInit,
-  kS_equipWindowSlide,
   kS_partyEquip,
   kS_configOpen,
   kS_configInput,
@@ -119,6 +111,14 @@ void QvMenuBufDump(uint32_t frame) {
     return;
   }
   StandIn(kS_bufDump, "QvMenuBufDump");
+}
+
+void QvMenuBufBegin(int32_t arm) {
+  if (g_svc.bufBegin) {
+    g_svc.bufBegin(g_svc.user, arm);
+    return;
+  }
+  StandIn(kS_bufBegin, "QvMenuBufBegin");
 }
 
 void QvMenuBufReset() {
@@ -217,44 +217,9 @@ void QvMenuBufEquipListClose(QvWram* w) {
   StandIn(kS_bufEquipListClose, "QvMenuBufEquipListClose");
 }
 
-void QvMenuVramClear(int32_t firstWord, int32_t lastWord, int32_t mark) {
-  if (g_svc.vramClear) {
-    g_svc.vramClear(g_svc.user, firstWord, lastWord, mark);
-    return;
-  }
-  StandIn(kS_vramClear, "QvMenuVramClear");
-}
 
-void QvMenuListScrollInit(QvWram* w, int32_t visible, int32_t total, int32_t barSpan) {
-  if (g_svc.listScrollInit) {
-    g_svc.listScrollInit(g_svc.user, w, visible, total, barSpan);
-    return;
-  }
-  StandIn(kS_listScrollInit, "QvMenuListScrollInit");
-}
 
-int QvMenuListPage(QvWram* w, int32_t bits, int32_t* cursor) {
-  if (g_svc.listPage) return g_svc.listPage(g_svc.user, w, bits, cursor);
-  StandIn(kS_listPage, "QvMenuListPage");
-  return 0;
-}
 
-void QvMenuMemberScrollInit(QvWram* w, int32_t* shown) {
-  if (g_svc.memberScrollInit) {
-    g_svc.memberScrollInit(g_svc.user, w, shown);
-    return;
-  }
-  StandIn(kS_memberScrollInit, "QvMenuMemberScrollInit");
-  if (shown) *shown = 0;
-}
-
-void QvMenuTechMemberScrollInit(QvWram* w) {
-  if (g_svc.techMemberScrollInit) {
-    g_svc.techMemberScrollInit(g_svc.user, w);
-    return;
-  }
-  StandIn(kS_techMemberScrollInit, "QvMenuTechMemberScrollInit");
-}
 
 int32_t QvMenuDescLength(int32_t kind, int32_t id) {
   if (g_svc.descLength) return g_svc.descLength(g_svc.user, kind, id);
@@ -262,21 +227,7 @@ int32_t QvMenuDescLength(int32_t kind, int32_t id) {
   return 0;
 }
 
-void QvMenuPartyPosesSet(QvWram* w) {
-  if (g_svc.partyPosesSet) {
-    g_svc.partyPosesSet(g_svc.user, w);
-    return;
-  }
-  StandIn(kS_partyPosesSet, "QvMenuPartyPosesSet");
-}
 
-void QvMenuPartyPosesSetBySlot(QvWram* w) {
-  if (g_svc.partyPosesSetBySlot) {
-    g_svc.partyPosesSetBySlot(g_svc.user, w);
-    return;
-  }
-  StandIn(kS_partyPosesSetBySlot, "QvMenuPartyPosesSetBySlot");
-}
 
 void QvMenuTargetSpriteSet(int32_t sequence, int32_t member) {
   if (g_svc.targetSpriteSet) {
@@ -415,21 +366,7 @@ int32_t QvMenuEquipCandidates(QvWram* w, int32_t slot, int32_t member, int32_t* 
   return 0;
 }
 
-void QvMenuEquipListScrollInit(QvWram* w, int32_t count) {
-  if (g_svc.equipListScrollInit) {
-    g_svc.equipListScrollInit(g_svc.user, w, count);
-    return;
-  }
-  StandIn(kS_equipListScrollInit, "QvMenuEquipListScrollInit");
-}
 
-void QvMenuEquipWindowSlide(QvWram* w, int32_t start, int32_t direction) {
-  if (g_svc.equipWindowSlide) {
-    g_svc.equipWindowSlide(g_svc.user, w, start, direction);
-    return;
-  }
-  StandIn(kS_equipWindowSlide, "QvMenuEquipWindowSlide");
-}
 
 void QvPartyEquip(QvWram* w, int32_t member, int32_t slot, int32_t id) {
   if (g_svc.partyEquip) {
@@ -586,15 +523,6 @@ void QvShopStep(QvShopState* shop, QvWram* w, const uint8_t* rom, int32_t size, 
   StandIn(kS_shopStep, "QvShopStep");
   // Without the machine the shop can still be left.
   if (out) *out = QvShopEvents{{0, 0, 0, 0}, 0, in && in->b ? 1 : 0};
-}
-
-void QvMenuContextInit(QvMenuContext* c, QvWram* w, const uint8_t* rom, int32_t romSize, uint8_t* sram) {
-  if (!c) return;
-  *c = QvMenuContext{};
-  c->wram = w;
-  c->rom = rom;
-  c->romSize = romSize;
-  c->sram = sram;
 }
 
 int32_t QvMenuLoaderRowNext(int32_t row, int32_t direction) {

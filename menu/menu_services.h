@@ -7,6 +7,9 @@
 // answers neutrally (a refusal, an empty list, nothing changed) and says
 // "[menu] NOT PORTED: <name>" once. The few rules that need no menu data are
 // built here: swapping two bag slots or two party entries, taking one item.
+// The routines built in their own files (the list scrolls, the poses, the
+// video-memory clear) run when their slot is empty; a filled slot (a test's
+// fake) takes the call instead.
 //
 // Work RAM is the whole 128 KB image: the game's "$7F half" arguments are
 // read from the same image at $7F:0000.
@@ -15,6 +18,10 @@
 #include <cstdint>
 
 #include "menu/menu_context.h"
+#include "menu/menu_list_scroll.h"
+#include "menu/menu_poses.h"
+#include "menu/menu_vram.h"
+#include "menu/window_style.h"
 
 struct QvFieldState;
 struct QvWram;
@@ -82,6 +89,7 @@ struct QvMenuServices {
   void (*bufReplay)(void* user);
   void (*bufDump)(void* user, uint32_t frame);
   void (*bufReset)(void* user);
+  void (*bufBegin)(void* user, int32_t arm);
   void (*bufRunProgram)(void* user, QvWram* w, uint32_t program);
   void (*bufPoison)(void* user, const char* reason);
   void (*bufRibbonChange)(void* user, QvWram* w, int32_t option);
@@ -170,6 +178,7 @@ int QvMenuBufOn();                                    // 0
 void QvMenuBufReplay();                               // nothing
 void QvMenuBufDump(uint32_t frame);                   // nothing
 void QvMenuBufReset();                                // nothing
+void QvMenuBufBegin(int32_t arm);                     // nothing
 void QvMenuBufRunProgram(QvWram* w, uint32_t program);  // nothing
 void QvMenuBufPoison(const char* reason);             // nothing
 void QvMenuBufRibbonChange(QvWram* w, int32_t option);
@@ -181,14 +190,7 @@ void QvMenuBufEquipBackSetup(QvWram* w);
 void QvMenuBufEquipBackStep(QvWram* w, int last);
 void QvMenuBufEquipListOpen(QvWram* w);
 void QvMenuBufEquipListClose(QvWram* w);
-void QvMenuVramClear(int32_t firstWord, int32_t lastWord, int32_t mark);
-void QvMenuListScrollInit(QvWram* w, int32_t visible, int32_t total, int32_t barSpan);
-int QvMenuListPage(QvWram* w, int32_t bits, int32_t* cursor);  // 0, cursor unchanged
-void QvMenuMemberScrollInit(QvWram* w, int32_t* shown);         // shown = 0
-void QvMenuTechMemberScrollInit(QvWram* w);
 int32_t QvMenuDescLength(int32_t kind, int32_t id);  // 0
-void QvMenuPartyPosesSet(QvWram* w);
-void QvMenuPartyPosesSetBySlot(QvWram* w);
 void QvMenuTargetSpriteSet(int32_t sequence, int32_t member);
 void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t facing, int32_t objectFacing,
                          QvMenuFieldSnap* out);  // built: the field's snapshot (menu/menu_shell_snapshot.h)
@@ -211,8 +213,6 @@ int QvMenuTechApply(QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_
 int QvMenuTechUseful(QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_t target);  // 0
 int32_t QvMenuTechCastPose(int32_t member);                                               // 0
 int32_t QvMenuEquipCandidates(QvWram* w, int32_t slot, int32_t member, int32_t* ids, int32_t* counts);  // 0
-void QvMenuEquipListScrollInit(QvWram* w, int32_t count);
-void QvMenuEquipWindowSlide(QvWram* w, int32_t start, int32_t direction);
 void QvPartyEquip(QvWram* w, int32_t member, int32_t slot, int32_t id);
 void QvMenuConfigOpen(QvWram* w);
 // Stand-in: leaves the screen (1) on B, else changes nothing (0).
@@ -244,8 +244,6 @@ void QvShopStep(QvShopState* shop, QvWram* w, const uint8_t* rom, int32_t size, 
                 QvShopEvents* out);
 
 // ---- Built here ----
-// The load screen's context: the work RAM, the ROM and the battery-save image.
-void QvMenuContextInit(QvMenuContext* c, QvWram* w, const uint8_t* rom, int32_t romSize, uint8_t* sram);
 // The load screen's rows: 0-2 the slots, 3 "New Game". Up (direction 3) and
 // Down (2) step by one over the four rows, wrapping; Right (0), Left (1) and
 // other directions keep the row. A row outside 0-3 is taken as 3.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "battle_draw/hud_tilemap.h"
 #include "data/rom_image.h"
 #include "data/rom_view.h"
 #include "field/wram.h"
@@ -19,41 +20,9 @@ void QvMenuWindowFrameTestReset() {
 
 const QvWindowFrame* QvMenuWindowFrameGet() { return &g_frame; }
 
+// The window frame map is the one the battle HUD puts back over its own.
 void QvWindowFrameTilemap(uint16_t out[kQvWindowFrameMapWords]) {
-  if (!out) return;
-  // A row: its first word, fifteen pairs, its last word.
-  auto edge = [](uint16_t* row, uint16_t first, uint16_t a, uint16_t b, uint16_t last) {
-    row[0] = first;
-    for (int k = 0; k < 15; k++) {
-      row[1 + 2 * k] = a;
-      row[2 + 2 * k] = b;
-    }
-    row[31] = last;
-  };
-  // A body row: its edge, seven groups of four, one more pair, its edge.
-  auto body = [](uint16_t* row, uint16_t first, const uint16_t group[4], uint16_t last) {
-    row[0] = first;
-    for (int k = 0; k < 7; k++)
-      for (int i = 0; i < 4; i++) row[1 + 4 * k + i] = group[i];
-    row[29] = group[0];
-    row[30] = group[1];
-    row[31] = last;
-  };
-  static const uint16_t a[4] = {0x20FC, 0x20FD, 0x23FC, 0x23FD};
-  static const uint16_t b[4] = {0x20FE, 0x20FF, 0x23FE, 0x23FF};
-  static const uint16_t c[4] = {0x23FC, 0x23FD, 0x20FC, 0x20FD};
-  static const uint16_t d[4] = {0x23FE, 0x23FF, 0x20FE, 0x20FF};
-  edge(out, 0x20F0, 0x20F1, 0x20F2, 0x20F3);
-  for (int r = 1; r <= 8; r++) {
-    uint16_t* row = out + 32 * r;
-    switch ((r - 1) & 3) {
-      case 0: body(row, 0x20F4, a, 0x20F5); break;
-      case 1: body(row, 0x20F6, b, 0x20F7); break;
-      case 2: body(row, 0x20F4, c, 0x20F5); break;
-      default: body(row, 0x20F6, d, 0x20F7); break;
-    }
-  }
-  edge(out + 32 * 9, 0x20F8, 0x20F9, 0x20FA, 0x20FB);
+  if (out) QvBattleHostHudTilemap(out);
 }
 
 // The style's tile (0-19) of a map word: numbers from 240 count from its
@@ -128,16 +97,23 @@ int QvWindowFrameBuild(QvWindowFrame* f, const QvWram* w, const uint8_t* rom, in
   return 1;
 }
 
-void QvMenuWindowFrameBake(QvWram* w) {
-  int32_t len = 0;
-  const uint8_t* rom = QvRomImageGet(&len);
+const uint8_t* QvMenuWindowRom(int32_t* len) {
+  int32_t n = 0;
+  const uint8_t* rom = QvRomImageGet(&n);
   // The ROM-free runtime's zeros hold no window style: only the container's
   // ROM excerpts can give one there, and without them its own window
-  // picture stays.
+  // picture and colours stay.
   const QvRomImage* image = QvRomImageRecord();
   if (image && image->blank && image->bytes == rom) {
     rom = nullptr;
-    len = 0;
+    n = 0;
   }
+  if (len) *len = n;
+  return rom;
+}
+
+void QvMenuWindowFrameBake(QvWram* w) {
+  int32_t len = 0;
+  const uint8_t* rom = QvMenuWindowRom(&len);
   if (QvWindowFrameBuild(&g_frame, w, rom, len)) QvTextWindowStyleSet(g_frame.picture, g_frame.map);
 }

@@ -10,7 +10,7 @@ struct QvWram;
 
 inline constexpr int32_t kQvWindowFrameRows = 80;
 inline constexpr int32_t kQvWindowFrameWidth = 256;
-inline constexpr int32_t kQvWindowFrameMapWords = 320;  // 10 rows of 32 tile words
+inline constexpr int32_t kQvWindowFrameMapWords = 320;  // 10 rows of 32 tile words, the battle HUD's frame map
 // The styles' tiles (20 of 32 bytes a style) and their colours in the ROM.
 inline constexpr int32_t kQvWindowFrameTilesRom = 0x3F9E10;
 inline constexpr int32_t kQvWindowFrameTilesBytes = 5120;
@@ -40,6 +40,10 @@ int QvWindowFrameBuild(QvWindowFrame* f, const QvWram* w, const uint8_t* rom, in
 // counter.
 void QvMenuWindowFrameBake(QvWram* w);
 const QvWindowFrame* QvMenuWindowFrameGet();
+
+// The ROM the window style is read from: the program's image, or none over
+// the ROM-free runtime's blank image (its excerpts alone answer then).
+const uint8_t* QvMenuWindowRom(int32_t* len);
 
 // Test-only: forgets the program's frame (no style built).
 void QvMenuWindowFrameTestReset();

@@ -14,7 +14,9 @@
 #include "field/wram.h"
 #include "host/battery_save.h"
 #include "menu/menu_draw.h"
+#include "field/host_field.h"
 #include "render/naming_screen.h"
+#include "render/sheet_pictures.h"
 #include "run/menu_screens2.h"
 #include "run/raw_picture.h"
 #include "run/menu_shell.h"
@@ -77,12 +79,18 @@ int32_t QvMenuPictureMemberShown(const QvRun* run) {
 static void ContextFill(QvRun* run, QvMenuContext* c) {
   QvMenuShellState& m = run->menu;
   const QvFieldEngine* e = QvFieldEngineGet();
-  *c = QvMenuContext{};
-  c->wram = QvRunMenuWram(run);
-  c->rom = e ? e->rom : nullptr;
-  c->romSize = e ? int32_t(e->romLen) : 0;
   // The save screen shows the slot's former contents while the staged-image frames run.
-  c->sram = m.stagedImageFrames > 0 ? m.stagedCopy : QvSramGet();
+  QvMenuContextInit(c, QvRunMenuWram(run), e ? e->rom : nullptr, e ? int32_t(e->romLen) : 0,
+                    m.stagedImageFrames > 0 ? m.stagedCopy : QvSramGet());
+  for (int32_t k = 0; k < kQvMenuContextMembers && k < kQvRunPartyMembers; k++) {
+    c->memberPictures[k] = run->partyPicture[k];
+    c->memberSheets[k] = run->partyAnim[k];
+    c->memberSheetSizes[k] = run->partyAnimSize[k];
+  }
+  c->partyFrame = QvRenderPartyFrame;
+  c->sheetFrame = QvRenderSheetFrame;
+  c->sram2 = m.stagedCopyFrames > 0 ? m.stagedCopy : nullptr;
+  c->menuFont = run->menuFont;
 }
 
 // ---- 2. The menu test switches ----
@@ -371,9 +379,13 @@ static uint32_t PictureHash(const uint8_t* frame) {
 static void Loader(QvRun* run, uint8_t* frame) {
   const QvMenuShellState& m = run->menu;
   const QvFieldEngine* e = QvFieldEngineGet();
-  QvMenuContext c;
-  QvMenuContextInit(&c, QvRunMenuWram(run), e ? e->rom : nullptr, e ? int32_t(e->romLen) : 0, QvSramGet());
+  // The load screen's context, over the run's work-RAM image and ROM.
+  QvMenuContext c{};
   QvMenuContextInit(&c);
+  c.wram = QvRunMenuWram(run);
+  c.wram7f = QvWramBank7F(c.wram);
+  c.rom = e ? e->rom : nullptr;
+  c.romSize = e ? int32_t(e->romLen) : 0;
   memset(frame, 0, size_t(kQvMenuPictureBytes));
   QvMenuLoaderDraw(&c, frame, m.loadRow);
   if (run->cl.headless && m.loadRow != g_lastLoaderRow) {

@@ -23,6 +23,7 @@
 #include "field/pad_word.h"
 #include "field/wram.h"
 #include "host/input.h"
+#include "menu/menu_context.h"
 #include "host/options.h"
 #include "host/options_overlay.h"
 #include "host/touch_pad.h"
@@ -448,6 +449,8 @@ int QvRunMain(int argc, char** argv) {
     return Exit(code);
   }
   RecordsTakeLate(run, hooks);
+  const QvMenuAssets menuAssets{run->cellPictures[0], run->cellPictures[1], run->menuFont};
+  QvMenuAssetsSet(&menuAssets);
 
   // 13. ROM.
   RomStart(run, hooks);
@@ -626,6 +629,7 @@ void QvRunMainTestReset() {
   QvRun* run = &g_run;
   QvFieldSceneFree(&run->scene);
   QvTextAssetsLoad(nullptr);  // the fonts point into the container
+  QvMenuAssetsSet(nullptr);   // so do the menus' pictures, and the font is freed below
   QvAssetClose(&run->container);
   for (QvSheetPicture*& p : run->partyPicture) {
     QvSheetPictureFree(p);

@@ -6,6 +6,7 @@
 #include "audio/audio_output.h"
 #include "audio/cpu_timeline.h"
 #include "audio/sound_mailbox.h"
+#include "menu/window_style.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
@@ -18,7 +19,6 @@ enum Said {
   kSaidOpBase,
   kSaidLineCycles,
   kSaidWorld,
-  kSaidWindowStyle,
   kSaidCount
 };
 
@@ -139,7 +139,7 @@ void QvRunWorldEntered(QvRun* run, int32_t intro) {
 
 void QvRunMenuWindowStyleLoad(QvWram* w) {
   if (g_hooks.menuWindowStyleLoad) g_hooks.menuWindowStyleLoad(g_hooks.user, w);
-  else NotPorted(kSaidWindowStyle, "the menu window style load after a location load");
+  else QvMenuWindowStyleLoad(w);
 }
 
 static QvAudioHost* Host(void* host) { return static_cast<QvAudioHost*>(host); }

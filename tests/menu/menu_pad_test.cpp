@@ -17,6 +17,17 @@ TEST(MenuPadRepeat, FiresOnThePressAfter32And32MoreThenEvery5) {
   EXPECT_EQ(Fires(80), (std::vector<int>{0, 32, 64, 69, 74, 79}));
 }
 
+TEST(MenuPadRepeat, AReleasedDirectionRestsWithStepOne) {
+  QvMenuRepeat r;
+  r.timer = 3;
+  r.step = 0;
+  r.held = 1;
+  EXPECT_EQ(QvMenuPadRepeat(&r, 0), 0);
+  EXPECT_EQ(r.held, 0);
+  EXPECT_EQ(r.timer, 0);
+  EXPECT_EQ(r.step, 1);
+}
+
 TEST(MenuPadRepeat, AReleaseStartsOver) {
   QvMenuRepeat r;
   for (int i = 0; i < 40; i++) QvMenuPadRepeat(&r, 1);
@@ -36,7 +47,9 @@ TEST(MenuPadRepeat, AKeyHeldForHoursKeepsItsBeat) {
   }
   EXPECT_EQ(gapsWrong, 0);
   EXPECT_GT(fired, 100000);
-  EXPECT_LE(r.held, 68);
+  EXPECT_EQ(r.step, 0);
+  EXPECT_GE(r.timer, 1);
+  EXPECT_LE(r.timer, 5);
 }
 
 TEST(MenuOptionCycle, WrapsBothWaysOverSixAndKeepsTheOptionForZero) {

@@ -22,9 +22,7 @@ TEST_F(MenuServices, StandInsAnswerNeutrallyAndSayEachNameOnce) {
   EXPECT_EQ(QvItemApply(w, 3, 0, amounts), 0);
   for (int32_t a : amounts) EXPECT_EQ(a, -1);
   EXPECT_EQ(QvItemApply(w, 3, 0, amounts), 0);
-  int32_t cursor = 7;
-  EXPECT_EQ(QvMenuListPage(w, 1, &cursor), 0);
-  EXPECT_EQ(cursor, 7);
+  EXPECT_EQ(QvMenuTechMpCost(0, 1, 0, 0), 0);
   uint8_t slots[9] = {};
   QvMenuFormSlots(w, slots);
   for (uint8_t s : slots) EXPECT_EQ(s, 0x80);
@@ -34,7 +32,7 @@ TEST_F(MenuServices, StandInsAnswerNeutrallyAndSayEachNameOnce) {
   EXPECT_STREQ(value, "");
   EXPECT_EQ(QvSaveSlotWrite(nullptr, 8192, 0, w), 0);
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvItemApply\n"), 1);
-  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuListPage\n"), 1);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuTechMpCost\n"), 1);
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvSaveSlotWrite\n"), 1);
   QvMenuServicesSet(nullptr);  // lets them speak again
   QvItemApply(w, 3, 0, amounts);

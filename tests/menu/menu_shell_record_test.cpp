@@ -62,7 +62,8 @@ TEST(MenuShellReset, StartsWithTheNoneValuesAndTheRunsPictures) {
   EXPECT_EQ(m.shownColourSet, -1);
   EXPECT_EQ(m.pickedSlot, -1);
   EXPECT_EQ(m.rememberedMode, 255);
-  EXPECT_EQ(m.pad.repeat[0].held, -1);
+  EXPECT_EQ(m.pad.repeat[0].held, 0);
+  EXPECT_EQ(m.pad.repeat[0].step, 1);
 }
 
 }  // namespace
