@@ -10,6 +10,7 @@
 #include "field/wram.h"
 #include "host/options.h"
 #include "render/vram_image.h"
+#include "render/wide_margin_fill.h"
 #include "sequence/seq_host.h"
 
 int64_t qvTitleSoundCycles;
@@ -26,7 +27,11 @@ QvEnvSwitch g_swMailTrace{"QV_MAILTRACE"};
 QvEnvSwitch g_swStagePic{"QV_STAGEPIC_TRACE"};
 QvEnvSwitch g_swStagePicDump{"QV_STAGEPIC_VRAMDUMP"};
 
-QvSeqMarginHooks g_margins{};
+void ImageSelect(int32_t steamMargins) { QvWideImageSelect(steamMargins); }
+
+// The renderer's own margin fills unless a test plugs in others.
+constexpr QvSeqMarginHooks kMargins{QvWideMode7MarginPixel, QvWideImageMarginPixel, QvWideMode7Setup, ImageSelect};
+QvSeqMarginHooks g_margins = kMargins;
 
 QvPicState g_pic;
 QvPicState* g_picSource;
@@ -45,7 +50,7 @@ void Fill(QvWram* w, uint32_t first, uint32_t last, uint8_t value) {
 
 }  // namespace
 
-void QvSeqMarginHooksSet(const QvSeqMarginHooks* hooks) { g_margins = hooks ? *hooks : QvSeqMarginHooks{}; }
+void QvSeqMarginHooksSet(const QvSeqMarginHooks* hooks) { g_margins = hooks ? *hooks : kMargins; }
 const QvSeqMarginHooks* QvSeqMarginHooksGet() { return &g_margins; }
 
 void QvSeqWramReset(QvWram* w, int32_t flags) {
@@ -221,7 +226,7 @@ void QvTitleHookWait(void* ctx) {
 }
 
 void QvSeqGlueTestReset() {
-  g_margins = QvSeqMarginHooks{};
+  g_margins = kMargins;
   g_picSource = nullptr;
   g_wideWidth = 0;
   QvSeqSideColumnsOff();

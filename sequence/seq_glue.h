@@ -70,6 +70,7 @@ void QvSeqWideWidthClear();
 const uint8_t* QvSeqSideBuffer();
 // The renderer's widescreen margin pixels and their set-ups, which the side
 // columns know by identity (null: not at hand, no margin callback is kept).
+// They start as the renderer's fills; a null record puts those back.
 struct QvSeqMarginHooks {
   QvPicMarginFn mode7;
   QvPicMarginFn image;

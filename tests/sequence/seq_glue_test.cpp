@@ -12,6 +12,7 @@
 #include "field/wram.h"
 #include "host/options.h"
 #include "render/vram_image.h"
+#include "render/wide_margin_fill.h"
 #include "sequence/seq_host.h"
 #include "support/temp_files.h"
 
@@ -312,3 +313,17 @@ TEST(SeqFrameTick, RaisesTheEnginesFrameCounterOfTheProgramWideImage) {
 }
 
 }  // namespace
+
+TEST(SeqMarginHooks, TheRenderersFillsStandUntilATestPlugsInOthersAndComeBackOnANullRecord) {
+  QvSeqGlueTestReset();
+  EXPECT_EQ(QvSeqMarginHooksGet()->mode7, &QvWideMode7MarginPixel);
+  EXPECT_EQ(QvSeqMarginHooksGet()->image, &QvWideImageMarginPixel);
+  EXPECT_EQ(QvSeqMarginHooksGet()->mode7Setup, &QvWideMode7Setup);
+  EXPECT_NE(QvSeqMarginHooksGet()->imageSelect, nullptr);
+  QvSeqMarginHooks m{Margin7, MarginImage, Setup7, SelectImage};
+  QvSeqMarginHooksSet(&m);
+  EXPECT_EQ(QvSeqMarginHooksGet()->mode7, &Margin7);
+  QvSeqMarginHooksSet(nullptr);
+  EXPECT_EQ(QvSeqMarginHooksGet()->mode7, &QvWideMode7MarginPixel);
+  QvSeqGlueTestReset();
+}
