@@ -231,3 +231,5 @@ uint16_t* QvWorldSlotDisplayWords();
 void QvWorldCameraPlace(QvWorldCamera* camera, QvWorldWalk* walk, int32_t tileX, int32_t tileY);
 void QvWorldEntrySong(QvWorld* world, int32_t tileX, int32_t tileY);
 int QvWorldLoaderSong(const QvWram* w, uint8_t* song);
+// Test-only: forgets the entry's switches, the capture flag and the counts.
+void QvWorldEntryTestReset();

@@ -4,6 +4,7 @@
 // start.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "audio/sound_mailbox.h"
 #include "base/env_switch.h"
@@ -21,8 +22,14 @@ uint8_t g_shown[kQvWorldSlots];
 uint16_t g_display[kQvWorldSlots];
 int g_captureEntry;
 
+int g_entries;  // the entries the mail trace has counted
+
 QvEnvSwitch g_mailTrace{"QV_MAILTRACE"};
 QvEnvSwitch g_songTrace{"QV_OWSONG"};
+QvEnvSwitch g_snap{"QV_OWSNAP"};
+QvEnvSwitch g_seed{"QV_OWSEEDBOOT"};
+QvEnvSwitch g_dirty{"QV_OWDIRTY"};
+QvEnvSwitch g_at{"QV_OWAT"};
 
 void Fill(QvWram* w, uint32_t from, uint32_t to, uint8_t value) {
   for (uint32_t a = from; a <= to; a++) QvWramWrite8(w, a, value);
@@ -38,18 +45,23 @@ uint16_t* QvWorldSlotDisplayWords() { return g_display; }
 void QvWorldCaptureEntrySet(int on) { g_captureEntry = on ? 1 : 0; }
 int QvWorldCaptureEntry() { return g_captureEntry; }
 
+void QvWorldEntryTestReset() {
+  g_captureEntry = 0;
+  g_entries = 0;
+  for (QvEnvSwitch* sw : {&g_mailTrace, &g_songTrace, &g_snap, &g_seed, &g_dirty, &g_at}) QvEnvForget(sw);
+  memset(g_shown, 0, sizeof g_shown);
+  memset(g_display, 0, sizeof g_display);
+}
+
 int QvWorldSeedBoot() {
-  static QvEnvSwitch snap{"QV_OWSNAP"};
-  static QvEnvSwitch seed{"QV_OWSEEDBOOT"};
-  if (QvEnvOn(&snap)) return 0;
-  if (QvEnvOn(&seed)) return 1;
+  if (QvEnvOn(&g_snap)) return 0;
+  if (QvEnvOn(&g_seed)) return 1;
   return g_captureEntry ? 0 : 1;
 }
 
 // A test of stale memory: the map's refill area filled before a world load.
 void QvWorldDirtyFill() {
-  static QvEnvSwitch dirty{"QV_OWDIRTY"};
-  const char* v = QvEnvValue(&dirty);
+  const char* v = QvEnvValue(&g_dirty);
   if (!v || !*v || *v == '0') return;
   QvWram* w = QvWramGet();
   if (w) Fill(w, 0x7E5E2D, 0x7E5E2D + 1408 - 1, 0xA5);
@@ -175,18 +187,16 @@ void QvWorldEntrySong(QvWorld* world, int32_t tileX, int32_t tileY) {
 void QvWorldEnter(QvWorld* world, int32_t x, int32_t y) {
   if (!world || !world->wram) return;
   QvWram* w = world->wram;
-  static QvEnvSwitch at{"QV_OWAT"};
-  if (const char* v = QvEnvValue(&at)) {
+  if (const char* v = QvEnvValue(&g_at)) {
     int tx = 0, ty = 0;
     if (sscanf(v, "%d,%d", &tx, &ty) == 2) x = 8 * tx, y = 8 * ty;
   }
   world->camera = QvWorldCamera{};
   world->prevValid = 0;
 
-  static int entries = 0;
   if (QvEnvOn(&g_mailTrace)) {
-    entries++;
-    fprintf(stderr, "mailtrace   ENTRY#%d tilemap $5800..6FFF fnv=%08X\n", entries,
+    g_entries++;
+    fprintf(stderr, "mailtrace   ENTRY#%d tilemap $5800..6FFF fnv=%08X\n", g_entries,
             unsigned(QvFnv1a32(QvWramBytes(w) + 0x5800, 0x1800)));
   }
 
