@@ -46,6 +46,7 @@
 #include "run/run_flags.h"
 #include "run/run_options.h"
 #include "run/run_record.h"
+#include "run/world_exit_slots.h"
 #include "run/shutdown.h"
 #include "run/sound_startup.h"
 #include "run/start_capture.h"
@@ -566,6 +567,7 @@ int QvRunMain(int argc, char** argv) {
 
   // 24. Buffers and first state.
   BuffersMake(run);
+  QvRunWorldExitSlotsInstall(run);
   run->running = 0;
   run->frame = uint32_t(cl->frameBias);
   run->transition = 0;
