@@ -322,7 +322,8 @@ TEST_P(WorldEntrySongStaged, ASnapshotStartStagesTheRegionsSongOrTheHeldOne) {
   QvWorldCaptureEntrySet(1);
   QvWram* w = rig.w();
   memset(QvWramBytes(w) + 0x10400, 0, 0x100);  // no loader chain
-  QvWramWrite8(w, 0x7E1B9B, 0x33);             // the song of region 0
+  QvWramWrite8(w, 0x7E1B9B + 5, 0x33);         // the song of region 5
+  QvWramWrite8(w, 0x7E7200 + 48 * 25 + 25, 0x5F);  // cell (50, 25): region 5 in the high nibble
   QvWramWrite8(w, 0x7E29AE, 0x07);
   QvWramWrite8(w, 0x7F01ED, GetParam().hold ? 1 : 0);
   QvWorldEntrySong(&rig.world, 100, 50);
