@@ -568,6 +568,7 @@ int QvRunMain(int argc, char** argv) {
   // 24. Buffers and first state.
   BuffersMake(run);
   QvRunWorldExitSlotsInstall(run);
+  QvWorldSnapshotMarkSet(run->worldCaptured);
   run->running = 0;
   run->frame = uint32_t(cl->frameBias);
   run->transition = 0;

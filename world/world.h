@@ -222,6 +222,9 @@ int QvWorldSeedBoot();
 // The run driver says while it rebuilds the world from a start capture.
 void QvWorldCaptureEntrySet(int on);
 int QvWorldCaptureEntry();
+// The run's world-snapshot mark: the run started from a capture that stands
+// on the overworld, so its world keeps the snapshot start.
+void QvWorldSnapshotMarkSet(int on);
 void QvWorldDirtyFill();
 void QvWorldSpriteListInit(QvWram* w);
 void QvWorldSpriteTablesInit(QvWram* w);

@@ -21,6 +21,7 @@ namespace {
 uint8_t g_shown[kQvWorldSlots];
 uint16_t g_display[kQvWorldSlots];
 int g_captureEntry;
+int g_snapshotMark;
 
 int g_entries;  // the entries the mail trace has counted
 
@@ -43,10 +44,12 @@ uint8_t* QvWorldSlotShownFlags() { return g_shown; }
 uint16_t* QvWorldSlotDisplayWords() { return g_display; }
 
 void QvWorldCaptureEntrySet(int on) { g_captureEntry = on ? 1 : 0; }
+void QvWorldSnapshotMarkSet(int on) { g_snapshotMark = on ? 1 : 0; }
 int QvWorldCaptureEntry() { return g_captureEntry; }
 
 void QvWorldEntryTestReset() {
   g_captureEntry = 0;
+  g_snapshotMark = 0;
   g_entries = 0;
   for (QvEnvSwitch* sw : {&g_mailTrace, &g_songTrace, &g_snap, &g_seed, &g_dirty, &g_at}) QvEnvForget(sw);
   memset(g_shown, 0, sizeof g_shown);
@@ -56,7 +59,7 @@ void QvWorldEntryTestReset() {
 int QvWorldSeedBoot() {
   if (QvEnvOn(&g_snap)) return 0;
   if (QvEnvOn(&g_seed)) return 1;
-  return g_captureEntry ? 0 : 1;
+  return g_captureEntry || g_snapshotMark ? 0 : 1;
 }
 
 // A test of stale memory: the map's refill area filled before a world load.

@@ -243,6 +243,12 @@ TEST(WorldEnter, TheSwitchesChooseTheStart) {
     QvWorldCaptureEntrySet(1);
     EXPECT_EQ(QvWorldSeedBoot(), 1);
   }
+  {
+    EntryRig rig;
+    EXPECT_EQ(QvWorldSeedBoot(), 1);
+    QvWorldSnapshotMarkSet(1);  // a run started from an overworld capture
+    EXPECT_EQ(QvWorldSeedBoot(), 0);
+  }
 }
 
 TEST(WorldEnter, StoresTheFormatFiveEntryValues) {
