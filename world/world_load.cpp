@@ -13,7 +13,6 @@
 #include "data/rom_view.h"
 #include "data/world_load_cost.h"
 #include "field/wram.h"
-#include "field/window_shapes.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
 #include "world/world_load_parts.h"
@@ -43,9 +42,6 @@ void WramPut(QvWram* w, uint32_t addr, const uint8_t* src, int32_t n) {
   memcpy(QvWramBytes(w) + off, src, size_t(n));
   QvWramWritten(addr, n);
 }
-
-// The far-routine hook that the world's scripts call: the field's iris.
-void IrisFar(QvWram* w, int32_t variant, int32_t, void*) { QvFieldIrisBuild(w, uint8_t(variant)); }
 
 // The ROM the world reads: the program-wide image, unless it is the blank
 // image of a ROM-free run (then the blob's own tables stand).
@@ -238,7 +234,7 @@ int worldInit(const QvAssetContainer* c, QvWorld* world, int32_t n) {
   int32_t romLen = 0;
   const uint8_t* rom = RomImage(&romLen);
   if (rom) QvWorldSetRom(rom, romLen);
-  QvWorldSetFarHook(IrisFar);
+  QvWorldSetFarHook(QvWorldFarIris);
   int32_t romScript = 0;
   if (rom && n >= 0 && n < kQvWorldCount) {
     const int32_t at = 0x06FD00 + 2 * n;

@@ -135,6 +135,8 @@ TEST(WorldInit, CopiesTheFixedPartIntoTheWorkRam) {
   EXPECT_EQ(rig.world.exitUnderLeader, -1);
   EXPECT_EQ(rig.world.leaderFacing, 1);
   EXPECT_EQ(rig.world.lastWalkState, 1);
+  // The scripts' far routine is the field's iris builder.
+  EXPECT_EQ(QvWorldFarHook(), &QvWorldFarIris);
   // The palette as words, and each 5-bit channel v as (v << 3) | (v >> 2).
   for (int i = 0; i < 256; i++) {
     const uint16_t c = uint16_t(QvTestWorldPattern(b.seedPalette, uint32_t(2 * i)) |
