@@ -628,6 +628,7 @@ int QvRunMain(int argc, char** argv) {
 void QvRunMainTestReset() {
   QvRun* run = &g_run;
   QvFieldSceneFree(&run->scene);
+  QvWorldFree(&run->world);
   QvTextAssetsLoad(nullptr);  // the fonts point into the container
   QvAssetClose(&run->container);
   for (QvSheetPicture*& p : run->partyPicture) {
