@@ -191,6 +191,8 @@ inline constexpr int32_t kQvWorldBlobMinTail = 49175 - kQvWorldBlobExits;
 int worldInit(const QvAssetContainer* c, QvWorld* world, int32_t n);
 // Frees the video-memory image and zeroes the record.
 void QvWorldFree(QvWorld* world);
+// Test-only: forgets WORLD_DBG.
+void QvWorldLoadTestReset();
 
 // The packet at entry `packet` of a table of 3-byte ROM addresses (a console
 // address in bank C6), decompressed into dst: dst, or null when the entry

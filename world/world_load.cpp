@@ -57,6 +57,8 @@ const uint8_t* RomImage(int32_t* len) {
   return rom;
 }
 
+QvEnvSwitch g_dbg{"WORLD_DBG"};
+
 // The 64 KB scratch every packet goes through (main thread only).
 uint8_t g_scratch[0x10000];
 
@@ -202,6 +204,8 @@ void QvWorldPaletteTake(QvWorld* world) {
   QvWorldPaletteToRgb(world, 0, 256);
 }
 
+void QvWorldLoadTestReset() { QvEnvForget(&g_dbg); }
+
 void QvWorldFree(QvWorld* world) {
   if (!world) return;
   free(world->vram);
@@ -295,8 +299,7 @@ int worldInit(const QvAssetContainer* c, QvWorld* world, int32_t n) {
   world->lastWalkState = 1;
   world->loaded = 1;
 
-  static QvEnvSwitch dbg{"WORLD_DBG"};
-  if (QvEnvOn(&dbg)) {
+  if (QvEnvOn(&g_dbg)) {
     int ambient = 0;
     for (int s = 0; s < kQvWorldSlots; s++)
       if (QvLe16(world->objects + kQvWorldSlotSize * s) == 0x0F63) ambient++;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <vector>
 
+#include "base/hash.h"
 #include "base/le.h"
 #include "data/asset_container.h"
 #include "data/rom_image.h"
@@ -115,6 +118,20 @@ TEST(WorldEnter, TheTileSwitchReplacesTheEntryAndAnUnparsedOneIsIgnored) {
     EXPECT_EQ(rig.world.walk.x, 400);
     EXPECT_EQ(rig.world.walk.y, 400);
   }
+}
+
+TEST(WorldEnter, TheMailTraceCountsTheEntriesAndHashesTheSecondMap) {
+  setenv("QV_MAILTRACE", "1", 1);
+  EntryRig rig;
+  const uint32_t hash = QvFnv1a32(QvWramBytes(rig.w()) + 0x5800, 0x1800);
+  char want[128];
+  snprintf(want, sizeof want, "mailtrace   ENTRY#1 tilemap $5800..6FFF fnv=%08X\n", unsigned(hash));
+  testing::internal::CaptureStderr();
+  QvWorldEnter(&rig.world, 800, 600);
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("QV_MAILTRACE");
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1), want);
+  EXPECT_NE(err.find("mailtrace   ENTRY#1 "), std::string::npos);
 }
 
 TEST(WorldEnter, ResetsTheWorldsWorkRamAndLaysOutTheSpriteLists) {

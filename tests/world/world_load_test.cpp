@@ -222,6 +222,23 @@ TEST(WorldInit, AShortBlockIsSkippedAndTheNextReadInItsPlace) {
   for (uint32_t i = 0; i < 128; i++) ASSERT_EQ(rig.at(0x7FE100 + i), uint8_t(0xF0 ^ (256 + i))) << i;
 }
 
+TEST(WorldInit, TheDebugSwitchPrintsTheWorldsCounts) {
+  QvTestWorldBlob b;
+  b.id = 3;
+  b.slotClasses = {{2, 0x0F63}, {9, 0x0F63}, {10, 0x3404}};
+  QvTestContainer tc = OneBlob(QvTestWorldBlobBytes(b), 3);
+  QvTestContainerAdd(tc, kQvWorldSpriteKind, 1, QvTestWorldSpriteSet(1, {QvTestWorldSpriteMake(0, 1, 1, 1)}));
+  WorldRig rig(tc);
+  setenv("WORLD_DBG", "1", 1);
+  QvWorldLoadTestReset();
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(worldInit(&rig.c, &rig.world, 3), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  unsetenv("WORLD_DBG");
+  QvWorldLoadTestReset();
+  EXPECT_EQ(out, "worldInit: world 3 fmt 5, sprN=0 birdN=1 boatN=0 balloonN=0, ambient objs=2\n");
+}
+
 TEST(WorldInit, AttachesTheExtraOnlyWhole) {
   for (size_t size : {size_t(4096), size_t(4095)}) {
     QvTestWorldBlob b;
