@@ -39,7 +39,7 @@ int QvRunRebootRequest(QvRun* run, QvWram* w, int worldAllowed, int fromReset) {
   QvRunPendingLoad& p = run->pending;
   if (location >= kQvRebootWorldFirst && worldAllowed && !fromReset) {
     const QvAssetContainer* c = run->assets ? run->assets : &run->container;
-    const int32_t built = QvRunWorldInit(c, location - kQvRebootWorldFirst);
+    const int32_t built = QvRunWorldInit(run, c, location - kQvRebootWorldFirst);
     run->trans.worldBuilt = built;
     if (!built) return 0;
     p.kind = 2;

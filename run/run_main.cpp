@@ -47,6 +47,7 @@
 #include "run/run_flags.h"
 #include "run/run_options.h"
 #include "run/run_record.h"
+#include "run/world_exit_slots.h"
 #include "run/shutdown.h"
 #include "run/sound_startup.h"
 #include "run/start_capture.h"
@@ -569,6 +570,8 @@ int QvRunMain(int argc, char** argv) {
 
   // 24. Buffers and first state.
   BuffersMake(run);
+  QvRunWorldExitSlotsInstall(run);
+  QvWorldSnapshotMarkSet(run->worldCaptured);
   run->running = 0;
   run->frame = uint32_t(cl->frameBias);
   run->transition = 0;
@@ -628,6 +631,7 @@ int QvRunMain(int argc, char** argv) {
 void QvRunMainTestReset() {
   QvRun* run = &g_run;
   QvFieldSceneFree(&run->scene);
+  QvWorldFree(&run->world);
   QvTextAssetsLoad(nullptr);  // the fonts point into the container
   QvMenuAssetsSet(nullptr);   // so do the menus' pictures, and the font is freed below
   QvAssetClose(&run->container);

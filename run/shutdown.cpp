@@ -77,6 +77,7 @@ int QvRunShutdown(QvRun* run) {
   QvFieldSceneFree(&run->scene);
   run->field = nullptr;
   run->drawScene = nullptr;
+  QvWorldFree(&run->world);  // it points into the container
   Told("field scene");
   // The device is paused and closed (when one is open) before the host and
   // the sample buffer go.

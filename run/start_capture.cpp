@@ -34,19 +34,20 @@
 #include "field/door_list.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
+#include "run/world_capture_entry.h"
 #include "run/transition_hooks.h"
 
 static constexpr int32_t kRamBytes = 131072;
 static constexpr int64_t kHeaderBytes = 11;  // tag, ':', six digits, a separator
 
 static QvStartCaptureHooks g_hooks{};
-static uint8_t g_saidBootScan, g_saidWorld;
+static uint8_t g_saidBootScan;
 static int g_fresh, g_seeded, g_restored;
 static QvEnvSwitch g_swDumpMap{"QV_DUMPMAP"};
 
 void QvStartCaptureHooksSet(const QvStartCaptureHooks* hooks) {
   g_hooks = hooks ? *hooks : QvStartCaptureHooks{};
-  g_saidBootScan = g_saidWorld = 0;
+  g_saidBootScan = 0;
 }
 
 int QvRunFreshStart() { return g_fresh; }
@@ -384,7 +385,7 @@ void QvRunWorldCapture(QvRun* run) {
   if (g_hooks.worldEnter)
     entered = g_hooks.worldEnter(g_hooks.user, run, world, kept, &x, &y, &cx, &cy);
   else
-    QvRunNotPorted(&g_saidWorld, "the overworld capture's entry (the run stays in the location)");
+    entered = QvRunWorldCaptureEnter(run, world, kept, &x, &y, &cx, &cy);
   free(kept);
   // A world that did not build keeps the location: the run never stands
   // without both.

@@ -199,10 +199,10 @@ static void WorldLoad(QvRun* run) {
   run->field = nullptr;
   const QvAssetContainer* c = run->assets ? run->assets : &run->container;
   if (p.buildWorld) {
-    t.worldBuilt = QvRunWorldInit(c, p.world);
+    t.worldBuilt = QvRunWorldInit(run, c, p.world);
     p.buildWorld = 0;
   }
-  QvRunWorldEnter(p.worldX, p.worldY);
+  QvRunWorldEnter(run, p.worldX, p.worldY);
   QvWram* w = QvWramGet();
   QvWramWrite8(w, 0x7E001C, 0x80);
   QvWramWrite8(w, 0x7E001D, 0x00);
@@ -211,7 +211,7 @@ static void WorldLoad(QvRun* run) {
   QvRunWorldSetFarHook();
   if (p.ngIntro) {
     if (!QvRunWorldSeedBoot()) {
-      QvRunWorldObjectsRestore();
+      QvRunWorldObjectsRestore(run);
       QvRunWorldTilemapBuild();
     }
     uint8_t ring[8] = {};

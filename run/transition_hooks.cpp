@@ -10,6 +10,7 @@
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
+#include "world/world.h"
 
 namespace {
 
@@ -89,15 +90,14 @@ int32_t QvRunCostLineCycles(int32_t position) {
 
 static void WorldNotPorted() { NotPorted(kSaidWorld, "the overworld load (only the overworld flag is set)"); }
 
-int32_t QvRunWorldInit(const QvAssetContainer* c, int32_t world) {
+int32_t QvRunWorldInit(QvRun* run, const QvAssetContainer* c, int32_t world) {
   if (g_hooks.worldInit) return g_hooks.worldInit(g_hooks.user, c, world);
-  WorldNotPorted();
-  return 0;
+  return run ? worldInit(c, &run->world, world) : 0;
 }
 
-void QvRunWorldEnter(int32_t x, int32_t y) {
+void QvRunWorldEnter(QvRun* run, int32_t x, int32_t y) {
   if (g_hooks.worldEnter) g_hooks.worldEnter(g_hooks.user, x, y);
-  else WorldNotPorted();
+  else if (run && run->world.loaded) QvWorldEnter(&run->world, x, y);
 }
 
 void QvRunWorldSetRom(const uint8_t* rom, int32_t len) {
@@ -112,13 +112,12 @@ void QvRunWorldSetFarHook() {
 
 int32_t QvRunWorldSeedBoot() {
   if (g_hooks.worldSeedBoot) return g_hooks.worldSeedBoot(g_hooks.user);
-  WorldNotPorted();
-  return 0;
+  return QvWorldSeedBoot();
 }
 
-void QvRunWorldObjectsRestore() {
+void QvRunWorldObjectsRestore(QvRun* run) {
   if (g_hooks.worldObjectsRestore) g_hooks.worldObjectsRestore(g_hooks.user);
-  else WorldNotPorted();
+  else if (run) QvWorldObjectsRestore(&run->world);
 }
 
 void QvRunWorldTilemapBuild() {

@@ -32,7 +32,8 @@ struct QvRunTransitionHooks {
   int32_t (*costLineCycles)(void* user, int32_t position);
 
   // ---- Overworld (the world record is the overworld's own) ----
-  // worldInit: builds the record of world 0-7; 0 when its data is missing.
+  // worldInit: builds the record of world 0-7; 0 when its data is missing
+  // (null: the run's own record is built, and entered by an empty worldEnter).
   int32_t (*worldInit)(void* user, const QvAssetContainer* c, int32_t world);
   void (*worldEnter)(void* user, int32_t x, int32_t y);
   void (*worldSetRom)(void* user, const uint8_t* rom, int32_t len);
@@ -77,13 +78,14 @@ void QvRunCostLoadFrames(QvRun* run, QvFrameLoop* loop);
 int32_t QvRunCostLocLoad(const uint8_t* rom, int32_t len, QvWram* w, int32_t location, QvRunLocCostParts* parts);
 int32_t QvRunCostOpBase(int32_t opcode, int32_t flag, int32_t argument);
 int32_t QvRunCostLineCycles(int32_t position);
-// Every world step below says its note once; worldInit's fallback gives 0.
-int32_t QvRunWorldInit(const QvAssetContainer* c, int32_t world);
-void QvRunWorldEnter(int32_t x, int32_t y);
+// The world load, entry, start and object restore fall back on the run's
+// world record; every other world step says its note once.
+int32_t QvRunWorldInit(QvRun* run, const QvAssetContainer* c, int32_t world);
+void QvRunWorldEnter(QvRun* run, int32_t x, int32_t y);
 void QvRunWorldSetRom(const uint8_t* rom, int32_t len);
 void QvRunWorldSetFarHook();
 int32_t QvRunWorldSeedBoot();
-void QvRunWorldObjectsRestore();
+void QvRunWorldObjectsRestore(QvRun* run);
 void QvRunWorldTilemapBuild();
 int32_t QvRunWorldRingBytes(uint8_t out[8]);
 void QvRunWorldEntered(QvRun* run, int32_t intro);
