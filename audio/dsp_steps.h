@@ -221,8 +221,18 @@ inline int16_t QvDspInterpolate(const QvSnesDspVoice* vc) {
 
 // The envelope and its state in and out; the other envelope fields are read
 // from the voice and the unclamped value is stored there.
-inline void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& envState, uint32_t due) {
+inline __attribute__((always_inline)) void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& envState, uint32_t due) {
   int32_t g = envelope;
+  if (envState == 2 && !vc->gainInUse) {
+    // ADSR sustain, where a held note spends its time: the exponential step
+    // at the sustain rate. From an envelope of 0 or more it is never below
+    // 0, and it leaves the state as it is.
+    int32_t x = g - 1 - ((g - 1) >> 8);
+    vc->unclampedEnvelope = uint16_t(x);
+    if (x > 0x7FF) x = 0x7FF;
+    if (QvDspRateIn(due, vc->rates[2])) envelope = uint16_t(x);
+    return;
+  }
   int32_t e;
   int rate;
   if (envState == 3) {
