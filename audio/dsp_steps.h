@@ -656,6 +656,8 @@ inline bool QvDspRunOrdinary(const D* d) {
   return odd == 0;
 }
 
+inline void QvDspStoreWord(uint8_t* at, uint16_t word) { memcpy(at, &word, 2); }
+
 template <class D>
 inline void QvDspRunLoad(const D* d, QvDspRunVoices* w) {
   for (int v = 0; v < 8; v++) {
@@ -665,17 +667,22 @@ inline void QvDspRunLoad(const D* d, QvDspRunVoices* w) {
   }
 }
 
+// ENVX and OUTX sit side by side ($x8, $x9), so each voice's pair is one
+// little-endian word, made for all eight voices at once.
 template <class D>
 inline void QvDspRunStore(D* d, const QvDspRunVoices* w) {
-#pragma GCC unroll 8
-  for (int v = 0; v < 8; v++) {
-    QvSnesDspVoice* vc = &d->voices[v];
-    vc->pitchCounter = w->pitchCounter[v];
-    vc->envelope = uint16_t(w->envelope[v]);
-    vc->output = w->output[v];
-    d->registers[v * 16 + 8] = uint8_t(uint16_t(w->envelope[v]) >> 4);
-    d->registers[v * 16 + 9] = uint8_t(uint16_t(w->output[v]) >> 8);
-  }
+  const __m128i pc = _mm_load_si128(reinterpret_cast<const __m128i*>(w->pitchCounter));
+  const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
+  const __m128i out = _mm_load_si128(reinterpret_cast<const __m128i*>(w->output));
+  const __m128i regs = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(env, 4), _mm_set1_epi16(0xFF)),
+                                    _mm_and_si128(out, _mm_set1_epi16(int16_t(0xFF00))));
+  [&]<int... v>(std::integer_sequence<int, v...>) {
+    ((d->voices[v].pitchCounter = uint16_t(_mm_extract_epi16(pc, v)),
+      d->voices[v].envelope = uint16_t(_mm_extract_epi16(env, v)),
+      d->voices[v].output = int16_t(uint16_t(_mm_extract_epi16(out, v)))),
+     ...);
+    (QvDspStoreWord(d->registers + v * 16 + 8, uint16_t(_mm_extract_epi16(regs, v))), ...);
+  }(std::make_integer_sequence<int, 8>{});
 }
 
 // What every voice of an ordinary sample reads, as values (a byte stored
