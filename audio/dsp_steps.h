@@ -158,11 +158,9 @@ inline constexpr QvDspBrrFilter kQvDspBrrFilters[4] = {
     {0, 0, 0, 0, 0}, {1, -1, 4, 0, 0}, {2, -3, 5, -1, 1}, {2, -13, 6, -1, 3}};
 
 // The four samples of the byte pair at pair into the ring from ringOffset;
-// gives the next ring offset. Called for about one voice sample in four and
-// kept out of the voice's line, which measures faster than inlined: the
-// sample's code stays small.
-__attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header,
-                                                            const uint8_t* ram, uint16_t pair) {
+// gives the next ring offset.
+inline __attribute__((always_inline)) uint8_t QvDspDecodeBrrBody(int16_t* ring, uint8_t ringOffset, uint8_t header,
+                                                                 const uint8_t* ram, uint16_t pair) {
   const uint8_t* m = &kQvDspMod12.v[ringOffset];
   const int32_t old = ring[m[11]] >> 1;
   const int32_t older = ring[m[10]] >> 1;
@@ -185,6 +183,14 @@ __attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8
   }
   uint8_t next = uint8_t(ringOffset + 4);
   return next > 11 ? 0 : next;
+}
+
+// The same, called for about one voice sample in four and kept out of the
+// voice's line, which measures faster than inlined: the sample's code stays
+// small.
+__attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header,
+                                                            const uint8_t* ram, uint16_t pair) {
+  return QvDspDecodeBrrBody(ring, ringOffset, header, ram, pair);
 }
 
 inline __attribute__((always_inline)) int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset,
@@ -695,12 +701,12 @@ struct QvDspRunShared {
 
 // One ordinary sample's voice v: its four ring samples and taps into its
 // half of the pair's lanes (v even the low half), its new envelope into its
-// lane, its envelope and BRR progress in its record. The interpolation of a
-// noise voice is taken too and left out after; a voice whose envelope is 0
-// (its output 0 whatever the input) takes none.
+// lane, its envelope and header in its record (its BRR step comes after the
+// voices). The interpolation of a noise voice is taken too and left out
+// after; a voice whose envelope is 0 (its output 0 whatever the input) takes
+// none.
 template <int v, class D>
-inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunShared c, uint8_t& endx,
-                                                         const uint8_t* ram, const QvDspRunVoices* w,
+inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunShared c, const uint8_t* ram, const QvDspRunVoices* w,
                                                          __m128i* rings, __m128i* taps, __m128i& newEnvelopes) {
   QvSnesDspVoice* vc = &d->voices[v];
   const uint16_t pitchCounter = w->pitchCounter[v];
@@ -736,9 +742,25 @@ inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunSha
     QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
   }
   newEnvelopes = _mm_insert_epi16(newEnvelopes, newEnvelope, v);
-  if (pitchCounter >= 0x4000) {
+  vc->brrHeader = header;
+  vc->envState = envState;
+}
+
+// The BRR step of the voices whose counters reached the next four samples
+// (bit v for voice v), after every voice has taken its input: nothing a
+// voice reads in its sample depends on another voice's ring or block, and
+// the RAM is not written until the echo. One loop over them keeps a single
+// copy of the decoding in the sample's line, with no call.
+template <class D>
+inline __attribute__((always_inline)) void QvDspRunDecodes(D* d, uint32_t decodes, uint8_t& endx,
+                                                           const uint8_t* ram) {
+  while (decodes != 0) {
+    const int v = __builtin_ctz(decodes);
+    decodes &= decodes - 1;
+    QvSnesDspVoice* vc = &d->voices[v];
+    const uint8_t header = vc->brrHeader;
     const uint8_t blockOffset = vc->blockOffset;
-    vc->ringOffset = QvDspDecodeBrrInto(vc->decodeRing, vc->ringOffset, header, ram,
+    vc->ringOffset = QvDspDecodeBrrBody(vc->decodeRing, vc->ringOffset, header, ram,
                                         uint16_t(vc->blockAddress + blockOffset));
     if (blockOffset >= 7) {
       if (header & 1) {
@@ -752,8 +774,6 @@ inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunSha
       vc->blockOffset = uint8_t(blockOffset + 2);
     }
   }
-  vc->brrHeader = header;
-  vc->envState = envState;
 }
 
 // The interpolation of a pair of voices from their samples and taps, the
@@ -791,8 +811,12 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
   for (int j = 0; j < 4; j++) rings[j] = taps[j] = _mm_setzero_si128();
   __m128i newEnvelopes = _mm_setzero_si128();
   [&]<int... v>(std::integer_sequence<int, v...>) {
-    (QvDspRunVoice<v>(d, c, endx, ram, w, rings, taps, newEnvelopes), ...);
+    (QvDspRunVoice<v>(d, c, ram, w, rings, taps, newEnvelopes), ...);
   }(std::make_integer_sequence<int, 8>{});
+  // The counters at $4000 or past: a lane with bit 14 or 15 set.
+  const __m128i counters = _mm_load_si128(reinterpret_cast<const __m128i*>(w->pitchCounter));
+  const __m128i below = _mm_cmpeq_epi16(_mm_srli_epi16(counters, 14), _mm_setzero_si128());
+  QvDspRunDecodes(d, ~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(below, below))) & 0xFF, endx, ram);
   cs.endx = endx;
   const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
   _mm_store_si128(reinterpret_cast<__m128i*>(w->envelope), newEnvelopes);
