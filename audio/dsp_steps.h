@@ -913,50 +913,95 @@ inline void QvDspStepSampleLanes(D* d, uint8_t* ram, uint8_t mixMask) {
 }
 #endif
 
+// ---- Held lanes ----
+// The run form's state held between samples: the voices' changing words in
+// lanes and their settings, taken from the record by QvDspHeldLoad and put
+// back by QvDspHeldStore. While it is held, the record's pitch counters,
+// envelopes, outputs, ENVX, OUTX and ENDX are stale, and nothing may write a
+// register; a caller that lets something read or write the record between
+// samples stores it first and loads it again after.
+#if defined(QV_DSP_LANES)
+struct QvDspHeld {
+  QvDspRunVoices w;
+  QvDspSettingLanes l;
+  uint8_t endx;
+  bool ordinary;
+  bool loaded;
+};
+
+template <class D>
+inline void QvDspHeldLoad(const D* d, QvDspHeld* h, uint8_t mixMask) {
+  QvDspRunLoad(d, &h->w);
+  const QvSnesDspVoice* vs = d->voices;
+  h->l = QvDspSettings(vs, QvDspGatherWords<0>(vs), QvDspGatherWords<36>(vs), mixMask);
+  h->ordinary = QvDspRunOrdinary(d);
+  h->endx = d->registers[0x7C];
+  h->loaded = true;
+}
+
+template <class D>
+inline void QvDspHeldStore(D* d, QvDspHeld* h) {
+  QvDspRunStore(d, &h->w);
+  d->registers[0x7C] = h->endx;
+  h->loaded = false;
+}
+
+// One sample on the held state, with the mix mask it was loaded with.
+template <class D>
+inline __attribute__((always_inline)) void QvDspHeldSample(D* d, uint8_t* ram, QvDspHeld* h, uint8_t mixMask) {
+  if (__builtin_expect(h->ordinary, 1)) {
+    QvDspSampleShared c = {d->reset, uint8_t(d->even ? 0xFF : 0), d->noise, h->endx, QvDspRatesDue(d->counter)};
+    const QvDspSettingLanes& l = h->l;
+    const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &h->w, l.pitch, [&] { return l; });
+    h->endx = c.endx;
+    d->outputL = int16_t(m.left);
+    d->outputR = int16_t(m.right);
+    d->echoInputL = int16_t(m.echoLeft);
+    d->echoInputR = int16_t(m.echoRight);
+    QvDspFinishSample(d, ram);
+  } else {
+    QvDspHeldStore(d, h);
+    QvDspStepSample(d, ram, mixMask);
+    QvDspRunLoad(d, &h->w);
+    h->endx = d->registers[0x7C];
+    h->ordinary = QvDspRunOrdinary(d);
+    h->loaded = true;
+  }
+}
+#else
+struct QvDspHeld {
+  bool loaded;
+};
+
+template <class D>
+inline void QvDspHeldLoad(const D*, QvDspHeld* h, uint8_t) {
+  h->loaded = true;
+}
+
+template <class D>
+inline void QvDspHeldStore(D*, QvDspHeld* h) {
+  h->loaded = false;
+}
+
+template <class D>
+inline void QvDspHeldSample(D* d, uint8_t* ram, QvDspHeld*, uint8_t mixMask) {
+  QvDspStepSample(d, ram, mixMask);
+}
+#endif
+
 // n samples; sample i to out[2i], out[2i + 1] (left, right) when out is given.
 template <class D>
 inline void QvDspRenderRun(D* d, uint8_t* ram, uint8_t mixMask, int16_t* out, int n) {
-#if defined(QV_DSP_LANES)
-  QvDspRunVoices w;
-  QvDspRunLoad(d, &w);
-  const QvSnesDspVoice* vs = d->voices;
-  const QvDspSettingLanes l = QvDspSettings(vs, QvDspGatherWords<0>(vs), QvDspGatherWords<36>(vs), mixMask);
-  bool ordinary = QvDspRunOrdinary(d);
-  uint8_t endx = d->registers[0x7C];
+  QvDspHeld h;
+  QvDspHeldLoad(d, &h, mixMask);
   for (int i = 0; i < n; i++) {
-    if (__builtin_expect(ordinary, 1)) {
-      QvDspSampleShared c = {d->reset, uint8_t(d->even ? 0xFF : 0), d->noise, endx, QvDspRatesDue(d->counter)};
-      const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, l.pitch, [&] { return l; });
-      endx = c.endx;
-      d->outputL = int16_t(m.left);
-      d->outputR = int16_t(m.right);
-      d->echoInputL = int16_t(m.echoLeft);
-      d->echoInputR = int16_t(m.echoRight);
-      QvDspFinishSample(d, ram);
-    } else {
-      QvDspRunStore(d, &w);
-      d->registers[0x7C] = endx;
-      QvDspStepSample(d, ram, mixMask);
-      QvDspRunLoad(d, &w);
-      endx = d->registers[0x7C];
-      ordinary = QvDspRunOrdinary(d);
-    }
+    QvDspHeldSample(d, ram, &h, mixMask);
     if (out) {
       out[2 * i] = d->outputL;
       out[2 * i + 1] = d->outputR;
     }
   }
-  QvDspRunStore(d, &w);
-  d->registers[0x7C] = endx;
-#else
-  for (int i = 0; i < n; i++) {
-    QvDspStepSample(d, ram, mixMask);
-    if (out) {
-      out[2 * i] = d->outputL;
-      out[2 * i + 1] = d->outputR;
-    }
-  }
-#endif
+  QvDspHeldStore(d, &h);
 }
 
 // The reset values over a record the caller has cleared.

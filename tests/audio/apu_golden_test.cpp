@@ -336,6 +336,45 @@ TEST(ApuGolden, ARunNobodyWatchesStepsDividersPastTheirTargetsAsAWatchedOne) {
   }
 }
 
+// The processor reading voice 0's ENVX and OUTX and ENDX on every pass into
+// $1000-$12FF while the voices play, as a watched run reads them: between
+// its samples an unwatched run keeps the voices in lanes, so each read must
+// see them as of the sample before.
+const uint8_t kRegisterReader[] = {
+    0x8F, 0x08, 0xF2,  // MOV $F2,#$08
+    0xE4, 0xF3,        // MOV A,$F3
+    0xD6, 0x00, 0x10,  // MOV !$1000+Y,A
+    0x8F, 0x09, 0xF2,  // MOV $F2,#$09
+    0xE4, 0xF3,        // MOV A,$F3
+    0xD6, 0x00, 0x11,  // MOV !$1100+Y,A
+    0x8F, 0x7C, 0xF2,  // MOV $F2,#$7C
+    0xE4, 0xF3,        // MOV A,$F3
+    0xD6, 0x00, 0x12,  // MOV !$1200+Y,A
+    0xFC,              // INC Y
+    0x2F, 0xE5,        // BRA $0200
+};
+
+TEST(ApuGolden, ARunNobodyWatchesReadsTheVoicesRegistersAsAWatchedOne) {
+  QvSnesApuHooksTestReset();
+  Module fast, watched;
+  for (Module* m : {&fast, &watched}) memcpy(m->apu->ram + 0x0200, kRegisterReader, sizeof kRegisterReader);
+  for (int32_t cycles : {5, 700, 16000, 333, 40000}) {
+    QvSnesApuRun(fast.apu, cycles);
+    QvSnesApuHooksGet()->read = [](QvSnesApu*, uint16_t, uint8_t) {};
+    QvSnesApuRun(watched.apu, cycles);
+    QvSnesApuHooksTestReset();
+    ASSERT_EQ(StateHash(fast.apu), StateHash(watched.apu)) << "after a run of " << cycles;
+    ASSERT_EQ(RingHash(fast.apu->dsp), RingHash(watched.apu->dsp)) << "after a run of " << cycles;
+  }
+  int envelopes = 0, outputs = 0;
+  for (int i = 0; i < 256; i++) {
+    envelopes += fast.apu->ram[0x1000 + i] != 0;
+    outputs += fast.apu->ram[0x1100 + i] != 0;
+  }
+  EXPECT_GT(envelopes, 100);
+  EXPECT_GT(outputs, 100);
+}
+
 // The S-DSP alone over two full turns of the rate counter, with the envelope,
 // GAIN, noise rate, pitch and key bits changed every 300 samples, so every
 // rate fires at every counter phase; the copy must make the same samples.
