@@ -336,11 +336,14 @@ TEST(ApuGolden, ARunNobodyWatchesStepsDividersPastTheirTargetsAsAWatchedOne) {
   }
 }
 
-// The processor reading voice 0's ENVX and OUTX and ENDX on every pass into
-// $1000-$12FF while the voices play, as a watched run reads them: between
-// its samples an unwatched run keeps the voices in lanes, so each read must
-// see them as of the sample before.
-const uint8_t kRegisterReader[] = {
+// Between its samples an unwatched run keeps the voices in lanes, so what
+// the processor reads from the DSP's registers must be as of the sample
+// before, and what it writes must count from the next sample on, as in a
+// watched run. Two programs: one reads voice 0's ENVX and OUTX and ENDX into
+// $1000-$12FF on every pass; one writes voice 1's pitch, KON and KOF and
+// then waits, reading nothing, so samples fall between its writes and its
+// next access.
+const std::vector<uint8_t> kRegisterReader = {
     0x8F, 0x08, 0xF2,  // MOV $F2,#$08
     0xE4, 0xF3,        // MOV A,$F3
     0xD6, 0x00, 0x10,  // MOV !$1000+Y,A
@@ -353,23 +356,50 @@ const uint8_t kRegisterReader[] = {
     0xFC,              // INC Y
     0x2F, 0xE5,        // BRA $0200
 };
+const std::vector<uint8_t> kRegisterWriter = {
+    0x8F, 0x12, 0xF2,  // MOV $F2,#$12
+    0xAB, 0x30,        // INC $30
+    0xE4, 0x30,        // MOV A,$30
+    0xC4, 0xF3,        // MOV $F3,A
+    0x8F, 0x4C, 0xF2,  // MOV $F2,#$4C
+    0x28, 0x03,        // AND A,#$03
+    0xC4, 0xF3,        // MOV $F3,A
+    0x8F, 0x5C, 0xF2,  // MOV $F2,#$5C
+    0xE4, 0x30,        // MOV A,$30
+    0x28, 0x0C,        // AND A,#$0C
+    0xC4, 0xF3,        // MOV $F3,A
+    0xCD, 0x20,        // MOV X,#$20
+    0x1D,              // DEC X
+    0xD0, 0xFD,        // BNE $021B
+    0x2F, 0xE0,        // BRA $0200
+};
 
-TEST(ApuGolden, ARunNobodyWatchesReadsTheVoicesRegistersAsAWatchedOne) {
-  QvSnesApuHooksTestReset();
-  Module fast, watched;
-  for (Module* m : {&fast, &watched}) memcpy(m->apu->ram + 0x0200, kRegisterReader, sizeof kRegisterReader);
-  for (int32_t cycles : {5, 700, 16000, 333, 40000}) {
-    QvSnesApuRun(fast.apu, cycles);
-    QvSnesApuHooksGet()->read = [](QvSnesApu*, uint16_t, uint8_t) {};
-    QvSnesApuRun(watched.apu, cycles);
+TEST(ApuGolden, ARunNobodyWatchesMeetsTheDspsRegistersAsAWatchedOne) {
+  for (const std::vector<uint8_t>* program : {&kRegisterReader, &kRegisterWriter}) {
     QvSnesApuHooksTestReset();
-    ASSERT_EQ(StateHash(fast.apu), StateHash(watched.apu)) << "after a run of " << cycles;
-    ASSERT_EQ(RingHash(fast.apu->dsp), RingHash(watched.apu->dsp)) << "after a run of " << cycles;
+    Module fast, watched;
+    for (Module* m : {&fast, &watched}) memcpy(m->apu->ram + 0x0200, program->data(), program->size());
+    for (int32_t cycles : {5, 700, 16000, 333, 40000}) {
+      QvSnesApuRun(fast.apu, cycles);
+      QvSnesApuHooksGet()->read = [](QvSnesApu*, uint16_t, uint8_t) {};
+      QvSnesApuRun(watched.apu, cycles);
+      QvSnesApuHooksTestReset();
+      ASSERT_EQ(StateHash(fast.apu), StateHash(watched.apu)) << "after a run of " << cycles;
+      ASSERT_EQ(RingHash(fast.apu->dsp), RingHash(watched.apu->dsp)) << "after a run of " << cycles;
+    }
   }
+}
+
+// The reader above reads what the voices make, not a silent chip.
+TEST(ApuGolden, TheRegisterReaderReadsSoundingVoices) {
+  QvSnesApuHooksTestReset();
+  Module m;
+  memcpy(m.apu->ram + 0x0200, kRegisterReader.data(), kRegisterReader.size());
+  QvSnesApuRun(m.apu, 60000);
   int envelopes = 0, outputs = 0;
   for (int i = 0; i < 256; i++) {
-    envelopes += fast.apu->ram[0x1000 + i] != 0;
-    outputs += fast.apu->ram[0x1100 + i] != 0;
+    envelopes += m.apu->ram[0x1000 + i] != 0;
+    outputs += m.apu->ram[0x1100 + i] != 0;
   }
   EXPECT_GT(envelopes, 100);
   EXPECT_GT(outputs, 100);
