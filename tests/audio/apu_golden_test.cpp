@@ -356,29 +356,36 @@ const std::vector<uint8_t> kRegisterReader = {
     0xFC,              // INC Y
     0x2F, 0xE5,        // BRA $0200
 };
+// MOV dp,dp writes $F3 without reading it first (a store reads its address
+// before it writes), so the writer's writes are the run's only DSP accesses.
 const std::vector<uint8_t> kRegisterWriter = {
     0x8F, 0x12, 0xF2,  // MOV $F2,#$12
     0xAB, 0x30,        // INC $30
-    0xE4, 0x30,        // MOV A,$30
-    0xC4, 0xF3,        // MOV $F3,A
-    0x8F, 0x4C, 0xF2,  // MOV $F2,#$4C
-    0x28, 0x03,        // AND A,#$03
-    0xC4, 0xF3,        // MOV $F3,A
+    0xFA, 0x30, 0xF3,  // MOV $F3,$30: voice 1's pitch
     0x8F, 0x5C, 0xF2,  // MOV $F2,#$5C
     0xE4, 0x30,        // MOV A,$30
     0x28, 0x0C,        // AND A,#$0C
-    0xC4, 0xF3,        // MOV $F3,A
+    0xC4, 0x31,        // MOV $31,A
+    0xFA, 0x31, 0xF3,  // MOV $F3,$31: KOF
+    0xE4, 0x30,        // MOV A,$30
+    0x28, 0x3F,        // AND A,#$3F
+    0xD0, 0x06,        // BNE $0220
+    0x8F, 0x4C, 0xF2,  // MOV $F2,#$4C
+    0xFA, 0x32, 0xF3,  // MOV $F3,$32: KON of voice 6 every 64th pass
     0xCD, 0x20,        // MOV X,#$20
     0x1D,              // DEC X
-    0xD0, 0xFD,        // BNE $021B
-    0x2F, 0xE0,        // BRA $0200
+    0xD0, 0xFD,        // BNE $0222
+    0x2F, 0xD9,        // BRA $0200
 };
 
 TEST(ApuGolden, ARunNobodyWatchesMeetsTheDspsRegistersAsAWatchedOne) {
   for (const std::vector<uint8_t>* program : {&kRegisterReader, &kRegisterWriter}) {
     QvSnesApuHooksTestReset();
     Module fast, watched;
-    for (Module* m : {&fast, &watched}) memcpy(m->apu->ram + 0x0200, program->data(), program->size());
+    for (Module* m : {&fast, &watched}) {
+      memcpy(m->apu->ram + 0x0200, program->data(), program->size());
+      m->apu->ram[0x32] = 0x40;
+    }
     for (int32_t cycles : {5, 700, 16000, 333, 40000}) {
       QvSnesApuRun(fast.apu, cycles);
       QvSnesApuHooksGet()->read = [](QvSnesApu*, uint16_t, uint8_t) {};
