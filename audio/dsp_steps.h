@@ -662,7 +662,16 @@ inline bool QvDspRunOrdinary(const D* d) {
   return odd == 0;
 }
 
-inline void QvDspStoreWord(uint8_t* at, uint16_t word) { memcpy(at, &word, 2); }
+template <int v, class D>
+inline __attribute__((always_inline)) void QvDspStoreVoice(D* d, __m128i pc, __m128i env, __m128i out,
+                                                           __m128i regs) {
+  QvSnesDspVoice* vc = &d->voices[v];
+  vc->pitchCounter = uint16_t(_mm_extract_epi16(pc, v));
+  vc->envelope = uint16_t(_mm_extract_epi16(env, v));
+  vc->output = int16_t(uint16_t(_mm_extract_epi16(out, v)));
+  const uint16_t word = uint16_t(_mm_extract_epi16(regs, v));
+  memcpy(d->registers + v * 16 + 8, &word, 2);
+}
 
 template <class D>
 inline void QvDspRunLoad(const D* d, QvDspRunVoices* w) {
@@ -676,19 +685,20 @@ inline void QvDspRunLoad(const D* d, QvDspRunVoices* w) {
 // ENVX and OUTX sit side by side ($x8, $x9), so each voice's pair is one
 // little-endian word, made for all eight voices at once.
 template <class D>
-inline void QvDspRunStore(D* d, const QvDspRunVoices* w) {
+inline __attribute__((always_inline)) void QvDspRunStore(D* d, const QvDspRunVoices* w) {
   const __m128i pc = _mm_load_si128(reinterpret_cast<const __m128i*>(w->pitchCounter));
   const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
   const __m128i out = _mm_load_si128(reinterpret_cast<const __m128i*>(w->output));
   const __m128i regs = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(env, 4), _mm_set1_epi16(0xFF)),
                                     _mm_and_si128(out, _mm_set1_epi16(int16_t(0xFF00))));
-  [&]<int... v>(std::integer_sequence<int, v...>) {
-    ((d->voices[v].pitchCounter = uint16_t(_mm_extract_epi16(pc, v)),
-      d->voices[v].envelope = uint16_t(_mm_extract_epi16(env, v)),
-      d->voices[v].output = int16_t(uint16_t(_mm_extract_epi16(out, v)))),
-     ...);
-    (QvDspStoreWord(d->registers + v * 16 + 8, uint16_t(_mm_extract_epi16(regs, v))), ...);
-  }(std::make_integer_sequence<int, 8>{});
+  QvDspStoreVoice<0>(d, pc, env, out, regs);
+  QvDspStoreVoice<1>(d, pc, env, out, regs);
+  QvDspStoreVoice<2>(d, pc, env, out, regs);
+  QvDspStoreVoice<3>(d, pc, env, out, regs);
+  QvDspStoreVoice<4>(d, pc, env, out, regs);
+  QvDspStoreVoice<5>(d, pc, env, out, regs);
+  QvDspStoreVoice<6>(d, pc, env, out, regs);
+  QvDspStoreVoice<7>(d, pc, env, out, regs);
 }
 
 // What every voice of an ordinary sample reads, as values (a byte stored
