@@ -158,11 +158,9 @@ inline constexpr QvDspBrrFilter kQvDspBrrFilters[4] = {
     {0, 0, 0, 0, 0}, {1, -1, 4, 0, 0}, {2, -3, 5, -1, 1}, {2, -13, 6, -1, 3}};
 
 // The four samples of the byte pair at pair into the ring from ringOffset;
-// gives the next ring offset. Called for about one voice sample in four and
-// kept out of the voice's line, which measures faster than inlined: the
-// sample's code stays small.
-__attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header,
-                                                            const uint8_t* ram, uint16_t pair) {
+// gives the next ring offset.
+inline __attribute__((always_inline)) uint8_t QvDspDecodeBrrBody(int16_t* ring, uint8_t ringOffset, uint8_t header,
+                                                                 const uint8_t* ram, uint16_t pair) {
   const uint8_t* m = &kQvDspMod12.v[ringOffset];
   const int32_t old = ring[m[11]] >> 1;
   const int32_t older = ring[m[10]] >> 1;
@@ -185,6 +183,14 @@ __attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8
   }
   uint8_t next = uint8_t(ringOffset + 4);
   return next > 11 ? 0 : next;
+}
+
+// The same, called for about one voice sample in four and kept out of the
+// voice's line, which measures faster than inlined: the sample's code stays
+// small.
+__attribute__((noinline)) inline uint8_t QvDspDecodeBrrInto(int16_t* ring, uint8_t ringOffset, uint8_t header,
+                                                            const uint8_t* ram, uint16_t pair) {
+  return QvDspDecodeBrrBody(ring, ringOffset, header, ram, pair);
 }
 
 inline __attribute__((always_inline)) int16_t QvDspInterpolateAt(const int16_t* r, uint8_t ringOffset,
@@ -221,8 +227,18 @@ inline int16_t QvDspInterpolate(const QvSnesDspVoice* vc) {
 
 // The envelope and its state in and out; the other envelope fields are read
 // from the voice and the unclamped value is stored there.
-inline void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& envState, uint32_t due) {
+inline __attribute__((always_inline)) void QvDspEnvelopeStep(QvSnesDspVoice* vc, uint16_t& envelope, uint8_t& envState, uint32_t due) {
   int32_t g = envelope;
+  if (envState == 2 && !vc->gainInUse) {
+    // ADSR sustain, where a held note spends its time: the exponential step
+    // at the sustain rate. From an envelope of 0 or more it is never below
+    // 0, and it leaves the state as it is.
+    int32_t x = g - 1 - ((g - 1) >> 8);
+    vc->unclampedEnvelope = uint16_t(x);
+    if (x > 0x7FF) x = 0x7FF;
+    if (QvDspRateIn(due, vc->rates[2])) envelope = uint16_t(x);
+    return;
+  }
   int32_t e;
   int rate;
   if (envState == 3) {
@@ -646,6 +662,17 @@ inline bool QvDspRunOrdinary(const D* d) {
   return odd == 0;
 }
 
+template <int v, class D>
+inline __attribute__((always_inline)) void QvDspStoreVoice(D* d, __m128i pc, __m128i env, __m128i out,
+                                                           __m128i regs) {
+  QvSnesDspVoice* vc = &d->voices[v];
+  vc->pitchCounter = uint16_t(_mm_extract_epi16(pc, v));
+  vc->envelope = uint16_t(_mm_extract_epi16(env, v));
+  vc->output = int16_t(uint16_t(_mm_extract_epi16(out, v)));
+  const uint16_t word = uint16_t(_mm_extract_epi16(regs, v));
+  memcpy(d->registers + v * 16 + 8, &word, 2);
+}
+
 template <class D>
 inline void QvDspRunLoad(const D* d, QvDspRunVoices* w) {
   for (int v = 0; v < 8; v++) {
@@ -655,17 +682,23 @@ inline void QvDspRunLoad(const D* d, QvDspRunVoices* w) {
   }
 }
 
+// ENVX and OUTX sit side by side ($x8, $x9), so each voice's pair is one
+// little-endian word, made for all eight voices at once.
 template <class D>
-inline void QvDspRunStore(D* d, const QvDspRunVoices* w) {
-#pragma GCC unroll 8
-  for (int v = 0; v < 8; v++) {
-    QvSnesDspVoice* vc = &d->voices[v];
-    vc->pitchCounter = w->pitchCounter[v];
-    vc->envelope = uint16_t(w->envelope[v]);
-    vc->output = w->output[v];
-    d->registers[v * 16 + 8] = uint8_t(uint16_t(w->envelope[v]) >> 4);
-    d->registers[v * 16 + 9] = uint8_t(uint16_t(w->output[v]) >> 8);
-  }
+inline __attribute__((always_inline)) void QvDspRunStore(D* d, const QvDspRunVoices* w) {
+  const __m128i pc = _mm_load_si128(reinterpret_cast<const __m128i*>(w->pitchCounter));
+  const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
+  const __m128i out = _mm_load_si128(reinterpret_cast<const __m128i*>(w->output));
+  const __m128i regs = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(env, 4), _mm_set1_epi16(0xFF)),
+                                    _mm_and_si128(out, _mm_set1_epi16(int16_t(0xFF00))));
+  QvDspStoreVoice<0>(d, pc, env, out, regs);
+  QvDspStoreVoice<1>(d, pc, env, out, regs);
+  QvDspStoreVoice<2>(d, pc, env, out, regs);
+  QvDspStoreVoice<3>(d, pc, env, out, regs);
+  QvDspStoreVoice<4>(d, pc, env, out, regs);
+  QvDspStoreVoice<5>(d, pc, env, out, regs);
+  QvDspStoreVoice<6>(d, pc, env, out, regs);
+  QvDspStoreVoice<7>(d, pc, env, out, regs);
 }
 
 // What every voice of an ordinary sample reads, as values (a byte stored
@@ -678,12 +711,12 @@ struct QvDspRunShared {
 
 // One ordinary sample's voice v: its four ring samples and taps into its
 // half of the pair's lanes (v even the low half), its new envelope into its
-// lane, its envelope and BRR progress in its record. The interpolation of a
-// noise voice is taken too and left out after; a voice whose envelope is 0
-// (its output 0 whatever the input) takes none.
+// lane, its envelope and header in its record (its BRR step comes after the
+// voices). The interpolation of a noise voice is taken too and left out
+// after; a voice whose envelope is 0 (its output 0 whatever the input) takes
+// none.
 template <int v, class D>
-inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunShared c, uint8_t& endx,
-                                                         const uint8_t* ram, const QvDspRunVoices* w,
+inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunShared c, const uint8_t* ram, const QvDspRunVoices* w,
                                                          __m128i* rings, __m128i* taps, __m128i& newEnvelopes) {
   QvSnesDspVoice* vc = &d->voices[v];
   const uint16_t pitchCounter = w->pitchCounter[v];
@@ -719,9 +752,25 @@ inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunSha
     QvDspEnvelopeStep(vc, newEnvelope, envState, c.due);
   }
   newEnvelopes = _mm_insert_epi16(newEnvelopes, newEnvelope, v);
-  if (pitchCounter >= 0x4000) {
+  vc->brrHeader = header;
+  vc->envState = envState;
+}
+
+// The BRR step of the voices whose counters reached the next four samples
+// (bit v for voice v), after every voice has taken its input: nothing a
+// voice reads in its sample depends on another voice's ring or block, and
+// the RAM is not written until the echo. One loop over them keeps a single
+// copy of the decoding in the sample's line, with no call.
+template <class D>
+inline __attribute__((always_inline)) void QvDspRunDecodes(D* d, uint32_t decodes, uint8_t& endx,
+                                                           const uint8_t* ram) {
+  while (decodes != 0) {
+    const int v = __builtin_ctz(decodes);
+    decodes &= decodes - 1;
+    QvSnesDspVoice* vc = &d->voices[v];
+    const uint8_t header = vc->brrHeader;
     const uint8_t blockOffset = vc->blockOffset;
-    vc->ringOffset = QvDspDecodeBrrInto(vc->decodeRing, vc->ringOffset, header, ram,
+    vc->ringOffset = QvDspDecodeBrrBody(vc->decodeRing, vc->ringOffset, header, ram,
                                         uint16_t(vc->blockAddress + blockOffset));
     if (blockOffset >= 7) {
       if (header & 1) {
@@ -735,8 +784,6 @@ inline __attribute__((always_inline)) void QvDspRunVoice(D* d, const QvDspRunSha
       vc->blockOffset = uint8_t(blockOffset + 2);
     }
   }
-  vc->brrHeader = header;
-  vc->envState = envState;
 }
 
 // The interpolation of a pair of voices from their samples and taps, the
@@ -774,8 +821,12 @@ inline __attribute__((always_inline)) QvDspMix QvDspRunVoicesSample(D* d, QvDspS
   for (int j = 0; j < 4; j++) rings[j] = taps[j] = _mm_setzero_si128();
   __m128i newEnvelopes = _mm_setzero_si128();
   [&]<int... v>(std::integer_sequence<int, v...>) {
-    (QvDspRunVoice<v>(d, c, endx, ram, w, rings, taps, newEnvelopes), ...);
+    (QvDspRunVoice<v>(d, c, ram, w, rings, taps, newEnvelopes), ...);
   }(std::make_integer_sequence<int, 8>{});
+  // The counters at $4000 or past: a lane with bit 14 or 15 set.
+  const __m128i counters = _mm_load_si128(reinterpret_cast<const __m128i*>(w->pitchCounter));
+  const __m128i below = _mm_cmpeq_epi16(_mm_srli_epi16(counters, 14), _mm_setzero_si128());
+  QvDspRunDecodes(d, ~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(below, below))) & 0xFF, endx, ram);
   cs.endx = endx;
   const __m128i env = _mm_load_si128(reinterpret_cast<const __m128i*>(w->envelope));
   _mm_store_si128(reinterpret_cast<__m128i*>(w->envelope), newEnvelopes);
@@ -872,50 +923,95 @@ inline void QvDspStepSampleLanes(D* d, uint8_t* ram, uint8_t mixMask) {
 }
 #endif
 
+// ---- Held lanes ----
+// The run form's state held between samples: the voices' changing words in
+// lanes and their settings, taken from the record by QvDspHeldLoad and put
+// back by QvDspHeldStore. While it is held, the record's pitch counters,
+// envelopes, outputs, ENVX, OUTX and ENDX are stale, and nothing may write a
+// register; a caller that lets something read or write the record between
+// samples stores it first and loads it again after.
+#if defined(QV_DSP_LANES)
+struct QvDspHeld {
+  QvDspRunVoices w;
+  QvDspSettingLanes l;
+  uint8_t endx;
+  bool ordinary;
+  bool loaded;
+};
+
+template <class D>
+inline void QvDspHeldLoad(const D* d, QvDspHeld* h, uint8_t mixMask) {
+  QvDspRunLoad(d, &h->w);
+  const QvSnesDspVoice* vs = d->voices;
+  h->l = QvDspSettings(vs, QvDspGatherWords<0>(vs), QvDspGatherWords<36>(vs), mixMask);
+  h->ordinary = QvDspRunOrdinary(d);
+  h->endx = d->registers[0x7C];
+  h->loaded = true;
+}
+
+template <class D>
+inline void QvDspHeldStore(D* d, QvDspHeld* h) {
+  QvDspRunStore(d, &h->w);
+  d->registers[0x7C] = h->endx;
+  h->loaded = false;
+}
+
+// One sample on the held state, with the mix mask it was loaded with.
+template <class D>
+inline __attribute__((always_inline)) void QvDspHeldSample(D* d, uint8_t* ram, QvDspHeld* h, uint8_t mixMask) {
+  if (__builtin_expect(h->ordinary, 1)) {
+    QvDspSampleShared c = {d->reset, uint8_t(d->even ? 0xFF : 0), d->noise, h->endx, QvDspRatesDue(d->counter)};
+    const QvDspSettingLanes& l = h->l;
+    const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &h->w, l.pitch, [&] { return l; });
+    h->endx = c.endx;
+    d->outputL = int16_t(m.left);
+    d->outputR = int16_t(m.right);
+    d->echoInputL = int16_t(m.echoLeft);
+    d->echoInputR = int16_t(m.echoRight);
+    QvDspFinishSample(d, ram);
+  } else {
+    QvDspHeldStore(d, h);
+    QvDspStepSample(d, ram, mixMask);
+    QvDspRunLoad(d, &h->w);
+    h->endx = d->registers[0x7C];
+    h->ordinary = QvDspRunOrdinary(d);
+    h->loaded = true;
+  }
+}
+#else
+struct QvDspHeld {
+  bool loaded;
+};
+
+template <class D>
+inline void QvDspHeldLoad(const D*, QvDspHeld* h, uint8_t) {
+  h->loaded = true;
+}
+
+template <class D>
+inline void QvDspHeldStore(D*, QvDspHeld* h) {
+  h->loaded = false;
+}
+
+template <class D>
+inline void QvDspHeldSample(D* d, uint8_t* ram, QvDspHeld*, uint8_t mixMask) {
+  QvDspStepSample(d, ram, mixMask);
+}
+#endif
+
 // n samples; sample i to out[2i], out[2i + 1] (left, right) when out is given.
 template <class D>
 inline void QvDspRenderRun(D* d, uint8_t* ram, uint8_t mixMask, int16_t* out, int n) {
-#if defined(QV_DSP_LANES)
-  QvDspRunVoices w;
-  QvDspRunLoad(d, &w);
-  const QvSnesDspVoice* vs = d->voices;
-  const QvDspSettingLanes l = QvDspSettings(vs, QvDspGatherWords<0>(vs), QvDspGatherWords<36>(vs), mixMask);
-  bool ordinary = QvDspRunOrdinary(d);
-  uint8_t endx = d->registers[0x7C];
+  QvDspHeld h;
+  QvDspHeldLoad(d, &h, mixMask);
   for (int i = 0; i < n; i++) {
-    if (__builtin_expect(ordinary, 1)) {
-      QvDspSampleShared c = {d->reset, uint8_t(d->even ? 0xFF : 0), d->noise, endx, QvDspRatesDue(d->counter)};
-      const QvDspMix m = QvDspRunVoicesSample(d, c, ram, &w, l.pitch, [&] { return l; });
-      endx = c.endx;
-      d->outputL = int16_t(m.left);
-      d->outputR = int16_t(m.right);
-      d->echoInputL = int16_t(m.echoLeft);
-      d->echoInputR = int16_t(m.echoRight);
-      QvDspFinishSample(d, ram);
-    } else {
-      QvDspRunStore(d, &w);
-      d->registers[0x7C] = endx;
-      QvDspStepSample(d, ram, mixMask);
-      QvDspRunLoad(d, &w);
-      endx = d->registers[0x7C];
-      ordinary = QvDspRunOrdinary(d);
-    }
+    QvDspHeldSample(d, ram, &h, mixMask);
     if (out) {
       out[2 * i] = d->outputL;
       out[2 * i + 1] = d->outputR;
     }
   }
-  QvDspRunStore(d, &w);
-  d->registers[0x7C] = endx;
-#else
-  for (int i = 0; i < n; i++) {
-    QvDspStepSample(d, ram, mixMask);
-    if (out) {
-      out[2 * i] = d->outputL;
-      out[2 * i + 1] = d->outputR;
-    }
-  }
-#endif
+  QvDspHeldStore(d, &h);
 }
 
 // The reset values over a record the caller has cleared.

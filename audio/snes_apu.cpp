@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/dsp_steps.h"
 #include "audio/snes_spc_exec.h"
 #include "audio/state_buf.h"
 #include "oracle/snes.h"
@@ -104,8 +105,10 @@ static inline uint8_t ModuleRead(QvSnesApu* apu, uint16_t address) {
 // where they can be seen (a read of $FD-$FF, a write of $F1 or $FA-$FC, the
 // run's end): a countdown runs the same whether or not its timer does, down
 // to 0 and then once every period, so the steps a running timer took since
-// then follow from the cycle counts. Nothing but a hook looks at the module
-// during a run, and nothing but a hook can install one.
+// then follow from the cycle counts. The DSP's voices likewise stay in lanes
+// from sample to sample and go back to its record only when the processor
+// reaches its registers ($F3) and at the run's end. Nothing but a hook looks
+// at the module during a run, and nothing but a hook can install one.
 
 static uint32_t Period(int timer) { return timer == 2 ? 16 : 128; }
 
@@ -132,10 +135,12 @@ static void StepTimerTimes(QvSnesApuTimer& t, uint32_t n) {
   t.divider = uint8_t(n % period);
 }
 
-// The cycle at whose start the timers' fields are exact.
+// The cycle at whose start the timers' fields are exact, and the DSP's
+// voices held between the run's samples.
 struct TimerSync {
   QvSnesApu* apu;
   uint32_t synced;
+  QvDspHeld* held;
 };
 
 // The timers as of the start of the cycle now: a running timer steps at
@@ -153,18 +158,21 @@ static void CatchUpTimers(TimerSync* sync, uint32_t now) {
 
 // A register or the boot ROM; after is the cycle after the read's own, whose
 // timer step the read sees.
+// $F3 reaches the DSP's registers: its held voices go back first.
 __attribute__((noinline)) static uint8_t RunIoRead(TimerSync* sync, uint16_t address, uint32_t after) {
   if (address >= 0xFD && address <= 0xFF) CatchUpTimers(sync, after);
+  if (address == 0xF3) QvSnesDspRelease(sync->apu->dsp, sync->held);
   return QvSnesApuRead(sync->apu, address);
 }
 
 // Timers start, stop and take their targets only after the write's own cycle.
 __attribute__((noinline)) static void RunIoWrite(TimerSync* sync, uint16_t address, uint8_t value, uint32_t after) {
   if (address == 0xF1 || (address >= 0xFA && address <= 0xFC)) CatchUpTimers(sync, after);
+  if (address == 0xF3) QvSnesDspRelease(sync->apu->dsp, sync->held);
   QvSnesApuWrite(sync->apu, address, value);
 }
 
-__attribute__((noinline)) static void RunSample(QvSnesApu* apu) { QvSnesDspStepUnhooked(apu->dsp); }
+__attribute__((noinline)) static void RunSample(TimerSync* sync) { QvSnesDspStepHeld(sync->apu->dsp, sync->held); }
 
 // The module as the processor's bus during an unwatched run. Only the run's
 // own frame holds it, so its counts stay in registers.
@@ -178,7 +186,7 @@ struct ModuleBus {
   QV_SPC_INLINE void Cycle() {
     const uint32_t now = c++;
     if (__builtin_expect(now == sample, 0)) {
-      RunSample(apu);
+      RunSample(sync);
       sample += 32;
     }
   }
@@ -212,7 +220,9 @@ static bool AnyHook() {
 }
 
 static int32_t UnwatchedRun(QvSnesApu* apu, int32_t cycles) {
-  TimerSync sync{apu, apu->cycles};
+  QvDspHeld held;
+  held.loaded = false;
+  TimerSync sync{apu, apu->cycles, &held};
   ModuleBus bus{apu, apu->ram, &sync, apu->cycles, (apu->cycles + 31) & ~31u};
   // The processor's registers in the run's own frame: nothing else reads
   // them during the run.
@@ -225,6 +235,7 @@ static int32_t UnwatchedRun(QvSnesApu* apu, int32_t cycles) {
   do {
     core.Step();
   } while (int32_t(bus.c - end) < 0);
+  QvSnesDspRelease(apu->dsp, &held);
   *apu->processor = regs;
   apu->cycles = bus.c;
   CatchUpTimers(&sync, bus.c);

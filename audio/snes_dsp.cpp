@@ -99,6 +99,24 @@ void QvSnesDspStepUnhooked(QvSnesDsp* dsp) {
   ExtrasSample(dsp, dsp->apu->ram, nullptr);
 }
 
+void QvSnesDspStepHeld(QvSnesDsp* dsp, QvDspHeld* held) {
+  if (__builtin_expect(g_plainSamples, 1)) {
+    if (!held->loaded) QvDspHeldLoad(dsp, held, 0xFF);
+    g_sampleCount++;
+    QvDspHeldSample(dsp, dsp->apu->ram, held, 0xFF);
+    dsp->ring[dsp->ringPosition & 0x3FF][0] = dsp->outputL;
+    dsp->ring[dsp->ringPosition & 0x3FF][1] = dsp->outputR;
+    dsp->ringPosition++;
+    return;
+  }
+  QvSnesDspRelease(dsp, held);
+  ExtrasSample(dsp, dsp->apu->ram, nullptr);
+}
+
+void QvSnesDspRelease(QvSnesDsp* dsp, QvDspHeld* held) {
+  if (held->loaded) QvDspHeldStore(dsp, held);
+}
+
 void QvSnesDspStep(QvSnesDsp* dsp) {
   static uint8_t noRam[65536];  // a DSP without a module reads zeros
   void (*hook)(QvSnesDsp*, int16_t, int16_t) = QvSnesApuHooksGet()->sample;

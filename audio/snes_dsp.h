@@ -83,6 +83,13 @@ void QvSnesDspStep(QvSnesDsp* dsp);
 // The same for a DSP in a module while no sample hook is installed (the
 // module's unwatched run, where none can be).
 void QvSnesDspStepUnhooked(QvSnesDsp* dsp);
+// A sample for a module's unwatched run, on the voices' state held between
+// its samples (audio/dsp_steps.h), taken from the record at the first; the
+// run puts it back with QvSnesDspRelease before the processor reaches the
+// DSP's registers, and at its end.
+struct QvDspHeld;
+void QvSnesDspStepHeld(QvSnesDsp* dsp, QvDspHeld* held);
+void QvSnesDspRelease(QvSnesDsp* dsp, QvDspHeld* held);
 uint8_t QvSnesDspRead(QvSnesDsp* dsp, uint8_t reg);
 void QvSnesDspWrite(QvSnesDsp* dsp, uint8_t reg, uint8_t value);
 // 681 bytes; the sample ring and its position are not saved.

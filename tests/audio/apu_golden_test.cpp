@@ -336,6 +336,82 @@ TEST(ApuGolden, ARunNobodyWatchesStepsDividersPastTheirTargetsAsAWatchedOne) {
   }
 }
 
+// Between its samples an unwatched run keeps the voices in lanes, so what
+// the processor reads from the DSP's registers must be as of the sample
+// before, and what it writes must count from the next sample on, as in a
+// watched run. Two programs: one reads voice 0's ENVX and OUTX and ENDX into
+// $1000-$12FF on every pass; one writes voice 1's pitch, KON and KOF and
+// then waits, reading nothing, so samples fall between its writes and its
+// next access.
+const std::vector<uint8_t> kRegisterReader = {
+    0x8F, 0x08, 0xF2,  // MOV $F2,#$08
+    0xE4, 0xF3,        // MOV A,$F3
+    0xD6, 0x00, 0x10,  // MOV !$1000+Y,A
+    0x8F, 0x09, 0xF2,  // MOV $F2,#$09
+    0xE4, 0xF3,        // MOV A,$F3
+    0xD6, 0x00, 0x11,  // MOV !$1100+Y,A
+    0x8F, 0x7C, 0xF2,  // MOV $F2,#$7C
+    0xE4, 0xF3,        // MOV A,$F3
+    0xD6, 0x00, 0x12,  // MOV !$1200+Y,A
+    0xFC,              // INC Y
+    0x2F, 0xE5,        // BRA $0200
+};
+// MOV dp,dp writes $F3 without reading it first (a store reads its address
+// before it writes), so the writer's writes are the run's only DSP accesses.
+const std::vector<uint8_t> kRegisterWriter = {
+    0x8F, 0x12, 0xF2,  // MOV $F2,#$12
+    0xAB, 0x30,        // INC $30
+    0xFA, 0x30, 0xF3,  // MOV $F3,$30: voice 1's pitch
+    0x8F, 0x5C, 0xF2,  // MOV $F2,#$5C
+    0xE4, 0x30,        // MOV A,$30
+    0x28, 0x0C,        // AND A,#$0C
+    0xC4, 0x31,        // MOV $31,A
+    0xFA, 0x31, 0xF3,  // MOV $F3,$31: KOF
+    0xE4, 0x30,        // MOV A,$30
+    0x28, 0x3F,        // AND A,#$3F
+    0xD0, 0x06,        // BNE $0220
+    0x8F, 0x4C, 0xF2,  // MOV $F2,#$4C
+    0xFA, 0x32, 0xF3,  // MOV $F3,$32: KON of voice 6 every 64th pass
+    0xCD, 0x20,        // MOV X,#$20
+    0x1D,              // DEC X
+    0xD0, 0xFD,        // BNE $0222
+    0x2F, 0xD9,        // BRA $0200
+};
+
+TEST(ApuGolden, ARunNobodyWatchesMeetsTheDspsRegistersAsAWatchedOne) {
+  for (const std::vector<uint8_t>* program : {&kRegisterReader, &kRegisterWriter}) {
+    QvSnesApuHooksTestReset();
+    Module fast, watched;
+    for (Module* m : {&fast, &watched}) {
+      memcpy(m->apu->ram + 0x0200, program->data(), program->size());
+      m->apu->ram[0x32] = 0x40;
+    }
+    for (int32_t cycles : {5, 700, 16000, 333, 40000}) {
+      QvSnesApuRun(fast.apu, cycles);
+      QvSnesApuHooksGet()->read = [](QvSnesApu*, uint16_t, uint8_t) {};
+      QvSnesApuRun(watched.apu, cycles);
+      QvSnesApuHooksTestReset();
+      ASSERT_EQ(StateHash(fast.apu), StateHash(watched.apu)) << "after a run of " << cycles;
+      ASSERT_EQ(RingHash(fast.apu->dsp), RingHash(watched.apu->dsp)) << "after a run of " << cycles;
+    }
+  }
+}
+
+// The reader above reads what the voices make, not a silent chip.
+TEST(ApuGolden, TheRegisterReaderReadsSoundingVoices) {
+  QvSnesApuHooksTestReset();
+  Module m;
+  memcpy(m.apu->ram + 0x0200, kRegisterReader.data(), kRegisterReader.size());
+  QvSnesApuRun(m.apu, 60000);
+  int envelopes = 0, outputs = 0;
+  for (int i = 0; i < 256; i++) {
+    envelopes += m.apu->ram[0x1000 + i] != 0;
+    outputs += m.apu->ram[0x1100 + i] != 0;
+  }
+  EXPECT_GT(envelopes, 100);
+  EXPECT_GT(outputs, 100);
+}
+
 // The S-DSP alone over two full turns of the rate counter, with the envelope,
 // GAIN, noise rate, pitch and key bits changed every 300 samples, so every
 // rate fires at every counter phase; the copy must make the same samples.
