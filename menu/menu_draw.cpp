@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/note.h"
+#include "menu/menu_shell.h"
 
 static QvMenuDraw g_draw{};
 
@@ -59,6 +60,14 @@ static void StandIn(MenuDrawSlot slot, const char* name) {
   if (g_said[slot]) return;
   g_said[slot] = 1;
   QvNote("[menu] NOT PORTED: %s\n", name);
+}
+
+// The stand-in of a screen's page: says once that the page is not drawn
+// and shows that screen's "Not Implemented" page in its place.
+static void StandInPage(MenuDrawSlot slot, const char* name, const QvMenuContext* c, uint8_t* frame,
+                        int32_t screen) {
+  StandIn(slot, name);
+  QvMenuUnimplementedDraw(c, frame, screen);
 }
 
 void QvMenuDrawSet(const QvMenuDraw* draw) {
@@ -140,7 +149,7 @@ void QvMenuMainDraw(const QvMenuContext* c, uint8_t* frame, int32_t option) {
     g_draw.mainDraw(g_draw.user, c, frame, option);
     return;
   }
-  StandIn(kD_mainDraw, "QvMenuMainDraw");
+  StandInPage(kD_mainDraw, "QvMenuMainDraw", c, frame, kQvScreenRibbon);
 }
 
 void QvMenuEquipMemberDraw(const QvMenuContext* c, uint8_t* frame, int32_t cursorRow, int32_t rowShown,
@@ -149,7 +158,7 @@ void QvMenuEquipMemberDraw(const QvMenuContext* c, uint8_t* frame, int32_t curso
     g_draw.equipMemberDraw(g_draw.user, c, frame, cursorRow, rowShown, cursorOn, timeLatched);
     return;
   }
-  StandIn(kD_equipMemberDraw, "QvMenuEquipMemberDraw");
+  StandInPage(kD_equipMemberDraw, "QvMenuEquipMemberDraw", c, frame, kQvScreenEquip);
 }
 
 void QvMenuEquipMemberScrollDraw(const QvMenuContext* c, uint8_t* frame, int32_t top, int32_t direction,
@@ -158,7 +167,7 @@ void QvMenuEquipMemberScrollDraw(const QvMenuContext* c, uint8_t* frame, int32_t
     g_draw.equipMemberScrollDraw(g_draw.user, c, frame, top, direction, offset, rowShown, cursorRow, member);
     return;
   }
-  StandIn(kD_equipMemberScrollDraw, "QvMenuEquipMemberScrollDraw");
+  StandInPage(kD_equipMemberScrollDraw, "QvMenuEquipMemberScrollDraw", c, frame, kQvScreenEquip);
 }
 
 void QvMenuEquipSlideInDraw(const QvMenuContext* c, uint8_t* frame, int32_t cursorRow, int32_t rowShown,
@@ -167,7 +176,7 @@ void QvMenuEquipSlideInDraw(const QvMenuContext* c, uint8_t* frame, int32_t curs
     g_draw.equipSlideInDraw(g_draw.user, c, frame, cursorRow, rowShown, counter);
     return;
   }
-  StandIn(kD_equipSlideInDraw, "QvMenuEquipSlideInDraw");
+  StandInPage(kD_equipSlideInDraw, "QvMenuEquipSlideInDraw", c, frame, kQvScreenEquip);
 }
 
 void QvMenuEquipSlideBackDraw(const QvMenuContext* c, uint8_t* frame, int32_t member, int32_t slot,
@@ -176,7 +185,7 @@ void QvMenuEquipSlideBackDraw(const QvMenuContext* c, uint8_t* frame, int32_t me
     g_draw.equipSlideBackDraw(g_draw.user, c, frame, member, slot, cursorRow, step);
     return;
   }
-  StandIn(kD_equipSlideBackDraw, "QvMenuEquipSlideBackDraw");
+  StandInPage(kD_equipSlideBackDraw, "QvMenuEquipSlideBackDraw", c, frame, kQvScreenEquip);
 }
 
 void QvMenuEquipGearDraw(const QvMenuContext* c, uint8_t* frame, int32_t member, int32_t slot, int32_t stage,
@@ -185,7 +194,7 @@ void QvMenuEquipGearDraw(const QvMenuContext* c, uint8_t* frame, int32_t member,
     g_draw.equipGearDraw(g_draw.user, c, frame, member, slot, stage, ids, counts, count);
     return;
   }
-  StandIn(kD_equipGearDraw, "QvMenuEquipGearDraw");
+  StandInPage(kD_equipGearDraw, "QvMenuEquipGearDraw", c, frame, kQvScreenEquip);
 }
 
 void QvMenuEquipListSlideDraw(const QvMenuContext* c, uint8_t* frame, int32_t member, int32_t slot, int32_t value,
@@ -194,7 +203,7 @@ void QvMenuEquipListSlideDraw(const QvMenuContext* c, uint8_t* frame, int32_t me
     g_draw.equipListSlideDraw(g_draw.user, c, frame, member, slot, value, flag);
     return;
   }
-  StandIn(kD_equipListSlideDraw, "QvMenuEquipListSlideDraw");
+  StandInPage(kD_equipListSlideDraw, "QvMenuEquipListSlideDraw", c, frame, kQvScreenEquip);
 }
 
 void QvMenuEquipListDraw(const QvMenuContext* c, uint8_t* frame, int32_t member, int32_t slot, const int32_t* ids,
@@ -205,7 +214,7 @@ void QvMenuEquipListDraw(const QvMenuContext* c, uint8_t* frame, int32_t member,
         letters, candidateShown, scrollOffset);
     return;
   }
-  StandIn(kD_equipListDraw, "QvMenuEquipListDraw");
+  StandInPage(kD_equipListDraw, "QvMenuEquipListDraw", c, frame, kQvScreenEquip);
 }
 
 void QvMenuScrollBarDraw(const QvMenuContext* c, uint8_t* frame, int32_t state) {
@@ -224,7 +233,7 @@ void QvMenuItemsDraw(const QvMenuContext* c, uint8_t* frame, int32_t row, int32_
         letters, scrollOffset);
     return;
   }
-  StandIn(kD_itemsDraw, "QvMenuItemsDraw");
+  StandInPage(kD_itemsDraw, "QvMenuItemsDraw", c, frame, kQvScreenItems);
 }
 
 void QvMenuItemInfoDraw(const QvMenuContext* c, uint8_t* frame, int32_t item) {
@@ -251,7 +260,7 @@ void QvMenuTechsDraw(const QvMenuContext* c, uint8_t* frame, int32_t member, int
     g_draw.techsDraw(g_draw.user, c, frame, member, tab, row, first, memberRow, entryFlag, descId, width, letters);
     return;
   }
-  StandIn(kD_techsDraw, "QvMenuTechsDraw");
+  StandInPage(kD_techsDraw, "QvMenuTechsDraw", c, frame, kQvScreenTechs);
 }
 
 void QvMenuTechMemberScrollDraw(const QvMenuContext* c, uint8_t* frame, int32_t top, int32_t direction,
@@ -272,7 +281,7 @@ void QvMenuTechTargetDraw(const QvMenuContext* c, uint8_t* frame, int32_t member
         healIndex, healPhase, amounts, descId, width, letters);
     return;
   }
-  StandIn(kD_techTargetDraw, "QvMenuTechTargetDraw");
+  StandInPage(kD_techTargetDraw, "QvMenuTechTargetDraw", c, frame, kQvScreenTechs);
 }
 
 void QvMenuConfigDraw(const QvMenuContext* c, uint8_t* frame, int32_t cell, int32_t padState, int32_t lineTable,
@@ -281,7 +290,7 @@ void QvMenuConfigDraw(const QvMenuContext* c, uint8_t* frame, int32_t cell, int3
     g_draw.configDraw(g_draw.user, c, frame, cell, padState, lineTable, labelCount, valueCount);
     return;
   }
-  StandIn(kD_configDraw, "QvMenuConfigDraw");
+  StandInPage(kD_configDraw, "QvMenuConfigDraw", c, frame, kQvScreenConfig);
 }
 
 void QvMenuFormDraw(const QvMenuContext* c, uint8_t* frame, int32_t slot, int32_t pick, const uint8_t slots[9],
@@ -290,7 +299,7 @@ void QvMenuFormDraw(const QvMenuContext* c, uint8_t* frame, int32_t slot, int32_
     g_draw.formDraw(g_draw.user, c, frame, slot, pick, slots, blink);
     return;
   }
-  StandIn(kD_formDraw, "QvMenuFormDraw");
+  StandInPage(kD_formDraw, "QvMenuFormDraw", c, frame, kQvScreenForm);
 }
 
 void QvMenuSaveDraw(const QvMenuContext* c, uint8_t* frame, int32_t slot) {
@@ -298,7 +307,7 @@ void QvMenuSaveDraw(const QvMenuContext* c, uint8_t* frame, int32_t slot) {
     g_draw.saveDraw(g_draw.user, c, frame, slot);
     return;
   }
-  StandIn(kD_saveDraw, "QvMenuSaveDraw");
+  StandInPage(kD_saveDraw, "QvMenuSaveDraw", c, frame, kQvScreenSave);
 }
 
 void QvMenuSavePromptDraw(const QvMenuContext* c, uint8_t* frame, int32_t prompt) {
@@ -314,7 +323,7 @@ void QvMenuExchangeDraw(const QvMenuContext* c, uint8_t* frame, int32_t blink) {
     g_draw.exchangeDraw(g_draw.user, c, frame, blink);
     return;
   }
-  StandIn(kD_exchangeDraw, "QvMenuExchangeDraw");
+  StandInPage(kD_exchangeDraw, "QvMenuExchangeDraw", c, frame, kQvScreenExchange);
 }
 
 void QvShopDraw(const QvMenuContext* c, uint8_t* frame, const QvShopState* shop) {
@@ -322,7 +331,7 @@ void QvShopDraw(const QvMenuContext* c, uint8_t* frame, const QvShopState* shop)
     g_draw.shopDraw(g_draw.user, c, frame, shop);
     return;
   }
-  StandIn(kD_shopDraw, "QvShopDraw");
+  StandInPage(kD_shopDraw, "QvShopDraw", c, frame, kQvScreenShop);
 }
 
 void QvMenuLoaderDraw(const QvMenuContext* c, uint8_t* frame, int32_t row) {
@@ -330,7 +339,7 @@ void QvMenuLoaderDraw(const QvMenuContext* c, uint8_t* frame, int32_t row) {
     g_draw.loaderDraw(g_draw.user, c, frame, row);
     return;
   }
-  StandIn(kD_loaderDraw, "QvMenuLoaderDraw");
+  StandInPage(kD_loaderDraw, "QvMenuLoaderDraw", c, frame, kQvScreenLoader);
 }
 
 void QvMenuUnimplementedDraw(const QvMenuContext* c, uint8_t* frame, int32_t screen) {
@@ -347,7 +356,7 @@ void QvMenuAtbSelectDraw(uint8_t* frame, int32_t row, int32_t brightness, int32_
     g_draw.atbSelectDraw(g_draw.user, frame, row, brightness, step);
     return;
   }
-  StandIn(kD_atbSelectDraw, "QvMenuAtbSelectDraw");
+  StandInPage(kD_atbSelectDraw, "QvMenuAtbSelectDraw", nullptr, frame, kQvScreenNaming);
 }
 
 void QvMenuChromeFormSet(const uint8_t* slots) {

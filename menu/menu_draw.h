@@ -4,9 +4,13 @@
 // the window styles' gradients.
 //
 // The menus' own drawing plugs in through QvMenuDraw. A slot left empty
-// draws nothing, answers neutrally and says "[menu] NOT PORTED: <name>" once;
-// only the page of a screen that has none draws its "Not Implemented" text
-// (a little block font of its own, centred in the frame). The screens'
+// answers neutrally and says "[menu] NOT PORTED: <name>" once. An empty
+// slot of a screen's page (the ribbon, each screen's own page, the shop,
+// the loader, the naming screen's battle-mode page) shows that screen's
+// "Not Implemented" page through QvMenuUnimplementedDraw, as does a screen
+// number without a page; the chrome, the overlays and the other slots draw
+// nothing. The stand-in page is its text in a little block font of its own,
+// centred in the frame. The screens'
 // switches (menu_screen_switches.h) and the context's fill
 // (menu_context.h) are built: their slots only let a test hear the calls.
 #pragma once
@@ -102,7 +106,7 @@ struct QvMenuDraw {
 void QvMenuDrawSet(const QvMenuDraw* draw);
 const QvMenuDraw* QvMenuDrawGet();
 
-// ---- The calls, each through its slot (stand-ins draw nothing) ----
+// ---- The calls, each through its slot (stand-ins: see above) ----
 void QvMenuChromeDraw(uint8_t* frame, int32_t screen, int32_t option, int32_t flags);
 void QvMenuEquipChromeDraw(const QvMenuContext* c, uint8_t* frame);
 void QvMenuMainDraw(const QvMenuContext* c, uint8_t* frame, int32_t option);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "menu/menu_desc.h"
 #include "menu/menu_pad.h"
 #include "menu/menu_services.h"
 
@@ -74,16 +75,6 @@ inline int QvMenuLeftPressed(const QvMenuPad* p) { return p->left && !p->leftSup
 inline int QvMenuRightPressed(const QvMenuPad* p) { return p->right && !p->rightSuppressed; }
 inline int QvMenuAPressed(const QvMenuPad* p) { return p->a && !p->aLatch; }
 inline int QvMenuBPressed(const QvMenuPad* p) { return p->b && !p->bLatch; }
-
-// A typewriter reveal of an item or tech description.
-struct QvMenuDescReveal {
-  int32_t on;
-  int32_t kind;   // 0 item, 1 tech
-  int32_t width;  // letters a line
-  int32_t speed;  // letters a frame (1 or 10)
-  int32_t shown;  // letters shown
-  int32_t delay;  // frames before the count grows again
-};
 
 // The naming screen's edit: the name being edited and the screen's cursors.
 struct QvMenuNaming {

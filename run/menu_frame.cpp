@@ -20,6 +20,7 @@
 #include "host/input.h"
 #include "host/options.h"
 #include "menu/menu_rules.h"
+#include "menu/menu_desc.h"
 #include "menu/menu_services.h"
 #include "menu/menu_shell_steps.h"
 #include "render/tile_service.h"
@@ -198,6 +199,19 @@ static uint16_t MenuPadWord(const QvRun* run, const QvFrameLoop* loop) {
 }
 
 // (value AND mask) - 1 at addr; 1 when it went below 0 (it is then $FF).
+void QvMenuDescStart(QvRun* run, int32_t id, int32_t kind, int32_t width, int32_t speed) {
+  if (!run) return;
+  QvMenuDescStart(QvRunMenuWram(run), &run->menu.desc, id, kind, width, speed);
+}
+
+// Only the equipment, item and tech screens show a description.
+void QvMenuDescAdvance(QvRun* run) {
+  if (!run) return;
+  const QvMenuShellState& m = run->menu;
+  if (m.screen < kQvScreenEquip || m.screen > kQvScreenTechs) return;
+  QvMenuDescStep(&run->menu.desc, QvRunMenuWram(run));
+}
+
 static int BlinkStep(QvWram* w, uint32_t addr, uint8_t mask) {
   const int32_t v = int32_t(QvWramRead8(w, addr) & mask) - 1;
   QvWramWrite8(w, addr, uint8_t(v < 0 ? 0xFF : v));

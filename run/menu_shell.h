@@ -46,8 +46,9 @@ void QvMenuScreenOpen(QvRun* run);
 void QvMenuItemsOpen(QvRun* run, QvWram* w, int clampCursors);
 // The end of state 3: closes the menu and lets the script resume.
 void QvRunMenuClose(QvRun* run, QvFrameLoop* loop);
-// The description reveal: starts one when the id differs from $0D77 or
-// $0D78 bit 7 is set; advances one frame.
+// The description reveal (menu/menu_desc.h) over the run's work RAM and
+// its shell record: starts one when the id differs from $0D77 or $0D78
+// bit 7 is set; advances one frame on the equipment, item and tech screens.
 void QvMenuDescStart(QvRun* run, int32_t id, int32_t kind, int32_t width, int32_t speed);
 void QvMenuDescAdvance(QvRun* run);
 

@@ -431,8 +431,11 @@ TEST(MenuPicture, TheStandInsSayEachNameOnceOverManyFrames) {
   for (int i = 0; i < 3; i++) QvMenuPictureDraw(rig.run.get(), frame.data());
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuFormDraw\n"), 1);
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuSpritesAnimate\n"), 1);
-  // Nothing drawn on a screen that has a page.
-  EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), kQvMenuPictureBytes);
+  // A screen whose page is not drawn yet shows the "Not Implemented" page.
+  std::vector<uint8_t> page(kQvMenuPictureBytes, 0);
+  QvMenuUnimplementedText(page.data());
+  EXPECT_TRUE(frame == page);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuUnimplementedDraw\n"), 1);
 }
 
 TEST(MenuPicture, TheSwitchesForceTheFormScreenAndInputCannotLeaveIt) {
