@@ -18,6 +18,7 @@
 #include "run/menu_shell.h"
 #include "run/text_box_view.h"
 #include "run/transition_state.h"
+#include "world/world.h"
 
 struct QvFieldState;
 struct QvFieldScene;
@@ -81,6 +82,7 @@ struct QvRun : QvRunHead, QvFieldDraw {
   QvRunTransition trans;     // the transition machine
   QvRunFieldFrameState fieldFrame;  // the field frame's hold, text slots and traces
   QvMenuShellState menu;     // the menu shell (its state 0: closed)
+  QvWorld world;             // the overworld's record (worldInit builds it)
 
   // ---- The battle over the field: its context, deferred music, input
   // latches and the battle test's words (battle-active is the loop's) ----
