@@ -13,7 +13,6 @@
 struct QvAssetContainer;
 struct QvWram;
 
-inline constexpr int32_t kQvWorldCount = 8;
 inline constexpr int32_t kQvWorldLocationFirst = 0x1F0;
 inline constexpr int32_t kQvWorldMapWidth = 1536;
 inline constexpr int32_t kQvWorldMapHeight = 1024;
@@ -184,8 +183,7 @@ inline constexpr uint32_t kQvWorldExtraKind = 27;
 inline constexpr int32_t kQvWorldBlobExitCount = 20502;
 inline constexpr int32_t kQvWorldBlobExits = 20503;
 inline constexpr int32_t kQvWorldBlobGfxSize = 28672;
-// The least a blob of n exits holds: the fixed part, the exits, the tile
-// graphics and the object table and script block.
+// The least a blob of n exits holds beyond its exits: the tile graphics.
 inline constexpr int32_t kQvWorldBlobMinTail = 49175 - kQvWorldBlobExits;
 
 // Builds the record of world n: 1, or 0 with the record zeroed when the blob

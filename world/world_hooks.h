@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "world/world_services.h"
+
 struct QvWorld;
 struct QvWram;
 
