@@ -34,6 +34,7 @@
 #include "run/run_record.h"
 #include "run/sequence_dispatch.h"
 #include "run/start_capture.h"
+#include "world/world_hooks.h"
 
 static QvRunAudio g_audio;
 static QvSoundStartupHooks g_hooks{};
@@ -226,6 +227,7 @@ void QvRunAudioStart(QvRun* run) {
   if (!g_audio.adoptSeed && !g_audio.companion) SeedWram(host, w);
   HooksInstall(host, g_audio.timingActive);
   QvSoundHostSet(host);  // the menus', naming screen's and field effects' posts
+  QvWorldSetPassHook(QvWorldHookPassPost);
   QvFieldInitSoundDefer(1);
   if (!g_audio.adoptSeed) {
     if (g_audio.companion) {
@@ -331,6 +333,7 @@ void QvRunAudioShutdown(QvRun* run) {
   QvSoundPostHooksSet(nullptr);  // the posts no longer read this run
   QvSoundMailboxHooksSet(nullptr);
   if (run->audioHost && QvSoundHostGet() == run->audioHost) QvSoundHostSet(nullptr);
+  QvWorldSetPassHook(nullptr);
   if (g_audio.device) {
     QvAudioDevicePause(g_audio.device, 1);
     QvAudioDeviceClose(g_audio.device);
