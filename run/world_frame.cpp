@@ -1,5 +1,6 @@
 #include "run/world_frame.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "field/joypad.h"
@@ -12,6 +13,7 @@
 #include "run/frame_loop.h"
 #include "run/menu_shell.h"
 #include "run/run_record.h"
+#include "run/soft_reset.h"
 #include "world/world.h"
 #include "world/world_frame.h"
 #include "world/world_hooks.h"
@@ -82,6 +84,18 @@ static void MenuFade(QvRun* run, QvFrameLoop* loop, int dim) {
   }
 }
 
+// C2/851B: L + R + Select + Start on the world map jumps to the reset vector;
+// the reset step runs the cold init and the reboot's location load. Dropped
+// in the black frames and while a reset runs.
+static void WorldReset(QvRun* run, QvFrameLoop* loop) {
+  if (!loop || !QvInputSoftResetRequested()) return;
+  QvInputSoftResetClear();
+  if (loop->resetPending || loop->resetInProgress || run->transition == 3) return;
+  loop->resetPending = 1;
+  snprintf(loop->resetReason, sizeof loop->resetReason, "%s", "C2/851B L+R+Select+Start JML C0:FF00");
+  QvRunSoftResetStep(run, loop);
+}
+
 void QvRunWorldFrame(QvRun* run, QvFrameLoop* loop) {
   if (!run) return;
   QvWram* w = QvRunMenuWram(run);
@@ -90,6 +104,7 @@ void QvRunWorldFrame(QvRun* run, QvFrameLoop* loop) {
   if (slots) SlotWorld(run, w);
   else BuiltWorld(run, loop, w);
   MenuFade(run, loop, slots);
+  WorldReset(run, loop);
   const QvWram* program = QvWramGet();
   QvRunDebugShots(run->frameRgb, 256, 224, run->frame, int32_t(QvWramRead16(program, 0x7E0100)), "ow", program);
   QvFrameSinkPresent(run->frameSink, run->frameRgb, 256, 0);

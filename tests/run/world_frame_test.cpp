@@ -19,6 +19,8 @@
 #include "run/menu_shell.h"
 #include "run/menu_shell_steps.h"
 #include "run/run_record.h"
+#include "run/soft_reset.h"
+#include "host/input.h"
 #include "host/frame_sink.h"
 #include "support/temp_files.h"
 #include "world/world_frame.h"
@@ -281,6 +283,30 @@ TEST_F(WorldFrame, ALoadedWorldWalksTheLeaderWithTheLoopsPad) {
   ASSERT_EQ(seen.firstPixel.size(), 8u);
   EXPECT_EQ(seen.firstPixel.back(), 40);
   EXPECT_EQ(QvWorldHooksGet()->input, &QvWorldHookLeader);
+}
+
+TEST_F(WorldFrame, TheResetButtonsOnTheWorldMapRebootIntoALocation) {
+  QvWram* w = QvWramGet();
+  QvWramWrite16(w, 0x7E0100, 0x1F2);
+  QvFrameLoop loop{};
+  QvInputPadToGame(0x0C0C);  // L + R + Select + Start: the game sees $3030
+  ASSERT_TRUE(QvInputSoftResetRequested());
+  QvRunWorldFrame(&run, &loop);
+  EXPECT_FALSE(QvInputSoftResetRequested());
+  EXPECT_EQ(loop.resetInProgress, 1);
+  EXPECT_STREQ(loop.resetReason, "C2/851B L+R+Select+Start JML C0:FF00");
+  EXPECT_EQ(run.pending.kind, 1);
+  EXPECT_EQ(run.loadRequest, 1);
+  // In the black frames the request is dropped.
+  QvFrameLoop black{};
+  run.transition = 3;
+  run.pending.kind = 0;
+  QvInputPadToGame(0x0000);
+  QvInputPadToGame(0x0C0C);
+  QvRunWorldFrame(&run, &black);
+  EXPECT_FALSE(QvInputSoftResetRequested());
+  EXPECT_EQ(black.resetInProgress, 0);
+  EXPECT_EQ(run.pending.kind, 0);
 }
 
 TEST_F(WorldFrame, AFrameWithoutAPictureBufferIsStillCounted) {
