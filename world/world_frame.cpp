@@ -10,6 +10,7 @@
 #include "base/env_switch.h"
 #include "base/hash.h"
 #include "base/note.h"
+#include "data/table_registry.h"
 #include "field/joypad.h"
 #include "field/run_words.h"
 #include "field/wram.h"
@@ -155,6 +156,26 @@ void LocationEntry(QvWorldFrameIo* io, QvWorld* world, QvWram* w, int32_t fromCo
          uint16_t(c.bg1y), uint16_t(c.bg2y));
 }
 
+// The new-game intro's pan is over: the wake-up location, with the event
+// flags the world holds.
+void IntroEnd(QvWorldFrameIo* io) {
+  QvFieldRunWords* run = io->words;
+  QvRunPendingLoad& p = run->pending;
+  p.kind = 1;
+  p.location = 271;
+  p.tileX = 31;
+  p.tileY = 31;
+  p.facing = 1;
+  p.fromExit = 0;
+  p.arrivalX = 504.0;
+  p.arrivalY = 511.9375;
+  if (run->worldHoldsFlags) memcpy(p.flags, run->worldFlags, sizeof p.flags);
+  run->loadRequest = 1;
+  if (io->transition) *io->transition = 1;
+  io->state->intro = 0;
+  if (io->headless) printf("ngintro: pan complete (%d f) -> loc 271 (wake-up intro)\n", int(NG_PAN_FRAMES));
+}
+
 // Step 17's start of an exit: the game's exit script and its countdown.
 void ExitStart(QvWorldFrameState* s, QvWram* w, int32_t offset) {
   QvWorldScriptSpawn(w, 0xC2, 0x2EC1);
@@ -227,6 +248,14 @@ void QvWorldHoldRequest(int32_t n) {
 
 void QvWorldRestoredSet(int32_t on) { g_restored = on ? 1 : 0; }
 int32_t QvWorldRestored() { return g_restored; }
+
+int32_t QvWorldPlacardIndex(uint16_t address, int32_t first, int32_t last) {
+  if (first < 0) first = 0;
+  if (last > 165) last = 165;
+  for (int32_t i = first; i <= last; i++)
+    if (uint16_t(qvOwAnimC3[2 * i] | qvOwAnimC3[2 * i + 1] << 8) == address) return i;
+  return -1;
+}
 
 const uint8_t* QvWorldFrameStartCopy() { return g_startCopyValid ? g_startCopy : nullptr; }
 
@@ -344,6 +373,7 @@ void QvWorldFrame(QvWorldFrameIo* io, QvWorld* world, uint8_t* frame, QvWram* w)
         QvWorldStreamStep(&world->stream, &world->camera, w, 0, 0);
         s->introFrames++;
         g_restored = 1;
+        if (s->introFrames >= NG_PAN_FRAMES && !transition && !s->seeded) IntroEnd(io);
       } else if (!(s->seeded && !hasLeader)) {
         if (Rd(w, 0x027E)) {
           s->restartLeader = 1;

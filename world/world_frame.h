@@ -71,6 +71,9 @@ uint32_t QvWorldTraceFrame();
 int32_t QvWorldTakeHold();
 // The objects' request for a hold of n frames (the larger request stands).
 void QvWorldHoldRequest(int32_t n);
+// The index of the animation address among the entries first..last (at most
+// 165) of the animation block, or -1; the era placards are entries 117-123.
+int32_t QvWorldPlacardIndex(uint16_t address, int32_t first, int32_t last);
 // The first 256 bytes of the work RAM as the unfrozen frame began, or null
 // before the first one.
 const uint8_t* QvWorldFrameStartCopy();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/note.h"
+#include "data/table_registry.h"
 #include "field/run_words.h"
 #include "field/wram.h"
 #include "world/world.h"
@@ -226,6 +227,55 @@ TEST_F(WorldFrameTest, AnExitHoldKeepsTheExitUntilItRunsOut) {
   EXPECT_EQ(state.entryCountdown, 0);
   Frame();
   EXPECT_EQ(state.entryCountdown, 18);
+}
+
+TEST_F(WorldFrameTest, TheIntroPansItsFramesThenWakesInTheFirstLocation) {
+  const int32_t pan = NG_PAN_FRAMES;
+  NG_PAN_FRAMES = 5;
+  QvWorldFrameEntered(&state, 1, 0);
+  io.headless = 1;
+  words->worldHoldsFlags = 1;
+  words->worldFlags[3] = 0x77;
+  testing::internal::CaptureStdout();
+  for (int f = 0; f < 4; f++) Frame();
+  EXPECT_EQ(words->pending.kind, 0);
+  EXPECT_EQ(QvWorldRestored(), 1);
+  EXPECT_EQ(Rd(0x027C), 0);  // the restored flag keeps the walk off
+  Frame();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(words->pending.kind, 1);
+  EXPECT_EQ(words->pending.location, 271);
+  EXPECT_DOUBLE_EQ(words->pending.arrivalY, 511.9375);
+  EXPECT_EQ(words->pending.flags[3], 0x77);
+  EXPECT_EQ(transition, 1);
+  EXPECT_EQ(state.intro, 0);
+  EXPECT_NE(out.find("ngintro: pan complete (5 f) -> loc 271 (wake-up intro)"), std::string::npos) << out;
+  NG_PAN_FRAMES = pan;
+  QvWorldRestoredSet(0);
+}
+
+TEST_F(WorldFrameTest, PlacardIndexFindsTheAddressAmongTheEntries) {
+  std::vector<uint8_t> saved(qvOwAnimC3, qvOwAnimC3 + 400);
+  memset(qvOwAnimC3, 0, 400);
+  qvOwAnimC3[2 * 119] = 0x34;
+  qvOwAnimC3[2 * 119 + 1] = 0x12;
+  qvOwAnimC3[2 * 170] = 0x78;
+  qvOwAnimC3[2 * 170 + 1] = 0x56;
+  EXPECT_EQ(QvWorldPlacardIndex(0x1234, 117, 123), 119);
+  EXPECT_EQ(QvWorldPlacardIndex(0x1234, 120, 123), -1);
+  EXPECT_EQ(QvWorldPlacardIndex(0x5678, 0, 200), -1);  // beyond entry 165
+  std::copy(saved.begin(), saved.end(), qvOwAnimC3);
+}
+
+TEST_F(WorldFrameTest, LeavingTheWorldPostsTwoCommandsAndLeavesNoCostWithoutAHost) {
+  EXPECT_EQ(QvWorldSoundStartPosts(w), 0);
+  EXPECT_EQ(Rd(0x1E00), 0x83);  // the second post's command stands in the mailbox
+  EXPECT_EQ(Rd(0x1E01), 0);
+  EXPECT_EQ(Rd(0x1E02), 0xFF);
+  int32_t posted = 1;
+  EXPECT_EQ(QvWorldSoundStartTake(&posted), 0);
+  EXPECT_EQ(posted, 0);
+  EXPECT_EQ(QvWorldSoundStartPosts(nullptr), 0);
 }
 
 TEST_F(WorldFrameTest, WithoutAWorkRamTheFrameDrawsAtFullBrightness) {
