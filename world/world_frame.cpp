@@ -34,6 +34,8 @@ int32_t g_restored;
 QvEnvSwitch g_swDumpWramAt{"QV_OWDUMPWRAM_AT"};
 QvEnvSwitch g_swDumpWram{"QV_OWDUMPWRAM"};
 QvEnvSwitch g_swPalTrace{"QV_OWPALTRACE"};
+QvEnvSwitch g_swDump{"QV_OWDUMP"};
+QvEnvSwitch g_swDumpAt{"QV_OWDUMP_AT"};
 QvEnvSwitch g_swIdleShot{"QV_OWIDLE_SHOT"};
 QvEnvSwitch g_swFadeTrace{"QV_OWFADETRACE"};
 QvEnvSwitch g_swCamTrace{"QV_OWCAMTRACE"};
@@ -64,6 +66,36 @@ void DumpWram(const QvWram* w, uint32_t frame) {
     fclose(f);
   }
   printf("owdumpwram: f%d\n", int(frame));
+}
+
+// Step 23: QV_OWDUMP_AT's frame N (or frames N-M) into QV_OWDUMP ("%s" for
+// one frame, "%s_f%d" for a range): the work RAM, the video memory, the
+// layers' 4,096 tilemap words and the camera's six layer words.
+void Dump(const QvWorld* world, const QvWram* w, uint32_t frame) {
+  const char* path = QvEnvValue(&g_swDump);
+  const char* at = QvEnvValue(&g_swDumpAt);
+  if (!path || !*path || !at || !w) return;
+  long first = -1, last = -1;
+  const int n = sscanf(at, "%ld-%ld", &first, &last);
+  if (n < 1 || first < 0) return;
+  if (n < 2 || last < first) last = first;
+  if (long(frame) < first || long(frame) > last) return;
+  char name[1100];
+  if (first == last) snprintf(name, sizeof name, "%s", path);
+  else snprintf(name, sizeof name, "%s_f%d", path, int(frame));
+  FILE* f = fopen(name, "wb");
+  if (!f) return;
+  fwrite(w->bytes, 1, sizeof w->bytes, f);
+  static const uint8_t kZero[4096] = {};
+  if (world->vram) fwrite(world->vram, 1, kQvWorldVramSize, f);
+  else
+    for (uint32_t i = 0; i < kQvWorldVramSize / sizeof kZero; i++) fwrite(kZero, 1, sizeof kZero, f);
+  fwrite(world->stream.image, sizeof(uint16_t), 2 * kQvWorldStreamEntries, f);
+  const QvWorldCamera& c = world->camera;
+  const int16_t layers[6] = {c.bg1x, c.bg2x, c.bg1y, c.bg2y, c.bg3x, c.bg3y};
+  fwrite(layers, sizeof layers[0], 6, f);
+  fclose(f);
+  printf("owdump: f%d -> %s (tilemap words %u)\n", int(frame), name, 4096u);
 }
 
 // Step 5.2: a palette the game marked in $004C becomes the record's.
@@ -232,6 +264,14 @@ int32_t Fade(QvWorldFrameIo* io, QvWram* w, uint8_t* frame, int32_t b) {
 }
 
 }  // namespace
+
+void QvWorldFrameTestReset() {
+  for (QvEnvSwitch* sw : {&g_swDumpWramAt, &g_swDumpWram, &g_swPalTrace, &g_swDump, &g_swDumpAt, &g_swIdleShot,
+                          &g_swFadeTrace, &g_swCamTrace, &g_swSong, &g_swWorldDbg})
+    QvEnvForget(sw);
+  g_hold = 0;
+  g_restored = 0;
+}
 
 void QvWorldSetTraceFrame(uint32_t frame) { g_traceFrame = frame; }
 uint32_t QvWorldTraceFrame() { return g_traceFrame; }
@@ -467,6 +507,8 @@ void QvWorldFrame(QvWorldFrameIo* io, QvWorld* world, uint8_t* frame, QvWram* w)
   // 21-22.
   io->level = Fade(io, w, frame, w ? b : 15);
   if (frame) s->hash = QvFnv1a32(frame, size_t(256) * 224 * 3);
+  // 23.
+  Dump(world, w, fc);
 
   // 30. The headless end's summary line.
   if (io->headless && !io->worldTest && !s->intro && int32_t(fc) + 1 == io->stopFrame) {

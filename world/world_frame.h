@@ -64,6 +64,9 @@ void QvWorldFrameEntered(QvWorldFrameState* state, int32_t intro, int32_t seeded
 void QvWorldRestoredSet(int32_t on);
 int32_t QvWorldRestored();
 
+// Test-only: the switches are read again; no hold, not restored.
+void QvWorldFrameTestReset();
+
 // The frame number the world module's trace lines show.
 void QvWorldSetTraceFrame(uint32_t frame);
 uint32_t QvWorldTraceFrame();

@@ -14,6 +14,7 @@
 #include "base/note.h"
 #include "data/table_registry.h"
 #include "field/run_words.h"
+#include "support/temp_files.h"
 #include "field/wram.h"
 #include "world/world.h"
 #include "world/world_hooks.h"
@@ -33,6 +34,7 @@ struct WorldFrameTest : testing::Test {
   std::string notes;
 
   void SetUp() override {
+    QvWorldFrameTestReset();
     memset(static_cast<void*>(world.get()), 0, sizeof(QvWorld));
     memset(w, 0, sizeof *w);
     memset(static_cast<void*>(words.get()), 0, sizeof(QvFieldRunWords));
@@ -276,6 +278,34 @@ TEST_F(WorldFrameTest, LeavingTheWorldPostsTwoCommandsAndLeavesNoCostWithoutAHos
   EXPECT_EQ(QvWorldSoundStartTake(&posted), 0);
   EXPECT_EQ(posted, 0);
   EXPECT_EQ(QvWorldSoundStartPosts(nullptr), 0);
+}
+
+TEST_F(WorldFrameTest, TheDumpWritesTheFramesOfItsRange) {
+  QvTestDir dir;
+  const std::string base = dir.File("ow");
+  QvTestEnv path{"QV_OWDUMP", base.c_str()};
+  QvTestEnv at{"QV_OWDUMP_AT", "1-2"};
+  QvWorldFrameTestReset();
+  std::vector<uint8_t> vram(kQvWorldVramSize, 0x3C);
+  world->vram = vram.data();
+  QvWramWrite8(w, 0x7F8000, 0xAB);
+  world->stream.image[1][2047] = 0xBEEF;
+  world->camera.bg3y = -2;
+  testing::internal::CaptureStdout();
+  for (int f = 0; f < 4; f++) Frame();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("owdump: f1 -> " + base + "_f1 (tilemap words 4096)"), std::string::npos) << out;
+  EXPECT_NE(out.find("owdump: f2 -> " + base + "_f2"), std::string::npos) << out;
+  EXPECT_EQ(out.find("owdump: f3"), std::string::npos) << out;
+  const std::vector<uint8_t> bytes = QvTestReadFile(base + "_f2");
+  ASSERT_EQ(bytes.size(), size_t(131072 + 65536 + 8192 + 12));
+  EXPECT_EQ(bytes[0x18000], 0xAB);
+  EXPECT_EQ(bytes[131072], 0x3C);
+  EXPECT_EQ(bytes[131072 + 65536 + 8190], 0xEF);
+  EXPECT_EQ(bytes[131072 + 65536 + 8191], 0xBE);
+  EXPECT_EQ(bytes[bytes.size() - 2], 0xFE);
+  EXPECT_TRUE(QvTestReadFile(base + "_f0").empty());
+  world->vram = nullptr;
 }
 
 TEST_F(WorldFrameTest, WithoutAWorkRamTheFrameDrawsAtFullBrightness) {
