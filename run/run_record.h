@@ -19,6 +19,7 @@
 #include "run/text_box_view.h"
 #include "run/transition_state.h"
 #include "world/world.h"
+#include "world/world_frame.h"
 
 struct QvFieldState;
 struct QvFieldScene;
@@ -83,6 +84,7 @@ struct QvRun : QvRunHead, QvFieldDraw {
   QvRunFieldFrameState fieldFrame;  // the field frame's hold, text slots and traces
   QvMenuShellState menu;     // the menu shell (its state 0: closed)
   QvWorld world;             // the overworld's record (worldInit builds it)
+  QvWorldFrameState worldFrame;  // the overworld frame's words
 
   // ---- The battle over the field: its context, deferred music, input
   // latches and the battle test's words (battle-active is the loop's) ----

@@ -35,6 +35,7 @@
 #include "run/sequence_dispatch.h"
 #include "run/start_capture.h"
 #include "sequence/seq_host.h"
+#include "world/world_hooks.h"
 
 static QvRunAudio g_audio;
 static QvSoundStartupHooks g_hooks{};
@@ -230,6 +231,7 @@ void QvRunAudioStart(QvRun* run) {
   if (!g_audio.adoptSeed && !g_audio.companion) SeedWram(host, w);
   HooksInstall(host, g_audio.timingActive);
   QvSoundHostSet(host);  // the menus', naming screen's and field effects' posts
+  QvWorldSetPassHook(QvWorldHookPassPost);
   QvFieldInitSoundDefer(1);
   if (!g_audio.adoptSeed) {
     if (g_audio.companion) {
@@ -336,6 +338,7 @@ void QvRunAudioShutdown(QvRun* run) {
   QvSoundMailboxHooksSet(nullptr);
   QvSeqGlueHooksSet(nullptr);
   if (run->audioHost && QvSoundHostGet() == run->audioHost) QvSoundHostSet(nullptr);
+  QvWorldSetPassHook(nullptr);
   if (g_audio.device) {
     QvAudioDevicePause(g_audio.device, 1);
     QvAudioDeviceClose(g_audio.device);

@@ -11,6 +11,7 @@
 #include "run/not_ported.h"
 #include "run/run_record.h"
 #include "world/world.h"
+#include "run/world_frame.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ int32_t QvRunWorldRingBytes(uint8_t out[8]) {
 
 void QvRunWorldEntered(QvRun* run, int32_t intro) {
   if (g_hooks.worldEntered) g_hooks.worldEntered(g_hooks.user, run, intro);
-  else WorldNotPorted();
+  else QvRunWorldFrameEntered(run, intro);
 }
 
 void QvRunMenuWindowStyleLoad(QvWram* w) {

@@ -45,7 +45,7 @@ struct QvRunTransitionHooks {
   // The ring record's eight bytes for $00E3-$00EA (null: nothing is copied).
   int32_t (*worldRingBytes)(void* user, uint8_t out[8]);
   // The overworld frame's entry: its count of frames since the entry back
-  // to 0, and whether the intro runs.
+  // to 0, and whether the intro runs (null: QvRunWorldFrameEntered).
   void (*worldEntered)(void* user, QvRun* run, int32_t intro);
 
   // ---- Menus ----

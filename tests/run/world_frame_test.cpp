@@ -1,5 +1,5 @@
-// The overworld frame on a run record built by hand: without the world it
-// presents one black frame and counts one frame a frame, takes the "ow"
+// The overworld frame on a run record built by hand: without a loaded world
+// it presents one backdrop frame (black for a zeroed record) and counts one frame a frame, takes the "ow"
 // shots, paces only a paced run, fades the world picture under the menu's
 // opening and closing, and stops a headless run at its limit.
 #include "run/world_frame.h"
@@ -19,8 +19,13 @@
 #include "run/menu_shell.h"
 #include "run/menu_shell_steps.h"
 #include "run/run_record.h"
+#include "run/soft_reset.h"
+#include "host/input.h"
 #include "host/frame_sink.h"
 #include "support/temp_files.h"
+#include "world/world_frame.h"
+#include "world/world_hooks.h"
+#include "world/world_render.h"
 
 namespace {
 
@@ -39,7 +44,7 @@ struct Seen {
 };
 Seen* g_seen;
 
-const char* const kWorldNote = "[run] NOT PORTED: the overworld (a black frame a frame)\n";
+const char* const kWorldNote = "[world] NOT PORTED: the world renderer (the backdrop colour only)\n";
 
 class WorldFrame : public testing::Test {
  protected:
@@ -99,6 +104,8 @@ class WorldFrame : public testing::Test {
   void TearDown() override { Reset(); }
   static void Reset() {
     QvRunWorldFrameTestReset();
+    QvWorldRenderTestReset();
+    QvWorldHooksReset();
     QvFrameLoopTestReset();
     QvRunFieldFinishTestReset();
     QvRunMenuFrameTestReset();
@@ -108,11 +115,11 @@ class WorldFrame : public testing::Test {
   }
   // A world whose picture is one value and which counts its frames.
   static void PaintedWorld() {
-    QvWorldHooks w{};
+    QvRunWorldSlots w{};
     w.frame = [](void*, QvRun*, QvWram*) { g_seen->worldFrames++; };
     w.snapshot = [](void*, QvRun*) {};
     w.render256 = [](void*, QvRun*, uint8_t* f) { memset(f, g_seen->paint, size_t(kQvMenuPictureBytes)); };
-    QvWorldHooksSet(&w);
+    QvRunWorldSlotsSet(&w);
   }
 };
 QvRun WorldFrame::run;
@@ -248,6 +255,58 @@ TEST_F(WorldFrame, AWorldTestWithoutTheWorldEndsAtItsFrameLimit) {
   run.running = 1;
   QvRunWorldFrame(&run, nullptr);
   EXPECT_EQ(run.running, 1);
+}
+
+TEST_F(WorldFrame, ALoadedWorldWalksTheLeaderWithTheLoopsPad) {
+  QvWram* w = QvWramGet();
+  memset(w->bytes, 0, sizeof w->bytes);  // no terrain blocks the walk
+  memset(static_cast<void*>(&run.world), 0, sizeof run.world);
+  run.world.wram = w;
+  run.world.loaded = 1;
+  run.world.walk.state = 1;
+  run.world.exitUnderLeader = -1;
+  run.world.paletteRgb[0] = 40;
+  // The snapshot start: the blob's objects stand and the frame walks the
+  // leader itself while no leader object exists.
+  QvWorldCaptureEntrySet(1);
+  QvRunWorldFrameEntered(&run, 0);
+  QvWorldCaptureEntrySet(0);
+  QvWramWrite8(w, 0x7E027C, 1);
+  QvWramWrite16(w, 0x7E001C, 0x0F00);
+  QvFrameLoop loop{};
+  loop.pad = 0x0200;  // left, console layout
+  for (int f = 0; f < 8; f++) QvRunWorldFrame(&run, &loop);
+  EXPECT_EQ(run.world.walk.x, 1528);
+  EXPECT_EQ(run.world.walk.state, 1);
+  EXPECT_EQ(run.worldFrame.worldTick, 8);
+  EXPECT_EQ(QvWramRead16(w, 0x7E0283), 1528);
+  ASSERT_EQ(seen.firstPixel.size(), 8u);
+  EXPECT_EQ(seen.firstPixel.back(), 40);
+  EXPECT_EQ(QvWorldHooksGet()->input, &QvWorldHookLeader);
+}
+
+TEST_F(WorldFrame, TheResetButtonsOnTheWorldMapRebootIntoALocation) {
+  QvWram* w = QvWramGet();
+  QvWramWrite16(w, 0x7E0100, 0x1F2);
+  QvFrameLoop loop{};
+  QvInputPadToGame(0x0C0C);  // L + R + Select + Start: the game sees $3030
+  ASSERT_TRUE(QvInputSoftResetRequested());
+  QvRunWorldFrame(&run, &loop);
+  EXPECT_FALSE(QvInputSoftResetRequested());
+  EXPECT_EQ(loop.resetInProgress, 1);
+  EXPECT_STREQ(loop.resetReason, "C2/851B L+R+Select+Start JML C0:FF00");
+  EXPECT_EQ(run.pending.kind, 1);
+  EXPECT_EQ(run.loadRequest, 1);
+  // In the black frames the request is dropped.
+  QvFrameLoop black{};
+  run.transition = 3;
+  run.pending.kind = 0;
+  QvInputPadToGame(0x0000);
+  QvInputPadToGame(0x0C0C);
+  QvRunWorldFrame(&run, &black);
+  EXPECT_FALSE(QvInputSoftResetRequested());
+  EXPECT_EQ(black.resetInProgress, 0);
+  EXPECT_EQ(run.pending.kind, 0);
 }
 
 TEST_F(WorldFrame, AFrameWithoutAPictureBufferIsStillCounted) {
