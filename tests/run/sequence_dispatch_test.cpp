@@ -37,6 +37,7 @@
 #include "run/transition_hooks.h"
 #include "sequence/seq_glue.h"
 #include "sequence/seq_host.h"
+#include "sequence/title_scene.h"
 #include "support/host_sound_data.h"
 #include "support/lz_writer.h"
 #include "support/synthetic_rom.h"
@@ -188,7 +189,6 @@ TEST_F(Seq, EachJumpKindDeclinesThroughTheNullStageAndHolds) {
       // Flag $40 keeps entries 4-7 and the ending from the native stages.
       {0x44, "", 0x44},
       {0x4A, "", 0x4A},
-      {0x01, "", 0x01},
   };
   for (const DeclineCase& c : cases) {
     SetUp();
@@ -220,7 +220,20 @@ TEST_F(Seq, TheNullStageSaysItsNoteOnceAndTheHoldEndsWithTheRequest) {
   const std::string again = Step();
   EXPECT_EQ(again, "sequence: entry 3 -- the native entry 3 declined (QvEntry3StageOpen)\n");
   EXPECT_EQ(notes.Count("[run] NOT PORTED: the cut-scene stage 3 (declined)\n"), 1);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the title scene machine (its scenes do not start)\n"), 1);
+}
+
+TEST_F(Seq, EntryOneFallsToTheTitleMachinesCreditPages) {
+  QvTitleScene* title = QvTitleSceneGet();
+  title->variant = 0;
+  Request(0x01);
+  EXPECT_EQ(Step(),
+            "sequence: op-0xFF 01 -> JML $C3:0000 ($0384=1) = sequence-table entry 1, and the overlay's machine plays "
+            "it. (at f7)\n");
+  EXPECT_EQ(QvRunSequenceGet()->frames, 2);
+  EXPECT_EQ(QvRunSequenceGet()->entry, 1);
+  EXPECT_EQ(title->scene, 1);
+  EXPECT_EQ(title->variant, 1);  // the first credit page
+  EXPECT_EQ(title->frameCount, -1);
 }
 
 // ---- Stages a test opens ----

@@ -334,13 +334,16 @@ TEST_F(StartUp, StartSceneThatDoesNotLoadFailsWithThree) {
 }
 
 TEST_F(StartUp, RunsAgainInTheSameProcess) {
+  std::string first;
   for (int k = 0; k < 3; k++) {
     QvRunMainTestReset();
     QvTestNotes notes;
     ASSERT_EQ(Main({"--scene", "33", "--frames", std::to_string(k + 2)}), 0);
     EXPECT_EQ(hand.stopFrame, k + 2);
     // Every note is said again after the reset.
-    EXPECT_EQ(notes.Count("[run] NOT PORTED: the title scene machine\n"), 1) << notes.text;
+    if (k == 0) first = notes.text;
+    EXPECT_NE(notes.Count("NOT PORTED"), 0) << notes.text;
+    EXPECT_EQ(notes.text, first);
   }
   EXPECT_EQ(hand.calls, 3);
 }
