@@ -18,6 +18,7 @@
 #include "audio/audio_output.h"
 #include "audio/cpu_timeline.h"
 #include "data/lz.h"
+#include "data/table_registry.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
 #include "field/vm.h"
@@ -167,7 +168,7 @@ class Seq : public ::testing::Test {
   QvTestRom rom;
 };
 
-// ---- The null stages: every native candidate declines, the title has no scene ----
+// ---- The null stages: every native candidate declines, the title machine has only entry 1 ----
 
 struct DeclineCase {
   int32_t e;
@@ -583,6 +584,43 @@ TEST_F(Seq, TheTitleTakesItsPadAndStartRebootsOnce) {
   EXPECT_EQ(calls.pad, 0x0080);
   EXPECT_EQ(QvWramRead8(w.get(), 0x7F0060), 1);
   EXPECT_EQ(Step(), "");
+}
+
+// The title screen on the title machine itself, from its seeds: Start
+// leads through $34AB and the fade-out to the end byte, and the run reboots
+// into the location at $0100.
+TEST_F(Seq, StartOnTheTitleFadesItOutAndRebootsIntoTheLocation) {
+  qvTitleSeedTask[0] = 0x99;  // $5B99: the title waits for a button
+  qvTitleSeedTask[1] = 0x5B;
+  QV_TITLE_SEED_BRI = 15;
+  QV_TITLE_SEED_BRIPER = 1;
+  QV_TITLE_SEED_BRICNT = 1;
+  std::vector<uint8_t> frame(256 * 224 * 3, 0);
+  run->frameRgb = frame.data();
+  Request(2);
+  Step();
+  EXPECT_EQ(QvTitleSceneGet()->scene, 2);
+  std::string out;
+  int frames = 0;
+  for (; frames < 200 && !run->loadRequest; frames++) {
+    loop.edges.start = frames == 60;
+    testing::internal::CaptureStdout();
+    QvRunSequences(run.get(), &loop);
+    QvRunFieldFinish(run.get(), &loop);
+    run->frame++;
+    out += testing::internal::GetCapturedStdout();
+  }
+  memset(qvTitleSeedTask, 0, sizeof qvTitleSeedTask);
+  QV_TITLE_SEED_BRI = QV_TITLE_SEED_BRIPER = QV_TITLE_SEED_BRICNT = 0;
+  EXPECT_NE(out.find("sequence: START -> $7F0060=1, reboot into loc 010\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("sequence: $7E:34C2 fade done ($038D 0F->00, 15 frames) -> $7E:0000=1, reboot\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("reboot: JML C0:0000 -> loc 010"), std::string::npos) << out;
+  EXPECT_EQ(QvWramRead8(w.get(), 0x7F0060), 1);
+  EXPECT_EQ(QvTitleSceneGet()->end, 1);
+  EXPECT_EQ(QvRunSequenceGet()->frames, 0);
+  EXPECT_EQ(frames, 60 + 1 + 15 + 1);  // Start, $34AB, 15 steps down, the finish's reboot
 }
 
 TEST_F(Seq, TheTitleMachinePlaysAFlaggedEntryWithItsOwnCount) {
