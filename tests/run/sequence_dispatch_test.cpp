@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "run/start_capture.h"
 #include "field/stage_list.h"
 #include "run/transition_hooks.h"
+#include "sequence/seq_frame.h"
 #include "sequence/seq_glue.h"
 #include "sequence/seq_host.h"
 #include "sequence/title_scene.h"
@@ -589,12 +591,33 @@ TEST_F(Seq, TheTitleTakesItsPadAndStartRebootsOnce) {
 // The title screen on the title machine itself, from its seeds: Start
 // leads through $34AB and the fade-out to the end byte, and the run reboots
 // into the location at $0100.
+// The title machine's tables back to zero (a pack an earlier test loaded
+// may have filled them).
+static void TitleTablesClear() {
+  for (auto [t, n] : std::initializer_list<std::pair<uint8_t*, size_t>>{
+           {qvTitleScript, sizeof qvTitleScript},         {qvTitlePkg, sizeof qvTitlePkg},
+           {qvTitleSeedTask, sizeof qvTitleSeedTask},     {qvTitleSeedVbl, sizeof qvTitleSeedVbl},
+           {qvTitleSeedCell, sizeof qvTitleSeedCell},     {qvTitleSeedReg, sizeof qvTitleSeedReg},
+           {qvTitleSeedCtr, sizeof qvTitleSeedCtr},       {qvTitleSeedOam, sizeof qvTitleSeedOam},
+           {qvTitleSeedSlide, sizeof qvTitleSeedSlide},   {qvTitleSeedTgt, sizeof qvTitleSeedTgt},
+           {qvTitleSeedWave, sizeof qvTitleSeedWave},     {qvTitleSeedScratch, sizeof qvTitleSeedScratch},
+           {qvTitleSeedPalShadow, sizeof qvTitleSeedPalShadow}})
+    memset(t, 0, n);
+  QV_TITLE_SEED_IP = QV_TITLE_SEED_RET = QV_TITLE_SEED_BRI = QV_TITLE_SEED_BRIPER = QV_TITLE_SEED_BRICNT = 0;
+  QV_TITLE_SEED_SNDBUSY = QV_TITLE_SEED_SNDCUR = QV_TITLE_SEED_SNDREQ = 0;
+}
+
 TEST_F(Seq, StartOnTheTitleFadesItOutAndRebootsIntoTheLocation) {
+  TitleTablesClear();
   qvTitleSeedTask[0] = 0x99;  // $5B99: the title waits for a button
   qvTitleSeedTask[1] = 0x5B;
   QV_TITLE_SEED_BRI = 15;
   QV_TITLE_SEED_BRIPER = 1;
   QV_TITLE_SEED_BRICNT = 1;
+  // Every slot empty: the run's own fallbacks play the title.
+  QvSeqStageHooksSet(nullptr);
+  QvSeqFrameHooksSet(nullptr);
+  QvFieldFinishHooksSet(nullptr);
   std::vector<uint8_t> frame(256 * 224 * 3, 0);
   run->frameRgb = frame.data();
   Request(2);
@@ -610,8 +633,7 @@ TEST_F(Seq, StartOnTheTitleFadesItOutAndRebootsIntoTheLocation) {
     run->frame++;
     out += testing::internal::GetCapturedStdout();
   }
-  memset(qvTitleSeedTask, 0, sizeof qvTitleSeedTask);
-  QV_TITLE_SEED_BRI = QV_TITLE_SEED_BRIPER = QV_TITLE_SEED_BRICNT = 0;
+  TitleTablesClear();
   EXPECT_NE(out.find("sequence: START -> $7F0060=1, reboot into loc 010\n"), std::string::npos) << out;
   EXPECT_NE(out.find("sequence: $7E:34C2 fade done ($038D 0F->00, 15 frames) -> $7E:0000=1, reboot\n"),
             std::string::npos)

@@ -56,7 +56,11 @@ class TitleScene : public ::testing::Test {
              {qvTitleVram, sizeof qvTitleVram},           {qvTitlePal0, sizeof qvTitlePal0},
              {qvTitleSin, sizeof qvTitleSin},             {qvCredText, sizeof qvCredText},
              {qvCredBgPtr, sizeof qvCredBgPtr},           {qvCredOamPtr, sizeof qvCredOamPtr},
-             {qvCredFont, sizeof qvCredFont}})
+             {qvCredFont, sizeof qvCredFont},             {qvTitleSeedCtr, sizeof qvTitleSeedCtr},
+             {qvTitleSeedOam, sizeof qvTitleSeedOam},     {qvTitleSeedSlide, sizeof qvTitleSeedSlide},
+             {qvTitleSeedTgt, sizeof qvTitleSeedTgt},     {qvTitleSeedWave, sizeof qvTitleSeedWave},
+             {qvTitleSeedScratch, sizeof qvTitleSeedScratch}, {qvTitleSeedPalShadow, sizeof qvTitleSeedPalShadow},
+             {qvTitleSlideSpd, sizeof qvTitleSlideSpd},   {qvTitleSlidePkg, sizeof qvTitleSlidePkg}})
       memset(t, 0, n);
     QV_TITLE_SCRIPT_BASE = QV_TITLE_PKG_BASE = QV_CRED_TEXT_BASE = QV_TITLE_VRAM_BASE = 0;
     QV_TITLE_SEED_IP = QV_TITLE_SEED_RET = QV_TITLE_SEED_BRI = QV_TITLE_SEED_BRIPER = QV_TITLE_SEED_BRICNT = 0;
