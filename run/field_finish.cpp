@@ -28,6 +28,7 @@
 #include "sequence/seq_frame.h"
 #include "sequence/seq_glue.h"
 #include "sequence/seq_host.h"
+#include "sequence/title_scene.h"
 
 static QvFieldFinishHooks g_hooks{};
 static QvRunSequence g_seq;
@@ -36,7 +37,6 @@ static QvRunFinishState g_state;
 enum FinishStandIn {
   kSiWarpStep,
   kSiWarpWram,
-  kSiTitleSong,
   kSiPicVram,
   kSiCount
 };
@@ -140,6 +140,29 @@ static int WarpPicture(QvRun* run, uint8_t* frame) {
   return 1;
 }
 
+// The title machine's words the end reads: its done byte and, for the
+// credit pages, its frame count at the end (the title screen's count is the
+// dispatch's); the start and length of the title screen's fade-out ($34C2);
+// its sound. The done mark stays until the end has been taken.
+static void TitleWords() {
+  static int32_t fadeFrom = -1;
+  const QvTitleScene* t = QvTitleSceneGet();
+  if (t->end) {
+    g_seq.titleDone = 1;
+    if (g_seq.entry != 2) g_seq.titleFrames = t->frameCount;
+  }
+  if (t->frameCount <= 0) fadeFrom = -1;
+  int fading = t->end;
+  for (uint16_t task : t->task) fading |= task == 0x34C2;
+  if (fading && fadeFrom < 0) {
+    fadeFrom = t->frameCount;
+    g_seq.fadeStart = t->brightness;
+  }
+  g_seq.fadeFrames = fadeFrom < 0 ? 0 : t->frameCount - fadeFrom;
+  g_seq.titlePosts = qvTitlePostCount;
+  g_seq.titleWaitFrames = qvTitleWaitFrames;
+}
+
 // QvSeqFrame over the run's sequence words and the dispatch's black frames.
 static void SeqFrame(QvRun* run, uint8_t* frame) {
   QvRunSeqDispatch* d = QvRunSeqDispatchGet();
@@ -159,6 +182,7 @@ static void SeqFrame(QvRun* run, uint8_t* frame) {
   d->blackFrames = r.blackFrames;
   if (g_seq.race) g_seq.raceEnd = r.endResult;
   else g_seq.kindEnd = r.endResult;
+  if (!g_seq.race && !g_seq.kind) TitleWords();
   g_seq.wideWidth = QvSeqWideWidth();
   g_seq.wideLines = QvSeqSideBuffer();
   if (r.stopRun) QvFrameLoopEndAfterFrame(run, 0);
@@ -227,7 +251,7 @@ static int32_t Canvas(QvRun* run, QvFrameLoop* loop, const QvFieldFinishPicture*
 // Step 8: the title, or a stage without native closers, has ended.
 static void TitleEnd(QvRun* run, QvWram* w) {
   if (g_hooks.titleSongStop) g_hooks.titleSongStop(g_hooks.user, g_seq.entry & 0xFF);
-  else NotPorted(kSiTitleSong, "the title's song-stop commands");
+  else QvTitleSongStop(QvTitleSceneGet(), g_seq.entry & 0xFF);
   QvFieldSceneRequestClear(run->field);
   if (g_seq.entry == 2) {
     printf("sequence: $7E:34C2 fade done ($038D %02X->00, %d frames) -> $7E:0000=1, reboot\n",
@@ -239,6 +263,7 @@ static void TitleEnd(QvRun* run, QvWram* w) {
   }
   g_state.loadSoundKind = (g_seq.entry & 0x20) ? 1 : 2;
   g_seq.frames = 0;
+  g_seq.titleDone = 0;
   run->brightness = 0;
   SaveStartFlags(run);
   QvRunRebootRequest(run, w, 1, 0);

@@ -32,6 +32,8 @@
 #include "host/presenter.h"
 #include "host/video_geometry.h"
 #include "host/video_driver.h"
+#include "sequence/seq_glue.h"
+#include "sequence/title_scene.h"
 #include "host/video_present.h"
 #include "render/field_scene_ops.h"
 #include "render/sheet_pictures.h"
@@ -98,12 +100,20 @@ enum NotPortedStep {
   kNpFieldLock,
   kNpWorldRecord,
   kNpWorldTest,
-  kNpTitle,
   kNpCount
 };
 static uint8_t g_said[kNpCount];
 
 static void NotPorted(NotPortedStep step, const char* what) { QvRunNotPorted(&g_said[step], what); }
+
+// The title scene machine on the program-wide title scene, its sound going
+// through the glue's hooks to the audio host.
+static void TitleStart(QvRun* run) {
+  QvTitleScene* title = QvTitleSceneGet();
+  QvTitleInit(title);
+  const QvTitleHooks hooks{run->audioHost, QvTitleHookMailbox, QvTitleHookPost, QvTitleHookWait};
+  QvTitleSetHooks(title, &hooks);
+}
 
 // Every return of start-up: what was printed reaches the stream first.
 static int Exit(int code) {
@@ -583,7 +593,7 @@ int QvRunMain(int argc, char** argv) {
   if (hooks->titleStart)
     hooks->titleStart(hooks->user, run);
   else
-    NotPorted(kNpTitle, "the title scene machine");
+    TitleStart(run);
 
   // 26. Load fade seed: a capture start fades in from black.
   const char* seed = QvEnvValue(&g_swSeedLoadFade);

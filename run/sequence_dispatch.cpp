@@ -22,6 +22,7 @@
 #include "sequence/seq_frame.h"
 #include "sequence/seq_glue.h"
 #include "sequence/seq_host.h"
+#include "sequence/title_scene.h"
 #include "run/field_finish.h"
 #include "run/frame_loop.h"
 #include "run/not_ported.h"
@@ -45,8 +46,7 @@ QvEnvSwitch g_swLockstep{"QV_AUDIO_LOCKSTEP"};
 
 enum Said {
   kSaidOpen,  // one a stage
-  kSaidTitleStart = kSaidOpen + kQvSeqStageCount,
-  kSaidNewGame,
+  kSaidNewGame = kSaidOpen + kQvSeqStageCount,
   kSaidCount
 };
 
@@ -139,7 +139,7 @@ static int64_t Cost(int32_t id, int32_t e) {
 
 static int64_t TitleCost(int32_t entry) {
   if (g_hooks.titleCost) return g_hooks.titleCost(g_hooks.user, entry);
-  return entry == 1 ? 267940 : 0;
+  return QvTitleCost(entry);
 }
 
 // ---- The sound side ----
@@ -197,20 +197,28 @@ static int Open(int32_t id, QvWram* w, int32_t e, void* host) {
 
 static int TitleStart(int32_t entry) {
   if (g_hooks.titleStart) return g_hooks.titleStart(g_hooks.user, entry);
-  QvRunNotPorted(&g_said[kSaidTitleStart], "the title scene machine (its scenes do not start)");
-  return 0;
+  return QvTitleStart(QvTitleSceneGet(), entry);
 }
 
 static void TitleSongStop(int32_t e) {
   if (g_hooks.titleSongStop) g_hooks.titleSongStop(g_hooks.user, e);
+  else QvTitleSongStop(QvTitleSceneGet(), e);
 }
+
+// The title machine's words the dispatch reads (an empty slot: the
+// program-wide title scene's).
+static int32_t TitleStartAsked(void*) { return QvTitleSceneGet()->startAsked; }
+static int32_t TitleSceneByte(void*) { return QvTitleSceneGet()->scene; }
+static int32_t TitleFrameCount(void*) { return QvTitleSceneGet()->frameCount; }
 
 static void WramReset(QvWram* w, int32_t e) {
   if (g_hooks.wramReset) g_hooks.wramReset(g_hooks.user, w, e);
   else QvSeqWramReset(w, e);
 }
 
-static int32_t TitleWord(int32_t (*slot)(void*)) { return slot ? slot(g_hooks.user) : 0; }
+static int32_t TitleWord(int32_t (*slot)(void*), int32_t (*fallback)(void*)) {
+  return slot ? slot(g_hooks.user) : fallback(nullptr);
+}
 
 // ---- The engine data packet's decompression ----
 
@@ -383,6 +391,7 @@ static void TitleOpen(QvRun* run, QvWram* w, int32_t e) {
   QvRunSequence* seq = QvRunSequenceGet();
   void* host = run->audioHost;
   if (g_hooks.titleInit) g_hooks.titleInit(g_hooks.user);
+  else QvTitleInit(QvTitleSceneGet());
   seq->frames = 3;
   seq->entry = e;
   g_d.openedThisFrame = 1;
@@ -409,6 +418,7 @@ static void TitleOpen(QvRun* run, QvWram* w, int32_t e) {
     TitleSongStop(e);
   }
   if (g_hooks.titleSongStart) g_hooks.titleSongStart(g_hooks.user);
+  else QvTitleSongStart(QvTitleSceneGet());
   g_d.blackFrames = 43;
   if (host) {
     AudioNmiOff(host, 0);
@@ -556,7 +566,7 @@ static void TitleMachine(QvRun* run, QvWram* w, int32_t e) {
 // Step 6.11: the title reads its pad and ends the field with START.
 static void TitleFrame(QvWram* w, const QvFrameLoop* loop) {
   QvRunSequence* seq = QvRunSequenceGet();
-  const int32_t scene = TitleWord(g_hooks.titleScene);
+  const int32_t scene = TitleWord(g_hooks.titleScene, TitleSceneByte);
   if (!g_d.titleSceneSeen) {
     g_d.titleSceneSeen = 1;
     g_d.titleFirstScene = scene;
@@ -565,11 +575,12 @@ static void TitleFrame(QvWram* w, const QvFrameLoop* loop) {
   if (loop->edges.a || loop->walkB) pad |= 0x80;
   g_d.titlePad = pad;
   if (g_hooks.titleSetPad) g_hooks.titleSetPad(g_hooks.user, pad);
-  if (TitleWord(g_hooks.titleStartFlag) && QvWramRead8(w, 0x7F0060) == 0) {
+  else QvTitleSetPad(QvTitleSceneGet(), pad);
+  if (TitleWord(g_hooks.titleStartFlag, TitleStartAsked) && QvWramRead8(w, 0x7F0060) == 0) {
     QvWramWrite8(w, 0x7F0060, 1);
     printf("sequence: START -> $7F0060=1, reboot into loc %03X\n", unsigned(QvWramRead16(w, 0x7E0100)));
   }
-  if (scene == g_d.titleFirstScene) seq->titleFrames = TitleWord(g_hooks.titleFrameCount);
+  if (scene == g_d.titleFirstScene) seq->titleFrames = TitleWord(g_hooks.titleFrameCount, TitleFrameCount);
 }
 
 // Step 6.12: entry 7's stage ends through the game's reset (7E:63FA).

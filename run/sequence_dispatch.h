@@ -11,8 +11,8 @@
 // takes the fallback named beside it: the entry tests and the setup costs are
 // built here as the game has them; the host record, the work-RAM reset and
 // the sound settle are the sequence glue's; an empty opener declines, so that
-// the dispatch goes on to the next candidate; an empty title start has no
-// scene.
+// the dispatch goes on to the next candidate; the title's empty slots play
+// on the program-wide title scene (QvTitleSceneGet).
 //
 // Lines ("sequence:", "reboot:", "gatewarp:", "loader:", "stage-handoff:")
 // go to standard output.
@@ -65,21 +65,21 @@ struct QvSeqStageHooks {
   void (*wramReset)(void* user, QvWram* w, int32_t e);     // null: QvSeqWramReset
   // The sound side's settle before an opening (null: the built settle).
   void (*soundSettle)(void* user, void* audioHost, int32_t e);
-  // ---- The title scene machine ----
-  void (*titleInit)(void* user);                    // null: nothing
-  int (*titleStart)(void* user, int32_t entry);     // null: 0, no such scene
-  void (*titleSongStop)(void* user, int32_t e);     // null: nothing
-  void (*titleSongStart)(void* user);               // null: nothing
-  void (*titleSetPad)(void* user, uint16_t pad);    // null: nothing
-  int64_t (*titleCost)(void* user, int32_t entry);  // null: the game's figure
+  // ---- The title scene machine (null: the program-wide title scene's) ----
+  void (*titleInit)(void* user);                    // null: QvTitleInit
+  int (*titleStart)(void* user, int32_t entry);     // null: QvTitleStart
+  void (*titleSongStop)(void* user, int32_t e);     // null: QvTitleSongStop
+  void (*titleSongStart)(void* user);               // null: QvTitleSongStart
+  void (*titleSetPad)(void* user, uint16_t pad);    // null: QvTitleSetPad
+  int64_t (*titleCost)(void* user, int32_t entry);  // null: QvTitleCost
   // The title hooks' sound accounting: cleared, its posts' master cycles,
   // its answer wait's frames (null: the glue's qvTitle* counters).
   void (*titlePostsClear)(void* user);
   int64_t (*titlePostCycles)(void* user);
   int32_t (*titleWaitFrames)(void* user);
-  int32_t (*titleStartFlag)(void* user);            // null: 0
-  int32_t (*titleScene)(void* user);                // its scene byte (null: 0)
-  int32_t (*titleFrameCount)(void* user);           // null: 0
+  int32_t (*titleStartFlag)(void* user);            // null: the scene's start byte
+  int32_t (*titleScene)(void* user);                // its scene byte
+  int32_t (*titleFrameCount)(void* user);
   // ---- The menus' new game on a blank cartridge (null: NOT PORTED once) ----
   void (*partyNewGameInit)(void* user, QvWram* w);
   // ---- The sound side; called only with an audio host (null: the host's own) ----

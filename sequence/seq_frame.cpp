@@ -15,6 +15,7 @@
 #include "sequence/pic_state.h"
 #include "sequence/seq_glue.h"
 #include "sequence/seq_host.h"
+#include "sequence/title_scene.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ QvEnvSwitch g_swBright{"QV_SEQBRITRACE"};
 QvEnvSwitch g_swShot{"QV_INTROSHOT"};
 QvEnvSwitch g_swShotAt{"QV_INTROSHOT_AT"};
 
-enum Said { kSaidRace, kSaidStage, kSaidTitle = kSaidStage + kQvSeqKindCount, kSaidDrawn, kSaidCount };
+enum Said { kSaidRace, kSaidStage, kSaidDrawn = kSaidStage + kQvSeqKindCount, kSaidCount };
 
 QvSeqFrameHooks g_hooks{};
 uint8_t g_said[kSaidCount];
@@ -139,8 +140,8 @@ void BrightnessTrace(const QvSeqFrameRun* r) {
 // The captures of the title's swing: its hash at four frames of a headless
 // run, and a raw picture of one frame (or of every frame).
 void TitleCaptures(QvSeqFrameRun* r, const uint8_t* frame) {
-  if (!g_hooks.titleFrameCount) return;
-  const int32_t count = g_hooks.titleFrameCount(g_hooks.user);
+  const int32_t count =
+      g_hooks.titleFrameCount ? g_hooks.titleFrameCount(g_hooks.user) : QvTitleSceneGet()->frameCount;
   if (r->headless && count != g_lastCount &&
       (count == 0 || count == 100 || count == 400 || count == kTitleFrames - 1))
     printf("title-intro: swing frame %d drawn %dx%d fnv32=%08X\n", int(count), 256, 224,
@@ -165,7 +166,8 @@ void TitleCaptures(QvSeqFrameRun* r, const uint8_t* frame) {
 void TitleFrame(QvSeqFrameRun* r, uint8_t* frame, int captures) {
   QvSeqFrameTick();
   if (g_hooks.titleUpdate) g_hooks.titleUpdate(g_hooks.user);
-  else NotPorted(kSaidTitle, "the title scene machine (its picture stays black)");
+  else QvTitleUpdate(QvTitleSceneGet());
+  // Without a renderer in the slot the title's frame stays cleared.
   if (g_hooks.titleRender) g_hooks.titleRender(g_hooks.user, frame);
   if (g_hooks.titleSnapshotKeep) g_hooks.titleSnapshotKeep(g_hooks.user);
   BrightnessTrace(r);

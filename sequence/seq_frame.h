@@ -55,9 +55,10 @@ struct QvSeqFrameHooks {
   int (*endingPicHandles)(void* user, int32_t flags);
   // Entry 5's pass over its rendered picture (null: nothing).
   void (*entry5After)(void* user, uint8_t* frame);
-  // The title machine's update, its render into the 256 x 224 frame, its
-  // snapshot keeping for in-between frames (null: "NOT PORTED" once; nothing,
-  // the frame stays cleared) and its frame count (null: none, no captures).
+  // The title machine's update (null: QvTitleUpdate of the program-wide
+  // title scene), its render into the 256 x 224 frame and its snapshot
+  // keeping for in-between frames (null: nothing, the frame stays cleared)
+  // and its frame count (null: the program-wide title scene's).
   void (*titleUpdate)(void* user);
   void (*titleRender)(void* user, uint8_t* frame);
   void (*titleSnapshotKeep)(void* user);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "audio/audio_output.h"
 #include "audio/cpu_timeline.h"
 #include "data/lz.h"
+#include "data/table_registry.h"
 #include "field/field_state.h"
 #include "field/field_tick.h"
 #include "field/vm.h"
@@ -35,8 +37,10 @@
 #include "run/start_capture.h"
 #include "field/stage_list.h"
 #include "run/transition_hooks.h"
+#include "sequence/seq_frame.h"
 #include "sequence/seq_glue.h"
 #include "sequence/seq_host.h"
+#include "sequence/title_scene.h"
 #include "support/host_sound_data.h"
 #include "support/lz_writer.h"
 #include "support/synthetic_rom.h"
@@ -166,7 +170,7 @@ class Seq : public ::testing::Test {
   QvTestRom rom;
 };
 
-// ---- The null stages: every native candidate declines, the title has no scene ----
+// ---- The null stages: every native candidate declines, the title machine has only entry 1 ----
 
 struct DeclineCase {
   int32_t e;
@@ -188,7 +192,6 @@ TEST_F(Seq, EachJumpKindDeclinesThroughTheNullStageAndHolds) {
       // Flag $40 keeps entries 4-7 and the ending from the native stages.
       {0x44, "", 0x44},
       {0x4A, "", 0x4A},
-      {0x01, "", 0x01},
   };
   for (const DeclineCase& c : cases) {
     SetUp();
@@ -220,7 +223,20 @@ TEST_F(Seq, TheNullStageSaysItsNoteOnceAndTheHoldEndsWithTheRequest) {
   const std::string again = Step();
   EXPECT_EQ(again, "sequence: entry 3 -- the native entry 3 declined (QvEntry3StageOpen)\n");
   EXPECT_EQ(notes.Count("[run] NOT PORTED: the cut-scene stage 3 (declined)\n"), 1);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the title scene machine (its scenes do not start)\n"), 1);
+}
+
+TEST_F(Seq, EntryOneFallsToTheTitleMachinesCreditPages) {
+  QvTitleScene* title = QvTitleSceneGet();
+  title->variant = 0;
+  Request(0x01);
+  EXPECT_EQ(Step(),
+            "sequence: op-0xFF 01 -> JML $C3:0000 ($0384=1) = sequence-table entry 1, and the overlay's machine plays "
+            "it. (at f7)\n");
+  EXPECT_EQ(QvRunSequenceGet()->frames, 2);
+  EXPECT_EQ(QvRunSequenceGet()->entry, 1);
+  EXPECT_EQ(title->scene, 1);
+  EXPECT_EQ(title->variant, 1);  // the first credit page
+  EXPECT_EQ(title->frameCount, -1);
 }
 
 // ---- Stages a test opens ----
@@ -570,6 +586,63 @@ TEST_F(Seq, TheTitleTakesItsPadAndStartRebootsOnce) {
   EXPECT_EQ(calls.pad, 0x0080);
   EXPECT_EQ(QvWramRead8(w.get(), 0x7F0060), 1);
   EXPECT_EQ(Step(), "");
+}
+
+// The title screen on the title machine itself, from its seeds: Start
+// leads through $34AB and the fade-out to the end byte, and the run reboots
+// into the location at $0100.
+// The title machine's tables back to zero (a pack an earlier test loaded
+// may have filled them).
+static void TitleTablesClear() {
+  for (auto [t, n] : std::initializer_list<std::pair<uint8_t*, size_t>>{
+           {qvTitleScript, sizeof qvTitleScript},         {qvTitlePkg, sizeof qvTitlePkg},
+           {qvTitleSeedTask, sizeof qvTitleSeedTask},     {qvTitleSeedVbl, sizeof qvTitleSeedVbl},
+           {qvTitleSeedCell, sizeof qvTitleSeedCell},     {qvTitleSeedReg, sizeof qvTitleSeedReg},
+           {qvTitleSeedCtr, sizeof qvTitleSeedCtr},       {qvTitleSeedOam, sizeof qvTitleSeedOam},
+           {qvTitleSeedSlide, sizeof qvTitleSeedSlide},   {qvTitleSeedTgt, sizeof qvTitleSeedTgt},
+           {qvTitleSeedWave, sizeof qvTitleSeedWave},     {qvTitleSeedScratch, sizeof qvTitleSeedScratch},
+           {qvTitleSeedPalShadow, sizeof qvTitleSeedPalShadow}})
+    memset(t, 0, n);
+  QV_TITLE_SEED_IP = QV_TITLE_SEED_RET = QV_TITLE_SEED_BRI = QV_TITLE_SEED_BRIPER = QV_TITLE_SEED_BRICNT = 0;
+  QV_TITLE_SEED_SNDBUSY = QV_TITLE_SEED_SNDCUR = QV_TITLE_SEED_SNDREQ = 0;
+}
+
+TEST_F(Seq, StartOnTheTitleFadesItOutAndRebootsIntoTheLocation) {
+  TitleTablesClear();
+  qvTitleSeedTask[0] = 0x99;  // $5B99: the title waits for a button
+  qvTitleSeedTask[1] = 0x5B;
+  QV_TITLE_SEED_BRI = 15;
+  QV_TITLE_SEED_BRIPER = 1;
+  QV_TITLE_SEED_BRICNT = 1;
+  // Every slot empty: the run's own fallbacks play the title.
+  QvSeqStageHooksSet(nullptr);
+  QvSeqFrameHooksSet(nullptr);
+  QvFieldFinishHooksSet(nullptr);
+  std::vector<uint8_t> frame(256 * 224 * 3, 0);
+  run->frameRgb = frame.data();
+  Request(2);
+  Step();
+  EXPECT_EQ(QvTitleSceneGet()->scene, 2);
+  std::string out;
+  int frames = 0;
+  for (; frames < 200 && !run->loadRequest; frames++) {
+    loop.edges.start = frames == 60;
+    testing::internal::CaptureStdout();
+    QvRunSequences(run.get(), &loop);
+    QvRunFieldFinish(run.get(), &loop);
+    run->frame++;
+    out += testing::internal::GetCapturedStdout();
+  }
+  TitleTablesClear();
+  EXPECT_NE(out.find("sequence: START -> $7F0060=1, reboot into loc 010\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("sequence: $7E:34C2 fade done ($038D 0F->00, 15 frames) -> $7E:0000=1, reboot\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("reboot: JML C0:0000 -> loc 010"), std::string::npos) << out;
+  EXPECT_EQ(QvWramRead8(w.get(), 0x7F0060), 1);
+  EXPECT_EQ(QvTitleSceneGet()->end, 1);
+  EXPECT_EQ(QvRunSequenceGet()->frames, 0);
+  EXPECT_EQ(frames, 60 + 1 + 15 + 1);  // Start, $34AB, 15 steps down, the finish's reboot
 }
 
 TEST_F(Seq, TheTitleMachinePlaysAFlaggedEntryWithItsOwnCount) {

@@ -334,13 +334,19 @@ TEST_F(StartUp, StartSceneThatDoesNotLoadFailsWithThree) {
 }
 
 TEST_F(StartUp, RunsAgainInTheSameProcess) {
+  std::string second;
   for (int k = 0; k < 3; k++) {
     QvRunMainTestReset();
     QvTestNotes notes;
     ASSERT_EQ(Main({"--scene", "33", "--frames", std::to_string(k + 2)}), 0);
     EXPECT_EQ(hand.stopFrame, k + 2);
-    // Every note is said again after the reset.
-    EXPECT_EQ(notes.Count("[run] NOT PORTED: the title scene machine\n"), 1) << notes.text;
+    // Start-up's own notes are said again after each reset (the first run
+    // also says the notes of the families that stay quiet after it).
+    EXPECT_NE(notes.Count("[run] NOT PORTED: "), 0) << notes.text;
+    if (k == 1) second = notes.text;
+    if (k == 2) {
+      EXPECT_EQ(notes.text, second);
+    }
   }
   EXPECT_EQ(hand.calls, 3);
 }
