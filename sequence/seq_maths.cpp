@@ -2,16 +2,10 @@
 
 #include "data/rom_view.h"
 #include "field/wram.h"
+#include "sequence/seq_bank.h"
 #include "sequence/seq_host.h"
 
 namespace {
-
-constexpr uint32_t kBank = 0x7E0000;
-
-uint8_t At(const QvWram* w, uint16_t a) { return QvWramRead8(w, kBank + a); }
-void Put(QvWram* w, uint16_t a, uint8_t v) { QvWramWrite8(w, kBank + a, v); }
-uint16_t Word(const QvWram* w, uint16_t a) { return QvWramRead16(w, kBank + a); }
-void PutWord(QvWram* w, uint16_t a, uint16_t v) { QvWramWrite16(w, kBank + a, v); }
 
 // An 8-bit add with the carry, as ADC.
 uint8_t Adc(uint8_t a, uint8_t b, int* carry) {
@@ -26,24 +20,24 @@ uint8_t QvSeqRandom(QvWram* w, uint8_t a, int* carry, uint16_t x) {
   int c = *carry ? 1 : 0;
   uint8_t A = uint8_t(a << 1 | c);
   c = a >> 7;
-  A = Adc(A, At(w, 0x0386), &c);
-  Put(w, 0x0386, A);
+  A = Adc(A, QvSeqAt(w, 0x0386), &c);
+  QvSeqPut(w, 0x0386, A);
   A = Adc(A, uint8_t(x), &c);
-  A = Adc(A, At(w, 0x0008), &c);
+  A = Adc(A, QvSeqAt(w, 0x0008), &c);
   c = A >= 0x21;
-  A = Adc(A, At(w, 0x0351), &c);
+  A = Adc(A, QvSeqAt(w, 0x0351), &c);
   if (!c) {
     c = A != 0;
     A = uint8_t(A - 1);
   }
-  A = Adc(A, At(w, 0x0386), &c);
-  A = Adc(A, At(w, 0x00F0), &c);
-  A = Adc(uint8_t(A ^ At(w, 0x00F2)), At(w, 0x00F4), &c);
+  A = Adc(A, QvSeqAt(w, 0x0386), &c);
+  A = Adc(A, QvSeqAt(w, 0x00F0), &c);
+  A = Adc(uint8_t(A ^ QvSeqAt(w, 0x00F2)), QvSeqAt(w, 0x00F4), &c);
   if (!c) {
     c = A != 0;
     A = uint8_t(A - 1);
   }
-  Put(w, 0x0386, A);
+  QvSeqPut(w, 0x0386, A);
   *carry = c;
   return A;
 }
@@ -53,20 +47,20 @@ void QvSeqStarsInit(QvWram* w, uint8_t a, int carry) {
   for (int i = 0; i < 128; i++) {
     o = uint16_t(4 * i);
     const uint8_t x = QvSeqRandom(w, a, &carry, o);
-    Put(w, uint16_t(0x0C00 + o), x);
+    QvSeqPut(w, uint16_t(0x0C00 + o), x);
     const uint8_t y = QvSeqRandom(w, x, &carry, o);
-    Put(w, uint16_t(0x0C01 + o), y);
+    QvSeqPut(w, uint16_t(0x0C01 + o), y);
     a = QvSeqRandom(w, y, &carry, o) & 0x7F;
-    Put(w, uint16_t(0x0E00 + o), a);
+    QvSeqPut(w, uint16_t(0x0E00 + o), a);
   }
-  PutWord(w, 0x00F2, o);
+  QvSeqPutWord(w, 0x00F2, o);
 }
 
 void QvSeqStarsStep(QvWram* w, uint8_t a, int carry) {
-  const int8_t speed = int8_t(At(w, 0x0B00));
-  for (uint32_t o = Word(w, 0x0011); o <= 508; o += 4) {
+  const int8_t speed = int8_t(QvSeqAt(w, 0x0B00));
+  for (uint32_t o = QvSeqWord(w, 0x0011); o <= 508; o += 4) {
     const uint16_t so = uint16_t(o);
-    const uint32_t s = uint32_t(carry) + uint8_t(speed) + At(w, uint16_t(0x0E00 + so));
+    const uint32_t s = uint32_t(carry) + uint8_t(speed) + QvSeqAt(w, uint16_t(0x0E00 + so));
     uint8_t A = uint8_t(s);
     int wraps;
     if (speed >= 0) {
@@ -78,20 +72,20 @@ void QvSeqStarsStep(QvWram* w, uint8_t a, int carry) {
     }
     if (wraps) {
       const uint8_t x = QvSeqRandom(w, A, &carry, a);
-      Put(w, uint16_t(0x0C00 + so), x);
-      Put(w, uint16_t(0x0C01 + so), QvSeqRandom(w, x, &carry, a));
+      QvSeqPut(w, uint16_t(0x0C00 + so), x);
+      QvSeqPut(w, uint16_t(0x0C01 + so), QvSeqRandom(w, x, &carry, a));
     }
     const uint8_t depth = A & 0x7F;
-    Put(w, uint16_t(0x0E00 + so), depth);
+    QvSeqPut(w, uint16_t(0x0E00 + so), depth);
     const uint8_t z = Adc(depth, 0x80, &carry);
-    Put(w, 0x0044, z);
-    const uint8_t x = Adc(At(w, uint16_t(0x0C00 + so)), At(w, 0x0B02), &carry);
-    const uint8_t y = Adc(At(w, uint16_t(0x0C01 + so)), At(w, 0x0B04), &carry);
+    QvSeqPut(w, 0x0044, z);
+    const uint8_t x = Adc(QvSeqAt(w, uint16_t(0x0C00 + so)), QvSeqAt(w, 0x0B02), &carry);
+    const uint8_t y = Adc(QvSeqAt(w, uint16_t(0x0C01 + so)), QvSeqAt(w, 0x0B04), &carry);
     const uint8_t size = (z >> 3) & 15;
-    Put(w, uint16_t(0x0702 + so), uint8_t(0x60 + size));
-    Put(w, uint16_t(0x0700 + so), QvSeqProject(x, z, 128, &carry));
-    Put(w, uint16_t(0x0703 + so), At(w, 0x582E) == 0x30 && size < 8 ? 50 : 2);
-    Put(w, uint16_t(0x0701 + so), QvSeqProject(y, z, 112, &carry));
+    QvSeqPut(w, uint16_t(0x0702 + so), uint8_t(0x60 + size));
+    QvSeqPut(w, uint16_t(0x0700 + so), QvSeqProject(x, z, 128, &carry));
+    QvSeqPut(w, uint16_t(0x0703 + so), QvSeqAt(w, 0x582E) == 0x30 && size < 8 ? 50 : 2);
+    QvSeqPut(w, uint16_t(0x0701 + so), QvSeqProject(y, z, 112, &carry));
     carry = 0;
   }
 }
@@ -103,28 +97,28 @@ int16_t QvSeqSin(const QvSeqHost* host, uint16_t angle) {
 }
 
 void QvSeqMultiply(QvWram* w, uint16_t r) {
-  const uint32_t product = uint32_t(Word(w, uint16_t(r + 0xF0))) * Word(w, uint16_t(r + 0xF2));
-  PutWord(w, uint16_t(r + 0xF4), uint16_t(product));
-  PutWord(w, uint16_t(r + 0xF6), uint16_t(product >> 16));
+  const uint32_t product = uint32_t(QvSeqWord(w, uint16_t(r + 0xF0))) * QvSeqWord(w, uint16_t(r + 0xF2));
+  QvSeqPutWord(w, uint16_t(r + 0xF4), uint16_t(product));
+  QvSeqPutWord(w, uint16_t(r + 0xF6), uint16_t(product >> 16));
 }
 
 int16_t QvSeqScale(QvWram* w, int16_t v) {
   const uint16_t magnitude = uint16_t(v < 0 ? -int32_t(v) : v);
-  PutWord(w, 0x0AF0, magnitude);
-  PutWord(w, 0x0AF2, Word(w, 0x0A00));
+  QvSeqPutWord(w, 0x0AF0, magnitude);
+  QvSeqPutWord(w, 0x0AF2, QvSeqWord(w, 0x0A00));
   QvSeqMultiply(w, 0x0A00);
-  const uint16_t mid = Word(w, 0x0AF5);
+  const uint16_t mid = QvSeqWord(w, 0x0AF5);
   return int16_t(v < 0 ? uint16_t(-mid) : mid);
 }
 
 void QvSeqRotation(QvWram* w, const QvSeqHost* host) {
-  const uint16_t angle = Word(w, 0x0A0A);
+  const uint16_t angle = QvSeqWord(w, 0x0A0A);
   const int16_t c = QvSeqScale(w, QvSeqSin(host, uint16_t(angle + 256)));
   const int16_t s = QvSeqScale(w, QvSeqSin(host, angle));
-  PutWord(w, 0x0A14, uint16_t(c));
-  PutWord(w, 0x0A1A, uint16_t(c));
-  PutWord(w, 0x0A16, uint16_t(s));
-  PutWord(w, 0x0A18, uint16_t(-s));
+  QvSeqPutWord(w, 0x0A14, uint16_t(c));
+  QvSeqPutWord(w, 0x0A1A, uint16_t(c));
+  QvSeqPutWord(w, 0x0A16, uint16_t(s));
+  QvSeqPutWord(w, 0x0A18, uint16_t(-s));
 }
 
 uint16_t QvSeqDivide(uint32_t a, uint32_t b) { return b ? uint16_t(a / b) : 0xFFFF; }
