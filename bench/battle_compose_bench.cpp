@@ -11,18 +11,16 @@
 // neither.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "battle/battle_context.h"
 #include "battle_draw/battle_compose.h"
 #include "field/field_scene.h"
+#include "frame_p99.h"
 #include "field/wram.h"
 #include "render/render_plot.h"
 #include "render/scene.h"
@@ -30,12 +28,6 @@
 #include "support/synthetic_scene.h"
 
 namespace {
-
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // 64 sprites of 16 x 16, priorities 0-3, plotted pixel by pixel as the
 // battle's object drawing plots them.
@@ -93,43 +85,15 @@ void BattleCompose(benchmark::State& state) {
 
   const size_t copyBytes = size_t(544) * 224 * 3;
   std::vector<uint8_t> field(size_t(256) * 224 * 3), frame(field.size()), out(copyBytes);
-  // The copy's target sits 64 bytes in, off the source's offset in its page
-  // (a copy between buffers at the same page offset runs many times slower).
-  std::vector<uint8_t> from(copyBytes, 0x5A), to(copyBytes + 64);
   for (int32_t y = 0; y < 224; y++) memcpy(&field[size_t(y) * 768], picture + size_t(y % ph) * size_t(pw) * 3, 768);
-  std::vector<double> times;
-  double copying = 0;
-  constexpr int kCopies = 4;
-  for (auto _ : state) {
-    memcpy(frame.data(), field.data(), field.size());
-    const double start = ThreadSeconds();
-    QvBattleHostCompose(&run, &fs, frame.data(), 256, 224);
-    QvBattleWideFrame(out.data(), frame.data(), 15, 1);
-    benchmark::DoNotOptimize(frame[0]);
-    benchmark::DoNotOptimize(out[0]);
-    const double composed = ThreadSeconds();
-    memcpy(to.data() + 64, from.data(), copyBytes);  // warm, not timed
-    benchmark::ClobberMemory();
-    const double warm = ThreadSeconds();
-    for (int k = 0; k < kCopies; k++) {
-      memcpy(to.data() + 64, from.data(), copyBytes);
-      benchmark::DoNotOptimize(to.data());
-      benchmark::ClobberMemory();
-    }
-    const double copied = ThreadSeconds();
-    times.push_back(composed - start);
-    copying += (copied - warm) / kCopies;
-    state.SetIterationTime(composed - start);
-  }
-  const double copy = copying / double(times.size());
-  std::sort(times.begin(), times.end());
-  const double p99 = times[size_t(std::ceil(0.99 * double(times.size()))) - 1];
-  double sum = 0;
-  for (double t : times) sum += t;
-  state.counters["copy_us"] = 1e6 * copy;
-  state.counters["p99_us"] = 1e6 * p99;
-  state.counters["p99_copies"] = copy > 0 ? p99 / copy : 0;
-  state.counters["mean_copies"] = copy > 0 ? sum / double(times.size()) / copy : 0;
+  QvBenchFrameP99(
+      state, copyBytes, [&] { memcpy(frame.data(), field.data(), field.size()); },
+      [&] {
+        QvBattleHostCompose(&run, &fs, frame.data(), 256, 224);
+        QvBattleWideFrame(out.data(), frame.data(), 15, 1);
+        benchmark::DoNotOptimize(frame[0]);
+        benchmark::DoNotOptimize(out[0]);
+      });
   state.SetLabel(std::to_string(width) + " columns, 64 objects, both foreground passes");
   QvBattleComposeTestReset();
   QvRenderPlotReset();

@@ -20,12 +20,9 @@
 // "mean_copies" the mean.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "battle_draw/battle_compose.h"
@@ -33,6 +30,7 @@
 #include "battle_draw/line_raster.h"
 #include "copy_ratio.h"
 #include "field/field_scene.h"
+#include "frame_p99.h"
 #include "render/render_plot.h"
 #include "render/scene.h"
 #include "render/scene_compose.h"
@@ -85,12 +83,6 @@ void BM_LinesAndComposite(benchmark::State& state) {
   QvBfxMaskSet(nullptr);
 }
 BENCHMARK(BM_LinesAndComposite)->Unit(benchmark::kMillisecond);
-
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 // 64 sprites of 16 x 16, priorities 0-3 and all eight mask codes, plotted
 // pixel by pixel as the battle's object drawing plots them.
@@ -155,7 +147,6 @@ void BM_WholeBattleFrame(benchmark::State& state) {
 
   const size_t copyBytes = size_t(kWide) * kLines * 3;
   std::vector<uint8_t> field(size_t(256) * kLines * 3), frame(field.size()), out(copyBytes);
-  std::vector<uint8_t> from(copyBytes, 0x5A), to(copyBytes + 64);  // the target off the source's page offset
   for (int32_t y = 0; y < kLines; y++) memcpy(&field[size_t(y) * 768], picture + size_t(y % ph) * size_t(pw) * 3, 768);
   memcpy(frame.data(), field.data(), field.size());
   QvBattleHostCompose(&run, &fs, frame.data(), 256, kLines);
@@ -167,39 +158,14 @@ void BM_WholeBattleFrame(benchmark::State& state) {
     free(fg);
     return;
   }
-  std::vector<double> times;
-  double copying = 0;
-  constexpr int kCopies = 4;
-  for (auto _ : state) {
-    memcpy(frame.data(), field.data(), field.size());
-    const double start = ThreadSeconds();
-    QvBattleHostCompose(&run, &fs, frame.data(), 256, kLines);
-    QvBattleWideFrame(out.data(), frame.data(), 15, 1);
-    benchmark::DoNotOptimize(frame[0]);
-    benchmark::DoNotOptimize(out[0]);
-    const double composed = ThreadSeconds();
-    memcpy(to.data() + 64, from.data(), copyBytes);  // warm, not timed
-    benchmark::ClobberMemory();
-    const double warm = ThreadSeconds();
-    for (int k = 0; k < kCopies; k++) {
-      memcpy(to.data() + 64, from.data(), copyBytes);
-      benchmark::DoNotOptimize(to.data());
-      benchmark::ClobberMemory();
-    }
-    const double copied = ThreadSeconds();
-    times.push_back(composed - start);
-    copying += (copied - warm) / kCopies;
-    state.SetIterationTime(composed - start);
-  }
-  const double copy = copying / double(times.size());
-  std::sort(times.begin(), times.end());
-  const double p99 = times[size_t(std::ceil(0.99 * double(times.size()))) - 1];
-  double sum = 0;
-  for (double t : times) sum += t;
-  state.counters["copy_us"] = 1e6 * copy;
-  state.counters["p99_us"] = 1e6 * p99;
-  state.counters["p99_copies"] = copy > 0 ? p99 / copy : 0;
-  state.counters["mean_copies"] = copy > 0 ? sum / double(times.size()) / copy : 0;
+  QvBenchFrameP99(
+      state, copyBytes, [&] { memcpy(frame.data(), field.data(), field.size()); },
+      [&] {
+        QvBattleHostCompose(&run, &fs, frame.data(), 256, kLines);
+        QvBattleWideFrame(out.data(), frame.data(), 15, 1);
+        benchmark::DoNotOptimize(frame[0]);
+        benchmark::DoNotOptimize(out[0]);
+      });
   QvBattleComposeTestReset();
   QvRenderPlotReset();
   free(picture);
