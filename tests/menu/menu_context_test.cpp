@@ -46,7 +46,7 @@ TEST_F(MenuContextInit, FillsTheProgramsImagesAndCallbacksAndLeavesTheRunsPartsE
   EXPECT_EQ(c.romSize, rom ? len : 0);
   EXPECT_EQ(c.sram, QvSramGet());
   EXPECT_EQ(c.sramSize, 8192);
-  // The run driver's parts: zero, not the bytes the record held before.
+  // What the run driver fills: zero, not the bytes the record held before.
   EXPECT_EQ(c.spare0, nullptr);
   EXPECT_EQ(c.spare1, nullptr);
   for (int k = 0; k < kQvMenuContextMembers; k++) {
