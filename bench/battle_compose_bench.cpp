@@ -19,6 +19,7 @@
 
 #include "battle/battle_context.h"
 #include "battle_draw/battle_compose.h"
+#include "battle_bench_scene.h"
 #include "field/field_scene.h"
 #include "frame_p99.h"
 #include "field/wram.h"
@@ -29,44 +30,17 @@
 
 namespace {
 
-// 64 sprites of 16 x 16, priorities 0-3, plotted pixel by pixel as the
-// battle's object drawing plots them.
-void DrawObjects(void*, uint8_t* frame, const QvWram*, const QvBattleContext*) {
-  QvPlotState* p = QvRenderPlotState();
-  for (int32_t n = 0; n < 64; n++) {
-    const int32_t x0 = (n % 16) * 16, y0 = 8 + (n / 16) * 48;
-    p->priority = n & 3;
-    p->palette = n & 7;
-    for (int32_t y = 0; y < 16; y++)
-      for (int32_t x = 0; x < 16; x++)
-        if ((x + y) & 1) QvRenderPlot(frame, x0 + x, y0 + y, uint8_t(4 * n), uint8_t(8 * y), uint8_t(8 * x));
-    p->priority = p->palette = -1;
-  }
-}
-
 void BattleCompose(benchmark::State& state) {
   const int32_t width = int32_t(state.range(0));
   QvTestSceneDesc d = QvTestSceneStandard();
   for (int32_t y = 0; y < 7; y++)
     for (int32_t x = 0; x < 16; x++) QvTestSceneCell(d, 0, x, y, uint16_t(1 + (x + y) % 4));
-  QvTestScenePtr scene(QvTestSceneMake(d));
-  int32_t pw = 0, ph = 0;
-  uint8_t* fg = nullptr;
-  uint8_t* picture = scene ? QvSceneBakeMain(scene.get(), &pw, &ph, &fg) : nullptr;
-  if (!picture || !fg) {
+  QvBenchBattleField f;
+  if (!QvBenchBattleFieldBake(&f, d)) {
     state.SkipWithError("the scene did not bake");
-    free(picture);
-    free(fg);
     return;
   }
-  QvFieldScene fs{};
-  fs.scene = scene.get();
-  fs.picture = picture;
-  fs.pictureAux = fg;
-  fs.pictureWidth = pw;
-  fs.pictureHeight = ph;
-  fs.boundsRight = pw;
-  fs.boundsBottom = ph;
+  QvFieldScene& fs = f.fs;
   QvBattleContext* ctx = static_cast<QvBattleContext*>(calloc(1, sizeof(QvBattleContext)));
   QvWram* wram = static_cast<QvWram*>(calloc(1, sizeof(QvWram)));
   ctx->wram = wram;
@@ -80,12 +54,13 @@ void BattleCompose(benchmark::State& state) {
   run.lineScroll = scroll;
   run.ctx = ctx;
   QvBattleComposeHooks hooks{};
-  hooks.drawObjects = DrawObjects;
+  hooks.drawObjects = QvBenchBattleObjects;
   QvBattleComposeHooksSet(&hooks);
 
   const size_t copyBytes = size_t(544) * 224 * 3;
   std::vector<uint8_t> field(size_t(256) * 224 * 3), frame(field.size()), out(copyBytes);
-  for (int32_t y = 0; y < 224; y++) memcpy(&field[size_t(y) * 768], picture + size_t(y % ph) * size_t(pw) * 3, 768);
+  for (int32_t y = 0; y < 224; y++)
+    memcpy(&field[size_t(y) * 768], f.picture + size_t(y % f.height) * size_t(f.width) * 3, 768);
   QvBenchFrameP99(
       state, copyBytes, [&] { memcpy(frame.data(), field.data(), field.size()); },
       [&] {
@@ -99,8 +74,6 @@ void BattleCompose(benchmark::State& state) {
   QvRenderPlotReset();
   free(ctx);
   free(wram);
-  free(picture);
-  free(fg);
 }
 
 BENCHMARK(BattleCompose)->Arg(256)->Arg(544)->UseManualTime()->Unit(benchmark::kMicrosecond);

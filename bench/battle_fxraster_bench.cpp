@@ -29,6 +29,7 @@
 #include "battle_draw/effect_layer.h"
 #include "battle_draw/line_raster.h"
 #include "copy_ratio.h"
+#include "battle_bench_scene.h"
 #include "field/field_scene.h"
 #include "frame_p99.h"
 #include "render/render_plot.h"
@@ -84,21 +85,6 @@ void BM_LinesAndComposite(benchmark::State& state) {
 }
 BENCHMARK(BM_LinesAndComposite)->Unit(benchmark::kMillisecond);
 
-// 64 sprites of 16 x 16, priorities 0-3 and all eight mask codes, plotted
-// pixel by pixel as the battle's object drawing plots them.
-void DrawObjects(void*, uint8_t* frame, const QvWram*, const QvBattleContext*) {
-  QvPlotState* p = QvRenderPlotState();
-  for (int32_t n = 0; n < 64; n++) {
-    const int32_t x0 = (n % 16) * 16, y0 = 8 + (n / 16) * 48;
-    p->priority = n & 3;
-    p->palette = n & 7;
-    for (int32_t y = 0; y < 16; y++)
-      for (int32_t x = 0; x < 16; x++)
-        if ((x + y) & 1) QvRenderPlot(frame, x0 + x, y0 + y, uint8_t(4 * n), uint8_t(8 * y), uint8_t(8 * x));
-    p->priority = p->palette = -1;
-  }
-}
-
 void BM_WholeBattleFrame(benchmark::State& state) {
   constexpr int32_t kLines = 224;
   QvLineEffectRig r;
@@ -114,24 +100,12 @@ void BM_WholeBattleFrame(benchmark::State& state) {
     for (int32_t x = 0; x < 16; x++) QvTestSceneCell(d, 0, x, y, uint16_t(1 + (x + y) % 4));
   for (int32_t y = 0; y < 14; y++)
     for (int32_t x = 0; x < 16; x += 2) QvTestSceneCell(d, 1, x, y, 2);
-  QvTestScenePtr scene(QvTestSceneMake(d));
-  int32_t pw = 0, ph = 0;
-  uint8_t* fg = nullptr;
-  uint8_t* picture = scene ? QvSceneBakeMain(scene.get(), &pw, &ph, &fg) : nullptr;
-  if (!picture || !fg) {
+  QvBenchBattleField f;
+  if (!QvBenchBattleFieldBake(&f, d)) {
     state.SkipWithError("the scene did not bake");
-    free(picture);
-    free(fg);
     return;
   }
-  QvFieldScene fs{};
-  fs.scene = scene.get();
-  fs.picture = picture;
-  fs.pictureAux = fg;
-  fs.pictureWidth = pw;
-  fs.pictureHeight = ph;
-  fs.boundsRight = pw;
-  fs.boundsBottom = ph;
+  QvFieldScene& fs = f.fs;
   static int16_t scroll[kLines][4];
   for (int32_t y = 0; y < kLines; y++) scroll[y][0] = int16_t((y / 8) % 3 - 1);
   QvBattleComposeRun run{};
@@ -142,20 +116,19 @@ void BM_WholeBattleFrame(benchmark::State& state) {
   run.ctx = r.ctx.get();
   run.brightness = 15;
   QvBattleComposeHooks hooks{};
-  hooks.drawObjects = DrawObjects;
+  hooks.drawObjects = QvBenchBattleObjects;
   QvBattleComposeHooksSet(&hooks);
 
   const size_t copyBytes = size_t(kWide) * kLines * 3;
   std::vector<uint8_t> field(size_t(256) * kLines * 3), frame(field.size()), out(copyBytes);
-  for (int32_t y = 0; y < kLines; y++) memcpy(&field[size_t(y) * 768], picture + size_t(y % ph) * size_t(pw) * 3, 768);
+  for (int32_t y = 0; y < kLines; y++)
+    memcpy(&field[size_t(y) * 768], f.picture + size_t(y % f.height) * size_t(f.width) * 3, 768);
   memcpy(frame.data(), field.data(), field.size());
   QvBattleHostCompose(&run, &fs, frame.data(), 256, kLines);
   const QvBattleComposed* c = QvBattleComposedGet();
   if (!c || !c->effectLinesRan || c->mosaicLines != 32 || !QvBfxFrameBuffer(2) || c->canvasWidth != kWide) {
     state.SkipWithError("the frame runs no effect lines, mosaic, layer picture or wide canvas");
     QvBattleComposeTestReset();
-    free(picture);
-    free(fg);
     return;
   }
   QvBenchFrameP99(
@@ -168,8 +141,6 @@ void BM_WholeBattleFrame(benchmark::State& state) {
       });
   QvBattleComposeTestReset();
   QvRenderPlotReset();
-  free(picture);
-  free(fg);
 }
 BENCHMARK(BM_WholeBattleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
