@@ -15,6 +15,7 @@
 #include "host/battery_save.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
+#include "menu/menu_shell_reload.h"
 #include "menu/menu_shell_switches.h"
 #include "oracle/timing_rules.h"
 #include "render/vram_image.h"
@@ -434,13 +435,17 @@ static void PartyReconcile(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) 
 }
 
 // The game state back: the stash by its kind, the lead, and on the field the
-// party's objects.
+// location reloaded around the party's objects.
 static void StashRestore(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) {
   QvMenuStashRestore(m, w);
   if (!m->stashed) return;
   env->leadX = m->leadStash[0];
   env->leadY = m->leadStash[1];
-  if (w && env->field) PartyReconcile(m, env, w);
+  if (w && env->field) {
+    QvMenuFieldReloadBefore(m, env);
+    PartyReconcile(m, env, w);
+    QvMenuFieldReloadAfter(m, env);
+  }
   m->stashed = 0;
 }
 

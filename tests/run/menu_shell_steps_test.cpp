@@ -716,7 +716,7 @@ TEST_F(MenuShellSteps, EachEmptySlotSaysItsFallbackOnce) {
   }
   for (const char* line : {"[run] NOT PORTED: the menu cost model's charge of the opening (0 cycles)\n",
                            "[run] NOT PORTED: the screens' set-up programs of the menu opening\n",
-                           "[run] NOT PORTED: the reload of the location or the world after a menu (the estimate's black frames)\n",
+                           "[run] NOT PORTED: the reload's cost walk after a menu (the estimate's black frames)\n",
                            "[run] NOT PORTED: the exchange's redraw during its closing fade\n"})
     EXPECT_EQ(notes.Count(line), 1) << line;
   EXPECT_EQ(notes.Count("[run] NOT PORTED: "), 4);
