@@ -254,6 +254,70 @@ TEST_F(MenuShellSteps, AChangedPartyReinitialisesItsObjectsAndAnUnchangedOneOnly
   rig.run->field = nullptr;
 }
 
+// The close over a field rebuilds what the location's load set up: the
+// restored stash's camera bytes and sprite states give way to the reload's,
+// the camera centres on the lead's cell, and the lead's location and facing
+// come back as they were at entry. Without a field the stash stands as taken.
+TEST_F(MenuShellSteps, TheCloseReloadsTheLocationOverTheRestoredFieldAndOnlyThere) {
+  QvFieldEngineReset();
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x00, 0xB2});
+  QvTestState field = QvTestStateOver(rig.w, sc);
+  ASSERT_TRUE(field);
+  for (const int withField : {1, 0}) {
+    rig.run->field = withField ? field.get() : nullptr;
+    rig.run->scene = QvFieldScene{};
+    rig.run->scene.state = rig.run->field;
+    rig.run->scene.boundsRight = 640;  // limits 0-39 x 0-29 tiles
+    rig.run->scene.boundsBottom = 480;
+    rig.run->leadX = 20 * 16 + 8;  // cell (20, 15)
+    rig.run->leadY = 15 * 16;
+    rig.run->leadFacing = 2;
+    QvWramWrite16(rig.w, 0x7E0100, 0x0E05);  // location $005, high bits kept
+    QvWramWrite16(rig.w, 0x7E0197, 0x0000);  // the lead slot: object 0, not placed
+    QvWramWrite16(rig.w, 0x7E0199, 0x0080);
+    QvWramWrite16(rig.w, 0x7E019B, 0x0080);
+    // What the field stash keeps and the reload replaces.
+    QvWramWrite8(rig.w, 0x7E1D40, 0x55);
+    QvWramWrite8(rig.w, 0x7E1D0A, 0x77);
+    for (uint32_t a = 0x7E1B00; a < 0x7E1B08; a++) QvWramWrite8(rig.w, a, 0x11);
+    for (uint32_t a = 0x7E0BC0; a < 0x7E0BC8; a++) QvWramWrite8(rig.w, a, 0x22);
+    QvWramWrite8(rig.w, 0x7F2000, 3);  // three sprite entries
+    QvMenuShellEnter(rig.run.get());
+    QvWramWrite8(rig.w, 0x7F1D26, 0x44);  // the entry's stash of $1DF9
+    QvWramWrite16(rig.w, 0x7E0100, 0x0E07);  // the menus moved on
+    rig.run->leadFacing = 0;
+    M().state = kQvMenuClosing;
+    M().brightness = 0;
+    QvMenuShellCloseStep(rig.run.get());
+    ASSERT_EQ(M().state, kQvMenuBlack) << withField;
+    if (withField) {
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1D40), 0x00);
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1D1B), 39);
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1D1D), 29);
+      EXPECT_EQ(QvWramRead16(rig.w, 0x7E1D0A), 2 * 12);  // columns 12-27 around column 20
+      EXPECT_EQ(QvWramRead16(rig.w, 0x7E1D0E), 2 * 7);   // rows 7-20 around row 15
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1DF9), 0x44);
+      const uint8_t sprites[8] = {0x00, 0x11, 0x00, 0x11, 0x00, 0x11, 0x11, 0x11};
+      for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(QvWramRead8(rig.w, 0x7E1B00 + i), sprites[i]) << i;
+      for (uint32_t a = 0x7E0BC0; a < 0x7E0BC8; a++) EXPECT_EQ(QvWramRead8(rig.w, a), 0x80) << a;
+      EXPECT_EQ(QvWramRead16(rig.w, 0x7E0100), 0x0E05);
+      EXPECT_EQ(rig.run->leadFacing, 2);
+    } else {
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1D40), 0x55);
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1D0A), 0x77);
+      for (uint32_t a = 0x7E1B00; a < 0x7E1B08; a++) EXPECT_EQ(QvWramRead8(rig.w, a), 0x11) << a;
+      for (uint32_t a = 0x7E0BC0; a < 0x7E0BC8; a++) EXPECT_EQ(QvWramRead8(rig.w, a), 0x22) << a;
+      EXPECT_EQ(QvWramRead16(rig.w, 0x7E0100), 0x0E07);
+      EXPECT_EQ(rig.run->leadFacing, 0);
+    }
+    QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
+  }
+  rig.run->field = nullptr;
+  rig.run->scene = QvFieldScene{};
+}
+
 struct OpenCase {
   const char* name;
   const char* hold;  // QV_ORACLE_NMION_HOLD
