@@ -15,9 +15,11 @@
 #include "menu/menu_services.h"
 #include "oracle/timing_rules.h"
 #include "run/menu_screens2.h"
+#include "tests/support/container_writer.h"
 #include "tests/support/menu_rig.h"
 #include "tests/support/object_hooks.h"
 #include "tests/support/temp_files.h"
+#include "tests/support/world_blob_writer.h"
 
 namespace {
 
@@ -316,6 +318,41 @@ TEST_F(MenuShellSteps, TheCloseReloadsTheLocationOverTheRestoredFieldAndOnlyTher
   }
   rig.run->field = nullptr;
   rig.run->scene = QvFieldScene{};
+}
+
+// A menu over the world gives the world's tables back from its blob at the
+// reload: what the menus left at $3000 and $7000 (outside the world stash)
+// goes; without a world loaded the bytes stand.
+TEST_F(MenuShellSteps, TheCloseOverTheWorldPutsTheWorldsTablesBackWhenAWorldIsLoaded) {
+  QvTestWorldBlob b;
+  QvTestContainer tc;
+  QvTestContainerAdd(tc, kQvWorldBlobKind, 0, QvTestWorldBlobBytes(b));
+  const std::vector<uint8_t> bytes = QvTestContainerBytes(tc);
+  QvAssetContainer c{};
+  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
+  memcpy(image, bytes.data(), bytes.size());
+  ASSERT_EQ(QvAssetAdopt(&c, image, int32_t(bytes.size())), 1);
+  for (const int loaded : {1, 0}) {
+    if (loaded) {
+      ASSERT_EQ(worldInit(&c, &rig.run->world, 0), 1);
+    }
+    rig.run->assets = &c;
+    rig.run->overworld = 1;
+    QvWramWrite8(rig.w, 0x7E3000, 0x11);  // the menus used them
+    QvWramWrite8(rig.w, 0x7E7000, 0x11);
+    M().state = kQvMenuClosing;
+    M().brightness = 0;
+    QvMenuShellCloseStep(rig.run.get());
+    ASSERT_EQ(M().state, kQvMenuBlack) << loaded;
+    EXPECT_EQ(QvWramRead8(rig.w, 0x7E3000), loaded ? QvTestWorldPattern(b.seedMetaA, 0) : 0x11) << loaded;
+    EXPECT_EQ(QvWramRead8(rig.w, 0x7E7000), loaded ? QvTestWorldPattern(b.seedAttrs, 0) : 0x11) << loaded;
+    QvWorldFree(&rig.run->world);
+    rig.run->world = QvWorld{};
+    QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
+  }
+  rig.run->assets = nullptr;
+  rig.run->overworld = 0;
+  QvAssetClose(&c);
 }
 
 struct OpenCase {
