@@ -86,6 +86,17 @@ int QvSoundPost(uint8_t* wram) {
   return QvAudioPost(g_host, wram);
 }
 
+int32_t QvSoundPostCounted(uint8_t* wram, int hdma) {
+  if (!g_host || !wram) return 0;
+  const int charge = hdma && FrameTiming();
+  if (charge) QvAudioSetHdma(&g_host->call, wram, 1, 0, 1, -1);
+  QvAudioPost(g_host, wram);
+  int32_t nmis = 0;
+  QvAudioLastCost(&g_host->call, &nmis, nullptr, nullptr);
+  if (charge) QvAudioSetHdma(&g_host->call, nullptr, 0, 0, 0, -1);
+  return DriverTimed() ? nmis : 0;
+}
+
 int QvSoundPostPriced(QvAudioHost* host, uint8_t* wram, const char* name, int vblank) {
   if (!wram) return 0;
   if (QvEnvOn(&g_sndTraceSw))

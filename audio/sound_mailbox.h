@@ -66,6 +66,11 @@ void QvSoundMailboxHooksSet(const QvSoundMailboxHooks* hooks);
 // ---- Posts ----
 // QvAudioPost through the program-wide host; 0 without one.
 int QvSoundPost(uint8_t* wram);
+// The same for a caller that waits on the driver's time: the NMIs the post
+// crossed when that time is modelled (lockstep, paced or frame-timed, uploads
+// not instant), else 0. hdma: the field's window-table load is charged over
+// the call (frame-timed runs only) and cleared after it.
+int32_t QvSoundPostCounted(uint8_t* wram, int hdma);
 // The field and battle glue's post; name is the game routine it stands for
 // ("C0/1BCE"), for traces only.
 // Each priced post adds the frames its upload waits crossed to the

@@ -15,6 +15,7 @@
 #include "host/battery_save.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
+#include "menu/menu_shell_reload.h"
 #include "menu/menu_shell_switches.h"
 #include "oracle/timing_rules.h"
 #include "render/vram_image.h"
@@ -257,6 +258,15 @@ static void Post3(QvWram* w, uint8_t command, uint8_t p1, uint8_t p2) {
   QvSoundPost(QvWramBytes(w));
 }
 
+// The same, for the exchange's song posts that the menu waits on: the NMIs
+// the post crossed when the driver's time is modelled.
+static int32_t Post3Counted(QvWram* w, uint8_t command, uint8_t p1, uint8_t p2, int hdma) {
+  QvWramWrite8(w, 0x7E1E00, command);
+  QvWramWrite8(w, 0x7E1E01, p1);
+  QvWramWrite8(w, 0x7E1E02, p2);
+  return QvSoundPostCounted(QvWramBytes(w), hdma);
+}
+
 // The song the exchange replaces: kept in $0F0E for the close, and the
 // exchange's own asked for unless it already plays.
 static void ExchangeSongTake(QvMenuShellState* m, QvWram* w) {
@@ -276,9 +286,11 @@ static void ExchangeSongChange(QvMenuShellState* m, QvMenuShellEnv* env, QvWram*
     if (m->openFrame < n + 3) m->openFrame = n + 3;
     return;
   }
-  Post3(w, 0x14, 0x3E, 0x80);
-  Post3(w, 0x81, 0x01, 0xFF);
-  const int32_t wait = 0;  // the posts' NMIs are not counted here
+  // The field's window tables still load during these posts unless $0A12
+  // has them off.
+  const int hdma = (QvWramRead8(w, 0x7E0A12) & 0x7F) == 0;
+  int32_t wait = Post3Counted(w, 0x14, 0x3E, 0x80, hdma);
+  wait += Post3Counted(w, 0x81, 0x01, 0xFF, hdma);
   m->exchangeSongPhase = 1;
   m->openFrame = (n + wait > m->openFrame - 2 ? n + wait : m->openFrame - 2) + 2;
   if (QvMenuSfxTrace()) {
@@ -366,7 +378,7 @@ void QvMenuShellOpenStep(QvMenuShellState* m, QvMenuShellEnv* env) {
 }
 
 // C2/CC33: the field's song back after the exchange's own.
-static void ExchangeClosePosts(QvWram* w) {
+static int32_t ExchangeClosePosts(QvWram* w) {
   const uint8_t song = QvWramRead8(w, 0x7E0F0E);
   const uint8_t level = QvWramRead8(w, 0x7E04FB);
   const uint8_t v = level ? level : 0xFF;
@@ -374,16 +386,17 @@ static void ExchangeClosePosts(QvWram* w) {
   QvWramWrite8(w, 0x7E1E01, song);
   QvWramWrite8(w, 0x7E1E02, 0x80);
   QvWramWrite8(w, 0x7E1E03, 0x80);
-  QvSoundPost(QvWramBytes(w));
+  int32_t nmis = QvSoundPostCounted(QvWramBytes(w), 0);
   QvWramWrite8(w, 0x7E1E00, 0x81);
   QvWramWrite8(w, 0x7E1E01, 0x10);
   QvWramWrite8(w, 0x7E1E02, v);
   QvWramWrite8(w, 0x7E1E03, v);
-  QvSoundPost(QvWramBytes(w));
+  nmis += QvSoundPostCounted(QvWramBytes(w), 0);
   if (QvMenuSfxTrace()) {
-    printf("menusfx-menu: exchange close 11 %02X, 81 10 %02X (C2/CC33) -- %d frame(s)\n", song, v, 0);
+    printf("menusfx-menu: exchange close 11 %02X, 81 10 %02X (C2/CC33) -- %d frame(s)\n", song, v, nmis);
     fflush(stdout);
   }
+  return nmis;
 }
 
 // C2/8A2B: the party's objects made to agree with the party the menu leaves:
@@ -434,13 +447,17 @@ static void PartyReconcile(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) 
 }
 
 // The game state back: the stash by its kind, the lead, and on the field the
-// party's objects.
+// location reloaded around the party's objects.
 static void StashRestore(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) {
   QvMenuStashRestore(m, w);
   if (!m->stashed) return;
   env->leadX = m->leadStash[0];
   env->leadY = m->leadStash[1];
-  if (w && env->field) PartyReconcile(m, env, w);
+  if (w && env->field) {
+    QvMenuFieldReloadBefore(m, env);
+    PartyReconcile(m, env, w);
+    QvMenuFieldReloadAfter(m, env);
+  }
   m->stashed = 0;
 }
 
@@ -504,9 +521,8 @@ static void CloseFrame(QvMenuShellState* m, QvMenuShellEnv* env, QvWram* w) {
   // driver has taken the last command.
   if (m->exchangeKind != 0 && m->exchangeSongPhase == 1) {
     if (QvSoundDriverBusy()) return;
-    if (w) ExchangeClosePosts(w);
+    m->exchangeCloseCountdown = w ? ExchangeClosePosts(w) : 0;  // the frames the posts crossed
     m->exchangeSongPhase = 2;
-    m->exchangeCloseCountdown = 0;  // the posts' NMIs are not counted here
     return;
   }
   if (m->exchangeCloseCountdown > 0) {

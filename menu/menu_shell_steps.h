@@ -13,6 +13,7 @@
 
 #include "menu/menu_shell.h"
 
+struct QvFieldScene;
 struct QvFieldState;
 struct QvWram;
 
@@ -21,6 +22,7 @@ inline constexpr int64_t kQvMenuOpenFrameCycles = 346886;
 
 struct QvMenuShellEnv {
   QvFieldState* field;   // null: no field state
+  QvFieldScene* scene;   // the location's record the field belongs to (null: none)
   QvWram* wram;          // the work RAM the menus act on (null: none)
   uint8_t* frame;        // the 256 x 224 RGB frame being made (null: none)
   int64_t frameNumber;
@@ -30,6 +32,10 @@ struct QvMenuShellEnv {
   double leadX, leadY;
   int32_t leadFacing, leadStepFacing;
   int32_t leadLocation;
+  // The close's reload of the location: the lead's function 1 as it ran
+  // there (its cycles, -1 without a ROM, and note), for the reload's cost.
+  int64_t slot1Cycles;
+  const char* slot1Note;
 
   void* user;  // handed to every slot
   // Master cycles of the opening's NMI-off stretch. Empty: 0, so the stretch

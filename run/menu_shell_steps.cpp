@@ -10,6 +10,7 @@
 #include "run/menu_switches.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
+#include "world/world.h"
 
 static QvMenuShellHooks g_hooks;
 
@@ -39,9 +40,12 @@ static void OpenSetup(QvRun* run, int32_t n) {
   QvRunNotPorted(&g_saidSetup, "the screens' set-up programs of the menu opening");
 }
 
+// The shell has reloaded a location itself; the world's tables come back
+// here, where the world is held. The cost is the slot's.
 static int32_t Reload(QvRun* run) {
+  if (run->overworld && run->world.loaded) QvWorldReload(run->assets ? run->assets : &run->container, &run->world);
   if (g_hooks.reload) return g_hooks.reload(g_hooks.user, run);
-  QvRunNotPorted(&g_saidReload, "the reload of the location or the world after a menu (the estimate's black frames)");
+  QvRunNotPorted(&g_saidReload, "the reload's cost walk after a menu (the estimate's black frames)");
   return -1;
 }
 
@@ -80,6 +84,7 @@ static void EnvExchangeRedraw(void* user, uint8_t* picture) { ExchangeRedraw(sta
 static QvMenuShellEnv EnvOf(QvRun* run) {
   QvMenuShellEnv e{};
   e.field = run->field;
+  e.scene = run->field ? &run->scene : nullptr;
   e.wram = QvRunMenuWram(run);
   e.frame = run->frameRgb;
   e.frameNumber = int64_t(run->frame);
@@ -117,6 +122,7 @@ void QvMenuShellCloseStep(QvRun* run) {
   QvMenuShellCloseStep(&run->menu, &e);
   run->leadX = e.leadX;
   run->leadY = e.leadY;
+  run->leadFacing = e.leadFacing;
 }
 
 void QvMenuShellTrace(QvRun* run) {

@@ -431,6 +431,34 @@ TEST_F(SoundMailbox, TheSongReplyGivesTheSecondAttributeThenTheFirstForASongLoad
   EXPECT_EQ(QvSoundHookSongReply(rig.host, nullptr, nullptr), 0);
 }
 
+// The menus wait on what their posts crossed only where the driver's time is
+// modelled; the window-table load they charge is gone after the call.
+TEST_F(SoundMailbox, ACountedPostGivesItsNmisOnlyInTimedRunsAndClearsItsWindowLoad) {
+  EXPECT_EQ(QvSoundPostCounted(wram_, 1), 0);  // no host
+  ASSERT_NE(Host(), nullptr);
+  struct Case {
+    int frameTiming, instant, counted;
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{1, 1, 0}}) {
+    QvSoundMailboxHooks h{};
+    h.frameTiming = c.frameTiming ? On : Off;
+    h.paced = Off;
+    h.soundInstant = c.instant ? On : Off;
+    h.syncFree = Off;
+    QvSoundMailboxHooksSet(&h);
+    host_->call.lastNmis = -7;  // what the call leaves shows through
+    wram_[0x1E00] = 0x81;
+    wram_[0x1E01] = 0x10;
+    wram_[0x1E02] = 0xFF;
+    const int32_t nmis = QvSoundPostCounted(wram_, 1);
+    EXPECT_EQ(Inputs()[0], 0x81) << c.frameTiming << c.instant;
+    EXPECT_NE(host_->call.lastNmis, -7) << c.frameTiming << c.instant;
+    EXPECT_EQ(nmis, c.counted ? host_->call.lastNmis : 0) << c.frameTiming << c.instant;
+    EXPECT_EQ(host_->call.hdma.mode, 0) << c.frameTiming << c.instant;
+    EXPECT_EQ(host_->call.hdma.wram, nullptr) << c.frameTiming << c.instant;
+  }
+}
+
 TEST_F(SoundMailbox, TheDriverIsBusyOnlyInTimedRunsWhilePort1IsSet) {
   EXPECT_EQ(QvSoundDriverBusy(), 0);  // no host
   ASSERT_NE(Host(), nullptr);

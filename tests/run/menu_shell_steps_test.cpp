@@ -15,9 +15,11 @@
 #include "menu/menu_services.h"
 #include "oracle/timing_rules.h"
 #include "run/menu_screens2.h"
+#include "tests/support/container_writer.h"
 #include "tests/support/menu_rig.h"
 #include "tests/support/object_hooks.h"
 #include "tests/support/temp_files.h"
+#include "tests/support/world_blob_writer.h"
 
 namespace {
 
@@ -252,6 +254,105 @@ TEST_F(MenuShellSteps, AChangedPartyReinitialisesItsObjectsAndAnUnchangedOneOnly
     QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
   }
   rig.run->field = nullptr;
+}
+
+// The close over a field rebuilds what the location's load set up: the
+// restored stash's camera bytes and sprite states give way to the reload's,
+// the camera centres on the lead's cell, and the lead's location and facing
+// come back as they were at entry. Without a field the stash stands as taken.
+TEST_F(MenuShellSteps, TheCloseReloadsTheLocationOverTheRestoredFieldAndOnlyThere) {
+  QvFieldEngineReset();
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x00, 0xB2});
+  QvTestState field = QvTestStateOver(rig.w, sc);
+  ASSERT_TRUE(field);
+  for (const int withField : {1, 0}) {
+    rig.run->field = withField ? field.get() : nullptr;
+    rig.run->scene = QvFieldScene{};
+    rig.run->scene.state = rig.run->field;
+    rig.run->scene.boundsRight = 640;  // limits 0-39 x 0-29 tiles
+    rig.run->scene.boundsBottom = 480;
+    rig.run->leadX = 20 * 16 + 8;  // cell (20, 15)
+    rig.run->leadY = 15 * 16;
+    rig.run->leadFacing = 2;
+    QvWramWrite16(rig.w, 0x7E0100, 0x0E05);  // location $005, high bits kept
+    QvWramWrite16(rig.w, 0x7E0197, 0x0000);  // the lead slot: object 0, not placed
+    QvWramWrite16(rig.w, 0x7E0199, 0x0080);
+    QvWramWrite16(rig.w, 0x7E019B, 0x0080);
+    // What the field stash keeps and the reload replaces.
+    QvWramWrite8(rig.w, 0x7E1D40, 0x55);
+    QvWramWrite8(rig.w, 0x7E1D0A, 0x77);
+    for (uint32_t a = 0x7E1B00; a < 0x7E1B08; a++) QvWramWrite8(rig.w, a, 0x11);
+    for (uint32_t a = 0x7E0BC0; a < 0x7E0BC8; a++) QvWramWrite8(rig.w, a, 0x22);
+    QvWramWrite8(rig.w, 0x7F2000, 3);  // three sprite entries
+    QvMenuShellEnter(rig.run.get());
+    QvWramWrite8(rig.w, 0x7F1D26, 0x44);  // the entry's stash of $1DF9
+    QvWramWrite16(rig.w, 0x7E0100, 0x0E07);  // the menus moved on
+    rig.run->leadFacing = 0;
+    M().state = kQvMenuClosing;
+    M().brightness = 0;
+    QvMenuShellCloseStep(rig.run.get());
+    ASSERT_EQ(M().state, kQvMenuBlack) << withField;
+    if (withField) {
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1D40), 0x00);
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1D1B), 39);
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1D1D), 29);
+      EXPECT_EQ(QvWramRead16(rig.w, 0x7E1D0A), 2 * 12);  // columns 12-27 around column 20
+      EXPECT_EQ(QvWramRead16(rig.w, 0x7E1D0E), 2 * 7);   // rows 7-20 around row 15
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1DF9), 0x44);
+      const uint8_t sprites[8] = {0x00, 0x11, 0x00, 0x11, 0x00, 0x11, 0x11, 0x11};
+      for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(QvWramRead8(rig.w, 0x7E1B00 + i), sprites[i]) << i;
+      for (uint32_t a = 0x7E0BC0; a < 0x7E0BC8; a++) EXPECT_EQ(QvWramRead8(rig.w, a), 0x80) << a;
+      EXPECT_EQ(QvWramRead16(rig.w, 0x7E0100), 0x0E05);
+      EXPECT_EQ(rig.run->leadFacing, 2);
+    } else {
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1D40), 0x55);
+      EXPECT_EQ(QvWramRead8(rig.w, 0x7E1D0A), 0x77);
+      for (uint32_t a = 0x7E1B00; a < 0x7E1B08; a++) EXPECT_EQ(QvWramRead8(rig.w, a), 0x11) << a;
+      for (uint32_t a = 0x7E0BC0; a < 0x7E0BC8; a++) EXPECT_EQ(QvWramRead8(rig.w, a), 0x22) << a;
+      EXPECT_EQ(QvWramRead16(rig.w, 0x7E0100), 0x0E07);
+      EXPECT_EQ(rig.run->leadFacing, 0);
+    }
+    QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
+  }
+  rig.run->field = nullptr;
+  rig.run->scene = QvFieldScene{};
+}
+
+// A menu over the world gives the world's tables back from its blob at the
+// reload: what the menus left at $3000 and $7000 (outside the world stash)
+// goes; without a world loaded the bytes stand.
+TEST_F(MenuShellSteps, TheCloseOverTheWorldPutsTheWorldsTablesBackWhenAWorldIsLoaded) {
+  QvTestWorldBlob b;
+  QvTestContainer tc;
+  QvTestContainerAdd(tc, kQvWorldBlobKind, 0, QvTestWorldBlobBytes(b));
+  const std::vector<uint8_t> bytes = QvTestContainerBytes(tc);
+  QvAssetContainer c{};
+  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
+  memcpy(image, bytes.data(), bytes.size());
+  ASSERT_EQ(QvAssetAdopt(&c, image, int32_t(bytes.size())), 1);
+  for (const int loaded : {1, 0}) {
+    if (loaded) {
+      ASSERT_EQ(worldInit(&c, &rig.run->world, 0), 1);
+    }
+    rig.run->assets = &c;
+    rig.run->overworld = 1;
+    QvWramWrite8(rig.w, 0x7E3000, 0x11);  // the menus used them
+    QvWramWrite8(rig.w, 0x7E7000, 0x11);
+    M().state = kQvMenuClosing;
+    M().brightness = 0;
+    QvMenuShellCloseStep(rig.run.get());
+    ASSERT_EQ(M().state, kQvMenuBlack) << loaded;
+    EXPECT_EQ(QvWramRead8(rig.w, 0x7E3000), loaded ? QvTestWorldPattern(b.seedMetaA, 0) : 0x11) << loaded;
+    EXPECT_EQ(QvWramRead8(rig.w, 0x7E7000), loaded ? QvTestWorldPattern(b.seedAttrs, 0) : 0x11) << loaded;
+    QvWorldFree(&rig.run->world);
+    rig.run->world = QvWorld{};
+    QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
+  }
+  rig.run->assets = nullptr;
+  rig.run->overworld = 0;
+  QvAssetClose(&c);
 }
 
 struct OpenCase {
@@ -716,7 +817,7 @@ TEST_F(MenuShellSteps, EachEmptySlotSaysItsFallbackOnce) {
   }
   for (const char* line : {"[run] NOT PORTED: the menu cost model's charge of the opening (0 cycles)\n",
                            "[run] NOT PORTED: the screens' set-up programs of the menu opening\n",
-                           "[run] NOT PORTED: the reload of the location or the world after a menu (the estimate's black frames)\n",
+                           "[run] NOT PORTED: the reload's cost walk after a menu (the estimate's black frames)\n",
                            "[run] NOT PORTED: the exchange's redraw during its closing fade\n"})
     EXPECT_EQ(notes.Count(line), 1) << line;
   EXPECT_EQ(notes.Count("[run] NOT PORTED: "), 4);
