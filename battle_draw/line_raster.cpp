@@ -142,53 +142,114 @@ void InsideRow(int32_t layer, const QvBfxWindowSel* s, const QvBfxLineRegs* r, u
   }
 }
 
+// Each bit of a tile's row byte spread to a byte of its own, in column
+// order: [0] plain (bit 7 first), [1] flipped (bit 0 first). The bytes are
+// laid out for memcpy into a row, so column n is byte n in memory.
+struct SpreadTable {
+  uint64_t v[2][256];
+};
+constexpr SpreadTable MakeSpread() {
+  SpreadTable t{};
+  for (int32_t flip = 0; flip < 2; flip++)
+    for (int32_t b = 0; b < 256; b++) {
+      uint8_t bytes[8] = {};
+      for (int32_t n = 0; n < 8; n++) bytes[n] = uint8_t((b >> (flip ? n : 7 - n)) & 1);
+      uint64_t v = 0;
+      for (int32_t n = 0; n < 8; n++) v |= uint64_t(bytes[n]) << (8 * n);
+      t.v[flip][b] = v;
+    }
+  return t;
+}
+constexpr SpreadTable kSpreadTable = MakeSpread();
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the spread rows are copied byte for byte");
+constexpr const uint64_t (&kSpread)[2][256] = kSpreadTable.v;
+
+// The frame's columns all lie inside a row of this width and margin.
+bool MirrorsInside(int32_t width, int32_t margin) { return margin >= 0 && margin + kCols <= width; }
+
+// A row's columns off the frame take the frame column they mirror.
+void Bg3Mirror(int32_t width, int32_t margin, uint8_t* q, uint8_t* pri) {
+  for (int32_t x = 0; x < width; x++) {
+    const int32_t i = x - margin;
+    if (i >= 0 && i < kCols) continue;
+    const int32_t from = margin + (255 - (i & 255));
+    q[x] = q[from], pri[x] = pri[from];
+  }
+}
+
 // The BG3 pixels of a line at picture columns x (column x - margin of the
 // frame, mirrored where asked): colour index and priority, as QvBfxBg3Pixel
-// gives them. A tile's word and row are read once for its eight columns.
+// gives them. A tile's word and row are read and decoded once for its eight
+// columns.
 void Bg3Row(const QvBattleContext* ctx, int32_t line, uint8_t bg3sc, int32_t tile16, int32_t width, int32_t margin,
             bool mirror, uint8_t* q, uint8_t* pri) {
+  // A mirrored column shows the frame column it mirrors, which this row
+  // already holds when the frame's columns all lie inside it.
+  if (mirror && MirrorsInside(width, margin)) {
+    Bg3Row(ctx, line, bg3sc, tile16, width, margin, false, q, pri);
+    Bg3Mirror(width, margin, q, pri);
+    return;
+  }
   const int32_t shift = tile16 ? 4 : 3, edge = tile16 ? 0x200 : 0x100;
   const int32_t py = line & 0x3FF;
   uint32_t rowBase = (uint32_t(bg3sc >> 2) << 10) + uint32_t(((py >> shift) & 31) * 32);
   if ((bg3sc & 2) && (py & edge)) rowBase += (bg3sc & 1) ? 2048 : 1024;
   const int32_t ty = py & ((1 << shift) - 1);
+  // The eight decoded pixels of the tile column px >> 3.
+  uint8_t tq[8], tp[8];
+  auto decode = [&](int32_t px) {
+    uint32_t address = rowBase + uint32_t((px >> shift) & 31);
+    if ((bg3sc & 1) && (px & edge)) address += 1024;
+    address &= 0xFFFF;
+    if (address < 0x7C00 || address > 0x7FFF) {
+      memset(tq, 0, 8), memset(tp, 0, 8);
+      return;
+    }
+    const uint32_t at = 2 * (address - 0x7C00);
+    const uint16_t word = uint16_t(ctx->fxLayerMap[at] | ctx->fxLayerMap[at + 1] << 8);
+    const bool hf = word & 0x4000, vf = word & 0x8000;
+    int32_t tile = word & 0x3FF;
+    if (tile16) tile += (((ty >= 8) != vf) ? 16 : 0) + ((((px & 15) >= 8) != hf) ? 1 : 0);
+    const int32_t cy = vf ? 7 - (ty & 7) : ty & 7;
+    const int32_t off = tile * 16 + cy * 2;
+    if (off + 1 >= int32_t(sizeof ctx->fxLayerTiles)) {
+      memset(tq, 0, 8), memset(tp, 0, 8);
+      return;
+    }
+    const uint8_t b0 = ctx->fxLayerTiles[off], b1 = ctx->fxLayerTiles[off + 1];
+    // The eight colour numbers a byte each, then palette and priority only
+    // where the number is not 0.
+    const uint64_t* spread = kSpread[hf ? 1 : 0];
+    const uint64_t c = spread[b0] | spread[b1] << 1;
+    const uint64_t drawn = (c | c >> 1) & 0x0101010101010101ull;
+    const uint64_t qs = c + drawn * ((word >> 10) & 7) * 4, ps = drawn * ((word >> 13) & 1);
+    memcpy(tq, &qs, 8), memcpy(tp, &ps, 8);
+  };
+  if (!mirror) {
+    // Columns run on by one, so a tile's columns come together.
+    int32_t x = 0;
+    while (x < width) {
+      const int32_t px = (x - margin) & 0x3FF;
+      decode(px & ~7);
+      const int32_t first = px & 7;
+      int32_t n = 8 - first;
+      if (n > width - x) n = width - x;
+      memcpy(q + x, tq + first, size_t(n));
+      memcpy(pri + x, tp + first, size_t(n));
+      x += n;
+    }
+    return;
+  }
   int32_t key = -1;
-  uint8_t b0 = 0, b1 = 0, pal = 0, p = 0;
-  bool hf = false, none = true;
   for (int32_t x = 0; x < width; x++) {
     const int32_t i = x - margin;
-    const int32_t col = mirror && (i < 0 || i >= kCols) ? 255 - (i & 255) : i;
+    const int32_t col = (i < 0 || i >= kCols) ? 255 - (i & 255) : i;
     const int32_t px = col & 0x3FF;
     if ((px >> 3) != key) {
       key = px >> 3;
-      uint32_t address = rowBase + uint32_t((px >> shift) & 31);
-      if ((bg3sc & 1) && (px & edge)) address += 1024;
-      address &= 0xFFFF;
-      none = address < 0x7C00 || address > 0x7FFF;
-      if (!none) {
-        const uint32_t at = 2 * (address - 0x7C00);
-        const uint16_t word = uint16_t(ctx->fxLayerMap[at] | ctx->fxLayerMap[at + 1] << 8);
-        hf = word & 0x4000;
-        const bool vf = word & 0x8000;
-        int32_t tile = word & 0x3FF;
-        if (tile16) tile += (((ty >= 8) != vf) ? 16 : 0) + ((((px & 15) >= 8) != hf) ? 1 : 0);
-        const int32_t cy = vf ? 7 - (ty & 7) : ty & 7;
-        const int32_t off = tile * 16 + cy * 2;
-        none = off + 1 >= int32_t(sizeof ctx->fxLayerTiles);
-        if (!none) {
-          b0 = ctx->fxLayerTiles[off], b1 = ctx->fxLayerTiles[off + 1];
-          pal = uint8_t((word >> 10) & 7), p = uint8_t((word >> 13) & 1);
-        }
-      }
+      decode(px & ~7);
     }
-    if (none) {
-      q[x] = pri[x] = 0;
-      continue;
-    }
-    const int32_t bit = hf ? (px & 7) : 7 - (px & 7);
-    const int32_t c = ((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1;
-    q[x] = c ? uint8_t(pal * 4 + c) : 0;
-    pri[x] = c ? p : 0;
+    q[x] = tq[px & 7], pri[x] = tp[px & 7];
   }
 }
 
@@ -447,7 +508,8 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
         const int32_t i = x - margin;
         if ((i < 0 || i >= kCols) && bg3q[x]) mirror = false;
       }
-      if (mirror) Bg3Row(ctx, line, bg3sc, tile16, w, margin, true, bg3q, bg3p);
+      if (mirror && MirrorsInside(w, margin)) Bg3Mirror(w, margin, bg3q, bg3p);
+      else if (mirror) Bg3Row(ctx, line, bg3sc, tile16, w, margin, true, bg3q, bg3p);
     }
   }
   // The windows of the line, column by column; the BG3 colours.
