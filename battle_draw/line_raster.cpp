@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "battle/battle_context.h"
 #include "battle/scroll_lines.h"
@@ -550,122 +551,142 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   uint32_t* __restrict flagWords = planes ? planes->flags : nullptr;
   uint8_t* __restrict cover = planes ? planes->cover + size_t(line) * 256 : nullptr;
   const uint8_t* layerPic[2] = {QvBfxFrameBuffer(1), QvBfxFrameBuffer(2)};
-  for (int32_t x = 0; x < width; x++) {
-    const int32_t i = x - margin;
-    const int32_t j = i < 0 ? 0 : i > kCols - 1 ? kCols - 1 : i;
-    const bool onFrame = i >= 0 && i < kCols;
-    const size_t at = size_t(line) * kCols + size_t(onFrame ? i : 0);
-    const uint8_t id = idRow[x];
-    int32_t k = kLayerOfId[id & 7];
-    uint8_t* px = row + 3 * x;
-    uint8_t c[3] = {uint8_t(px[0] >> 3), uint8_t(px[1] >> 3), uint8_t(px[2] >> 3)};
-    uint8_t scene[3] = {c[0], c[1], c[2]};
-    // a.
-    if (maskedPartner && !wide && (k == kBg1 || k == kBg2) && onFrame && inBg[maskedLayer][j]) {
-      const uint8_t* lp = layerPic[partner] + 4 * at;
-      if (lp[3] & kQvBfxLayerDrew) {
-        c[0] = lp[0] >> 3, c[1] = lp[1] >> 3, c[2] = lp[2] >> 3;
-        k = partner;
-      } else {
-        memcpy(c, backdrop, 3);
-        k = kBackdrop;
+  // The pixel loop, made for the line's kind so that its tests on the pass,
+  // the masks, the mode and the margin are made once here, not per pixel.
+  // The layers whose window must cover a pixel for it to be masked by all.
+  const bool allNeed[2] = {(tm12 & 1) && masked(kBg1), (tm12 & 2) && masked(kBg2)};
+  auto run = [&](auto wideRun, auto maskedRun, auto mode1Run, auto frameRun) {
+    constexpr bool kWideRun = decltype(wideRun)::value, kMasked = decltype(maskedRun)::value;
+    constexpr bool kMode1 = decltype(mode1Run)::value, kFrame = decltype(frameRun)::value;
+    for (int32_t x = 0; x < width; x++) {
+      const int32_t i = x - margin;
+      const int32_t j = kFrame ? x : i < 0 ? 0 : i > kCols - 1 ? kCols - 1 : i;
+      const bool onFrame = kFrame || (i >= 0 && i < kCols);
+      const size_t at = size_t(line) * kCols + size_t(onFrame ? i : 0);
+      const uint8_t id = idRow[x];
+      int32_t k = kLayerOfId[id & 7];
+      uint8_t* px = row + 3 * x;
+      uint8_t c[3] = {uint8_t(px[0] >> 3), uint8_t(px[1] >> 3), uint8_t(px[2] >> 3)};
+      uint8_t scene[3] = {c[0], c[1], c[2]};
+      // a.
+      if (kMasked && maskedPartner && !kWideRun && (k == kBg1 || k == kBg2) && onFrame && inBg[maskedLayer][j]) {
+        const uint8_t* lp = layerPic[partner] + 4 * at;
+        if (lp[3] & kQvBfxLayerDrew) {
+          c[0] = lp[0] >> 3, c[1] = lp[1] >> 3, c[2] = lp[2] >> 3;
+          k = partner;
+        } else {
+          memcpy(c, backdrop, 3);
+          k = kBackdrop;
+        }
+        if (cover) cover[i] = 1;
       }
-      if (cover) cover[i] = 1;
-    }
-    // b.
-    if (maskedAll && (k == kBg1 || k == kBg2)) {
-      bool inAll = true;
-      for (int32_t l : {kBg1, kBg2})
-        if ((tm12 & (1 << l)) && masked(l) && !inBg[l][j]) inAll = false;
-      if (inAll) {
-        memcpy(c, backdrop, 3);
-        k = kBackdrop;
-        if (cover && onFrame) cover[i] = 1;
-      }
-    }
-    // c.
-    bool fetched = false, front = false, keep = false;
-    uint8_t effect[3] = {0, 0, 0};
-    if ((k == kBackdrop || mode1) && bg3Main && (!bg3Masked || !inBg3[j])) {
-      const int32_t q = bg3q[x], p = bg3p[x];
-      if (q && (k == kBackdrop || p)) {
-        memcpy(c, colours[q], 3);
-        k = kBg3;
-        fetched = true;
-        if (mode1 && p) {
-          front = true;
-          if (modes && onFrame) modes[at] = kQvBfxModeFront;
-        } else if (!mode1 && p && !wide) {
-          keep = true;
-          memcpy(effect, c, 3);
+      // b.
+      if (kMasked && maskedAll && (k == kBg1 || k == kBg2)) {
+        const bool inAll = !(allNeed[0] && !inBg[0][j]) && !(allNeed[1] && !inBg[1][j]);
+        if (inAll) {
+          memcpy(c, backdrop, 3);
+          k = kBackdrop;
+          if (cover && onFrame) cover[i] = 1;
         }
       }
-    }
-    // d.
-    if (clipRow[j]) c[0] = c[1] = c[2] = 0;
-    const bool maths = layerMaths[k] && !preventRow[j];
-    if (maths) {
-      bool plain = true;
-      if (fetched) {
-        const bool sceneBackdrop = (id & 3) == 0;
-        auto against = [&](const uint8_t* op, bool halve) {
-          Maths(c, op, subtract, halve);
-          plain = false;
-        };
-        if (front && modes && onFrame) {
-          int32_t mode = -1;
-          if (caseLayer) mode = extra ? 3 + extra : 3;
-          else if (caseSame) mode = kQvBfxModeSameSub;
-          else if (caseObj) mode = kQvBfxModeObjSub;
-          if (mode >= 0) {
-            modes[at] = uint8_t(mode);
-            flagWords[at] = QvBfxFlagWord(c, subtract, half, fix);
+      // c.
+      bool fetched = false, front = false, keep = false;
+      uint8_t effect[3] = {0, 0, 0};
+      if ((k == kBackdrop || kMode1) && bg3Main && (!bg3Masked || !inBg3[j])) {
+        const int32_t q = bg3q[x], p = bg3p[x];
+        if (q && (k == kBackdrop || p)) {
+          memcpy(c, colours[q], 3);
+          k = kBg3;
+          fetched = true;
+          if (kMode1 && p) {
+            front = true;
+            if (modes && onFrame) modes[at] = kQvBfxModeFront;
+          } else if (!kMode1 && p && !kWideRun) {
+            keep = true;
+            memcpy(effect, c, 3);
+          }
+        }
+      }
+      // d.
+      if (clipRow[j]) c[0] = c[1] = c[2] = 0;
+      const bool maths = layerMaths[k] && !preventRow[j];
+      if (maths) {
+        bool plain = true;
+        if (fetched) {
+          const bool sceneBackdrop = (id & 3) == 0;
+          auto against = [&](const uint8_t* op, bool halve) {
+            Maths(c, op, subtract, halve);
             plain = false;
+          };
+          if (front && modes && onFrame) {
+            int32_t mode = -1;
+            if (caseLayer) mode = extra ? 3 + extra : 3;
+            else if (caseSame) mode = kQvBfxModeSameSub;
+            else if (caseObj) mode = kQvBfxModeObjSub;
+            if (mode >= 0) {
+              modes[at] = uint8_t(mode);
+              flagWords[at] = QvBfxFlagWord(c, subtract, half, fix);
+              plain = false;
+            }
+          } else if (front && kWideRun && (caseSame || caseLayer)) {
+            against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
+          } else if (front && kWideRun && caseObj) {
+            against(fix, false);
+          } else if (!front && caseMain) {
+            against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
+          } else if (!front && caseLayer && !kWideRun && onFrame) {
+            const uint8_t* lp = layerPic[extra - 1] + 4 * at;
+            const bool drew = lp[3] & kQvBfxLayerDrew;
+            const uint8_t op[3] = {uint8_t(lp[0] >> 3), uint8_t(lp[1] >> 3), uint8_t(lp[2] >> 3)};
+            against(drew ? op : fix, half && drew);
           }
-        } else if (front && wide && (caseSame || caseLayer)) {
-          against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
-        } else if (front && wide && caseObj) {
-          against(fix, false);
-        } else if (!front && caseMain) {
-          against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
-        } else if (!front && caseLayer && !wide && onFrame) {
-          const uint8_t* lp = layerPic[extra - 1] + 4 * at;
-          const bool drew = lp[3] & kQvBfxLayerDrew;
-          const uint8_t op[3] = {uint8_t(lp[0] >> 3), uint8_t(lp[1] >> 3), uint8_t(lp[2] >> 3)};
-          against(drew ? op : fix, half && drew);
+        }
+        // f.
+        if (plain) {
+          bool fixStood = true;
+          uint8_t op[3] = {fix[0], fix[1], fix[2]};
+          if (addSub && bg3Sub && (!bg3SubMasked || !inBg3[j])) {
+            const int32_t q = bg3q[x];
+            if (q) {
+              memcpy(op, colours[q], 3);
+              fixStood = false;
+            }
+          }
+          Maths(c, op, subtract, half && !(addSub && fixStood));
         }
       }
-      // f.
-      if (plain) {
-        bool fixStood = true;
-        uint8_t op[3] = {fix[0], fix[1], fix[2]};
-        if (addSub && bg3Sub && (!bg3SubMasked || !inBg3[j])) {
-          const int32_t q = bg3q[x];
-          if (q) {
-            memcpy(op, colours[q], 3);
-            fixStood = false;
-          }
+      // g.
+      if (keep && modes && onFrame) {
+        int32_t mode = kQvBfxModeEffect;
+        bool write = true;
+        if (maths && addSub && subLayers) {
+          if (caseObj) mode = kQvBfxModeEffectObj;
+          else write = false;
+        } else if (maths) {
+          mode = kQvBfxModeEffectFix;
         }
-        Maths(c, op, subtract, half && !(addSub && fixStood));
+        if (write) {
+          modes[at] = uint8_t(mode);
+          flagWords[at] = QvBfxFlagWord(effect, subtract, half && (mode == kQvBfxModeEffectObj || !addSub), fix);
+        }
       }
+      px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
     }
-    // g.
-    if (keep && modes && onFrame) {
-      int32_t mode = kQvBfxModeEffect;
-      bool write = true;
-      if (maths && addSub && subLayers) {
-        if (caseObj) mode = kQvBfxModeEffectObj;
-        else write = false;
-      } else if (maths) {
-        mode = kQvBfxModeEffectFix;
-      }
-      if (write) {
-        modes[at] = uint8_t(mode);
-        flagWords[at] = QvBfxFlagWord(effect, subtract, half && (mode == kQvBfxModeEffectObj || !addSub), fix);
-      }
-    }
-    px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
-  }
+  };
+  auto withFrame = [&](auto w, auto m, auto m1) {
+    if (margin == 0 && width <= kCols) run(w, m, m1, std::true_type{});
+    else run(w, m, m1, std::false_type{});
+  };
+  auto withMode1 = [&](auto w, auto m) {
+    if (mode1) withFrame(w, m, std::true_type{});
+    else withFrame(w, m, std::false_type{});
+  };
+  auto withMasked = [&](auto w) {
+    if (maskedAll || maskedPartner) withMode1(w, std::true_type{});
+    else withMode1(w, std::false_type{});
+  };
+  if (wide) withMasked(std::true_type{});
+  else withMasked(std::false_type{});
 }
 
 void QvBfxLineScan(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
