@@ -133,13 +133,27 @@ void InsideRow(int32_t layer, const QvBfxWindowSel* s, const QvBfxLineRegs* r, u
   }
   const int32_t l1 = r->window[0], r1 = r->window[1], l2 = r->window[2], r2 = r->window[3];
   const uint8_t i1 = nib & 1 ? 1 : 0, i2 = nib & 4 ? 1 : 0;
-  for (int32_t x = 0; x < kCols; x++) {
-    const uint8_t a = uint8_t((x >= l1 && x <= r1) ^ i1), b = uint8_t((x >= l2 && x <= r2) ^ i2);
-    uint8_t v;
-    if (!e2) v = a;
-    else if (!e1) v = b;
-    else v = logic == 0 ? uint8_t(a | b) : logic == 1 ? uint8_t(a & b) : logic == 2 ? uint8_t(a ^ b) : uint8_t(!(a ^ b));
-    out[x] = v;
+  // Each window's test as a run inside it, then the logic column by column.
+  uint8_t a[kCols], b[kCols];
+  auto span = [](uint8_t* t, int32_t left, int32_t right, uint8_t invert) {
+    memset(t, invert, kCols);
+    if (left <= right) memset(t + left, invert ^ 1, size_t(right - left + 1));
+  };
+  if (!e2) {
+    span(out, l1, r1, i1);
+    return;
+  }
+  if (!e1) {
+    span(out, l2, r2, i2);
+    return;
+  }
+  span(a, l1, r1, i1);
+  span(b, l2, r2, i2);
+  switch (logic) {
+    case 0: for (int32_t x = 0; x < kCols; x++) out[x] = uint8_t(a[x] | b[x]); break;
+    case 1: for (int32_t x = 0; x < kCols; x++) out[x] = uint8_t(a[x] & b[x]); break;
+    case 2: for (int32_t x = 0; x < kCols; x++) out[x] = uint8_t(a[x] ^ b[x]); break;
+    default: for (int32_t x = 0; x < kCols; x++) out[x] = uint8_t(a[x] ^ b[x] ^ 1); break;
   }
 }
 
