@@ -561,9 +561,9 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   // overlaps another or the tables of this line.
   uint8_t* __restrict row = picture + 3 * size_t(line) * size_t(width);
   const uint8_t* __restrict idRow = ids + size_t(line) * size_t(width);
-  uint8_t* __restrict modes = planes ? planes->mode : nullptr;
-  uint32_t* __restrict flagWords = planes ? planes->flags : nullptr;
-  uint8_t* __restrict cover = planes ? planes->cover + size_t(line) * 256 : nullptr;
+  uint8_t* const modesPlane = planes ? planes->mode : nullptr;
+  uint32_t* const flagPlane = planes ? planes->flags : nullptr;
+  uint8_t* const coverPlane = planes ? planes->cover + size_t(line) * 256 : nullptr;
   const uint8_t* layerPic[2] = {QvBfxFrameBuffer(1), QvBfxFrameBuffer(2)};
   // The pixel loop, made for the line's kind so that its tests on the pass,
   // the masks, the mode and the margin are made once here, not per pixel.
@@ -572,6 +572,10 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   auto run = [&](auto wideRun, auto maskedRun, auto mode1Run, auto frameRun) {
     constexpr bool kWideRun = decltype(wideRun)::value, kMasked = decltype(maskedRun)::value;
     constexpr bool kMode1 = decltype(mode1Run)::value, kFrame = decltype(frameRun)::value;
+    // The wide pass writes no plane.
+    uint8_t* __restrict modes = kWideRun ? nullptr : modesPlane;
+    uint32_t* __restrict flagWords = kWideRun ? nullptr : flagPlane;
+    uint8_t* __restrict cover = kWideRun ? nullptr : coverPlane;
     for (int32_t x = 0; x < width; x++) {
       const int32_t i = x - margin;
       const int32_t j = kFrame ? x : i < 0 ? 0 : i > kCols - 1 ? kCols - 1 : i;
