@@ -481,7 +481,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   const QvBfxWindowSel sel = QvBfxWindowSelOf(ctx);
   const QvBfxWindowSel* s = &sel;
   QvBfxPlanes* planes = wide ? nullptr : QvBfxPlanesGet();
-  const bool half = r->cgadsub & 0x40, subtract = r->cgadsub & 0x80, addSub = r->cgwsel & 2;
+  const bool half = r->cgadsub & 0x40, subtractLine = r->cgadsub & 0x80, addSub = r->cgwsel & 2;
   const uint8_t fix[3] = {r->fix[0], r->fix[1], r->fix[2]};
 
   // 1. BG1/BG2 masked by their windows on the main screen.
@@ -569,9 +569,10 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   // the masks, the mode and the margin are made once here, not per pixel.
   // The layers whose window must cover a pixel for it to be masked by all.
   const bool allNeed[2] = {(tm12 & 1) && masked(kBg1), (tm12 & 2) && masked(kBg2)};
-  auto run = [&](auto wideRun, auto maskedRun, auto mode1Run, auto frameRun) {
+  auto run = [&](auto wideRun, auto maskedRun, auto mode1Run, auto frameRun, auto subtractRun) {
     constexpr bool kWideRun = decltype(wideRun)::value, kMasked = decltype(maskedRun)::value;
     constexpr bool kMode1 = decltype(mode1Run)::value, kFrame = decltype(frameRun)::value;
+    constexpr bool subtract = decltype(subtractRun)::value;
     // The wide pass writes no plane.
     uint8_t* __restrict modes = kWideRun ? nullptr : modesPlane;
     uint32_t* __restrict flagWords = kWideRun ? nullptr : flagPlane;
@@ -691,9 +692,13 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
       px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
     }
   };
+  auto withSubtract = [&](auto w, auto m, auto m1, auto f) {
+    if (subtractLine) run(w, m, m1, f, std::true_type{});
+    else run(w, m, m1, f, std::false_type{});
+  };
   auto withFrame = [&](auto w, auto m, auto m1) {
-    if (margin == 0 && width <= kCols) run(w, m, m1, std::true_type{});
-    else run(w, m, m1, std::false_type{});
+    if (margin == 0 && width <= kCols) withSubtract(w, m, m1, std::true_type{});
+    else withSubtract(w, m, m1, std::false_type{});
   };
   auto withMode1 = [&](auto w, auto m) {
     if (mode1) withFrame(w, m, std::true_type{});
