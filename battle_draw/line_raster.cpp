@@ -537,8 +537,9 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   else memset(inBg3, 0, sizeof inBg3);
   if (r->cgwsel & 0xF0) InsideRow(kColour, s, r, inColour);
   else memset(inColour, 0, sizeof inColour);
-  uint8_t colours[32][3];
-  for (int32_t n = 0; n < 32; n++) Colour(ctx, n, colours[n]);
+  // Four bytes a colour so that one is read as a word.
+  uint8_t colours[32][4];
+  for (int32_t n = 0; n < 32; n++) Colour(ctx, n, colours[n]), colours[n][3] = 0;
   // By column: the colour window's clip to black and its prevention of the
   // maths; by layer, whether it takes the maths.
   uint8_t clipRow[kCols], preventRow[kCols];
@@ -548,9 +549,15 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
     clipRow[x] = clipMode == 3 || (clipMode == 2 && in) || (clipMode == 1 && !in);
     preventRow[x] = preventMode == 3 || (preventMode == 2 && in) || (preventMode == 1 && !in);
   }
+  // By column: BG3 may show on the main screen.
+  uint8_t mainBg3[kCols];
+  if (bg3Main && (r->tmw & 4))
+    for (int32_t x = 0; x < kCols; x++) mainBg3[x] = uint8_t(inBg3[x] ^ 1);
+  else
+    memset(mainBg3, bg3Main ? 1 : 0, sizeof mainBg3);
   bool layerMaths[6];
   for (int32_t l = 0; l < 6; l++) layerMaths[l] = (r->cgadsub & (l == kBackdrop ? 0x20 : 1 << l)) != 0;
-  const bool bg3Masked = r->tmw & 4, bg3SubMasked = r->tsw & 4;
+  const bool bg3SubMasked = r->tsw & 4;
   static constexpr uint8_t kLayerOfId[8] = {kBackdrop, kBg1, kBg2, kBg1, kBg3, kBg1, kBg2, kBg1};
   static constexpr uint8_t kWiden[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
                                          90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
@@ -585,7 +592,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
       const uint8_t id = idRow[x];
       int32_t k = kLayerOfId[id & 7];
       uint8_t* px = row + 3 * x;
-      uint8_t c[3] = {uint8_t(px[0] >> 3), uint8_t(px[1] >> 3), uint8_t(px[2] >> 3)};
+      uint8_t c[4] = {uint8_t(px[0] >> 3), uint8_t(px[1] >> 3), uint8_t(px[2] >> 3), 0};
       uint8_t scene[3] = {c[0], c[1], c[2]};
       // a.
       if (kMasked && maskedPartner && !kWideRun && (k == kBg1 || k == kBg2) && onFrame && inBg[maskedLayer][j]) {
@@ -611,10 +618,10 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
       // c.
       bool fetched = false, front = false, keep = false;
       uint8_t effect[3] = {0, 0, 0};
-      if ((k == kBackdrop || kMode1) && bg3Main && (!bg3Masked || !inBg3[j])) {
+      if ((k == kBackdrop || kMode1) && mainBg3[j]) {
         const int32_t q = bg3q[x], p = bg3p[x];
         if (q && (k == kBackdrop || p)) {
-          memcpy(c, colours[q], 3);
+          memcpy(c, colours[q], 4);
           k = kBg3;
           fetched = true;
           if (kMode1 && p) {
