@@ -576,18 +576,22 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   // the masks, the mode and the margin are made once here, not per pixel.
   // The layers whose window must cover a pixel for it to be masked by all.
   const bool allNeed[2] = {(tm12 & 1) && masked(kBg1), (tm12 & 2) && masked(kBg2)};
-  auto run = [&](auto wideRun, auto maskedRun, auto mode1Run, auto frameRun, auto subtractRun) {
+  // The columns x0 to x1 - 1; the part of the row they lie in: 0 any, 1 the
+  // frame, 2 left of it, 3 right of it.
+  auto run = [&](auto wideRun, auto maskedRun, auto mode1Run, auto partRun, auto subtractRun, int32_t x0,
+                 int32_t x1) {
     constexpr bool kWideRun = decltype(wideRun)::value, kMasked = decltype(maskedRun)::value;
-    constexpr bool kMode1 = decltype(mode1Run)::value, kFrame = decltype(frameRun)::value;
+    constexpr bool kMode1 = decltype(mode1Run)::value;
+    constexpr int32_t kPart = decltype(partRun)::value;
     constexpr bool subtract = decltype(subtractRun)::value;
     // The wide pass writes no plane.
     uint8_t* __restrict modes = kWideRun ? nullptr : modesPlane;
     uint32_t* __restrict flagWords = kWideRun ? nullptr : flagPlane;
     uint8_t* __restrict cover = kWideRun ? nullptr : coverPlane;
-    for (int32_t x = 0; x < width; x++) {
+    for (int32_t x = x0; x < x1; x++) {
       const int32_t i = x - margin;
-      const int32_t j = kFrame ? x : i < 0 ? 0 : i > kCols - 1 ? kCols - 1 : i;
-      const bool onFrame = kFrame || (i >= 0 && i < kCols);
+      const int32_t j = kPart == 1 ? i : kPart == 2 ? 0 : kPart == 3 ? kCols - 1 : i < 0 ? 0 : i > kCols - 1 ? kCols - 1 : i;
+      const bool onFrame = kPart == 1 || (kPart == 0 && i >= 0 && i < kCols);
       const size_t at = size_t(line) * kCols + size_t(onFrame ? i : 0);
       const uint8_t id = idRow[x];
       int32_t k = kLayerOfId[id & 7];
@@ -699,13 +703,22 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
       px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
     }
   };
-  auto withSubtract = [&](auto w, auto m, auto m1, auto f) {
-    if (subtractLine) run(w, m, m1, f, std::true_type{});
-    else run(w, m, m1, f, std::false_type{});
+  auto withParts = [&](auto w, auto m, auto m1, auto sub) {
+    using Any = std::integral_constant<int32_t, 0>;
+    using Frame = std::integral_constant<int32_t, 1>;
+    using Left = std::integral_constant<int32_t, 2>;
+    using Right = std::integral_constant<int32_t, 3>;
+    if (MirrorsInside(width, margin)) {
+      run(w, m, m1, Left{}, sub, 0, margin);
+      run(w, m, m1, Frame{}, sub, margin, margin + kCols);
+      run(w, m, m1, Right{}, sub, margin + kCols, width);
+    } else {
+      run(w, m, m1, Any{}, sub, 0, width);
+    }
   };
   auto withFrame = [&](auto w, auto m, auto m1) {
-    if (margin == 0 && width <= kCols) withSubtract(w, m, m1, std::true_type{});
-    else withSubtract(w, m, m1, std::false_type{});
+    if (subtractLine) withParts(w, m, m1, std::true_type{});
+    else withParts(w, m, m1, std::false_type{});
   };
   auto withMode1 = [&](auto w, auto m) {
     if (mode1) withFrame(w, m, std::true_type{});
