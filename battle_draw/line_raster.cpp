@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "battle/battle_context.h"
 #include "battle/scroll_lines.h"
@@ -132,63 +133,138 @@ void InsideRow(int32_t layer, const QvBfxWindowSel* s, const QvBfxLineRegs* r, u
   }
   const int32_t l1 = r->window[0], r1 = r->window[1], l2 = r->window[2], r2 = r->window[3];
   const uint8_t i1 = nib & 1 ? 1 : 0, i2 = nib & 4 ? 1 : 0;
-  for (int32_t x = 0; x < kCols; x++) {
-    const uint8_t a = uint8_t((x >= l1 && x <= r1) ^ i1), b = uint8_t((x >= l2 && x <= r2) ^ i2);
-    uint8_t v;
-    if (!e2) v = a;
-    else if (!e1) v = b;
-    else v = logic == 0 ? uint8_t(a | b) : logic == 1 ? uint8_t(a & b) : logic == 2 ? uint8_t(a ^ b) : uint8_t(!(a ^ b));
-    out[x] = v;
+  // Each window's test as a run inside it, then the logic column by column.
+  uint8_t a[kCols], b[kCols];
+  auto span = [](uint8_t* t, int32_t left, int32_t right, uint8_t invert) {
+    memset(t, invert, kCols);
+    if (left <= right) memset(t + left, invert ^ 1, size_t(right - left + 1));
+  };
+  if (!e2) {
+    span(out, l1, r1, i1);
+    return;
+  }
+  if (!e1) {
+    span(out, l2, r2, i2);
+    return;
+  }
+  span(a, l1, r1, i1);
+  span(b, l2, r2, i2);
+  switch (logic) {
+    case 0: for (int32_t x = 0; x < kCols; x++) out[x] = uint8_t(a[x] | b[x]); break;
+    case 1: for (int32_t x = 0; x < kCols; x++) out[x] = uint8_t(a[x] & b[x]); break;
+    case 2: for (int32_t x = 0; x < kCols; x++) out[x] = uint8_t(a[x] ^ b[x]); break;
+    default: for (int32_t x = 0; x < kCols; x++) out[x] = uint8_t(a[x] ^ b[x] ^ 1); break;
+  }
+}
+
+// Each bit of a tile's row byte spread to a byte of its own, in column
+// order: [0] plain (bit 7 first), [1] flipped (bit 0 first). The bytes are
+// laid out for memcpy into a row, so column n is byte n in memory.
+struct SpreadTable {
+  uint64_t v[2][256];
+};
+constexpr SpreadTable MakeSpread() {
+  SpreadTable t{};
+  for (int32_t flip = 0; flip < 2; flip++)
+    for (int32_t b = 0; b < 256; b++) {
+      uint8_t bytes[8] = {};
+      for (int32_t n = 0; n < 8; n++) bytes[n] = uint8_t((b >> (flip ? n : 7 - n)) & 1);
+      uint64_t v = 0;
+      for (int32_t n = 0; n < 8; n++) v |= uint64_t(bytes[n]) << (8 * n);
+      t.v[flip][b] = v;
+    }
+  return t;
+}
+constexpr SpreadTable kSpreadTable = MakeSpread();
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the spread rows are copied byte for byte");
+constexpr const uint64_t (&kSpread)[2][256] = kSpreadTable.v;
+
+// The frame's columns all lie inside a row of this width and margin.
+bool MirrorsInside(int32_t width, int32_t margin) { return margin >= 0 && margin + kCols <= width; }
+
+// A row's columns off the frame take the frame column they mirror.
+void Bg3Mirror(int32_t width, int32_t margin, uint8_t* q, uint8_t* pri) {
+  for (int32_t x = 0; x < width; x++) {
+    const int32_t i = x - margin;
+    if (i >= 0 && i < kCols) continue;
+    const int32_t from = margin + (255 - (i & 255));
+    q[x] = q[from], pri[x] = pri[from];
   }
 }
 
 // The BG3 pixels of a line at picture columns x (column x - margin of the
 // frame, mirrored where asked): colour index and priority, as QvBfxBg3Pixel
-// gives them. A tile's word and row are read once for its eight columns.
+// gives them. A tile's word and row are read and decoded once for its eight
+// columns.
 void Bg3Row(const QvBattleContext* ctx, int32_t line, uint8_t bg3sc, int32_t tile16, int32_t width, int32_t margin,
             bool mirror, uint8_t* q, uint8_t* pri) {
+  // A mirrored column shows the frame column it mirrors, which this row
+  // already holds when the frame's columns all lie inside it.
+  if (mirror && MirrorsInside(width, margin)) {
+    Bg3Row(ctx, line, bg3sc, tile16, width, margin, false, q, pri);
+    Bg3Mirror(width, margin, q, pri);
+    return;
+  }
   const int32_t shift = tile16 ? 4 : 3, edge = tile16 ? 0x200 : 0x100;
   const int32_t py = line & 0x3FF;
   uint32_t rowBase = (uint32_t(bg3sc >> 2) << 10) + uint32_t(((py >> shift) & 31) * 32);
   if ((bg3sc & 2) && (py & edge)) rowBase += (bg3sc & 1) ? 2048 : 1024;
   const int32_t ty = py & ((1 << shift) - 1);
+  // The eight decoded pixels of the tile column px >> 3.
+  uint8_t tq[8], tp[8];
+  auto decode = [&](int32_t px) {
+    uint32_t address = rowBase + uint32_t((px >> shift) & 31);
+    if ((bg3sc & 1) && (px & edge)) address += 1024;
+    address &= 0xFFFF;
+    if (address < 0x7C00 || address > 0x7FFF) {
+      memset(tq, 0, 8), memset(tp, 0, 8);
+      return;
+    }
+    const uint32_t at = 2 * (address - 0x7C00);
+    const uint16_t word = uint16_t(ctx->fxLayerMap[at] | ctx->fxLayerMap[at + 1] << 8);
+    const bool hf = word & 0x4000, vf = word & 0x8000;
+    int32_t tile = word & 0x3FF;
+    if (tile16) tile += (((ty >= 8) != vf) ? 16 : 0) + ((((px & 15) >= 8) != hf) ? 1 : 0);
+    const int32_t cy = vf ? 7 - (ty & 7) : ty & 7;
+    const int32_t off = tile * 16 + cy * 2;
+    if (off + 1 >= int32_t(sizeof ctx->fxLayerTiles)) {
+      memset(tq, 0, 8), memset(tp, 0, 8);
+      return;
+    }
+    const uint8_t b0 = ctx->fxLayerTiles[off], b1 = ctx->fxLayerTiles[off + 1];
+    // The eight colour numbers a byte each, then palette and priority only
+    // where the number is not 0.
+    const uint64_t* spread = kSpread[hf ? 1 : 0];
+    const uint64_t c = spread[b0] | spread[b1] << 1;
+    const uint64_t drawn = (c | c >> 1) & 0x0101010101010101ull;
+    const uint64_t qs = c + drawn * ((word >> 10) & 7) * 4, ps = drawn * ((word >> 13) & 1);
+    memcpy(tq, &qs, 8), memcpy(tp, &ps, 8);
+  };
+  if (!mirror) {
+    // Columns run on by one, so a tile's columns come together.
+    int32_t x = 0;
+    while (x < width) {
+      const int32_t px = (x - margin) & 0x3FF;
+      decode(px & ~7);
+      const int32_t first = px & 7;
+      int32_t n = 8 - first;
+      if (n > width - x) n = width - x;
+      memcpy(q + x, tq + first, size_t(n));
+      memcpy(pri + x, tp + first, size_t(n));
+      x += n;
+    }
+    return;
+  }
   int32_t key = -1;
-  uint8_t b0 = 0, b1 = 0, pal = 0, p = 0;
-  bool hf = false, none = true;
   for (int32_t x = 0; x < width; x++) {
     const int32_t i = x - margin;
-    const int32_t col = mirror && (i < 0 || i >= kCols) ? 255 - (i & 255) : i;
+    const int32_t col = (i < 0 || i >= kCols) ? 255 - (i & 255) : i;
     const int32_t px = col & 0x3FF;
     if ((px >> 3) != key) {
       key = px >> 3;
-      uint32_t address = rowBase + uint32_t((px >> shift) & 31);
-      if ((bg3sc & 1) && (px & edge)) address += 1024;
-      address &= 0xFFFF;
-      none = address < 0x7C00 || address > 0x7FFF;
-      if (!none) {
-        const uint32_t at = 2 * (address - 0x7C00);
-        const uint16_t word = uint16_t(ctx->fxLayerMap[at] | ctx->fxLayerMap[at + 1] << 8);
-        hf = word & 0x4000;
-        const bool vf = word & 0x8000;
-        int32_t tile = word & 0x3FF;
-        if (tile16) tile += (((ty >= 8) != vf) ? 16 : 0) + ((((px & 15) >= 8) != hf) ? 1 : 0);
-        const int32_t cy = vf ? 7 - (ty & 7) : ty & 7;
-        const int32_t off = tile * 16 + cy * 2;
-        none = off + 1 >= int32_t(sizeof ctx->fxLayerTiles);
-        if (!none) {
-          b0 = ctx->fxLayerTiles[off], b1 = ctx->fxLayerTiles[off + 1];
-          pal = uint8_t((word >> 10) & 7), p = uint8_t((word >> 13) & 1);
-        }
-      }
+      decode(px & ~7);
     }
-    if (none) {
-      q[x] = pri[x] = 0;
-      continue;
-    }
-    const int32_t bit = hf ? (px & 7) : 7 - (px & 7);
-    const int32_t c = ((b0 >> bit) & 1) | ((b1 >> bit) & 1) << 1;
-    q[x] = c ? uint8_t(pal * 4 + c) : 0;
-    pri[x] = c ? p : 0;
+    q[x] = tq[px & 7], pri[x] = tp[px & 7];
   }
 }
 
@@ -405,7 +481,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   const QvBfxWindowSel sel = QvBfxWindowSelOf(ctx);
   const QvBfxWindowSel* s = &sel;
   QvBfxPlanes* planes = wide ? nullptr : QvBfxPlanesGet();
-  const bool half = r->cgadsub & 0x40, subtract = r->cgadsub & 0x80, addSub = r->cgwsel & 2;
+  const bool half = r->cgadsub & 0x40, subtractLine = r->cgadsub & 0x80, addSub = r->cgwsel & 2;
   const uint8_t fix[3] = {r->fix[0], r->fix[1], r->fix[2]};
 
   // 1. BG1/BG2 masked by their windows on the main screen.
@@ -447,7 +523,8 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
         const int32_t i = x - margin;
         if ((i < 0 || i >= kCols) && bg3q[x]) mirror = false;
       }
-      if (mirror) Bg3Row(ctx, line, bg3sc, tile16, w, margin, true, bg3q, bg3p);
+      if (mirror && MirrorsInside(w, margin)) Bg3Mirror(w, margin, bg3q, bg3p);
+      else if (mirror) Bg3Row(ctx, line, bg3sc, tile16, w, margin, true, bg3q, bg3p);
     }
   }
   // The windows of the line, column by column; the BG3 colours.
@@ -460,8 +537,9 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   else memset(inBg3, 0, sizeof inBg3);
   if (r->cgwsel & 0xF0) InsideRow(kColour, s, r, inColour);
   else memset(inColour, 0, sizeof inColour);
-  uint8_t colours[32][3];
-  for (int32_t n = 0; n < 32; n++) Colour(ctx, n, colours[n]);
+  // Four bytes a colour so that one is read as a word.
+  uint8_t colours[32][4];
+  for (int32_t n = 0; n < 32; n++) Colour(ctx, n, colours[n]), colours[n][3] = 0;
   // By column: the colour window's clip to black and its prevention of the
   // maths; by layer, whether it takes the maths.
   uint8_t clipRow[kCols], preventRow[kCols];
@@ -471,9 +549,15 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
     clipRow[x] = clipMode == 3 || (clipMode == 2 && in) || (clipMode == 1 && !in);
     preventRow[x] = preventMode == 3 || (preventMode == 2 && in) || (preventMode == 1 && !in);
   }
+  // By column: BG3 may show on the main screen.
+  uint8_t mainBg3[kCols];
+  if (bg3Main && (r->tmw & 4))
+    for (int32_t x = 0; x < kCols; x++) mainBg3[x] = uint8_t(inBg3[x] ^ 1);
+  else
+    memset(mainBg3, bg3Main ? 1 : 0, sizeof mainBg3);
   bool layerMaths[6];
   for (int32_t l = 0; l < 6; l++) layerMaths[l] = (r->cgadsub & (l == kBackdrop ? 0x20 : 1 << l)) != 0;
-  const bool bg3Masked = r->tmw & 4, bg3SubMasked = r->tsw & 4;
+  const bool bg3SubMasked = r->tsw & 4;
   static constexpr uint8_t kLayerOfId[8] = {kBackdrop, kBg1, kBg2, kBg1, kBg3, kBg1, kBg2, kBg1};
   static constexpr uint8_t kWiden[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
                                          90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
@@ -484,126 +568,168 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   // overlaps another or the tables of this line.
   uint8_t* __restrict row = picture + 3 * size_t(line) * size_t(width);
   const uint8_t* __restrict idRow = ids + size_t(line) * size_t(width);
-  uint8_t* __restrict modes = planes ? planes->mode : nullptr;
-  uint32_t* __restrict flagWords = planes ? planes->flags : nullptr;
-  uint8_t* __restrict cover = planes ? planes->cover + size_t(line) * 256 : nullptr;
+  uint8_t* const modesPlane = planes ? planes->mode : nullptr;
+  uint32_t* const flagPlane = planes ? planes->flags : nullptr;
+  uint8_t* const coverPlane = planes ? planes->cover + size_t(line) * 256 : nullptr;
   const uint8_t* layerPic[2] = {QvBfxFrameBuffer(1), QvBfxFrameBuffer(2)};
-  for (int32_t x = 0; x < width; x++) {
-    const int32_t i = x - margin;
-    const int32_t j = i < 0 ? 0 : i > kCols - 1 ? kCols - 1 : i;
-    const bool onFrame = i >= 0 && i < kCols;
-    const size_t at = size_t(line) * kCols + size_t(onFrame ? i : 0);
-    const uint8_t id = idRow[x];
-    int32_t k = kLayerOfId[id & 7];
-    uint8_t* px = row + 3 * x;
-    uint8_t c[3] = {uint8_t(px[0] >> 3), uint8_t(px[1] >> 3), uint8_t(px[2] >> 3)};
-    uint8_t scene[3] = {c[0], c[1], c[2]};
-    // a.
-    if (maskedPartner && !wide && (k == kBg1 || k == kBg2) && onFrame && inBg[maskedLayer][j]) {
-      const uint8_t* lp = layerPic[partner] + 4 * at;
-      if (lp[3] & kQvBfxLayerDrew) {
-        c[0] = lp[0] >> 3, c[1] = lp[1] >> 3, c[2] = lp[2] >> 3;
-        k = partner;
-      } else {
-        memcpy(c, backdrop, 3);
-        k = kBackdrop;
+  // The pixel loop, made for the line's kind so that its tests on the pass,
+  // the masks, the mode and the margin are made once here, not per pixel.
+  // The layers whose window must cover a pixel for it to be masked by all.
+  const bool allNeed[2] = {(tm12 & 1) && masked(kBg1), (tm12 & 2) && masked(kBg2)};
+  // The columns x0 to x1 - 1; the part of the row they lie in: 0 any, 1 the
+  // frame, 2 left of it, 3 right of it.
+  auto run = [&](auto wideRun, auto maskedRun, auto mode1Run, auto partRun, auto subtractRun, int32_t x0,
+                 int32_t x1) {
+    constexpr bool kWideRun = decltype(wideRun)::value, kMasked = decltype(maskedRun)::value;
+    constexpr bool kMode1 = decltype(mode1Run)::value;
+    constexpr int32_t kPart = decltype(partRun)::value;
+    constexpr bool subtract = decltype(subtractRun)::value;
+    // The wide pass writes no plane.
+    uint8_t* __restrict modes = kWideRun ? nullptr : modesPlane;
+    uint32_t* __restrict flagWords = kWideRun ? nullptr : flagPlane;
+    uint8_t* __restrict cover = kWideRun ? nullptr : coverPlane;
+    for (int32_t x = x0; x < x1; x++) {
+      const int32_t i = x - margin;
+      const int32_t j = kPart == 1 ? i : kPart == 2 ? 0 : kPart == 3 ? kCols - 1 : i < 0 ? 0 : i > kCols - 1 ? kCols - 1 : i;
+      const bool onFrame = kPart == 1 || (kPart == 0 && i >= 0 && i < kCols);
+      const size_t at = size_t(line) * kCols + size_t(onFrame ? i : 0);
+      const uint8_t id = idRow[x];
+      int32_t k = kLayerOfId[id & 7];
+      uint8_t* px = row + 3 * x;
+      uint8_t c[4] = {uint8_t(px[0] >> 3), uint8_t(px[1] >> 3), uint8_t(px[2] >> 3), 0};
+      uint8_t scene[3] = {c[0], c[1], c[2]};
+      // a.
+      if (kMasked && maskedPartner && !kWideRun && (k == kBg1 || k == kBg2) && onFrame && inBg[maskedLayer][j]) {
+        const uint8_t* lp = layerPic[partner] + 4 * at;
+        if (lp[3] & kQvBfxLayerDrew) {
+          c[0] = lp[0] >> 3, c[1] = lp[1] >> 3, c[2] = lp[2] >> 3;
+          k = partner;
+        } else {
+          memcpy(c, backdrop, 3);
+          k = kBackdrop;
+        }
+        if (cover) cover[i] = 1;
       }
-      if (cover) cover[i] = 1;
-    }
-    // b.
-    if (maskedAll && (k == kBg1 || k == kBg2)) {
-      bool inAll = true;
-      for (int32_t l : {kBg1, kBg2})
-        if ((tm12 & (1 << l)) && masked(l) && !inBg[l][j]) inAll = false;
-      if (inAll) {
-        memcpy(c, backdrop, 3);
-        k = kBackdrop;
-        if (cover && onFrame) cover[i] = 1;
-      }
-    }
-    // c.
-    bool fetched = false, front = false, keep = false;
-    uint8_t effect[3] = {0, 0, 0};
-    if ((k == kBackdrop || mode1) && bg3Main && (!bg3Masked || !inBg3[j])) {
-      const int32_t q = bg3q[x], p = bg3p[x];
-      if (q && (k == kBackdrop || p)) {
-        memcpy(c, colours[q], 3);
-        k = kBg3;
-        fetched = true;
-        if (mode1 && p) {
-          front = true;
-          if (modes && onFrame) modes[at] = kQvBfxModeFront;
-        } else if (!mode1 && p && !wide) {
-          keep = true;
-          memcpy(effect, c, 3);
+      // b.
+      if (kMasked && maskedAll && (k == kBg1 || k == kBg2)) {
+        const bool inAll = !(allNeed[0] && !inBg[0][j]) && !(allNeed[1] && !inBg[1][j]);
+        if (inAll) {
+          memcpy(c, backdrop, 3);
+          k = kBackdrop;
+          if (cover && onFrame) cover[i] = 1;
         }
       }
-    }
-    // d.
-    if (clipRow[j]) c[0] = c[1] = c[2] = 0;
-    const bool maths = layerMaths[k] && !preventRow[j];
-    if (maths) {
-      bool plain = true;
-      if (fetched) {
-        const bool sceneBackdrop = (id & 3) == 0;
-        auto against = [&](const uint8_t* op, bool halve) {
-          Maths(c, op, subtract, halve);
-          plain = false;
-        };
-        if (front && modes && onFrame) {
-          int32_t mode = -1;
-          if (caseLayer) mode = extra ? 3 + extra : 3;
-          else if (caseSame) mode = kQvBfxModeSameSub;
-          else if (caseObj) mode = kQvBfxModeObjSub;
-          if (mode >= 0) {
-            modes[at] = uint8_t(mode);
-            flagWords[at] = QvBfxFlagWord(c, subtract, half, fix);
+      // c.
+      bool fetched = false, front = false, keep = false;
+      uint8_t effect[3] = {0, 0, 0};
+      if ((k == kBackdrop || kMode1) && mainBg3[j]) {
+        const int32_t q = bg3q[x], p = bg3p[x];
+        if (q && (k == kBackdrop || p)) {
+          memcpy(c, colours[q], 4);
+          k = kBg3;
+          fetched = true;
+          if (kMode1 && p) {
+            front = true;
+            if (modes && onFrame) modes[at] = kQvBfxModeFront;
+          } else if (!kMode1 && p && !kWideRun) {
+            keep = true;
+            memcpy(effect, c, 3);
+          }
+        }
+      }
+      // d.
+      if (clipRow[j]) c[0] = c[1] = c[2] = 0;
+      const bool maths = layerMaths[k] && !preventRow[j];
+      if (maths) {
+        bool plain = true;
+        if (fetched) {
+          const bool sceneBackdrop = (id & 3) == 0;
+          auto against = [&](const uint8_t* op, bool halve) {
+            Maths(c, op, subtract, halve);
             plain = false;
+          };
+          if (front && modes && onFrame) {
+            int32_t mode = -1;
+            if (caseLayer) mode = extra ? 3 + extra : 3;
+            else if (caseSame) mode = kQvBfxModeSameSub;
+            else if (caseObj) mode = kQvBfxModeObjSub;
+            if (mode >= 0) {
+              modes[at] = uint8_t(mode);
+              flagWords[at] = QvBfxFlagWord(c, subtract, half, fix);
+              plain = false;
+            }
+          } else if (front && kWideRun && (caseSame || caseLayer)) {
+            against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
+          } else if (front && kWideRun && caseObj) {
+            against(fix, false);
+          } else if (!front && caseMain) {
+            against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
+          } else if (!front && caseLayer && !kWideRun && onFrame) {
+            const uint8_t* lp = layerPic[extra - 1] + 4 * at;
+            const bool drew = lp[3] & kQvBfxLayerDrew;
+            const uint8_t op[3] = {uint8_t(lp[0] >> 3), uint8_t(lp[1] >> 3), uint8_t(lp[2] >> 3)};
+            against(drew ? op : fix, half && drew);
           }
-        } else if (front && wide && (caseSame || caseLayer)) {
-          against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
-        } else if (front && wide && caseObj) {
-          against(fix, false);
-        } else if (!front && caseMain) {
-          against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
-        } else if (!front && caseLayer && !wide && onFrame) {
-          const uint8_t* lp = layerPic[extra - 1] + 4 * at;
-          const bool drew = lp[3] & kQvBfxLayerDrew;
-          const uint8_t op[3] = {uint8_t(lp[0] >> 3), uint8_t(lp[1] >> 3), uint8_t(lp[2] >> 3)};
-          against(drew ? op : fix, half && drew);
+        }
+        // f.
+        if (plain) {
+          bool fixStood = true;
+          uint8_t op[3] = {fix[0], fix[1], fix[2]};
+          if (addSub && bg3Sub && (!bg3SubMasked || !inBg3[j])) {
+            const int32_t q = bg3q[x];
+            if (q) {
+              memcpy(op, colours[q], 3);
+              fixStood = false;
+            }
+          }
+          Maths(c, op, subtract, half && !(addSub && fixStood));
         }
       }
-      // f.
-      if (plain) {
-        bool fixStood = true;
-        uint8_t op[3] = {fix[0], fix[1], fix[2]};
-        if (addSub && bg3Sub && (!bg3SubMasked || !inBg3[j])) {
-          const int32_t q = bg3q[x];
-          if (q) {
-            memcpy(op, colours[q], 3);
-            fixStood = false;
-          }
+      // g.
+      if (keep && modes && onFrame) {
+        int32_t mode = kQvBfxModeEffect;
+        bool write = true;
+        if (maths && addSub && subLayers) {
+          if (caseObj) mode = kQvBfxModeEffectObj;
+          else write = false;
+        } else if (maths) {
+          mode = kQvBfxModeEffectFix;
         }
-        Maths(c, op, subtract, half && !(addSub && fixStood));
+        if (write) {
+          modes[at] = uint8_t(mode);
+          flagWords[at] = QvBfxFlagWord(effect, subtract, half && (mode == kQvBfxModeEffectObj || !addSub), fix);
+        }
       }
+      px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
     }
-    // g.
-    if (keep && modes && onFrame) {
-      int32_t mode = kQvBfxModeEffect;
-      bool write = true;
-      if (maths && addSub && subLayers) {
-        if (caseObj) mode = kQvBfxModeEffectObj;
-        else write = false;
-      } else if (maths) {
-        mode = kQvBfxModeEffectFix;
-      }
-      if (write) {
-        modes[at] = uint8_t(mode);
-        flagWords[at] = QvBfxFlagWord(effect, subtract, half && (mode == kQvBfxModeEffectObj || !addSub), fix);
-      }
+  };
+  auto withParts = [&](auto w, auto m, auto m1, auto sub) {
+    using Any = std::integral_constant<int32_t, 0>;
+    using Frame = std::integral_constant<int32_t, 1>;
+    using Left = std::integral_constant<int32_t, 2>;
+    using Right = std::integral_constant<int32_t, 3>;
+    if (MirrorsInside(width, margin)) {
+      run(w, m, m1, Left{}, sub, 0, margin);
+      run(w, m, m1, Frame{}, sub, margin, margin + kCols);
+      run(w, m, m1, Right{}, sub, margin + kCols, width);
+    } else {
+      run(w, m, m1, Any{}, sub, 0, width);
     }
-    px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
-  }
+  };
+  auto withFrame = [&](auto w, auto m, auto m1) {
+    if (subtractLine) withParts(w, m, m1, std::true_type{});
+    else withParts(w, m, m1, std::false_type{});
+  };
+  auto withMode1 = [&](auto w, auto m) {
+    if (mode1) withFrame(w, m, std::true_type{});
+    else withFrame(w, m, std::false_type{});
+  };
+  auto withMasked = [&](auto w) {
+    if (maskedAll || maskedPartner) withMode1(w, std::true_type{});
+    else withMode1(w, std::false_type{});
+  };
+  if (wide) withMasked(std::true_type{});
+  else withMasked(std::false_type{});
 }
 
 void QvBfxLineScan(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
