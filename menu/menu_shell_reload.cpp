@@ -14,7 +14,6 @@
 #include "menu/window_style.h"
 #include "render/scene.h"
 #include "render/scene_map_edits.h"
-#include "render/vram_image.h"
 
 static int32_t Location(const QvWram* w) { return int32_t(QvWramRead16(w, 0x7E0100) & 0x1FF); }
 
@@ -27,9 +26,9 @@ void QvMenuFieldReloadBefore(QvMenuShellState* m, QvMenuShellEnv* env) {
   QvFieldGfxLoad(w, location);
   QvScene* scene = env->scene ? env->scene->scene : nullptr;
   if (scene) {
-    // Tile 0 is word $2000; the location's tiles run to $4FFF.
-    const QvVramImage* vram = QvVramImageGet();
-    QvSceneTilesFromVram(scene, 0x2000, reinterpret_cast<const uint8_t*>(&vram->words[0x2000]), 0x3000 * 2);
+    // The scene keeps the tiles the location's load built it from the
+    // container: the menus wrote over the video memory, and its words are
+    // not the scene's tiles (decoding them back turned the field to noise).
     uint8_t trailer[3];
     if (QvSceneMapTrailer(scene, &trailer[0], &trailer[1], &trailer[2]))
       QvFieldScrollFlagsSet(w, trailer[0], trailer[1], trailer[2]);

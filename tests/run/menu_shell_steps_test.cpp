@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,10 +15,13 @@
 #include "field/wram.h"
 #include "menu/menu_services.h"
 #include "oracle/timing_rules.h"
+#include "render/scene.h"
+#include "render/vram_image.h"
 #include "run/menu_screens2.h"
 #include "tests/support/container_writer.h"
 #include "tests/support/menu_rig.h"
 #include "tests/support/object_hooks.h"
+#include "tests/support/synthetic_scene.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/world_blob_writer.h"
 
@@ -316,6 +320,39 @@ TEST_F(MenuShellSteps, TheCloseReloadsTheLocationOverTheRestoredFieldAndOnlyTher
     }
     QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
   }
+  rig.run->field = nullptr;
+  rig.run->scene = QvFieldScene{};
+}
+
+// The scene keeps the tiles its load built, whatever the menus left in the
+// video memory's tile words.
+TEST_F(MenuShellSteps, TheClosesReloadKeepsTheScenesTilesOverAWrittenVideoMemory) {
+  QvFieldEngineReset();
+  QvTestScript sc(1);
+  sc.Func(0, 0);
+  sc.Ops({0x00, 0xB2});
+  QvTestState field = QvTestStateOver(rig.w, sc);
+  ASSERT_TRUE(field);
+  QvTestScenePtr scene(QvTestSceneMake(QvTestSceneStandard()));
+  ASSERT_TRUE(scene);
+  const std::vector<uint8_t> tiles(scene->tiles, scene->tiles + 768 * 64);
+  rig.run->field = field.get();
+  rig.run->scene = QvFieldScene{};
+  rig.run->scene.state = rig.run->field;
+  rig.run->scene.scene = scene.get();
+  rig.run->scene.boundsRight = 640;
+  rig.run->scene.boundsBottom = 480;
+  QvWramWrite16(rig.w, 0x7E0100, 0x0005);
+  QvMenuShellEnter(rig.run.get());
+  QvVramImage* vram = QvVramImageGet();
+  for (uint32_t k = 0x2000; k < 0x5000; k++) vram->words[k] = uint16_t(0x5A00 + (k & 0xFF));  // the menus' writes
+  M().state = kQvMenuClosing;
+  M().brightness = 0;
+  QvMenuShellCloseStep(rig.run.get());
+  ASSERT_EQ(M().state, kQvMenuBlack);
+  EXPECT_TRUE(std::equal(tiles.begin(), tiles.end(), scene->tiles));
+  memset(vram->words, 0, sizeof vram->words);
+  QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
   rig.run->field = nullptr;
   rig.run->scene = QvFieldScene{};
 }
