@@ -104,7 +104,7 @@ static int32_t CurrentPose(const QvMenuContext* c, int32_t member) {
   if (g_look.pose) return g_look.pose(g_look.user, c, member);
   if (!g_poseSaid) {
     g_poseSaid = true;
-    QvNote("[menu] NOT PORTED: QvMenuSpriteFrame\n");
+    QvNote("[menu] NOT PORTED: QvMenuSpriteFrame (the current pose is 0)\n");
   }
   return 0;
 }

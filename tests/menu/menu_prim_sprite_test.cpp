@@ -11,6 +11,7 @@
 #include "menu/menu_prim_text.h"
 #include "render/sheet_pictures.h"
 #include "support/menu_prim_fixture.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -183,8 +184,12 @@ TEST_F(MemberSprite, TheCurrentPoseAndWeaponColoursComeFromTheSpriteState) {
 }
 
 TEST_F(MemberSprite, WithoutTheSpriteStateTheCurrentPoseIsZero) {
+  QvTestNotes notes;
+  QvMenuSpriteLookSet(nullptr);
   QvMenuMemberSpriteDraw(&rig.c, rig.frame.data(), 3, 50, 60, 0);  // pose 0: not the idle 4, no picture
+  QvMenuMemberSpriteDraw(&rig.c, rig.frame.data(), 3, 50, 60, 0);
   EXPECT_EQ(rig.Pixel(50, 59), 0x020202u);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuSpriteFrame (the current pose is 0)\n"), 1);
   QvMenuMemberSpriteDraw(&rig.c, rig.frame.data(), 7, 50, 60, 0);
   QvMenuMemberSpriteDraw(nullptr, rig.frame.data(), 3, 50, 60, 0);
   QvMenuMemberSpriteDraw(&rig.c, nullptr, 3, 50, 60, 0);
