@@ -160,8 +160,10 @@ void QvTestDemoTitlePack(QvTestTablePack& p) {
   for (size_t k = 0; k < sine.size(); k++)
     sine[k] = uint8_t(std::lround(255.0 * std::fabs(std::sin(2.0 * M_PI * double(k) / 1024.0))));
   std::vector<uint8_t>& pal = table("qvTitleSeedPalShadow");
-  const uint16_t colours[7] = {Bgr(0, 0, 0),       Bgr(8, 16, 48),    Bgr(24, 40, 112), Bgr(232, 184, 64),
-                               Bgr(248, 248, 232), Bgr(8, 8, 40),     Bgr(248, 216, 120)};
+  // The backdrop is the plane's colour too: where the swing turns the
+  // plane's edge into the picture, the dark blue goes on.
+  const uint16_t colours[7] = {Bgr(8, 16, 48),     Bgr(8, 16, 48), Bgr(24, 40, 112), Bgr(232, 184, 64),
+                               Bgr(248, 248, 232), Bgr(8, 8, 40),  Bgr(248, 216, 120)};
   for (size_t k = 0; k < 7; k++) PutWord(pal, k, colours[k]);
   // The emblem in the mode-7 tables: its 8 x 8 tiles, the same ones once;
   // tile 0 is the plane around it.
