@@ -412,20 +412,40 @@ void QvTitleRenderParallel(const QvTitleScene* s, const QvTitleDisplay* previous
     int64_t X0, Y0, X1, Y1;
     Mode7Start(L, L.line, &X0, &Y0);
     Mode7Start(n + 1 < kLines ? g_lines[n + 1] : L, L.line + 1, &X1, &Y1);
+    // Output pixel u = scale x + f (x the screen column) lies at plane
+    // position start + (A u) / scale = start + A x + (A f) / scale: the
+    // sub-pixel steps are made once, and sub-pixels that fall on the same
+    // plane pixel of the same column share its colour.
+    int64_t stepX[4], stepY[4];
+    const int32_t subs = scale < 4 ? scale : 4;
+    for (int32_t f = 0; f < subs; f++) {
+      stepX[f] = FloorDiv(int64_t(L.m7[0]) * f, scale);
+      stepY[f] = FloorDiv(int64_t(L.m7[2]) * f, scale);
+    }
     for (int32_t j = 0; j < scale; j++) {
       const int64_t xs = X0 + FloorDiv((X1 - X0) * j, scale), ys = Y0 + FloorDiv((Y1 - Y0) * j, scale);
       uint8_t* row = first + size_t(j) * outWidth * 3;
-      for (int32_t ox = 0; ox < int32_t(outWidth); ox++) {
-        const int64_t u = int64_t(ox) - int64_t(margin) * scale;
-        const int32_t x = int32_t(FloorDiv(u, scale));
-        const int32_t column = ox / scale;
+      for (int32_t column = 0; column < width; column++) {
+        const int32_t x = column - margin;
         Layers p{};
-        p.bg[0][0] = Mode7Pixel(xs + FloorDiv(L.m7[0] * u, scale), ys + FloorDiv(L.m7[2] * u, scale));
         if (objColour[column]) {
           p.obj = objColour[column];
           p.objPrio = objPrio[column];
         }
-        Shade(L, palette, channel, p, x, row + size_t(ox) * 3);
+        const int64_t px = xs + int64_t(L.m7[0]) * x, py = ys + int64_t(L.m7[2]) * x;
+        int32_t last = -1;
+        uint8_t rgb[3] = {0, 0, 0};
+        for (int32_t f = 0; f < scale; f++) {
+          const int64_t fx = f < 4 ? stepX[f] : FloorDiv(int64_t(L.m7[0]) * f, scale);
+          const int64_t fy = f < 4 ? stepY[f] : FloorDiv(int64_t(L.m7[2]) * f, scale);
+          const int32_t v = Mode7Pixel(px + fx, py + fy);
+          if (v != last) {
+            last = v;
+            p.bg[0][0] = v;
+            Shade(L, palette, channel, p, x, rgb);
+          }
+          memcpy(row + (size_t(column) * size_t(scale) + size_t(f)) * 3, rgb, 3);
+        }
       }
     }
   }

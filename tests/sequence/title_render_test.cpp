@@ -226,6 +226,23 @@ TEST_F(TitleRender, ScaleRepeatsThePixelsAndAWidthAbove1024DrawsNothing) {
     for (int32_t x = 0; x < 512; x++)
       if (At(two, 512, x, y) != At(serial, 256, x / 2, y / 2)) off++;
   EXPECT_EQ(off, 0u);
+  // Mode 7 steps the plane between the pixels: every sub-pixel row and
+  // column's first is the serial picture's pixel.
+  QvTitleMode7TablesFill();
+  scene->bgMode = 7;
+  scene->display.m7[0] = 300;
+  scene->display.m7[1] = -40;
+  scene->display.m7[2] = 50;
+  scene->display.m7[3] = 220;
+  const std::vector<uint8_t> serial7 = Serial();
+  for (int32_t scale : {2, 3, 4}) {
+    const std::vector<uint8_t> big = Parallel(nullptr, 256, 256, 0, scale);
+    size_t wrong = 0;
+    for (int32_t y = 0; y < 224; y++)
+      for (int32_t x = 0; x < 256; x++)
+        if (At(big, 256 * scale, x * scale, y * scale) != At(serial7, 256, x, y)) wrong++;
+    EXPECT_EQ(wrong, 0u) << scale;
+  }
   std::vector<uint8_t> untouched(16, 0x55);
   QvTitleRenderParallel(scene.get(), nullptr, 256, untouched.data(), 1025, 0, 1);
   EXPECT_EQ(untouched, std::vector<uint8_t>(16, 0x55));
