@@ -278,6 +278,42 @@ TEST_F(TitleRender, WidePicturesMoveTheLogoRightAndLeaveTheSideColumnsBlack) {
   EXPECT_EQ(off, 2u * 8 * 8);  // the logo's 8 x 8 where it was and where it went
 }
 
+// Mode 2's slide: BG1's scroll between the slide's start and end is
+// stretched over the wide picture, and a line of a 64-tile-wide BG1 map
+// draws its side columns.
+TEST_F(TitleRender, TheModeTwoSlideSpansTheWidePicture) {
+  Busy();
+  memset(scene->display.oam, 0xE0, 512);
+  scene->bgMode = 2;
+  scene->tm = 0x01;
+  scene->cgadsub = 0;
+  scene->bg1sc = 0x01;  // 64 tiles wide
+  scene->display.bg1h = 0;
+  scene->slideActive = 1;
+  scene->slideStart = 0;
+  scene->slideEnd = 100;
+  // 320 columns, 32 a side: the right margin m is 32, so at x = 0 the
+  // scroll becomes 100 - (100 + 32) x 100 / 100 = -32.
+  const std::vector<uint8_t> wide = Parallel(nullptr, 256, 320, 32, 1);
+  auto moved = std::make_unique<QvTitleScene>(*scene);
+  moved->slideActive = 0;
+  moved->display.bg1h = uint16_t(-32 & 0x3FF);
+  const std::vector<uint8_t> core = Parallel(nullptr, 256, 256, 0, 1, moved.get());
+  size_t off = 0, black = 0;
+  for (int32_t y = 0; y < 224; y++) {
+    for (int32_t x = 0; x < 256; x++)
+      if (At(wide, 320, x + 32, y) != At(core, 256, x, y)) off++;
+    for (int32_t x : {0, 10, 300, 319})
+      if (At(wide, 320, x, y) == (Rgb{0, 0, 0})) black++;
+  }
+  EXPECT_EQ(off, 0u);
+  EXPECT_LT(black, 224u * 4 / 2);  // the side columns show BG1
+  // Without the 64-wide map the lines carry no slide: the sides stay black.
+  scene->bg1sc = 0x00;
+  const std::vector<uint8_t> narrow = Parallel(nullptr, 256, 320, 32, 1);
+  for (int32_t y : {0, 111, 223}) EXPECT_EQ(At(narrow, 320, 10, y), (Rgb{0, 0, 0}));
+}
+
 TEST_F(TitleRender, HdmaLinesGiveTheRegistersOfEachLine) {
   scene->hdmaEnable = 0x03;
   scene->hdma[0] = {0x00, 0x31, 0, 0, 0xF000};
