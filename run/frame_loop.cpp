@@ -43,6 +43,7 @@
 #include "run/sound_startup.h"
 #include "run/soft_reset.h"
 #include "run/state_round_trip.h"
+#include "sequence/title_snapshot.h"
 
 static QvFrameLoopHooks g_hooks{};
 static QvFrameLoop g_loop;
@@ -50,7 +51,6 @@ static QvFrameLoop g_loop;
 // Steps other families build: each stand-in says once that it is skipped.
 enum LoopStandIn {
   kSiPump,
-  kSiTitleSource,
   kSiDebugKeys,
   kSiStateFrames,
   kSiOracle,
@@ -373,7 +373,9 @@ static int FrameOnce(QvRun* run, QvFrameLoop* loop, const QvFrameLoopHooks* h) {
     if (quit) run->running = 0;
   }
   OverlayShot(run, h);
+  // The title announces itself to the presenter again when it draws.
   if (h->titleSourceClear) h->titleSourceClear(h->user);
+  else QvTitleSourceClear();
   // 9. Sound.
   if (run->audioHost) {
     if (h->audioServiceFrame) h->audioServiceFrame(h->user, run);

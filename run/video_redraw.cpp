@@ -9,6 +9,7 @@
 #include "render/scene.h"
 #include "render/window_bakes.h"
 #include "run/motion_check.h"
+#include "sequence/title_snapshot.h"
 
 static QvMotionRecord* Current(void*) { return QvMotionCurrent(); }
 static QvMotionRecord* Previous(void*) { return QvMotionPrevious(); }
@@ -76,6 +77,12 @@ static int32_t SpritePixel(void*, const QvMotionRecord* m, int32_t x, int32_t y,
   return -1;
 }
 
+static int TitleRunning(void*) { return QvTitleAnnounced(); }
+static void TitleRenderParallel(void*, int32_t phase, uint8_t* out, int32_t frame_width, int32_t margin,
+                                int32_t scale) {
+  QvTitleRedraw(phase, out, frame_width, margin, scale);
+}
+
 static void MotionCheck(void*, QvMotionRecord* newest, QvMotionRecord* previous, const uint8_t* picture,
                         int32_t width, int32_t frame) {
   QvDebugMotionCheck(newest, previous, picture, width, frame);
@@ -99,6 +106,8 @@ void QvRunVideoRedrawInstall() {
   h.motionOwn = Own;
   h.motionSpritePixel = SpritePixel;
   h.motionCheck = MotionCheck;
+  h.titleRunning = TitleRunning;
+  h.titleRenderParallel = TitleRenderParallel;
   // The touch pad is drawn over the game, except while the overlay is open.
   QvTouchRedrawHooksFill(&h);
   QvOverlayRedrawHooksFill(&h);

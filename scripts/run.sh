@@ -2,9 +2,9 @@
 # Sets up, builds and runs the program. Arguments go to it, e.g.
 #   scripts/run.sh --assets <container> --scene 1
 # Without arguments it runs the made-up demo (build/demo/qv_assets.dat,
-# written anew by qv_demo_data each time): in a window when there is a display,
-# else headless for 300 frames with the last frame written to
-# build/demo/shot.raw.
+# written anew by qv_demo_data each time): in a window when there is a display
+# (from the demo's title), else headless in the yard for 300 frames with the
+# last frame written to build/demo/shot.raw.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Only what this script runs is built; scripts/test.sh builds the rest.
@@ -17,7 +17,8 @@ demo=build/demo
 mkdir -p "$demo"
 build/tests/qv_demo_data "$demo"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec build/run/orrindale --assets "$demo/qv_assets.dat"
+  # The window opens on the demo's title; Start leads into the yard.
+  exec build/run/orrindale --assets "$demo/qv_assets.dat" --scene 3
 fi
 echo "run: no display: running the demo headless for 300 frames"
 QV_AUDIO_PCM="$demo/sound.raw" \

@@ -2,6 +2,7 @@
 // context, its sprite line, and its pixels composed from the background
 // layers, the sprites, the windows, colour maths and the brightness, with the
 // widescreen side columns drawn through the margin mask and callback.
+#include <cstddef>
 #include <cstring>
 
 #include "base/note.h"
@@ -173,31 +174,42 @@ void QvPicLineDecode(QvPicState* s, QvPicLine* L, int32_t n) {
   BuildSprites(s, L, n - 1);
 }
 
+namespace {
+
+// The state's fields a line snapshot holds, each at its place in both; the
+// OAM address is taken but never restored (the sprites read it at the
+// frame's end).
+struct SnapField {
+  size_t state, snap, bytes;
+  int restored;
+};
+#define QV_SNAP(f) {offsetof(QvPicState, f), offsetof(QvPicLineSnapshot, f), sizeof QvPicLineSnapshot::f, 1}
+constexpr SnapField kSnapFields[] = {
+    QV_SNAP(regs), QV_SNAP(bgH), QV_SNAP(bgV), QV_SNAP(m7),    QV_SNAP(m7X),         QV_SNAP(m7Y),
+    QV_SNAP(m7H),  QV_SNAP(m7V), QV_SNAP(fixed), QV_SNAP(mosaicStart),
+    {offsetof(QvPicState, oamAddr), offsetof(QvPicLineSnapshot, oamAddr), sizeof QvPicLineSnapshot::oamAddr, 0},
+};
+#undef QV_SNAP
+static_assert(sizeof QvPicLineSnapshot::regs == sizeof QvPicState::regs);
+static_assert(sizeof QvPicLineSnapshot::fixed == sizeof QvPicState::fixed);
+
+// take: the fields from the state into the snapshot; else the restored
+// ones back from the snapshot into the state.
+void SnapshotCopy(const uint8_t* from, uint8_t* to, int take) {
+  for (const SnapField& f : kSnapFields) {
+    if (!take && !f.restored) continue;
+    memcpy(to + (take ? f.snap : f.state), from + (take ? f.state : f.snap), f.bytes);
+  }
+}
+
+}  // namespace
+
 void QvPicSnapshotTake(const QvPicState* s, QvPicLineSnapshot* out) {
-  memcpy(out->regs, s->regs, 64);
-  memcpy(out->bgH, s->bgH, sizeof out->bgH);
-  memcpy(out->bgV, s->bgV, sizeof out->bgV);
-  memcpy(out->m7, s->m7, sizeof out->m7);
-  out->m7X = s->m7X;
-  out->m7Y = s->m7Y;
-  out->m7H = s->m7H;
-  out->m7V = s->m7V;
-  memcpy(out->fixed, s->fixed, 3);
-  out->mosaicStart = s->mosaicStart;
-  out->oamAddr = s->oamAddr;
+  SnapshotCopy(reinterpret_cast<const uint8_t*>(s), reinterpret_cast<uint8_t*>(out), 1);
 }
 
 void QvPicSnapshotRestore(QvPicState* s, const QvPicLineSnapshot* in) {
-  memcpy(s->regs, in->regs, 64);
-  memcpy(s->bgH, in->bgH, sizeof s->bgH);
-  memcpy(s->bgV, in->bgV, sizeof s->bgV);
-  memcpy(s->m7, in->m7, sizeof s->m7);
-  s->m7X = in->m7X;
-  s->m7Y = in->m7Y;
-  s->m7H = in->m7H;
-  s->m7V = in->m7V;
-  memcpy(s->fixed, in->fixed, 3);
-  s->mosaicStart = in->mosaicStart;
+  SnapshotCopy(reinterpret_cast<const uint8_t*>(in), reinterpret_cast<uint8_t*>(s), 0);
 }
 
 namespace {

@@ -15,7 +15,9 @@
 #include "sequence/pic_state.h"
 #include "sequence/seq_glue.h"
 #include "sequence/seq_host.h"
+#include "sequence/title_render.h"
 #include "sequence/title_scene.h"
+#include "sequence/title_snapshot.h"
 
 namespace {
 
@@ -167,9 +169,10 @@ void TitleFrame(QvSeqFrameRun* r, uint8_t* frame, int captures) {
   QvSeqFrameTick();
   if (g_hooks.titleUpdate) g_hooks.titleUpdate(g_hooks.user);
   else QvTitleUpdate(QvTitleSceneGet());
-  // Without a renderer in the slot the title's frame stays cleared.
   if (g_hooks.titleRender) g_hooks.titleRender(g_hooks.user, frame);
+  else QvTitleRender(QvTitleSceneGet(), frame, 256, 224);
   if (g_hooks.titleSnapshotKeep) g_hooks.titleSnapshotKeep(g_hooks.user);
+  else QvTitleSnapshotKeep(QvTitleSceneGet());
   BrightnessTrace(r);
   if (captures) TitleCaptures(r, frame);
 }

@@ -56,8 +56,8 @@ struct QvSeqFrameHooks {
   // Entry 5's pass over its rendered picture (null: nothing).
   void (*entry5After)(void* user, uint8_t* frame);
   // The title machine's update (null: QvTitleUpdate of the program-wide
-  // title scene), its render into the 256 x 224 frame and its snapshot
-  // keeping for in-between frames (null: nothing, the frame stays cleared)
+  // title scene), its render into the 256 x 224 frame (null: QvTitleRender),
+  // its snapshot keeping for in-between frames (null: QvTitleSnapshotKeep)
   // and its frame count (null: the program-wide title scene's).
   void (*titleUpdate)(void* user);
   void (*titleRender)(void* user, uint8_t* frame);

@@ -82,6 +82,14 @@ void SlotKill(uint16_t* slots, int n, uint16_t a) {
     }
 }
 
+// Ops $x7-$xA: a vblank hook killed or added, a task killed or added, by
+// routine address.
+struct SlotOp {
+  int tasks;  // 0: the 8 hook slots, 1: the 16 task slots
+  void (*fn)(uint16_t* slots, int n, uint16_t a);
+};
+constexpr SlotOp kSlotOps[4] = {{0, SlotKill}, {0, SlotAdd}, {1, SlotKill}, {1, SlotAdd}};
+
 // ---- The sprite writer ----
 void WriterReset(QvTitleScene* s) {
   s->cell[kQvTitleCellLowPos] = 0;
@@ -663,21 +671,14 @@ void QvTitleScriptRun(QvTitleScene* s, int32_t n) {
         p = uint16_t(e + 4);
         break;
       case 7:
-        SlotKill(s->vbl, 8, a);
-        p = uint16_t(e + 2);
-        break;
       case 8:
-        SlotAdd(s->vbl, 8, a);
-        p = uint16_t(e + 2);
-        break;
       case 9:
-        SlotKill(s->task, 16, a);
+      case 10: {
+        const SlotOp& so = kSlotOps[(op & 15) - 7];
+        so.fn(so.tasks ? s->task : s->vbl, so.tasks ? 16 : 8, a);
         p = uint16_t(e + 2);
         break;
-      case 10:
-        SlotAdd(s->task, 16, a);
-        p = uint16_t(e + 2);
-        break;
+      }
       case 11:
         p = uint16_t(e + 2);
         break;

@@ -82,7 +82,7 @@ TEST_F(RunChecks, AFilledSlotRunsWithItsUserAndAnUnbuiltCheckKeepsTheStandIn) {
   EXPECT_EQ(seen.argc, 5);
   EXPECT_EQ(seen.index, 3);
   EXPECT_EQ(notes.text, "");
-  EXPECT_EQ(QvRunCheckRun(kQvRunCheckSeqStage, args.argc(), args.argv(), 3), 1);
+  EXPECT_EQ(QvRunCheckRun(kQvRunCheckCount, args.argc(), args.argv(), 3), 1);
   // The stand-in names the option it was started with.
   EXPECT_EQ(notes.text, "[run] check --sramcheck NOT PORTED: the check does not run\n");
 }
@@ -93,13 +93,13 @@ TEST_F(RunChecks, ANullFunctionOrAResetGivesTheSlotBackToTheBuiltCheck) {
   QvRunCheckSet(kQvRunCheckTech, nullptr, &seen);
   QvTestArgs args{"--techtest"};
   EXPECT_EQ(RunCheck(kQvRunCheckTech, args).code, 1);  // the built check, its routine missing
-  QvRunCheckSet(kQvRunCheckSeqStage, Pass, &seen);
+  QvRunCheckSet(kQvRunCheckTech, Pass, &seen);
   QvRunChecksReset();
-  EXPECT_EQ(QvRunCheckRun(kQvRunCheckSeqStage, 0, nullptr, 0), 1);
+  EXPECT_EQ(RunCheck(kQvRunCheckTech, args).code, 1);
   EXPECT_EQ(seen.calls, 0);
   EXPECT_EQ(notes.text,
             "[run] check --techtest NOT PORTED: QvMenuEffectAmounts\n"
-            "[run] check --seqstage NOT PORTED: the check does not run\n");
+            "[run] check --techtest NOT PORTED: QvMenuEffectAmounts\n");
 }
 
 TEST_F(RunChecks, ChecksOutsideTheTableNeverPass) {
@@ -134,8 +134,6 @@ TEST_F(RunChecks, ACheckWhoseRoutineIsMissingFailsAndSaysWhich) {
       {kQvRunCheckTech, {"--techtest"}, "[run] check --techtest NOT PORTED: QvMenuEffectAmounts\n"},
       {kQvRunCheckWinGrad, {"--wingradtest"}, "[run] check --wingradtest NOT PORTED: QvMenuGradientGet\n"},
       {kQvRunCheckItem, {"--itemtest", cap, cap}, "[run] check --itemtest NOT PORTED: QvItemUse\n"},
-      {kQvRunCheckSeqStage, {"--seqstage"}, "[run] check --seqstage NOT PORTED: the check does not run\n"},
-      {kQvRunCheckSeqTimeline, {"--seqtimeline"}, "[run] check --seqtimeline NOT PORTED: the check does not run\n"},
   };
   for (const Case& c : cases) {
     QvTestNotes caseNotes;
@@ -742,14 +740,16 @@ TEST_F(ItemTest, CapturesOfTheWrongSizeEndWithTwo) {
 // ---- The title checks' inputs ----
 
 TEST_F(RunChecks, SeqTimelineWithACountOfZeroPrintsNothingAndPasses) {
-  for (const char* count : {"0", "-2"}) {
-    QvTestArgs args{"--seqtimeline", "1", count};
-    Ran r = RunCheck(kQvRunCheckSeqTimeline, args);
-    // "-2" begins with '-': not taken, so the default five runs are asked for.
-    EXPECT_EQ(r.code, count[0] == '0' ? 0 : 1) << count;
-    EXPECT_EQ(r.out, "");
-  }
-  EXPECT_EQ(notes.text, "[run] check --seqtimeline NOT PORTED: the check does not run\n");
+  QvTestArgs args{"--seqtimeline", "1", "0"};
+  Ran r = RunCheck(kQvRunCheckSeqTimeline, args);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  // "-2" begins with '-': not taken, so the default five runs are played.
+  QvTestArgs five{"--seqtimeline", "1", "-2"};
+  r = RunCheck(kQvRunCheckSeqTimeline, five);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(Lines(r.out, "seqtimeline: entry 1 page "), 5) << r.out;
+  EXPECT_EQ(notes.text, "");
 }
 
 TEST_F(RunChecks, SeqHdmaRefusesAMemoryImageOfTheWrongSize) {

@@ -452,6 +452,8 @@ struct CheckCase {
   const char* option;
   int check;
   int needs;
+  // Every argument has a default: without any the check plays title entry 1.
+  int plays = 0;
 };
 
 class RunOptionChecks : public RunOptions, public testing::WithParamInterface<CheckCase> {};
@@ -475,7 +477,8 @@ TEST_P(RunOptionChecks, RunsWithItsArgumentsAndEndsTheParse) {
   EXPECT_EQ(QvRunCheckOption(c.check), std::string(c.option));
 }
 
-// Without its inputs, or without the routine it runs, a check never passes.
+// Without its inputs, or without the routine it runs, a check never passes;
+// the title's entry checks, which need no input, play entry 1 and pass.
 TEST_P(RunOptionChecks, WithoutItsInputsOrRoutineACheckNeverPasses) {
   const CheckCase& c = GetParam();
   std::vector<std::string> line{c.option};
@@ -484,17 +487,18 @@ TEST_P(RunOptionChecks, WithoutItsInputsOrRoutineACheckNeverPasses) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(Parse(args), 1);
   testing::internal::GetCapturedStdout();
-  EXPECT_NE(code, 0);
+  if (c.plays) EXPECT_EQ(code, 0);
+  else EXPECT_NE(code, 0);
 }
 
 const CheckCase kCheckRows[] = {
     CheckCase{"--menucost", kQvRunCheckMenuCost, 1},     CheckCase{"--passcost", kQvRunCheckPassCost, 2},
     CheckCase{"--reloadcost", kQvRunCheckReloadCost, 2}, CheckCase{"--asccensus", kQvRunCheckAscCensus, 0},
     CheckCase{"--sramcheck", kQvRunCheckSram, 1},        CheckCase{"--loadcheck", kQvRunCheckLoad, 1},
-    CheckCase{"--seqstage", kQvRunCheckSeqStage, 0},     CheckCase{"--owop05", kQvRunCheckOwOp05, 0},
+    CheckCase{"--seqstage", kQvRunCheckSeqStage, 0, 1},   CheckCase{"--owop05", kQvRunCheckOwOp05, 0},
     CheckCase{"--wipecall", kQvRunCheckWipeCall, 2},     CheckCase{"--owwincall", kQvRunCheckOwWinCall, 3},
     CheckCase{"--owwinmask", kQvRunCheckOwWinMask, 4},   CheckCase{"--wipemask", kQvRunCheckWipeMask, 1},
-    CheckCase{"--seqhdma", kQvRunCheckSeqHdma, 0},       CheckCase{"--seqtimeline", kQvRunCheckSeqTimeline, 0},
+    CheckCase{"--seqhdma", kQvRunCheckSeqHdma, 0},       CheckCase{"--seqtimeline", kQvRunCheckSeqTimeline, 0, 1},
     CheckCase{"--wingradtest", kQvRunCheckWinGrad, 0},   CheckCase{"--techtest", kQvRunCheckTech, 0},
     CheckCase{"--equiptest", kQvRunCheckEquip, 1},       CheckCase{"--itemtest", kQvRunCheckItem, 2}};
 

@@ -5,6 +5,8 @@
 #include "host/video_redraw.h"
 #include "render/motion_record.h"
 #include "run/motion_check.h"
+#include "sequence/title_scene.h"
+#include "sequence/title_snapshot.h"
 #include "support/motion_pair.h"
 #include "support/temp_files.h"
 
@@ -43,10 +45,22 @@ TEST_F(VideoRedraw, FamiliesNotBuiltYetStayEmpty) {
   QvRunVideoRedrawInstall();
   const QvVideoRedrawHooks* h = QvVideoRedrawHooksGet();
   EXPECT_EQ(h->worldRenderBetween, nullptr);
-  EXPECT_EQ(h->titleRunning, nullptr);
-  EXPECT_EQ(h->titleRenderParallel, nullptr);
   EXPECT_EQ(h->picExists, nullptr);
   EXPECT_EQ(h->picRenderBetween, nullptr);
+}
+
+TEST_F(VideoRedraw, TheTitleRedrawsItselfWhileItIsAnnounced) {
+  QvTitleSnapshotTestReset();
+  QvRunVideoRedrawInstall();
+  const QvVideoRedrawHooks* h = QvVideoRedrawHooksGet();
+  ASSERT_NE(h->titleRunning, nullptr);
+  ASSERT_NE(h->titleRenderParallel, nullptr);
+  EXPECT_EQ(h->titleRunning(h->user), 0);
+  QvTitleSnapshotKeep(QvTitleSceneGet());
+  EXPECT_EQ(h->titleRunning(h->user), 1);
+  QvTitleSourceClear();  // the next frame's start
+  EXPECT_EQ(h->titleRunning(h->user), 0);
+  QvTitleSnapshotTestReset();
 }
 
 // A ramp across: a camera step of two columns changes every pixel.

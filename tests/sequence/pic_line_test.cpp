@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "render/wide_margin_fill.h"
@@ -421,3 +423,43 @@ TEST(PicLine, TheOffsetTableMovesTheColumnsOfModeTwo) {
 }
 
 }  // namespace
+
+TEST(PicSnapshot, RestoreGivesBackWhatTakeHeldButTheOamAddress) {
+  auto a = std::make_unique<QvPicState>();
+  QvPicReset(a.get());
+  for (int k = 0; k < 64; k++) a->regs[k] = uint8_t(k * 3 + 1);
+  for (int k = 0; k < 4; k++) {
+    a->bgH[k] = uint16_t(100 + k);
+    a->bgV[k] = uint16_t(200 + k);
+    a->m7[k] = int16_t(-300 - k);
+  }
+  a->m7X = 11;
+  a->m7Y = 12;
+  a->m7H = 13;
+  a->m7V = 14;
+  a->fixed[0] = 1;
+  a->fixed[1] = 2;
+  a->fixed[2] = 3;
+  a->mosaicStart = 40;
+  a->oamAddr = 0x55;
+  QvPicLineSnapshot snap{};
+  QvPicSnapshotTake(a.get(), &snap);
+  EXPECT_EQ(snap.oamAddr, 0x55);
+  EXPECT_EQ(snap.bgV[3], 203);
+  EXPECT_EQ(snap.m7[1], -301);
+  auto b = std::make_unique<QvPicState>();
+  QvPicReset(b.get());
+  b->oamAddr = 0x22;
+  QvPicSnapshotRestore(b.get(), &snap);
+  EXPECT_EQ(memcmp(b->regs, a->regs, 64), 0);
+  EXPECT_EQ(memcmp(b->bgH, a->bgH, sizeof a->bgH), 0);
+  EXPECT_EQ(memcmp(b->bgV, a->bgV, sizeof a->bgV), 0);
+  EXPECT_EQ(memcmp(b->m7, a->m7, sizeof a->m7), 0);
+  EXPECT_EQ(b->m7X, 11);
+  EXPECT_EQ(b->m7Y, 12);
+  EXPECT_EQ(b->m7H, 13);
+  EXPECT_EQ(b->m7V, 14);
+  EXPECT_EQ(memcmp(b->fixed, a->fixed, 3), 0);
+  EXPECT_EQ(b->mosaicStart, 40);
+  EXPECT_EQ(b->oamAddr, 0x22);  // the OAM address stays
+}

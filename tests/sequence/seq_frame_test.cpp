@@ -19,7 +19,11 @@
 #include "sequence/pic_state.h"
 #include "sequence/seq_glue.h"
 #include "sequence/seq_host.h"
+#include "sequence/title_render.h"
+#include "sequence/title_scene.h"
+#include "sequence/title_snapshot.h"
 #include "support/temp_files.h"
+#include "support/title_picture.h"
 
 namespace {
 
@@ -118,6 +122,31 @@ TEST_F(SeqFrame, TheTitleScreenCountsItsBlackFramesThenTicksUpdatesAndDraws) {
   EXPECT_EQ(calls.log, (std::vector<std::string>{"update", "render", "keep"}));
   EXPECT_EQ(frame[0], 9);
   EXPECT_EQ(QvWramRead16(QvWramGet(), 0x7E0008), 1);
+}
+
+// With the title's slots empty the title renderer draws the frame and the
+// title announces itself to the presenter.
+TEST_F(SeqFrame, TheTitleFrameIsTheTitleRenderersPictureAndAnnouncesTheTitle) {
+  QvSeqFrameHooks h{};
+  h.titleUpdate = [](void*) { g->log.push_back("update"); };
+  QvSeqFrameHooksSet(&h);
+  QvTitleSnapshotTestReset();
+  QvTitleScene* title = QvTitleSceneGet();
+  QvTitlePictureSceneInit(title);
+  QvTitleTileSolid(title->vram, 0x1000 + 16, 3);
+  for (uint32_t k = 0; k < 1024; k++) QvTitleVramWord(title->vram, k, 1);
+  QvSeqFrameRun r{};
+  r.flags = 2;
+  r.active = 3;
+  EXPECT_EQ(QvTitleAnnounced(), 0);
+  EXPECT_EQ(QvSeqFrame(&r, frame.data()), 1);
+  std::vector<uint8_t> expect(kQvSeqFrameBytes);
+  QvTitleRender(title, expect.data(), 256, 224);
+  EXPECT_EQ(frame, expect);
+  EXPECT_NE(frame, std::vector<uint8_t>(kQvSeqFrameBytes, 0));
+  EXPECT_EQ(QvTitleAnnounced(), 1);
+  QvTitleSnapshotTestReset();
+  memset(title, 0, sizeof *title);
 }
 
 TEST_F(SeqFrame, TheLastBlackFrameFlushesThePostsTheOpenHeldBack) {

@@ -309,6 +309,29 @@ TEST_F(TitleScene, ScriptOpsOnTheThreadAndItsSlots) {
   EXPECT_EQ(t.ip, 0x8000 + 40);  // stays on its end
 }
 
+TEST_F(TitleScene, SlotOpsKillAndAddHooksAndTasksByAddress) {
+  Script({
+      0xA7, 0x43, 0x38,  // kill hook $3843
+      0xA8, 0x8B, 0x38,  // add hook $388B: the first free slot
+      0xA9, 0x7A, 0x34,  // kill task $347A
+      0xAA, 0xE5, 0x6B,  // add task $6BE5: the first free slot
+      0xA9, 0x11, 0x11,  // kill an address no slot holds: nothing
+      0xAF,
+  });
+  scene->vbl[0] = 0x380B;
+  scene->vbl[1] = 0x3843;
+  scene->task[0] = 0x5D01;
+  scene->task[1] = 0x347A;
+  QvTitleScriptRun(scene.get(), 0);
+  EXPECT_EQ(scene->vbl[0], 0x380B);
+  EXPECT_EQ(scene->vbl[1], 0x388B);
+  EXPECT_EQ(scene->vbl[2], 0);
+  EXPECT_EQ(scene->task[0], 0x5D01);
+  EXPECT_EQ(scene->task[1], 0x6BE5);
+  EXPECT_EQ(scene->task[2], 0);
+  EXPECT_FALSE(HasTask(0x347A));
+}
+
 TEST_F(TitleScene, ThreadZeroRecordsBgOnesSlide) {
   Script({0x11, 0x04, 0x00, 0x22, 0x02, 0x90, 0x10, 0x00, 0x00, 0x80});  // v1 += 4; v2 = v1; loop 16
   scene->thread[0].var[1] = 100;

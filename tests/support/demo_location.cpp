@@ -11,6 +11,7 @@
 #include "support/chest_rom.h"
 #include "support/demo_battle.h"
 #include "support/demo_font.h"
+#include "support/demo_title.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
 #include "support/pad_config_rom.h"
@@ -576,12 +577,16 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestContainerAdd(c, kQvTestKindTextFont, 0, QvTestDemoFontRecord());
   QvTestLocationPlaced placed{};
   QvTestRom rom = QvTestDemoRom(loc, &placed);
+  const QvTestLocationPlaced titlePlaced = QvTestDemoTitleRomPut(rom, loc);
   const QvTestLocationPlaced meadowPlaced = MeadowRomPut(rom, loc, meadow);
   QvTestRomExcerptsAdd(c, rom);
   QvTestLzPacketsAdd(c, rom, placed);
   QvTestLzPacketsAdd(c, rom, meadowPlaced);
+  QvTestDemoTitleAdd(c, rom, loc, titlePlaced);
   QvTestDemoBattlePacketsAdd(c, rom);
   QvTestDemoSoundAdd(c);
-  QvTestTablePackAddTo(c, QvTestTablePackMake());
+  QvTestTablePack pack = QvTestTablePackMake();
+  QvTestDemoTitlePack(pack);
+  QvTestTablePackAddTo(c, pack);
   return QvTestContainerBytes(c);
 }
