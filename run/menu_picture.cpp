@@ -506,7 +506,7 @@ void QvMenuPictureDraw(QvRun* run, uint8_t* frame) {
   QvMenuItemCursorShowSet(m.screen != kQvScreenItems || m.itemCursorVisible);
   QvMenuSkinLoad(&c, m.chosenStyle, m.shownColourSet);
   QvSaveSlotStylesLoad(&c, nullptr);
-  QvMenuChromePartySet(w);  // the member panels light from the menu's own image
+  QvMenuChromePartySet(w);  // the member panels light from the menu's own image, while it draws
 
   TestSwitches(run, w);
 
@@ -530,6 +530,7 @@ void QvMenuPictureDraw(QvRun* run, uint8_t* frame) {
   }
   QvMenuMemberTopSet(top);
   Screen(run, &c, frame, w);
+  QvMenuChromePartySet(nullptr);  // the image may go with its field
   if (swapped) RibbonCursorSwap(m, w);
 
   if (m.stagedImageFrames > 0) m.stagedImageFrames--;

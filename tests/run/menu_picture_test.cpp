@@ -855,6 +855,5 @@ TEST(MenuPicture, TheEquipmentChromeLightsThePanelOfTheMemberUnderTheCursor) {
   EXPECT_EQ(red(16, 64), 200);   // slot 1: the member under the cursor
   EXPECT_EQ(blue(16, 112), 200); // slot 2
   EXPECT_EQ(red(240, 16), 200);  // outside the panels
-  QvMenuChromePartySet(nullptr);
   QvMenuPictureTestReset();
 }
