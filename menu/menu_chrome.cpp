@@ -96,6 +96,9 @@ void QvMenuTilemapRender(uint8_t* frame, const uint16_t* map, int32_t cls, const
       const bool plainLine = left > right && !s->dim[y];
       uint8_t shadedReady[8] = {};
       uint8_t shaded[8][17][3];
+      uint8_t out[24];
+      const uint8_t* lastLine = nullptr;
+      const uint8_t(*lastColours)[3] = nullptr;
       for (int32_t col = 0; col < kQvMenuChromeCols; col++) {
         if (!pixels[col]) continue;
         const uint8_t* line = pixels[col] + 8 * j;
@@ -123,10 +126,15 @@ void QvMenuTilemapRender(uint8_t* frame, const uint16_t* map, int32_t cls, const
           }
           continue;
         }
-        uint8_t out[24];
-        for (int32_t i = 0; i < 8; i++) {
-          const uint8_t* c = colours[line[i] > 15 ? 16 : line[i]];
-          out[3 * i] = c[0], out[3 * i + 1] = c[1], out[3 * i + 2] = c[2];
+        // Runs of one tile in one row's colours (a backdrop, a window's
+        // inside) repeat the 24 bytes made for the first.
+        if (line != lastLine || colours != lastColours) {
+          for (int32_t i = 0; i < 8; i++) {
+            const uint8_t* c = colours[line[i] > 15 ? 16 : line[i]];
+            out[3 * i] = c[0], out[3 * i + 1] = c[1], out[3 * i + 2] = c[2];
+          }
+          lastLine = line;
+          lastColours = colours;
         }
         memcpy(p, out, sizeof out);
       }
