@@ -30,8 +30,9 @@ class MenuShellDemo : public ::testing::Test {
   std::string assets;
   void SetUp() override { assets = QvTestWriteFile(dir.File("qv_assets.dat"), QvTestDemoContainer()); }
 
-  QvTestChild Run(int32_t frames, const std::string& walk) {
+  QvTestChild Run(int32_t frames, const std::string& walk, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> env = {"HOME=" + dir.path, "QV_SHOTS_LUMA=1", "QV_MENUSHELL=1"};
+    env.insert(env.end(), extra.begin(), extra.end());
     const char* asan = getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan && asan[0] ? ":" : "") +
                   "detect_leaks=0");
@@ -124,6 +125,29 @@ TEST_F(MenuShellDemo, ABPressedLaterKeepsTheMenuLiveUntilThen) {
   const std::map<int, FrameShot> shots = Shots(c.out);
   EXPECT_EQ(Count(shots, 75, 169 + black, "menu"), 95 + black);
   EXPECT_EQ(shots.at(170 + black).tag, "field");
+}
+
+// An entered screen shows the demo's made-up chrome under its page: the
+// navy backdrop and, inside the page's window, its blue body shaded by the
+// window gradient, lighter at the top than below.
+TEST_F(MenuShellDemo, AnEnteredScreenShowsTheDemosWindowsOverItsBackdrop) {
+  const QvTestChild c = Run(130, "s:60,m:1,s:60", {"QV_MENUSCREEN=2"});
+  ASSERT_EQ(c.exitCode, 0) << c.err;
+  FILE* f = fopen(dir.File("shot.raw").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> shot(8 + 256 * 224 * 3);
+  const size_t n = fread(shot.data(), 1, shot.size(), f);
+  fclose(f);
+  ASSERT_EQ(n, shot.size());
+  auto px = [&](int x, int y) { return shot.data() + 8 + 3 * (y * 256 + x); };
+  const uint8_t* backdrop = px(4, 4);
+  EXPECT_LT(backdrop[0], 40);
+  EXPECT_LT(backdrop[2], 80);
+  const uint8_t* top = px(40, 56);     // the page window's body, near its top
+  const uint8_t* below = px(40, 190);  // and near its bottom
+  EXPECT_GT(top[2], top[0] + 40);      // blue
+  EXPECT_GT(below[2], below[0]);
+  EXPECT_GT(top[2], below[2]);         // the gradient darkens it downwards
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "data/location_tables.h"
 #include "support/chest_rom.h"
 #include "support/demo_battle.h"
+#include "support/demo_chrome.h"
 #include "support/demo_font.h"
 #include "support/demo_title.h"
 #include "support/field_frame.h"
@@ -587,6 +588,7 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestDemoSoundAdd(c);
   QvTestTablePack pack = QvTestTablePackMake();
   QvTestDemoTitlePack(pack);
+  QvTestDemoChromeSet(pack);
   QvTestTablePackAddTo(c, pack);
   return QvTestContainerBytes(c);
 }
