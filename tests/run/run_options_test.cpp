@@ -476,6 +476,7 @@ TEST_P(RunOptionChecks, RunsWithItsArgumentsAndEndsTheParse) {
 }
 
 // Without its inputs, or without the routine it runs, a check never passes.
+// The tech check has no inputs and its routine is built: its fixed table passes.
 TEST_P(RunOptionChecks, WithoutItsInputsOrRoutineACheckNeverPasses) {
   const CheckCase& c = GetParam();
   std::vector<std::string> line{c.option};
@@ -484,7 +485,8 @@ TEST_P(RunOptionChecks, WithoutItsInputsOrRoutineACheckNeverPasses) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(Parse(args), 1);
   testing::internal::GetCapturedStdout();
-  EXPECT_NE(code, 0);
+  if (c.check == kQvRunCheckTech) EXPECT_EQ(code, 0);
+  else EXPECT_NE(code, 0);
 }
 
 const CheckCase kCheckRows[] = {
