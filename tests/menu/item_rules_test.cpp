@@ -195,6 +195,16 @@ TEST_F(ItemRules, UseHealsTheEntrysMemberAndTakesOneItem) {
   EXPECT_EQ(Count(5), 1);
 }
 
+TEST_F(ItemRules, OnlyAWholePartyConsumableTargetsAll) {
+  QvTestBagPut(w, 0, kQvTestHealAll, 1);
+  QvTestBagPut(w, 1, kQvTestTonic, 1);
+  QvTestBagPut(w, 2, 30, 1);
+  EXPECT_EQ(QvItemTargetsAll(w, 0), 1);
+  EXPECT_EQ(QvItemTargetsAll(w, 1), 0);
+  EXPECT_EQ(QvItemTargetsAll(w, 2), 0);
+  EXPECT_EQ(QvItemTargetsAll(w, 242), 0);
+}
+
 TEST_F(ItemRules, PowerSetTakesOnlyANonzeroPowerByte) {
   QvWramWrite8(w, 0x7E0DBF, 0x33);
   QvItemPowerSet(w, kQvTestTonic);
