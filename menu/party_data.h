@@ -23,5 +23,6 @@ void QvPartySwap(QvWram* w, int32_t a, int32_t b);
 // configuration's defaults ($2990-$299B and $0408-$0410).
 void QvSaveBootReset(QvWram* w);
 // A new game: QvSaveBootReset, an empty bag, the eight 80-byte records from
-// `records` (when at least 640 bytes), no gold, an empty party order.
+// `records` (when at least 640 bytes), no gold (all three bytes), an empty
+// party order with member 0 recruited, $29B0 and $2C7C-$2C99 cleared.
 void QvPartyNewGameInit(QvWram* w, const uint8_t* records, int32_t len);
