@@ -47,10 +47,10 @@ int QvCheckTech(int, char**, int) {
       {0x08, 0x05, 0xFC}, {0x08, 0x05, 0xFE}, {0xB2, 0x01, 0x00}, {0x8A, 0x03, 0x40},
   };
   const QvCheckServices* s = QvCheckServicesGet();
-  if (!s->effectAmounts) return QvCheckNotPorted("--techtest", "QvMenuEffectAmounts");
   for (const auto& row : kRows) {
     int32_t a[6] = {0, 0, 0, 0, 0, 0};
-    s->effectAmounts(s->user, row[0], row[1], row[2], a);
+    if (s->effectAmounts) s->effectAmounts(s->user, row[0], row[1], row[2], a);
+    else QvMenuEffectAmounts(row[0], row[1], row[2], a);
     printf("techamt: DBF=%02X DC0=%02X D00=%02X -> [%d, %d, %d, %d, %d, %d]\n", row[0], row[1], row[2], a[0], a[1],
            a[2], a[3], a[4], a[5]);
   }
@@ -73,9 +73,9 @@ int QvCheckEquip(int argc, char** argv, int index) {
     for (int c = 0; c < 7; c++) {
       const uint8_t* r = image.data() + 0x2600 + 80 * c;
       if (r[0x12] == 0) continue;
-      if (!s->partyStatsCompute) return QvCheckNotPorted("--equiptest", "QvPartyStatsCompute");
       uint8_t ours[11] = {};
-      s->partyStatsCompute(s->user, r, ours);
+      if (s->partyStatsCompute) s->partyStatsCompute(s->user, r, ours);
+      else QvPartyStatsCompute(reinterpret_cast<const QvCharRecord*>(r), ours);
       int diffs = 0;
       for (int k = 0; k < 9; k++) diffs += ours[k] != r[0x36 + k];
       int hpOurs = ours[9] | (ours[10] << 8);
@@ -124,15 +124,14 @@ int QvCheckItem(int argc, char** argv, int index) {
     return 2;
   }
   const QvCheckServices* s = QvCheckServicesGet();
-  if (!s->itemUse) return QvCheckNotPorted("--itemtest", "QvItemUse");
-  if (!QvMenuServicesGet()->inventorySort) return QvCheckNotPorted("--itemtest", "QvInventorySort");
 
   // USE: bag slot 1 on party slot 0 of the first image, against the second.
   *w = *before;
   uint8_t item = QvWramRead8(w.get(), 0x7E2401);
   uint8_t lead = QvWramRead8(w.get(), 0x7E2980);
   uint16_t hpBefore = QvWramRead16(w.get(), 0x7E2603);
-  s->itemUse(s->user, w.get(), 1, 0);
+  if (s->itemUse) s->itemUse(s->user, w.get(), 1, 0);
+  else QvItemUse(w.get(), 1, 0);
   uint16_t hpAfter = QvWramRead16(w.get(), 0x7E2603);
   uint16_t hpCapture = QvWramRead16(after.get(), 0x7E2603);
   int bagSame = BagSame(w.get(), after.get());

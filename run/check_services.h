@@ -42,6 +42,8 @@ struct QvCheckServices {
   // A line's window edges on the world; 1 with the edges.
   int (*worldWindowSpan)(void* user, const QvWram* w, int32_t flags, int32_t a, int32_t b, int32_t line,
                          int32_t* left, int32_t* right);
+  // The menus' routines, taken by these slots when filled (empty: the
+  // menus' own QvMenuEffectAmounts, QvPartyStatsCompute and QvItemUse).
   // A healing effect's six amounts.
   void (*effectAmounts)(void* user, uint8_t power, uint8_t multiplier, uint8_t random, int32_t amounts[6]);
   // A member's derived block from its 80-byte record: 7 stats, attack,

@@ -9,6 +9,7 @@
 #include "base/env_switch.h"
 #include "data/lz.h"
 #include "data/rom_view.h"
+#include "data/table_registry.h"
 #include "field/exit_commit.h"
 #include "field/field_state.h"
 #include "field/gate_warp.h"
@@ -18,6 +19,7 @@
 #include "field/wram.h"
 #include "host/battery_save.h"
 #include "host/options.h"
+#include "menu/party_data.h"
 #include "render/vram_image.h"
 #include "sequence/seq_frame.h"
 #include "sequence/seq_glue.h"
@@ -46,8 +48,7 @@ QvEnvSwitch g_swLockstep{"QV_AUDIO_LOCKSTEP"};
 
 enum Said {
   kSaidOpen,  // one a stage
-  kSaidNewGame = kSaidOpen + kQvSeqStageCount,
-  kSaidCount
+  kSaidCount = kSaidOpen + kQvSeqStageCount
 };
 
 QvSeqStageHooks g_hooks{};
@@ -258,7 +259,7 @@ static void NewGameSetUp(QvRun* run, QvWram* w) {
   QvWramWrite8(w, 0x7E0103, tileY);
   QvWramWrite8(w, 0x7E0104, facing);
   if (g_hooks.partyNewGameInit) g_hooks.partyNewGameInit(g_hooks.user, w);
-  else QvRunNotPorted(&g_said[kSaidNewGame], "the new game's party records (the party stays as it is)");
+  else QvPartyNewGameInit(w, qvCharBase, int32_t(sizeof qvCharBase));
   QvWramWrite8(w, 0x7F0061, 1);
   if (uint8_t* sram = QvSramGet()) sram[0x1FE1] = sram[0x1FE2] = 0;
   if (run->cl.headless) printf("loader: blank cart -> C2/956E wipe, $7F0061=1, reboot (C2/832F)\n");

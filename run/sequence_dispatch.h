@@ -80,7 +80,7 @@ struct QvSeqStageHooks {
   int32_t (*titleStartFlag)(void* user);            // null: the scene's start byte
   int32_t (*titleScene)(void* user);                // its scene byte
   int32_t (*titleFrameCount)(void* user);
-  // ---- The menus' new game on a blank cartridge (null: NOT PORTED once) ----
+  // ---- The menus' new game on a blank cartridge (null: QvPartyNewGameInit of qvCharBase) ----
   void (*partyNewGameInit)(void* user, QvWram* w);
   // ---- The sound side; called only with an audio host (null: the host's own) ----
   void (*audioRunMaster)(void* user, void* host, int64_t master);

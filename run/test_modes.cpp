@@ -14,6 +14,7 @@
 #include "data/asset_container.h"
 #include "field/field_scene.h"
 #include "field/field_state.h"
+#include "menu/item_rules_text.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
 #include "render/field_picture.h"
@@ -38,7 +39,7 @@ static QvEnvSwitch g_swDumpMapCopy{"QV_DUMPMAP_COPY"};
 static QvEnvSwitch* const g_switches[] = {&g_swRenderWram, &g_swRenderSetAct, &g_swSpriteProbe, &g_swDumpMap,
                                           &g_swDumpMapCopy};
 
-enum Said { kSaidDesc, kSaidRender, kSaidHud, kSaidCount };
+enum Said { kSaidRender, kSaidHud, kSaidCount };
 static uint8_t g_said[kSaidCount];
 
 static constexpr int32_t kCaptureSize = 131072;
@@ -98,15 +99,13 @@ int32_t QvDescTestText(const uint8_t* bytes, int32_t len, char out[kQvDescTextMa
 
 int QvRunDescTest(QvRun* run) {
   (void)run;
-  if (!g_services.itemDesc || !g_services.itemDescStats) {
-    QvRunNotPorted(&g_said[kSaidDesc], "the description test (the menus' item descriptions) does not run");
-    return 1;
-  }
   const QvFieldEngine* engine = QvFieldEngineGet();
   int32_t shown = 0, empty = 0;
   for (uint8_t id : kQvDescTestItems) {
     uint8_t bytes[kQvItemDescRoom] = {};
-    int32_t len = g_services.itemDesc(g_services.user, engine->rom, engine->romLen, id, bytes, kQvItemDescRoom);
+    int32_t len = g_services.itemDesc
+                      ? g_services.itemDesc(g_services.user, engine->rom, engine->romLen, id, bytes, kQvItemDescRoom)
+                      : QvMenuItemDesc(id, reinterpret_cast<char*>(bytes), kQvItemDescRoom);
     if (len < 0) len = 0;
     if (len > kQvItemDescRoom) len = kQvItemDescRoom;
     char text[kQvDescTextMax + 1];
@@ -118,7 +117,8 @@ int QvRunDescTest(QvRun* run) {
       empty++;
   }
   int32_t rows = 0, nonEmpty = 0;
-  g_services.itemDescStats(g_services.user, &rows, &nonEmpty);
+  if (g_services.itemDescStats) g_services.itemDescStats(g_services.user, &rows, &nonEmpty);
+  else rows = QvMenuItemDescStats(&nonEmpty);
   printf("desctest: %d shown, %d empty; table %d entries, %d non-empty (CC/2EB1)\n", shown, empty, rows, nonEmpty);
   return 0;
 }

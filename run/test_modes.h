@@ -25,7 +25,8 @@ inline constexpr int32_t kQvItemDescRoom = 40;  // bytes of one description
 
 struct QvTestModeServices {
   void* user;
-  // The item's description bytes (at most capacity); their number, 0 for none.
+  // The item's description bytes (at most capacity); their number, 0 for none
+  // (empty: the menus' QvMenuItemDesc, and QvMenuItemDescStats below).
   int32_t (*itemDesc)(void* user, const uint8_t* rom, int32_t romLen, int32_t id, uint8_t* out, int32_t capacity);
   // The description table's rows and its non-empty rows.
   void (*itemDescStats)(void* user, int32_t* rows, int32_t* nonEmpty);

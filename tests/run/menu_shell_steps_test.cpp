@@ -21,6 +21,7 @@
 #include "tests/support/container_writer.h"
 #include "tests/support/menu_rig.h"
 #include "tests/support/object_hooks.h"
+#include "tests/support/party_fixture.h"
 #include "tests/support/synthetic_scene.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/world_blob_writer.h"
@@ -596,6 +597,31 @@ TEST_F(MenuShellSteps, TheMenuSoundThrottleCountsDownFromTheEndOfTheStretch) {
   EXPECT_EQ(QvWramRead8(rig.w, 0x7E0D76), 7);  // frames 3, 4 and 5
 }
 
+TEST_F(MenuShellSteps, TheFrameBeforeTheStretchsEndSetsUpTheMembersTheGatesAndTheBag) {
+  Plug();
+  fake.cycles = 3 * kQvMenuOpenFrameCycles;
+  QvTestPartyTables tables;
+  QvTestMember m;
+  m.hp = 500, m.hpBase = 300;
+  QvTestMemberPut(rig.w, 1, m);
+  QvTestPartyOrderPut(rig.w, {0x80, 1});
+  QvTestBagPut(rig.w, 0, 90, 1);  // no item: cleaned away
+  QvWramWrite16(rig.w, 0x7E0100, 0x0013);
+  QvWramWrite16(rig.w, 0x7E0D36, 0);
+  QvMenuShellEnter(rig.run.get());  // ready 3, open 5
+  for (int32_t n = 1; n <= M().openFrame; n++) {
+    M().openCounter = n;
+    QvMenuShellOpenStep(rig.run.get());
+    // Nothing before frame 2 (ready - 1); everything from it.
+    EXPECT_EQ(QvWramRead8(rig.w, 0x7E0D5F), n >= 2 ? 1 : 0) << n;
+    EXPECT_EQ(QvWramRead8(rig.w, 0x7E0D36), n >= 2 ? 0xFF : 0) << n;
+    EXPECT_EQ(QvWramRead8(rig.w, 0x7E2400), n >= 2 ? 0 : 90) << n;
+    EXPECT_EQ(QvWramRead16(rig.w, 0x7E2603 + 80), n >= 2 ? 300 : 500) << n;
+  }
+  EXPECT_EQ(QvWramRead8(rig.w, 0x7E0D68), 1);  // listed from party entry 1
+  EXPECT_EQ(QvWramRead8(rig.w, 0x7E0075), 1);
+}
+
 TEST_F(MenuShellSteps, AShopSetsItsWindowAndStyleAtTheEndOfTheStretch) {
   Plug();
   fake.cycles = 3 * kQvMenuOpenFrameCycles;
@@ -623,7 +649,8 @@ class MenuShellExchangeSong : public MenuShellSteps, public ::testing::WithParam
 TEST_P(MenuShellExchangeSong, TheOpeningKeepsTheFieldSongAndAsksForTheExchangesOwn) {
   const SongCase& c = GetParam();
   QvWramWrite8(rig.w, 0x7F01CF, c.flags01CF);
-  QvWramWrite8(rig.w, 0x7E0D32, c.flag0D32);
+  // The menu gates set $0D32 on a location below $1F0.
+  QvWramWrite16(rig.w, 0x7E0100, c.flag0D32 ? 0x0013 : 0x01F0);
   QvWramWrite8(rig.w, 0x7E02AE, c.song02AE);
   QvWramWrite8(rig.w, 0x7E29AE, c.song29AE);
   QvWramWrite8(rig.w, 0x7E0F0E, 0x77);

@@ -15,6 +15,7 @@
 #include "run/check_services.h"
 #include "support/arg_list.h"
 #include "support/battle_rom_fixture.h"
+#include "support/party_fixture.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -90,17 +91,17 @@ TEST_F(RunChecks, AFilledSlotRunsWithItsUserAndAnUnbuiltCheckKeepsTheStandIn) {
 
 TEST_F(RunChecks, ANullFunctionOrAResetGivesTheSlotBackToTheBuiltCheck) {
   Seen seen;
-  QvRunCheckSet(kQvRunCheckTech, Pass, &seen);
-  QvRunCheckSet(kQvRunCheckTech, nullptr, &seen);
-  QvTestArgs args{"--techtest"};
-  EXPECT_EQ(RunCheck(kQvRunCheckTech, args).code, 1);  // the built check, its routine missing
-  QvRunCheckSet(kQvRunCheckTech, Pass, &seen);
+  QvRunCheckSet(kQvRunCheckOwOp05, Pass, &seen);
+  QvRunCheckSet(kQvRunCheckOwOp05, nullptr, &seen);
+  QvTestArgs args{"--owop05"};
+  EXPECT_EQ(RunCheck(kQvRunCheckOwOp05, args).code, 1);  // the built check, its routine missing
+  QvRunCheckSet(kQvRunCheckOwOp05, Pass, &seen);
   QvRunChecksReset();
-  EXPECT_EQ(RunCheck(kQvRunCheckTech, args).code, 1);
+  EXPECT_EQ(RunCheck(kQvRunCheckOwOp05, args).code, 1);
   EXPECT_EQ(seen.calls, 0);
   EXPECT_EQ(notes.text,
-            "[run] check --techtest NOT PORTED: QvMenuEffectAmounts\n"
-            "[run] check --techtest NOT PORTED: QvMenuEffectAmounts\n");
+            "[run] check --owop05 NOT PORTED: QvWorldExitRequest\n"
+            "[run] check --owop05 NOT PORTED: QvWorldExitRequest\n");
 }
 
 TEST_F(RunChecks, ChecksOutsideTheTableNeverPass) {
@@ -132,8 +133,6 @@ TEST_F(RunChecks, ACheckWhoseRoutineIsMissingFailsAndSaysWhich) {
       {kQvRunCheckReloadCost, {"--reloadcost", cap, "1A"}, "[run] check --reloadcost NOT PORTED: QvCostReload\n"},
       {kQvRunCheckOwOp05, {"--owop05"}, "[run] check --owop05 NOT PORTED: QvWorldExitRequest\n"},
       {kQvRunCheckOwWinMask, {"--owwinmask", cap, "1", "2", "3"}, "[run] check --owwinmask NOT PORTED: QvWorldWindowSpan\n"},
-      {kQvRunCheckTech, {"--techtest"}, "[run] check --techtest NOT PORTED: QvMenuEffectAmounts\n"},
-      {kQvRunCheckItem, {"--itemtest", cap, cap}, "[run] check --itemtest NOT PORTED: QvItemUse\n"},
   };
   for (const Case& c : cases) {
     QvTestNotes caseNotes;
@@ -150,7 +149,9 @@ TEST_F(RunChecks, WithoutAnArgumentListEveryCheckFails) {
     testing::internal::CaptureStdout();
     int code = QvRunCheckRun(c, 0, nullptr, 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_NE(code, 0) << QvRunCheckOption(c);
+    // The tech check takes no arguments: it prints its fixed table and passes.
+    if (c == kQvRunCheckTech) EXPECT_EQ(code, 0);
+    else EXPECT_NE(code, 0) << QvRunCheckOption(c);
   }
 }
 
@@ -575,6 +576,17 @@ TEST_F(RunChecks, TechTestRunsTheTwelveRowsInOrder) {
   EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
 }
 
+TEST_F(RunChecks, TechTestWithoutItsSlotRunsTheMenusEffectAmounts) {
+  QvTestPartyTables tables;  // qvTechRng[k] = k
+  QvTestArgs args{"--techtest"};
+  Ran r = RunCheck(kQvRunCheckTech, args);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(Lines(r.out, "techamt: "), 12);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "techamt: DBF=08 DC0=05 D00=18 -> [41, 40, 40, 40, 40, 40]\n");
+  EXPECT_NE(r.out.find("techamt: DBF=B2 DC0=01 D00=00 -> [50, 50, 50, 50, 50, 50]\n"), std::string::npos);
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
+}
+
 // ---- "--equiptest" ----
 
 // Derived block = the record's own values, except one stat of character 2.
@@ -738,6 +750,27 @@ TEST_F(ItemTest, AnOrganizeThatLeavesTheOrderFails) {
   EXPECT_NE(r.out.find("  ORGANIZE [D6 BD C6 C7 C8] -> [D6 BD C6 C7 C8 ] (exp BD C6 C7 C8 D6) FAIL\n"),
             std::string::npos)
       << r.out;
+}
+
+TEST_F(ItemTest, WithoutSlotsTheMenusOwnUseAndOrganizePass) {
+  QvTestPartyTables tables;  // 189 ($BD) restores 50 HP; $C6-$C8 are consumables, $D6 in no range
+  QvCheckServicesSet(nullptr);
+  QvMenuServicesSet(nullptr);
+  for (std::vector<uint8_t>* b : {&before, &after}) {
+    (*b)[0x2980] = 0x00;  // member 0 leads
+    for (uint32_t e = 1; e < 9; e++) (*b)[0x2980 + e] = 0x80;
+    Put16(*b, 0x2600 + 0x3F, 300);
+    Put16(*b, 0x2600 + 0x05, 300);
+  }
+  Ran r = Run();
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "  USE item BD on char 00: hp 100 -> 150 (capture 150), bag match PASS\n"
+            "  MOVE swap 0<->2 twice: PASS (involution)\n"
+            "  MOVE swap 1<->3: PASS\n"
+            "  ORGANIZE [D6 BD C6 C7 C8] -> [BD C6 C7 C8 D6 ] (exp BD C6 C7 C8 D6) PASS\n"
+            "itemtest: PASS\n");
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
 }
 
 TEST_F(ItemTest, CapturesOfTheWrongSizeEndWithTwo) {

@@ -250,15 +250,17 @@ TEST_F(RunMain, OptionsAsSeenFromOutside) {
        "walktest: scene 1 dir u: (0.5,1.0) -> (0.5,1.0) subtile=(128,239)/256 0 steps BLOCKED\n"},
       // Modes that do not run end with 1, never as a pass.
       {{"--owop05"}, {}, 1, "[run] check --owop05 NOT PORTED: QvWorldExitRequest\n"},
-      {{"--desctest"}, {}, 1, "[run] NOT PORTED: the description test (the menus' item descriptions) does not run\n"},
       // The self-checks on a pack without their tables and without a ROM:
       // the animation check fails, the enemy check has nothing to check.
       {{}, {{"QV_ANIMENG_SELFCHECK", ""}, {"QV_ROM", "no-such.sfc"}}, 1, "", "-> MISMATCH\n"},
       {{}, {{"QV_ENEMY_STAGE_SELFCHECK", "1"}, {"QV_ROM", "no-such.sfc"}}, 77, "",
        "enemystagecheck: NO ROM (set QV_ROM) -> SKIP\n"},
       // The test modes that run: the sprite test on a container without party
-      // sprites, an unreadable battle capture, the dump of the start scene.
+      // sprites, the description test, an unreadable battle capture, the dump
+      // of the start scene.
       {{"--sprtest"}, {}, 0, "", "sprtest: char=0 "},
+      // The description test reads the pack's descriptions (the test pack fills every row).
+      {{"--desctest"}, {}, 0, "", "desctest: 11 shown, 0 empty; table 242 entries, 242 non-empty (CC/2EB1)\n"},
       {{}, {{"QV_BATTLE_RENDERWRAM", "x"}}, 2, "", "renderwram: FAIL (cannot read 128KB wram 'x')\n"},
       {{}, {{"QV_DUMPMAP", "map.bin"}}, 0, "", "dumped "},
   };

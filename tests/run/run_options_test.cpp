@@ -453,7 +453,7 @@ struct CheckCase {
   const char* option;
   int check;
   int needs;
-  // Every argument has a default: without any the check plays title entry 1.
+  // Needs no input and passes without any (a title entry check plays entry 1).
   int plays = 0;
 };
 
@@ -479,7 +479,8 @@ TEST_P(RunOptionChecks, RunsWithItsArgumentsAndEndsTheParse) {
 }
 
 // Without its inputs, or without the routine it runs, a check never passes;
-// the title's entry checks, which need no input, play entry 1 and pass.
+// the checks that need no input (the title's entries play entry 1, the tech
+// check runs its fixed table) pass.
 TEST_P(RunOptionChecks, WithoutItsInputsOrRoutineACheckNeverPasses) {
   const CheckCase& c = GetParam();
   QvTableTestReset();  // no table pack, whatever an earlier test loaded
@@ -501,7 +502,7 @@ const CheckCase kCheckRows[] = {
     CheckCase{"--wipecall", kQvRunCheckWipeCall, 2},     CheckCase{"--owwincall", kQvRunCheckOwWinCall, 3},
     CheckCase{"--owwinmask", kQvRunCheckOwWinMask, 4},   CheckCase{"--wipemask", kQvRunCheckWipeMask, 1},
     CheckCase{"--seqhdma", kQvRunCheckSeqHdma, 0},       CheckCase{"--seqtimeline", kQvRunCheckSeqTimeline, 0, 1},
-    CheckCase{"--wingradtest", kQvRunCheckWinGrad, 0},   CheckCase{"--techtest", kQvRunCheckTech, 0},
+    CheckCase{"--wingradtest", kQvRunCheckWinGrad, 0},   CheckCase{"--techtest", kQvRunCheckTech, 0, 1},
     CheckCase{"--equiptest", kQvRunCheckEquip, 1},       CheckCase{"--itemtest", kQvRunCheckItem, 2}};
 
 INSTANTIATE_TEST_SUITE_P(Table, RunOptionChecks, testing::ValuesIn(kCheckRows),

@@ -864,7 +864,10 @@ TEST_F(Seq, ABlankCartridgeSetsUpANewGameWhereTheNamedObjectStands) {
   EXPECT_EQ(sram[0x1FE2], 0);
   EXPECT_EQ(run->newGame, 1);
   EXPECT_EQ(run->pending.facing, 2);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the new game's party records (the party stays as it is)\n"), 1);
+  // The menus' new game: an empty party order, the first member recruited.
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
+  EXPECT_EQ(QvWramRead8(w.get(), 0x7E2980), 0x80);
+  EXPECT_EQ(QvWramRead8(w.get(), 0x7E29AF), 0x80);
 }
 
 TEST_F(Seq, TheNativeJumpLeavesAResetForTheResetStep) {

@@ -24,6 +24,7 @@
 #include "run/menu_test.h"
 #include "run/run_record.h"
 #include "support/container_writer.h"
+#include "support/party_fixture.h"
 #include "support/synthetic_sheet.h"
 #include "support/temp_files.h"
 
@@ -204,14 +205,20 @@ TEST_F(TestModes, DescTestNeverReadsPastTheDescriptionsRoom) {
   EXPECT_NE(out.find("desctest: 11 shown, 0 empty;"), std::string::npos);
 }
 
-TEST_F(TestModes, DescTestWithoutTheMenusRoutineFailsWithOneNote) {
+TEST_F(TestModes, DescTestWithoutItsSlotsReadsThePacksDescriptions) {
+  QvTestPartyTables tables;
+  QvTestItemDescSet(0xBD, "Restores 50 HP");
+  QvTestItemDescSet(0x74, "A blade");
+  QvTestItemDescSet(0x20, "Not shown");
   QvTestNotes notes;
   int code = -1;
   std::string out = Captured(QvRunDescTest, run.get(), &code);
-  Captured(QvRunDescTest, run.get(), &code);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the description test (the menus' item descriptions) does not run\n"), 1);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "desctest: BD -> \"Restores 50 HP\"\n");
+  EXPECT_NE(out.find("desctest: 74 -> \"A blade\"\n"), std::string::npos);
+  EXPECT_NE(out.find("desctest: 2 shown, 9 empty; table 242 entries, 3 non-empty (CC/2EB1)\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
 }
 
 // ---- Self-checks ----
