@@ -5,6 +5,7 @@
 #include "base/note.h"
 #include "field/host_field.h"
 #include "field/wram.h"
+#include "menu/menu_prim_rom_text.h"
 #include "menu/menu_shell_snapshot.h"
 
 static QvMenuServices g_svc{};
@@ -52,7 +53,6 @@ enum MenuSlot {
   kS_configInput,
   kS_configValueText,
   kS_configItemText,
-  kS_textGet,
   kS_exchangePick,
   kS_exchangeCursorMove,
   kS_exchangeConfirm,
@@ -405,13 +405,14 @@ int QvMenuConfigItemText(const QvMenuContext* c, int32_t item, char* label, int3
   return 0;
 }
 
-void QvMenuTextGet(int32_t number, char* out, int32_t capacity) {
+int32_t QvMenuTextGet(int32_t number, char* out, int32_t capacity) {
   if (g_svc.textGet) {
     g_svc.textGet(g_svc.user, number, out, capacity);
-    return;
+    return out && capacity > 0 ? int32_t(strnlen(out, size_t(capacity))) : 0;
   }
-  StandIn(kS_textGet, "QvMenuTextGet");
+  if (number >= 0) return QvMenuTextDecode(number, out, capacity);
   if (out && capacity > 0) out[0] = 0;
+  return 0;
 }
 
 int QvMenuExchangePick(QvWram* w) {

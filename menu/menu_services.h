@@ -220,7 +220,7 @@ int QvMenuConfigInput(QvWram* w, int32_t* cell, int32_t* padState, QvMenuConfigR
 int32_t QvMenuConfigValueText(const QvMenuContext* c, int32_t item);  // 0
 int QvMenuConfigItemText(const QvMenuContext* c, int32_t item, char* label, int32_t labelCap, char* value,
                          int32_t valueCap);  // 0, both texts empty
-void QvMenuTextGet(int32_t number, char* out, int32_t capacity);  // empty text
+int32_t QvMenuTextGet(int32_t number, char* out, int32_t capacity);  // its length
 int QvMenuExchangePick(QvWram* w);                  // 0
 int QvMenuExchangeCursorMove(QvWram* w, int32_t bits);  // 0
 int QvMenuExchangeConfirm(QvWram* w, int confirm);  // 0
