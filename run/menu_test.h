@@ -13,18 +13,13 @@
 #include <cstdint>
 
 #include "menu/menu_services.h"
+#include "menu/party_data.h"
 
 struct QvRun;
 struct QvFrameLoop;
 struct QvWram;
 
-inline constexpr int kQvMenuTestNameMax = 16;  // a member's, item's or tech's name with its zero
-
-// A party entry as the menu's panels show it.
-struct QvPartyMemberSummaryRecord {
-  int32_t member, level, hp, hpMax, mp, mpMax;
-  char name[kQvMenuTestNameMax];
-};
+inline constexpr int kQvMenuTestNameMax = kQvPartyNameMax;  // a member's, item's or tech's name with its zero
 
 struct QvMenuTestServices {
   void* user;
