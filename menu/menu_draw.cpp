@@ -54,7 +54,6 @@ enum MenuDrawSlot {
   kDrawSlotCount
 };
 static uint8_t g_said[kDrawSlotCount];
-static const int8_t g_flatGradient[kQvMenuGradientLines] = {};
 
 static void StandIn(MenuDrawSlot slot, const char* name) {
   if (g_said[slot]) return;
@@ -127,22 +126,6 @@ void QvMenuUnimplementedText(uint8_t* frame) {
 }
 
 // ---- The calls ----
-
-void QvMenuChromeDraw(uint8_t* frame, int32_t screen, int32_t option, int32_t flags) {
-  if (g_draw.chromeDraw) {
-    g_draw.chromeDraw(g_draw.user, frame, screen, option, flags);
-    return;
-  }
-  StandIn(kD_chromeDraw, "QvMenuChromeDraw");
-}
-
-void QvMenuEquipChromeDraw(const QvMenuContext* c, uint8_t* frame) {
-  if (g_draw.equipChromeDraw) {
-    g_draw.equipChromeDraw(g_draw.user, c, frame);
-    return;
-  }
-  StandIn(kD_equipChromeDraw, "QvMenuEquipChromeDraw");
-}
 
 void QvMenuMainDraw(const QvMenuContext* c, uint8_t* frame, int32_t option) {
   if (g_draw.mainDraw) {
@@ -359,14 +342,6 @@ void QvMenuAtbSelectDraw(uint8_t* frame, int32_t row, int32_t brightness, int32_
   StandInPage(kD_atbSelectDraw, "QvMenuAtbSelectDraw", nullptr, frame, kQvScreenNaming);
 }
 
-void QvMenuChromeFormSet(const uint8_t* slots) {
-  if (g_draw.chromeFormSet) {
-    g_draw.chromeFormSet(g_draw.user, slots);
-    return;
-  }
-  StandIn(kD_chromeFormSet, "QvMenuChromeFormSet");
-}
-
 void QvMenuSaveDetailSlotSet(int32_t slot) {
   if (g_draw.saveDetailSlotSet) {
     g_draw.saveDetailSlotSet(g_draw.user, slot);
@@ -407,34 +382,12 @@ void QvMenuExchangeWaveAheadSet(int32_t on) {
   StandIn(kD_exchangeWaveAheadSet, "QvMenuExchangeWaveAheadSet");
 }
 
-void QvMenuSkinLoad(const QvMenuContext* c, int32_t style, int32_t colourSet) {
-  if (g_draw.skinLoad) {
-    g_draw.skinLoad(g_draw.user, c, style, colourSet);
-    return;
-  }
-  StandIn(kD_skinLoad, "QvMenuSkinLoad");
-}
-
 void QvSaveSlotStylesLoad(const QvMenuContext* c, const QvSaveSlotSummary* summaries) {
   if (g_draw.saveSlotStylesLoad) {
     g_draw.saveSlotStylesLoad(g_draw.user, c, summaries);
     return;
   }
   StandIn(kD_saveSlotStylesLoad, "QvSaveSlotStylesLoad");
-}
-
-void QvMenuConfigLineTableBuild(const QvMenuContext* c, int32_t on) {
-  if (g_draw.configLineTableBuild) {
-    g_draw.configLineTableBuild(g_draw.user, c, on);
-    return;
-  }
-  StandIn(kD_configLineTableBuild, "QvMenuConfigLineTableBuild");
-}
-
-const int8_t* QvMenuGradientGet(int32_t style) {
-  if (g_draw.gradientGet) return g_draw.gradientGet(g_draw.user, style);
-  StandIn(kD_gradientGet, "QvMenuGradientGet");
-  return g_flatGradient;
 }
 
 void QvMenuSpritesInit() {

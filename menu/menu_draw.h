@@ -8,11 +8,15 @@
 // slot of a screen's page (the ribbon, each screen's own page, the shop,
 // the loader, the naming screen's battle-mode page) shows that screen's
 // "Not Implemented" page through QvMenuUnimplementedDraw, as does a screen
-// number without a page; the chrome, the overlays and the other slots draw
-// nothing. The stand-in page is its text in a little block font of its own,
-// centred in the frame. The screens'
+// number without a page; the overlays and the other slots draw nothing. The
+// stand-in page is its text in a little block font of its own, centred in
+// the frame. The screens'
 // switches (menu_screen_switches.h) and the context's fill
 // (menu_context.h) are built: their slots only let a test hear the calls.
+// The chrome, the form list, the window skin, the gradients and the line
+// window table are built in their own files (menu_chrome.h, menu_skin.h,
+// menu_gradient.h): they run when their slot is empty; a filled slot (a
+// test's fake) takes the call instead.
 #pragma once
 
 #include <cstdint>
@@ -163,7 +167,6 @@ void QvMenuExchangeWaveAheadSet(int32_t on);
 void QvMenuSkinLoad(const QvMenuContext* c, int32_t style, int32_t colourSet);
 void QvSaveSlotStylesLoad(const QvMenuContext* c, const QvSaveSlotSummary* summaries);
 void QvMenuConfigLineTableBuild(const QvMenuContext* c, int32_t on);
-// Stand-in: 224 zeros.
 const int8_t* QvMenuGradientGet(int32_t style);
 void QvMenuSpritesInit();
 void QvMenuSpritesAnimate();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/table_pack.h"
 #include "field/wram.h"
 #include "menu/menu_draw.h"
 #include "menu/menu_services.h"
@@ -15,10 +16,15 @@
 #include "run/check_services.h"
 #include "run/run_checks.h"
 
-int QvCheckWinGrad(int, char**, int) {
+int QvCheckWinGrad(int, char** argv, int) {
   static const char* const kStyles[6] = {"status", "item", "tech", "config", "form", "save"};
-  // The stand-in's flat gradients would print as a result.
-  if (!QvMenuDrawGet()->gradientGet) return QvCheckNotPorted("--wingradtest", "QvMenuGradientGet");
+  if (!argv) return 1;  // every check is called from its command line
+  // The styles' run lists come with the table pack: without it the
+  // gradients would print flat as a result.
+  if (!QvMenuDrawGet()->gradientGet && !QvTablePackPath()[0]) {
+    printf("wingrad: no table pack is loaded\n");
+    return 1;
+  }
   for (int32_t style = 0; style < 6; style++) {
     printf("wingrad: opt%d %-6s", style, kStyles[style]);
     const int8_t* g = QvMenuGradientGet(style);

@@ -104,15 +104,13 @@ TEST(MenuDraw, AnEmptyPageSlotAsksForTheNotImplementedPageOfItsScreen) {
   QvMenuDrawTestReset();
 }
 
-// The chrome, the overlays drawn over a page and the other slots draw
-// nothing and answer neutrally.
-TEST(MenuDraw, EmptyChromeAndOverlaySlotsDrawNothingAnswerNeutrallyAndSayTheirNameOnce) {
+// The overlays drawn over a page and the other slots draw nothing and
+// answer neutrally.
+TEST(MenuDraw, EmptyOverlaySlotsDrawNothingAnswerNeutrallyAndSayTheirNameOnce) {
   QvMenuDrawTestReset();
   QvTestNotes notes;
   Frame frame = Blank();
   for (int i = 0; i < 2; i++) {
-    QvMenuChromeDraw(frame.data(), 2, 1, 0);
-    QvMenuEquipChromeDraw(nullptr, frame.data());
     QvMenuScrollBarDraw(nullptr, frame.data(), 1);
     QvMenuItemInfoDraw(nullptr, frame.data(), 1);
     QvMenuItemTargetDraw(nullptr, frame.data(), 0, kThree, kThree, 0, 0, kSix, 0, -1);
@@ -120,13 +118,10 @@ TEST(MenuDraw, EmptyChromeAndOverlaySlotsDrawNothingAnswerNeutrallyAndSayTheirNa
     QvMenuSavePromptDraw(nullptr, frame.data(), 3);
   }
   EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), long(frame.size()));
-  for (const char* name : {"QvMenuChromeDraw", "QvMenuEquipChromeDraw", "QvMenuScrollBarDraw", "QvMenuItemInfoDraw",
-                           "QvMenuItemTargetDraw", "QvMenuTechMemberScrollDraw", "QvMenuSavePromptDraw"})
+  for (const char* name : {"QvMenuScrollBarDraw", "QvMenuItemInfoDraw", "QvMenuItemTargetDraw",
+                           "QvMenuTechMemberScrollDraw", "QvMenuSavePromptDraw"})
     EXPECT_EQ(notes.Count(std::string("[menu] NOT PORTED: ") + name + "\n"), 1) << name;
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuUnimplementedDraw\n"), 0);
-  const int8_t* g = QvMenuGradientGet(2);
-  ASSERT_NE(g, nullptr);
-  for (int32_t i = 0; i < kQvMenuGradientLines; i++) EXPECT_EQ(g[i], 0) << i;
 }
 
 TEST(MenuDraw, TheNotImplementedTextStaysInsideTheFrameAndANullFrameIsSafe) {

@@ -417,7 +417,7 @@ TEST(MenuPicture, AScreenWithoutAPageShowsNotImplementedOverTheClearedFrame) {
   EXPECT_LE(std::abs(left - (255 - right)), 1);
   EXPECT_LE(std::abs(top - (223 - bottom)), 1);
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuUnimplementedDraw\n"), 1);
-  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuChromeDraw\n"), 1);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuChromeDraw\n"), 0);  // the chrome is drawn
   QvMenuDrawTestReset();
 }
 

@@ -132,7 +132,6 @@ TEST_F(RunChecks, ACheckWhoseRoutineIsMissingFailsAndSaysWhich) {
       {kQvRunCheckOwOp05, {"--owop05"}, "[run] check --owop05 NOT PORTED: QvWorldExitRequest\n"},
       {kQvRunCheckOwWinMask, {"--owwinmask", cap, "1", "2", "3"}, "[run] check --owwinmask NOT PORTED: QvWorldWindowSpan\n"},
       {kQvRunCheckTech, {"--techtest"}, "[run] check --techtest NOT PORTED: QvMenuEffectAmounts\n"},
-      {kQvRunCheckWinGrad, {"--wingradtest"}, "[run] check --wingradtest NOT PORTED: QvMenuGradientGet\n"},
       {kQvRunCheckItem, {"--itemtest", cap, cap}, "[run] check --itemtest NOT PORTED: QvItemUse\n"},
       {kQvRunCheckSeqStage, {"--seqstage"}, "[run] check --seqstage NOT PORTED: the check does not run\n"},
       {kQvRunCheckSeqTimeline, {"--seqtimeline"}, "[run] check --seqtimeline NOT PORTED: the check does not run\n"},
