@@ -12,6 +12,9 @@ struct QvWram;
 
 // The opaque box; 0 (and nothing written) when the picture draws nothing.
 int QvMenuPictureBounds(const QvSheetPicture* p, int32_t* left, int32_t* right, int32_t* top, int32_t* bottom);
+// Where the picture's column 0 and row 0 go for the anchor (x, y):
+// x - (left + right + 1) / 2 and y - bottom - 1; 0 when it draws nothing.
+int QvMenuPicturePlace(const QvSheetPicture* p, int32_t x, int32_t y, int32_t* outX, int32_t* outY);
 // The picture anchored at (x, y); dim halves the colours of indices 0-12;
 // the palette override (QvMenuPrimState) colours indices 13-15; lines whose
 // mask byte is 0 stay as they are.
