@@ -5,9 +5,9 @@
 #include "menu/menu_context.h"
 #include "menu/menu_prim_text.h"
 
-static constexpr int32_t kDigitTiles = 0x3F9390;     // ten 2-plane digit tiles
-static constexpr int32_t kDigitShifts = 0x290F8;     // signed lead of a number by its digit count
-static constexpr int32_t kDigitRomMin = 0x3F9430;    // the ROM the digits need
+static constexpr int32_t kDigitTiles = 0x3F9390;   // ten 2-plane digit tiles
+static constexpr int32_t kDigitShifts = 0x290F8;   // signed lead of a number by its digit count
+static constexpr int32_t kDigitRomMin = 0x3F9430;  // the ROM the digits need
 
 static void BlitRows(uint8_t* frame, const uint8_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
                      bool flip) {
@@ -21,8 +21,7 @@ static void BlitRows(uint8_t* frame, const uint8_t* pixels, int32_t width, int32
   }
 }
 
-void QvMenuPictureBlit(uint8_t* frame, const uint8_t* pixels, int32_t width, int32_t height, int32_t x,
-                       int32_t y) {
+void QvMenuPictureBlit(uint8_t* frame, const uint8_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y) {
   BlitRows(frame, pixels, width, height, x, y, false);
 }
 
@@ -40,12 +39,13 @@ void QvMenuKeyedIconBlit(uint8_t* frame, const uint32_t* pixels, int32_t x, int3
   for (int32_t i = 0; i < 16; i++)
     for (int32_t j = 0; j < 16; j++) {
       const uint32_t v = pixels[16 * i + j];
-      if (v != QV_LOADER_ICON_TRANSPARENT) QvMenuPixelPut(frame, x + j, y + i, uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+      if (v != QV_LOADER_ICON_TRANSPARENT)
+        QvMenuPixelPut(frame, x + j, y + i, uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
     }
 }
 
-void QvMenuIndexedBlit(uint8_t* frame, const uint8_t* pixels, int32_t width, int32_t height, int32_t x,
-                       int32_t y, const uint32_t palette[16]) {
+void QvMenuIndexedBlit(uint8_t* frame, const uint8_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
+                       const uint32_t palette[16]) {
   if (!frame || !pixels || !palette || width <= 0 || height <= 0) return;
   for (int32_t i = 0; i < height; i++) {
     if (!QvMenuLineDrawable(y + i)) continue;
@@ -84,8 +84,7 @@ void QvMenuRomTilesBlit(const QvMenuContext* c, uint8_t* frame, int32_t tileOff,
 
 void QvMenuRomDigitsDraw(const QvMenuContext* c, uint8_t* frame, int32_t value, int32_t digitsMinus1, int32_t x,
                          int32_t y, int32_t palOff) {
-  if (!c || !frame || !c->rom || c->romSize < kDigitRomMin || palOff < 0 || int64_t(palOff) + 8 > c->romSize)
-    return;
+  if (!c || !frame || !c->rom || c->romSize < kDigitRomMin || palOff < 0 || int64_t(palOff) + 8 > c->romSize) return;
   if (digitsMinus1 < 0) digitsMinus1 = 0;
   if (digitsMinus1 > 3) digitsMinus1 = 3;
   uint8_t colours[4][3] = {};
@@ -106,7 +105,8 @@ void QvMenuRomDigitsDraw(const QvMenuContext* c, uint8_t* frame, int32_t value, 
     }
     const int32_t tile = kDigitTiles + 16 * digits[k];
     for (int32_t r = 0; r < 8; r++) {
-      const uint8_t p0 = QvRomByte(c->rom, c->romSize, tile + 2 * r), p1 = QvRomByte(c->rom, c->romSize, tile + 2 * r + 1);
+      const uint8_t p0 = QvRomByte(c->rom, c->romSize, tile + 2 * r),
+                    p1 = QvRomByte(c->rom, c->romSize, tile + 2 * r + 1);
       for (int32_t b = 0; b < 8; b++) {
         const int32_t bit = 7 - b;
         const int32_t p = (p1 >> bit & 1) << 1 | (p0 >> bit & 1);

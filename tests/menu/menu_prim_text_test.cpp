@@ -53,7 +53,8 @@ TEST_F(MenuText, EachColourModeTakesItsCallbackAndFallsBack) {
   const struct {
     int32_t mode;
     const char* name;
-  } full[] = {{0, "white"}, {1, "grey"}, {2, "dim"}, {3, "yellow"}, {4, "light"}, {5, "cyan"}, {8, "grey"}, {-1, "grey"}};
+  } full[] = {{0, "white"}, {1, "grey"},  {2, "dim"}, {3, "yellow"},
+              {4, "light"}, {5, "cyan"}, {8, "grey"}, {-1, "grey"}};
   for (const auto& k : full) {
     QvMenuColourModeSet(k.mode);
     QvMenuGlyphDraw(&rig.c, rig.frame.data(), 0xA0, 0, 0);
