@@ -44,7 +44,7 @@ void QvMenuTilemapRegionDraw(uint8_t* frame, const uint16_t* map, int32_t firstR
                              int32_t bottom);
 
 // The image whose member list and party order the member patch reads
-// (null: none, and no panel is lit).
+// (null: none, and the panels are left as the map has them).
 void QvMenuChromePartySet(const QvWram* w);
 
 // The load screen's scrolling background for cursor row 0-3.
