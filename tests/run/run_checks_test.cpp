@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/rom_image.h"
+#include "data/table_pack.h"
 #include "field/wipe_routines.h"
 #include "field/wram.h"
 #include "menu/menu_draw.h"
@@ -541,6 +542,16 @@ TEST_F(RunChecks, WinGradPrintsTheRunsOfEachStyle) {
             "wingrad: opt3 config 0..99:+3 100..222:-5 223..223:+12\n"
             "wingrad: opt4 form   0..99:+4 100..222:-5 223..223:+12\n"
             "wingrad: opt5 save   0..99:+5 100..222:-5 223..223:+12\n");
+}
+
+// The built gradients come from the table pack's run lists: without a
+// pack, flat gradients would print as a result.
+TEST_F(RunChecks, WinGradWithoutATablePackFails) {
+  QvTableTestReset();
+  QvTestArgs args{"--wingradtest"};
+  Ran r = RunCheck(kQvRunCheckWinGrad, args);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "wingrad: no table pack is loaded\n");
 }
 
 void AmountsOf(void*, uint8_t power, uint8_t multiplier, uint8_t random, int32_t a[6]) {

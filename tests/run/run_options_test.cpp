@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/table_pack.h"
 #include "field/location_load.h"
 #include "field/wram.h"
 #include "run/command_line.h"
@@ -478,6 +479,7 @@ TEST_P(RunOptionChecks, RunsWithItsArgumentsAndEndsTheParse) {
 // Without its inputs, or without the routine it runs, a check never passes.
 TEST_P(RunOptionChecks, WithoutItsInputsOrRoutineACheckNeverPasses) {
   const CheckCase& c = GetParam();
+  QvTableTestReset();  // no table pack, whatever an earlier test loaded
   std::vector<std::string> line{c.option};
   for (int k = 0; k < c.needs; k++) line.push_back("a");
   QvTestArgs args(line);
