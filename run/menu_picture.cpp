@@ -13,6 +13,7 @@
 #include "field/field_state.h"
 #include "field/wram.h"
 #include "host/battery_save.h"
+#include "menu/menu_chrome.h"
 #include "menu/menu_draw.h"
 #include "field/host_field.h"
 #include "render/naming_screen.h"
@@ -505,6 +506,7 @@ void QvMenuPictureDraw(QvRun* run, uint8_t* frame) {
   QvMenuItemCursorShowSet(m.screen != kQvScreenItems || m.itemCursorVisible);
   QvMenuSkinLoad(&c, m.chosenStyle, m.shownColourSet);
   QvSaveSlotStylesLoad(&c, nullptr);
+  QvMenuChromePartySet(w);  // the member panels light from the menu's own image
 
   TestSwitches(run, w);
 

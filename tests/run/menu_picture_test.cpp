@@ -11,13 +11,16 @@
 
 #include "field/wram.h"
 #include "data/asset_container.h"
+#include "data/table_registry.h"
 #include "host/battery_save.h"
+#include "menu/menu_chrome.h"
 #include "menu/menu_draw.h"
 #include "menu/menu_services.h"
 #include "render/naming_screen.h"
 #include "run/menu_screens2.h"
 #include "run/menu_shell.h"
 #include "run/run_record.h"
+#include "tests/support/menu_chrome_tables.h"
 #include "tests/support/menu_draw_recorder.h"
 #include "tests/support/naming_assets.h"
 #include "tests/support/menu_rig.h"
@@ -821,4 +824,37 @@ TEST(MenuPicture, TheNamingGridShowsTheEditedNameAndItsCursor) {
   EXPECT_FALSE(p.frame == home);  // the cursor and the arrows are where the edit put them
   QvTextNamingTestReset();
   QvAssetClose(&container);
+}
+
+// The equipment screen's chrome lights the panel of the member under the
+// cursor from the menu's own image and dims the other two.
+TEST(MenuPicture, TheEquipmentChromeLightsThePanelOfTheMemberUnderTheCursor) {
+  QvTestChromeTables tables;
+  QvTestChromeTileSolid(800, 3);
+  QvTestChromeMapFill(qvMenuChromeEnteredTM, 0, 0, 27, 0, 31, QvTestChromeEntry(800, 0));
+  QvTestChromePalColour(qvMenuChromePal, 0, 3, 200, 0, 0);
+  QvTestChromePalColour(qvMenuChromePal, 4, 3, 0, 0, 200);
+  QvTestMenuRig rig;
+  QvMenuPictureTestReset();
+  QvMenuDrawTestReset();
+  rig.Party({0, 1, 2});
+  for (uint32_t row = 0; row < 3; row++) {  // the member list a menu opening builds
+    QvWramWrite8(rig.w, 0x7E0D5F + row, uint8_t(row));
+    QvWramWrite8(rig.w, 0x7E0D68 + row, uint8_t(row));
+  }
+  QvMenuShellState& m = rig.run->menu;
+  m.fade = 5;
+  m.screen = 1;
+  m.subState = 0;
+  m.memberCursor = 1;
+  std::vector<uint8_t> frame(kQvMenuPictureBytes, 0);
+  QvMenuPictureDraw(rig.run.get(), frame.data());
+  auto red = [&](int32_t x, int32_t y) { return frame[size_t(3 * (y * 256 + x))]; };
+  auto blue = [&](int32_t x, int32_t y) { return frame[size_t(3 * (y * 256 + x) + 2)]; };
+  EXPECT_EQ(blue(16, 16), 200);  // slot 0
+  EXPECT_EQ(red(16, 64), 200);   // slot 1: the member under the cursor
+  EXPECT_EQ(blue(16, 112), 200); // slot 2
+  EXPECT_EQ(red(240, 16), 200);  // outside the panels
+  QvMenuChromePartySet(nullptr);
+  QvMenuPictureTestReset();
 }
