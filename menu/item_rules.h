@@ -33,6 +33,9 @@ int QvItemTabUsable(const uint8_t* rom, int32_t size, QvWram* w, int32_t slot, i
 // Raises the stat of kind 1-6 of the member in party slot `target` by one,
 // counts the use (at most 99) and refreshes the member's stats.
 void QvItemTabApply(const uint8_t* rom, int32_t size, QvWram* w, int32_t target, int32_t kind);
-// The six effect amounts of a power byte, a multiplier-and-flags byte and a
-// random index into qvTechRng (see item_rules.cpp).
+// The six effect amounts of a power byte and a multiplier-and-flags byte,
+// with rng(k) = qvTechRng[(random + k) mod 272]: power bit 7 set gives
+// (power & $7F) x (flags & 15) each, else amount i = power x (flags & $1F)
+// + rng(5 - i) x ((power + 1) & $FF) / 256. Flags bit 7 negates each as a
+// 16-bit word (65,536 - amount); every amount is 0-65,535.
 void QvMenuEffectAmounts(int32_t power, int32_t flags, int32_t random, int32_t out[6]);

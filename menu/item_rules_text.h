@@ -4,8 +4,8 @@
 #include <cstdint>
 
 // The item's name (ids 0-255): the 11 bytes at ROM 0x0C0B5E + 11 x id,
-// decoded to ASCII into out (cut to capacity). Its length; 0 and "" for a
-// missing or short ROM or an id out of range.
+// read through the table pack's ROM excerpts (QvMenuRomNameDecode), so the
+// ROM image passed is not read. Its length; 0 and "" for an id out of range.
 int32_t QvMenuItemName(const uint8_t* rom, int32_t size, int32_t id, char* out, int32_t capacity);
 // Copies the description of the item (ids 0-241) into out (cut to
 // capacity); its length, 0 and "" for an empty row.

@@ -5,6 +5,7 @@
 #include "base/note.h"
 #include "field/host_field.h"
 #include "field/wram.h"
+#include "menu/item_rules_text.h"
 #include "menu/menu_prim_rom_text.h"
 #include "menu/menu_shell_snapshot.h"
 
@@ -31,15 +32,6 @@ enum MenuSlot {
   kS_descLength,
   kS_targetSpriteSet,
   kS_fieldSnapshot,
-  kS_inventorySort,
-  kS_itemApply,
-  kS_itemMenuUsable,
-  kS_itemPowerSet,
-  kS_itemTabApply,
-  kS_itemTabStat,
-  kS_itemTabUsable,
-  kS_itemTargetsAll,
-  kS_itemUseful,
   kS_techList,
   kS_techCastable,
   kS_techMpCost,
@@ -47,8 +39,6 @@ enum MenuSlot {
   kS_techApply,
   kS_techUseful,
   kS_techCastPose,
-  kS_equipCandidates,
-  kS_partyEquip,
   kS_configOpen,
   kS_configInput,
   kS_configValueText,
@@ -66,7 +56,6 @@ enum MenuSlot {
   kS_saveSlotWrite,
   kS_saveSlotValid,
   kS_saveSlotLoad,
-  kS_partyNewGameInit,
   kS_atbSelectSteps,
   kS_shopStep,
   kSlotCount
@@ -218,15 +207,12 @@ void QvMenuBufEquipListClose(QvWram* w) {
 }
 
 
-
-
-
 int32_t QvMenuDescLength(int32_t kind, int32_t id) {
   if (g_svc.descLength) return g_svc.descLength(g_svc.user, kind, id);
-  StandIn(kS_descLength, "QvMenuDescLength");
+  if (kind == 0) return QvMenuItemDescLength(id);
+  StandIn(kS_descLength, "QvMenuDescLength (a tech's description)");
   return 0;
 }
-
 
 
 void QvMenuTargetSpriteSet(int32_t sequence, int32_t member) {
@@ -250,67 +236,6 @@ void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t faci
   QvMenuFieldSnapRecord r;
   QvMenuFieldSnapshotTake(s, x, y, location, (facing & 0xFF) | ((objectFacing & 0xFF) << 8), &r);
   *out = QvMenuFieldSnap{location, int32_t(x), int32_t(y), facing, objectFacing, QvMenuFieldSnapHash(&r)};
-}
-
-void QvInventorySort(QvWram* w) {
-  if (g_svc.inventorySort) {
-    g_svc.inventorySort(g_svc.user, w);
-    return;
-  }
-  StandIn(kS_inventorySort, "QvInventorySort");
-}
-
-int32_t QvItemApply(QvWram* w, int32_t slot, int32_t target, int32_t amounts[6]) {
-  if (g_svc.itemApply) return g_svc.itemApply(g_svc.user, w, slot, target, amounts);
-  StandIn(kS_itemApply, "QvItemApply");
-  AmountsNone(amounts);
-  return 0;
-}
-
-int QvItemMenuUsable(int32_t id) {
-  if (g_svc.itemMenuUsable) return g_svc.itemMenuUsable(g_svc.user, id);
-  StandIn(kS_itemMenuUsable, "QvItemMenuUsable");
-  return 0;
-}
-
-void QvItemPowerSet(QvWram* w, int32_t id) {
-  if (g_svc.itemPowerSet) {
-    g_svc.itemPowerSet(g_svc.user, w, id);
-    return;
-  }
-  StandIn(kS_itemPowerSet, "QvItemPowerSet");
-}
-
-void QvItemTabApply(const uint8_t* rom, int32_t size, QvWram* w, int32_t target, int32_t kind) {
-  if (g_svc.itemTabApply) {
-    g_svc.itemTabApply(g_svc.user, rom, size, w, target, kind);
-    return;
-  }
-  StandIn(kS_itemTabApply, "QvItemTabApply");
-}
-
-int32_t QvItemTabStat(int32_t id) {
-  if (g_svc.itemTabStat) return g_svc.itemTabStat(g_svc.user, id);
-  StandIn(kS_itemTabStat, "QvItemTabStat");
-  return 0;
-}
-
-int QvItemTabUsable(const uint8_t* rom, int32_t size, QvWram* w, int32_t slot, int32_t target) {
-  if (g_svc.itemTabUsable) return g_svc.itemTabUsable(g_svc.user, rom, size, w, slot, target);
-  StandIn(kS_itemTabUsable, "QvItemTabUsable");
-  return 0;
-}
-
-int QvItemTargetsAll(QvWram* w, int32_t slot) {
-  if (g_svc.itemTargetsAll) return g_svc.itemTargetsAll(g_svc.user, w, slot);
-  StandIn(kS_itemTargetsAll, "QvItemTargetsAll");
-  return 0;
-}
-
-int QvItemUseful(QvWram* w, int32_t slot, int32_t target) {
-  if (g_svc.itemUseful) return g_svc.itemUseful(g_svc.user, w, slot, target);
-  StandIn(kS_itemUseful, "QvItemUseful");
-  return 0;
 }
 
 int32_t QvMenuTechList(const QvMenuContext* c, int32_t member, int32_t tab, int32_t* ids,
@@ -360,21 +285,6 @@ int32_t QvMenuTechCastPose(int32_t member) {
   return 0;
 }
 
-int32_t QvMenuEquipCandidates(QvWram* w, int32_t slot, int32_t member, int32_t* ids, int32_t* counts) {
-  if (g_svc.equipCandidates) return g_svc.equipCandidates(g_svc.user, w, slot, member, ids, counts);
-  StandIn(kS_equipCandidates, "QvMenuEquipCandidates");
-  return 0;
-}
-
-
-
-void QvPartyEquip(QvWram* w, int32_t member, int32_t slot, int32_t id) {
-  if (g_svc.partyEquip) {
-    g_svc.partyEquip(g_svc.user, w, member, slot, id);
-    return;
-  }
-  StandIn(kS_partyEquip, "QvPartyEquip");
-}
 
 void QvMenuConfigOpen(QvWram* w) {
   if (g_svc.configOpen) {
@@ -501,14 +411,6 @@ int32_t QvSaveSlotLoad(const uint8_t* sram, int32_t len, int32_t slot, QvWram* w
   return 0;
 }
 
-void QvPartyNewGameInit(QvWram* w, const uint8_t* base, int32_t len) {
-  if (g_svc.partyNewGameInit) {
-    g_svc.partyNewGameInit(g_svc.user, w, base, len);
-    return;
-  }
-  StandIn(kS_partyNewGameInit, "QvPartyNewGameInit");
-}
-
 int32_t QvMenuAtbSelectSteps(int32_t row) {
   if (g_svc.atbSelectSteps) return g_svc.atbSelectSteps(g_svc.user, row);
   StandIn(kS_atbSelectSteps, "QvMenuAtbSelectSteps");
@@ -542,30 +444,3 @@ int32_t QvMenuLoaderRowValid(const QvMenuContext* c, int32_t row, int upward) {
   return 3;
 }
 
-void QvInventorySwap(QvWram* w, int32_t a, int32_t b) {
-  if (!w || a < 0 || a > 255 || b < 0 || b > 255) return;
-  const uint8_t idA = QvWramRead8(w, 0x7E2400 + uint32_t(a)), countA = QvWramRead8(w, 0x7E2500 + uint32_t(a));
-  QvWramWrite8(w, 0x7E2400 + uint32_t(a), QvWramRead8(w, 0x7E2400 + uint32_t(b)));
-  QvWramWrite8(w, 0x7E2500 + uint32_t(a), QvWramRead8(w, 0x7E2500 + uint32_t(b)));
-  QvWramWrite8(w, 0x7E2400 + uint32_t(b), idA);
-  QvWramWrite8(w, 0x7E2500 + uint32_t(b), countA);
-}
-
-void QvInventoryTakeOne(QvWram* w, int32_t slot) {
-  if (!w || slot < 0 || slot > 255) return;
-  const uint32_t count = 0x7E2500 + uint32_t(slot);
-  const uint8_t n = QvWramRead8(w, count);
-  if (n > 1) {
-    QvWramWrite8(w, count, uint8_t(n - 1));
-    return;
-  }
-  QvWramWrite8(w, count, 0);
-  QvWramWrite8(w, 0x7E2400 + uint32_t(slot), 0);
-}
-
-void QvPartySwap(QvWram* w, int32_t a, int32_t b) {
-  if (!w || a < 0 || a > 8 || b < 0 || b > 8) return;
-  const uint8_t t = QvWramRead8(w, 0x7E2980 + uint32_t(a));
-  QvWramWrite8(w, 0x7E2980 + uint32_t(a), QvWramRead8(w, 0x7E2980 + uint32_t(b)));
-  QvWramWrite8(w, 0x7E2980 + uint32_t(b), t);
-}

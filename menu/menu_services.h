@@ -5,11 +5,10 @@
 //
 // The menus' own routines plug in through QvMenuServices. A slot left empty
 // answers neutrally (a refusal, an empty list, nothing changed) and says
-// "[menu] NOT PORTED: <name>" once. The few rules that need no menu data are
-// built here: swapping two bag slots or two party entries, taking one item.
-// The routines built in their own files (the list scrolls, the poses, the
-// video-memory clear) run when their slot is empty; a filled slot (a test's
-// fake) takes the call instead.
+// "[menu] NOT PORTED: <name>" once. The routines built in their own files
+// (the list scrolls, the poses, the video-memory clear, the bag, item,
+// equipment and party rules) run when their slot is empty; a filled slot (a
+// test's fake) takes the call instead.
 //
 // Work RAM is the whole 128 KB image: the game's "$7F half" arguments are
 // read from the same image at $7F:0000.
@@ -17,10 +16,14 @@
 
 #include <cstdint>
 
+#include "menu/equip_rules.h"
+#include "menu/inventory.h"
+#include "menu/item_rules.h"
 #include "menu/menu_context.h"
 #include "menu/menu_list_scroll.h"
 #include "menu/menu_poses.h"
 #include "menu/menu_vram.h"
+#include "menu/party_data.h"
 #include "menu/window_style.h"
 
 struct QvFieldState;
@@ -190,19 +193,11 @@ void QvMenuBufEquipBackSetup(QvWram* w);
 void QvMenuBufEquipBackStep(QvWram* w, int last);
 void QvMenuBufEquipListOpen(QvWram* w);
 void QvMenuBufEquipListClose(QvWram* w);
-int32_t QvMenuDescLength(int32_t kind, int32_t id);  // 0
+// Kind 0: the item description's length (QvMenuItemDescLength); kind 1 a tech's.
+int32_t QvMenuDescLength(int32_t kind, int32_t id);  // kind 1: 0
 void QvMenuTargetSpriteSet(int32_t sequence, int32_t member);
 void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t facing, int32_t objectFacing,
                          QvMenuFieldSnap* out);  // built: the field's snapshot (menu/menu_shell_snapshot.h)
-void QvInventorySort(QvWram* w);
-int32_t QvItemApply(QvWram* w, int32_t slot, int32_t target, int32_t amounts[6]);  // 0, amounts -1
-int QvItemMenuUsable(int32_t id);                                                 // 0
-void QvItemPowerSet(QvWram* w, int32_t id);
-void QvItemTabApply(const uint8_t* rom, int32_t size, QvWram* w, int32_t target, int32_t kind);
-int32_t QvItemTabStat(int32_t id);  // 0
-int QvItemTabUsable(const uint8_t* rom, int32_t size, QvWram* w, int32_t slot, int32_t target);  // 0
-int QvItemTargetsAll(QvWram* w, int32_t slot);                                                 // 0
-int QvItemUseful(QvWram* w, int32_t slot, int32_t target);                                     // 0
 int32_t QvMenuTechList(const QvMenuContext* c, int32_t member, int32_t tab, int32_t* ids, int32_t* mpCosts,
                        int32_t* positions, int32_t* usable, int32_t capacity);  // 0
 int QvMenuTechCastable(QvWram* w, int32_t member, int32_t tech);                // 0
@@ -212,8 +207,6 @@ int QvMenuTechApply(QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_
                     int32_t amounts[6]);  // 0, amounts -1
 int QvMenuTechUseful(QvWram* w, int32_t member, int32_t tech, int32_t tab, int32_t target);  // 0
 int32_t QvMenuTechCastPose(int32_t member);                                               // 0
-int32_t QvMenuEquipCandidates(QvWram* w, int32_t slot, int32_t member, int32_t* ids, int32_t* counts);  // 0
-void QvPartyEquip(QvWram* w, int32_t member, int32_t slot, int32_t id);
 void QvMenuConfigOpen(QvWram* w);
 // Stand-in: leaves the screen (1) on B, else changes nothing (0).
 int QvMenuConfigInput(QvWram* w, int32_t* cell, int32_t* padState, QvMenuConfigRecord* record);
@@ -235,8 +228,6 @@ int32_t QvSaveSlotWrite(uint8_t* sram, int32_t len, int32_t slot, const QvWram* 
 int QvSaveSlotValid(const uint8_t* sram, int32_t len, int32_t slot);                     // 0: no valid save
 // Copies the slot into the work RAM; the bytes used (2,100), 0 refused.
 int32_t QvSaveSlotLoad(const uint8_t* sram, int32_t len, int32_t slot, QvWram* w);      // 0, nothing copied
-// A new game's party, bag, gold and flags from the characters' 640-byte records.
-void QvPartyNewGameInit(QvWram* w, const uint8_t* base, int32_t len);  // nothing
 int32_t QvMenuAtbSelectSteps(int32_t row);                               // 0
 // One frame of the shop's machine (the $7F half is the same image).
 // Stand-in: no events, finished on B.
@@ -252,14 +243,6 @@ int32_t QvMenuLoaderRowNext(int32_t row, int32_t direction);
 // over the four rows, whose slot holds a valid save (QvSaveSlotValid); 3
 // always qualifies. A row outside 0-3, or a context without its image: 3.
 int32_t QvMenuLoaderRowValid(const QvMenuContext* c, int32_t row, int upward);
-// Swaps two bag slots (ids $2400 + slot, counts $2500 + slot); slots outside
-// 0-255 change nothing.
-void QvInventorySwap(QvWram* w, int32_t a, int32_t b);
-// Takes one item from the slot; at count 0 the slot's id is cleared too.
-void QvInventoryTakeOne(QvWram* w, int32_t slot);
-// Swaps two entries of the party order $2980-$2988; entries outside 0-8
-// change nothing.
-void QvPartySwap(QvWram* w, int32_t a, int32_t b);
 
 // Test-only: clears the slots and lets every stand-in speak again.
 void QvMenuServicesTestReset();

@@ -13,6 +13,7 @@
 #include "field/vm.h"
 #include "field/wram.h"
 #include "host/battery_save.h"
+#include "menu/menu_gates.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
 #include "menu/menu_shell_reload.h"
@@ -334,6 +335,11 @@ void QvMenuShellOpenStep(QvMenuShellState* m, QvMenuShellEnv* env) {
   if (n == 1) m->shownColourSet = -1;
   if (n == beforeReady && w) {
     m->chosenStyle = QvWramRead8(w, 0x7E2991) & 7;
+    // The screens' party state: who is listed, the gates, a clean bag.
+    QvMenuMemberListBuild(w);
+    QvMenuGatesSet(w);
+    QvMenuBagClean(w);
+    QvMenuItemGateSet(w);
     if (m->naming) QvWramWrite8(w, 0x7E0071, uint8_t(m->namingMember));
     if (m->exchangeKind != 0) QvWramWrite8(w, 0x7E0067, 7);
   }

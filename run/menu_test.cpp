@@ -15,6 +15,7 @@
 #include "field/wram.h"
 #include "host/battery_save.h"
 #include "menu/menu_pad.h"
+#include "menu/item_rules_text.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
 #include "run/raw_picture.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-enum StandIn { kSiSummary, kSiItemName, kSiTechName, kSiSpriteFrame, kSiSpriteBounds, kSiFormCounts, kSiCount };
+enum StandIn { kSiTechName, kSiSpriteFrame, kSiSpriteBounds, kSiFormCounts, kSiCount };
 
 struct Expect {
   const char* item;
@@ -74,24 +75,19 @@ static void TextClear(char* out, int32_t capacity) {
   if (out && capacity > 0) out[0] = 0;
 }
 
-int QvPartyMemberSummary(const QvWram* w, int32_t entry, QvPartyMemberSummaryRecord* out) {
+// The menus' member summary and item name, unless the test's slot takes them.
+static int MemberSummary(const QvWram* w, int32_t entry, QvPartyMemberSummaryRecord* out) {
   if (!out) return 0;
+  if (!g_svc.partyMemberSummary) return QvPartyMemberSummary(w, entry, out);
   *out = QvPartyMemberSummaryRecord{};
-  if (!g_svc.partyMemberSummary) {
-    StandInSay(kSiSummary, "QvPartyMemberSummary (every party entry empty)");
-    return 0;
-  }
   const int r = g_svc.partyMemberSummary(g_svc.user, w, entry, out);
   out->name[kQvMenuTestNameMax - 1] = 0;
   return r;
 }
 
-int32_t QvMenuItemName(const uint8_t* rom, int32_t size, int32_t id, char* out, int32_t capacity) {
+static int32_t ItemName(const uint8_t* rom, int32_t size, int32_t id, char* out, int32_t capacity) {
+  if (!g_svc.itemName) return QvMenuItemName(rom, size, id, out, capacity);
   TextClear(out, capacity);
-  if (!g_svc.itemName) {
-    StandInSay(kSiItemName, "QvMenuItemName (an empty name)");
-    return 0;
-  }
   return g_svc.itemName(g_svc.user, rom, size, id, out, capacity);
 }
 
@@ -230,7 +226,7 @@ static void Panels(const QvRun* run, QvWram* w) {
   int32_t count = 0;
   for (int32_t entry = 0; entry < 3; entry++) {
     QvPartyMemberSummaryRecord r{};
-    if (!QvPartyMemberSummary(w, entry, &r)) continue;
+    if (!MemberSummary(w, entry, &r)) continue;
     Append(panels, sizeof panels, "%s%s LV%d HP %d/%d MP %d/%d", count ? "; " : "", r.name, int(r.level),
            int(r.hp), int(r.hpMax), int(r.mp), int(r.mpMax));
     if (count < 2) first[count] = r;
@@ -281,7 +277,7 @@ static void Items(const QvRun* run, QvWram* w) {
     count++;
   }
   char name[kQvMenuTestNameMax * 2] = "";
-  if (count > 0) QvMenuItemName(c.rom, c.romSize, firstId, name, int32_t(sizeof name));
+  if (count > 0) ItemName(c.rom, c.romSize, firstId, name, int32_t(sizeof name));
   name[sizeof name - 1] = 0;
   const int pass = run->menu.screen == kQvScreenItems && NameFits(name, g_expect.item);
   printf("menuitem: screen=%d items=[%s%s] %s\n", int(run->menu.screen), name, count > 1 ? ",..." : "",
@@ -303,7 +299,7 @@ static void Status(const QvRun* run, QvWram* w) {
   const int32_t mdef = QvWramRead8(w, rec + 0x11);
   const int32_t next = QvWramRead16(w, rec + 0x2B);
   char weapon[kQvMenuTestNameMax * 2] = "";
-  QvMenuItemName(c.rom, c.romSize, QvWramRead8(w, rec + 0x29), weapon, int32_t(sizeof weapon));
+  ItemName(c.rom, c.romSize, QvWramRead8(w, rec + 0x29), weapon, int32_t(sizeof weapon));
   weapon[sizeof weapon - 1] = 0;
   const char* name = PartyName(member);
   const int pass = m.screen == kQvScreenEquip && m.subState == 1 && strcmp(name, "Tavin") == 0 && level == 1 &&

@@ -5,9 +5,10 @@
 // run. The same place holds the form screen's layout trace (QV_MENUSFX).
 //
 // The menus' routines the test reads that the menus' service table does not
-// carry plug in through QvMenuTestServices; an empty slot answers neutrally
-// (an empty entry, an empty name, no bounds) and says
-// "[run] NOT PORTED: <name>" once.
+// carry plug in through QvMenuTestServices. An empty member-summary or
+// item-name slot runs the menus' own routine (menu/party_data.h,
+// menu/item_rules_text.h); any other empty slot answers neutrally (an empty
+// name, no bounds) and says "[run] NOT PORTED: <name>" once.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,6 @@ struct QvMenuTestServices {
 void QvMenuTestServicesSet(const QvMenuTestServices* services);
 
 // ---- The calls, each through its slot (stand-in answer beside it) ----
-int QvPartyMemberSummary(const QvWram* w, int32_t entry, QvPartyMemberSummaryRecord* out);  // 0, zeroed
-int32_t QvMenuItemName(const uint8_t* rom, int32_t size, int32_t id, char* out, int32_t capacity);  // 0, ""
 void QvMenuTechName(const uint8_t* rom, int32_t size, int32_t id, char* out, int32_t capacity);     // ""
 int32_t QvMenuSpriteFrame(int32_t member);                                                          // 0
 int QvMenuSpriteBounds(const QvMenuContext* c, int32_t member, int32_t x, int32_t y, int32_t* left,

@@ -19,9 +19,9 @@ struct MenuServices : testing::Test {
 TEST_F(MenuServices, StandInsAnswerNeutrallyAndSayEachNameOnce) {
   QvTestNotes notes;
   int32_t amounts[6] = {5, 5, 5, 5, 5, 5};
-  EXPECT_EQ(QvItemApply(w, 3, 0, amounts), 0);
+  EXPECT_EQ(QvMenuTechApply(w, 0, 1, 0, 0, 0, amounts), 0);
   for (int32_t a : amounts) EXPECT_EQ(a, -1);
-  EXPECT_EQ(QvItemApply(w, 3, 0, amounts), 0);
+  EXPECT_EQ(QvMenuTechApply(w, 0, 1, 0, 0, 0, amounts), 0);
   EXPECT_EQ(QvMenuTechMpCost(0, 1, 0, 0), 0);
   uint8_t slots[9] = {};
   QvMenuFormSlots(w, slots);
@@ -31,12 +31,12 @@ TEST_F(MenuServices, StandInsAnswerNeutrallyAndSayEachNameOnce) {
   EXPECT_STREQ(label, "");
   EXPECT_STREQ(value, "");
   EXPECT_EQ(QvSaveSlotWrite(nullptr, 8192, 0, w), 0);
-  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvItemApply\n"), 1);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuTechApply\n"), 1);
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuTechMpCost\n"), 1);
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvSaveSlotWrite\n"), 1);
   QvMenuServicesSet(nullptr);  // lets them speak again
-  QvItemApply(w, 3, 0, amounts);
-  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvItemApply\n"), 2);
+  QvMenuTechApply(w, 0, 1, 0, 0, 0, amounts);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuTechApply\n"), 2);
 }
 
 TEST_F(MenuServices, TheConfigurationStandInLeavesOnlyOnB) {
@@ -83,7 +83,7 @@ TEST_F(MenuServices, BagSwapMovesIdsAndCountsTogether) {
   EXPECT_EQ(QvWramRead8(w, 0x7E2503), 99);
   EXPECT_EQ(QvWramRead8(w, 0x7E2400 + 200), 0x21);
   EXPECT_EQ(QvWramRead8(w, 0x7E2500 + 200), 4);
-  QvInventorySwap(w, 3, 256);  // outside the bag: nothing
+  QvInventorySwap(w, 3, 242);  // outside the bag: nothing
   EXPECT_EQ(QvWramRead8(w, 0x7E2403), 0x7A);
 }
 

@@ -623,7 +623,8 @@ class MenuShellExchangeSong : public MenuShellSteps, public ::testing::WithParam
 TEST_P(MenuShellExchangeSong, TheOpeningKeepsTheFieldSongAndAsksForTheExchangesOwn) {
   const SongCase& c = GetParam();
   QvWramWrite8(rig.w, 0x7F01CF, c.flags01CF);
-  QvWramWrite8(rig.w, 0x7E0D32, c.flag0D32);
+  // The menu gates set $0D32 on a location below $1F0.
+  QvWramWrite16(rig.w, 0x7E0100, c.flag0D32 ? 0x0013 : 0x01F0);
   QvWramWrite8(rig.w, 0x7E02AE, c.song02AE);
   QvWramWrite8(rig.w, 0x7E29AE, c.song29AE);
   QvWramWrite8(rig.w, 0x7E0F0E, 0x77);

@@ -486,20 +486,24 @@ TEST_F(MenuTest, TheFormLayoutTracePrintsOnlyWhenItsTextChanges) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(MenuTest, WithoutTheMenusRoutinesEachStandInSpeaksOnceAndTheTestFails) {
+TEST_F(MenuTest, WithoutTheTestsSlotsThePanelsAreTheMenusOwnAndEachStandInSpeaksOnce) {
   QvMenuTestServicesSet(nullptr);
   QvTestNotes notes;
   Open();
   const std::vector<std::string> lines = Lines(Drive());
   ASSERT_FALSE(lines.empty());
+  // The member summaries are the menus' routine: the records and the names.
   EXPECT_EQ(lines.front(), [] {
-    char l[128];
-    snprintf(l, sizeof l, "menutest: menu f19 panels=0 [] time 08:28 gold 400 fnv32=%08X", unsigned(HashOfFill(1)));
+    char l[160];
+    snprintf(l, sizeof l,
+             "menutest: menu f19 panels=2 [Tavin LV1 HP 70/70 MP 8/8; Ysolt LV1 HP 65/65 MP 12/12] time 08:28 "
+             "gold 400 fnv32=%08X",
+             unsigned(HashOfFill(1)));
     return std::string(l);
   }());
-  EXPECT_EQ(lines.back(), "menutest: FAIL (panels 0, hp 0/0 0/0, resume byte-identical)");
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: QvPartyMemberSummary (every party entry empty)\n"), 1);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: QvMenuItemName (an empty name)\n"), 1);
+  EXPECT_EQ(lines.back(), "menutest: FAIL (panels 2, hp 70/70 65/65, resume byte-identical)");
+  EXPECT_EQ(notes.Count("QvPartyMemberSummary"), 0);
+  EXPECT_EQ(notes.Count("QvMenuItemName"), 0);
   EXPECT_EQ(notes.Count("[run] NOT PORTED: QvMenuTechName (an empty name)\n"), 1);
   EXPECT_EQ(notes.Count("[run] NOT PORTED: QvMenuFormCounts (no members)\n"), 1);
 }

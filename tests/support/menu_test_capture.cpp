@@ -11,6 +11,7 @@ void QvTestMenuMemberWrite(QvWram* w, int member, const QvTestMenuMember& m) {
   const uint32_t rec = QvCharRecordAddr(member);
   QvWramWrite16(w, rec + 0x03, m.hp);
   QvWramWrite16(w, rec + kQvTestHpMaxAt, m.hpMax);
+  QvWramWrite16(w, rec + 0x3F, m.hpMax);  // the maximum the stats give, as the panels read it
   QvWramWrite16(w, rec + kQvTestMpAt, m.mp);
   QvWramWrite16(w, rec + kQvTestMpMaxAt, m.mpMax);
   QvWramWrite8(w, rec + 0x0B, m.pwr);
