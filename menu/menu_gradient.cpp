@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "data/rom_view.h"
 #include "data/table_registry.h"
 #include "menu/menu_chrome_state.h"
 #include "menu/menu_context.h"
@@ -100,8 +101,8 @@ static void LineTableBuild(const QvMenuContext* c, int32_t on) {
   for (int32_t run = 0; run < 16; run++) {
     const int32_t at = kLineRunsRom + 5 * run;
     if (at + 5 > c->romSize) break;  // a run the ROM does not hold ends the list
-    const uint8_t* r = c->rom + at;
-    if (r[0] == 0) break;
+    const uint8_t* r = QvRomBlock(c->rom, c->romSize, at, 5);
+    if (!r || r[0] == 0) break;
     for (int32_t n = 0; n < (r[0] & 0x7F) && line < kQvMenuChromeLines; n++, line++) {
       s->lineLeft[line] = r[3];
       s->lineRight[line] = r[4];

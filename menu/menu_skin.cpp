@@ -1,6 +1,8 @@
 #include "menu/menu_skin.h"
 
 #include "base/le.h"
+#include "data/rom_image.h"
+#include "data/rom_view.h"
 #include "menu/menu_chrome_state.h"
 #include "menu/menu_context.h"
 #include "menu/menu_draw.h"
@@ -18,9 +20,11 @@ static void ColourOf(uint16_t w, uint8_t out[3]) {
 }
 
 int QvMenuSkinConvert(const uint8_t* rom, int32_t len, int32_t skin, QvMenuSkinPixels* out) {
-  if (!rom || !out || len < kQvMenuSkinRomMin) return 0;
+  if (!out || (rom && len < kQvMenuSkinRomMin)) return 0;
   skin &= 7;
-  const uint8_t* tiles = rom + kQvMenuSkinTilesRom + kSkinBytes * skin;
+  const uint8_t* tiles = QvRomBlock(rom, len, kQvMenuSkinTilesRom + kSkinBytes * skin, kSkinBytes);
+  const uint8_t* set = QvRomBlock(rom, len, kQvMenuColourSetsRom + 16 * skin, 16);
+  if (!tiles || !set) return 0;
   for (int32_t t = 0; t < kQvMenuSkinTiles; t++) {
     const uint8_t* tile = tiles + 32 * t;
     for (int32_t r = 0; r < 8; r++) {
@@ -33,14 +37,28 @@ int QvMenuSkinConvert(const uint8_t* rom, int32_t len, int32_t skin, QvMenuSkinP
       }
     }
   }
-  const uint8_t* set = rom + kQvMenuColourSetsRom + 16 * skin;
   for (int32_t k = 0; k < kQvMenuSkinColours; k++) ColourOf(QvLe16(set + 2 * k), out->colours[k]);
   return 1;
 }
 
+// The ROM a skin is read from: the context's, or none over the ROM-free
+// runtime's zeros, where only the container's ROM excerpts can hold a skin.
+static const uint8_t* SkinRom(const QvMenuContext* c, int32_t* len) {
+  const QvRomImage* image = QvRomImageRecord();
+  if (image && image->blank && image->bytes == c->rom) {
+    *len = 0;
+    return nullptr;
+  }
+  *len = c->romSize;
+  return c->rom;
+}
+
 static void SkinLoad(const QvMenuContext* c, int32_t skin, int32_t colourSet) {
   QvMenuChromeState* s = QvMenuChromeStateGet();
-  if (!c || !c->rom || c->romSize < kQvMenuSkinRomMin) {
+  int32_t len = 0;
+  const uint8_t* rom = c && c->rom ? SkinRom(c, &len) : nullptr;
+  const uint8_t* sets = c && c->rom ? QvRomBlock(rom, len, kQvMenuColourSetsRom, 8 * 16) : nullptr;
+  if (!sets || (rom && len < kQvMenuSkinRomMin)) {
     s->skin = -1;
     s->colourSet = -1;
     return;
@@ -49,12 +67,13 @@ static void SkinLoad(const QvMenuContext* c, int32_t skin, int32_t colourSet) {
     s->colourSet = -1;
   } else if ((colourSet & 7) != s->colourSet) {
     s->colourSet = colourSet & 7;
-    const uint8_t* set = c->rom + kQvMenuColourSetsRom + 16 * s->colourSet;
+    const uint8_t* set = sets + 16 * s->colourSet;
     for (int32_t k = 0; k < kQvMenuSkinColours; k++)
       ColourOf(uint16_t((QvLe16(set + 2 * k) >> 1) & 0x3DEF), s->halfColours[k]);
   }
   if ((skin & 7) == s->skin) return;
-  if (QvMenuSkinConvert(c->rom, c->romSize, skin, &s->skinPixels)) s->skin = skin & 7;
+  if (QvMenuSkinConvert(rom, len, skin, &s->skinPixels)) s->skin = skin & 7;
+  else s->skin = -1;
 }
 
 void QvMenuSkinLoad(const QvMenuContext* c, int32_t style, int32_t colourSet) {
@@ -67,9 +86,10 @@ void QvMenuSkinLoad(const QvMenuContext* c, int32_t style, int32_t colourSet) {
 
 void QvMenuSlotSkinLoad(const QvMenuContext* c, int32_t set) {
   QvMenuChromeState* s = QvMenuChromeStateGet();
-  if (set < 1 || set > 7 || s->slotLoaded[set]) return;
-  if (!c || !c->rom) return;
-  if (QvMenuSkinConvert(c->rom, c->romSize, set, &s->slotSkins[set])) s->slotLoaded[set] = 1;
+  if (set < 1 || set > 7 || s->slotLoaded[set] || !c || !c->rom) return;
+  int32_t len = 0;
+  const uint8_t* rom = SkinRom(c, &len);
+  if (QvMenuSkinConvert(rom, len, set, &s->slotSkins[set])) s->slotLoaded[set] = 1;
 }
 
 void QvMenuSlotSetChoose(int32_t slot, int32_t set) {

@@ -1,5 +1,6 @@
 #include "menu/menu_window_draw.h"
 
+#include "data/rom_view.h"
 #include "menu/menu_chrome.h"
 #include "menu/menu_context.h"
 
@@ -27,7 +28,7 @@ int QvMenuWindowDraw(const uint8_t* rom, int32_t len, const uint8_t desc[6], int
   for (int32_t row = 1; row < height - 1; row++) {
     fn(user, 0, row, t);
     for (int32_t col = 1; col < width - 1; col++) {
-      const uint8_t fill = rom[kQvMenuWindowFillRom + 4 * ((row - 1) & 3) + ((col - 1) & 3)];
+      const uint8_t fill = QvRomByte(rom, len, kQvMenuWindowFillRom + 4 * ((row - 1) & 3) + ((col - 1) & 3));
       fn(user, col, row, uint16_t((base & 0xFF00) | uint8_t(low + fill)));
     }
     fn(user, width - 1, row, uint16_t(t + 1));

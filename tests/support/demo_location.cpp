@@ -10,6 +10,7 @@
 #include "data/location_tables.h"
 #include "support/chest_rom.h"
 #include "support/demo_battle.h"
+#include "support/demo_chrome.h"
 #include "support/demo_font.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
@@ -582,6 +583,8 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestLzPacketsAdd(c, rom, meadowPlaced);
   QvTestDemoBattlePacketsAdd(c, rom);
   QvTestDemoSoundAdd(c);
-  QvTestTablePackAddTo(c, QvTestTablePackMake());
+  QvTestTablePack pack = QvTestTablePackMake();
+  QvTestDemoChromeSet(pack);
+  QvTestTablePackAddTo(c, pack);
   return QvTestContainerBytes(c);
 }
