@@ -252,6 +252,36 @@ void RibbonIcons(QvTestTablePack& p) {
     }
 }
 
+// The tech screen's three tabs (single, double, triple): 16 x 16 rounded
+// plates with one, two and three dots, the selected one gold, the others
+// slate, side by side over the page.
+void TechTabs(QvTestTablePack& p) {
+  std::vector<uint8_t>& tiles = Table(p, "techTabTiles").data;
+  std::fill(tiles.begin(), tiles.end(), 0);
+  for (int32_t t = 0; t < 3; t++)
+    for (int32_t y = 0; y < 16; y++)
+      for (int32_t x = 0; x < 16; x++) {
+        const bool corner = (x == 0 || x == 15) && (y == 0 || y == 15);
+        if (corner) continue;
+        uint8_t v = (x == 0 || x == 15 || y == 0 || y == 15) ? 1 : 2;
+        for (int32_t d = 0; d <= t; d++) {
+          const int32_t cx = 8 + 4 * (2 * d - t);
+          if (y >= 7 && y <= 8 && x >= cx - 1 && x <= cx) v = 3;
+        }
+        const int32_t q = (y >= 8 ? 2 : 0) + (x >= 8 ? 1 : 0);
+        tiles[size_t(256 * t + 64 * q + 8 * (y & 7) + (x & 7))] = v;
+      }
+  std::vector<uint8_t>& pal = Table(p, "techTabPal").data;
+  std::fill(pal.begin(), pal.end(), 0);
+  const uint8_t colours[2][4][3] = {{{0, 0, 0}, {250, 240, 200}, {200, 150, 40}, {60, 30, 0}},
+                                    {{0, 0, 0}, {150, 160, 190}, {60, 70, 110}, {20, 24, 40}}};
+  for (size_t set = 0; set < 2; set++)
+    for (size_t i = 1; i < 4; i++) memcpy(pal.data() + 3 * (16 * set + i), colours[set][i], 3);
+  std::vector<uint8_t>& x = Table(p, "techTabX").data;
+  for (size_t t = 0; t < 3; t++) Put16(x, 2 * t, uint32_t(168 + 20 * t));
+  Define(p, "TECH_TAB_Y", 24);
+}
+
 }  // namespace
 
 void QvTestDemoPartyPokes(QvTestScript& sc) {
@@ -289,6 +319,7 @@ void QvTestDemoPartyPackPut(QvTestTablePack& p) {
   Icons(p);
   PageColours(Table(p, "qvMenuChromePal").data);
   RibbonIcons(p);
+  TechTabs(p);
 }
 
 std::vector<uint8_t> QvTestDemoMenuFont() {
@@ -333,12 +364,12 @@ void QvTestDemoPartyTablesLoad() {
   for (const char* name : {"qvCharBase", "qvRomCC", "qvEqBonusIdx", "qvEqBonusSet", "qvEqMask", "qvEqRuen",
                            "qvEqPower", "qvEqStatOff", "qvEqStatCap", "qvEqSheetOff", "qvEqRange", "gen_opt0_icon_tiles", "gen_opt0_pal0", "qvMenuChromePal",
                            "qvMenuChromeSavePal", "qvMenuChromeTile", "qvMenuChromeRibbonTM", "qvMenuIconBase",
-                           "qvMenuIconSel", "qvMenuArrow", "qvMenuWinList"}) {
+                           "qvMenuIconSel", "qvMenuArrow", "qvMenuWinList", "techTabTiles", "techTabPal", "techTabX"}) {
     const QvTableDesc* d = QvTableDescFind(name);
     const QvTestPackTable* t = QvTestPackTableFind(p, name);
     if (d && t && t->data.size() == d->size) memcpy(d->dest, t->data.data(), d->size);
   }
-  for (const char* name : {"QVROMCC_BASE", "QV_MENU_CHROME_TILE0"}) {
+  for (const char* name : {"QVROMCC_BASE", "QV_MENU_CHROME_TILE0", "TECH_TAB_Y"}) {
     const QvTableDefine* d = QvTableDefineFind(name);
     const QvTestPackDefine* v = QvTestPackDefineFind(p, name);
     if (!d || !v || !d->dest) continue;
