@@ -41,6 +41,7 @@ void QvMenuLoaderTilemapRender(uint8_t* frame, const uint16_t* map, const uint8_
   if (!frame) return;
   memset(frame, 0, size_t(256) * kQvMenuChromeLines * 3);
   if (!map || !palette) return;
+  QvMenuRowCache rows(palette);
   for (int32_t line = 0; line < kQvMenuChromeLines; line++) {
     const int32_t y = line + LineScroll(line);
     const int32_t mapRow = (y >> 3) & (kQvMenuLoaderRows - 1), tileRowDown = y & 7;
@@ -54,11 +55,14 @@ void QvMenuLoaderTilemapRender(uint8_t* frame, const uint16_t* map, const uint8_
       if (!pixels) continue;
       const int32_t tileRow = (entry & 0x8000) ? 7 - tileRowDown : tileRowDown;
       const bool window = QvMenuWindowTile(tile);
+      const uint8_t(*colours)[3] = rows.Row(prow);
       for (int32_t i = 0; i < 8; i++) {
         const int32_t x = 8 * col + i;
         const int32_t column = (entry & 0x4000) ? 7 - i : i;
         uint8_t* p = frame + 3 * (line * 256 + x);
-        QvMenuPaletteColour(palette, prow, pixels[8 * tileRow + column], p);
+        const uint8_t index = pixels[8 * tileRow + column];
+        const uint8_t* c = colours[index > 15 ? 16 : index];
+        p[0] = c[0], p[1] = c[1], p[2] = c[2];
         if (!window) continue;
         for (int32_t k = 0; k < 3; k++) {
           int32_t v = (p[k] >> 3) + shade;

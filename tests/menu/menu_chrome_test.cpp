@@ -66,6 +66,22 @@ TEST(MenuTilemap, WithoutASkinWindowTilesShowTheChromeTilesOwnPixels) {
   EXPECT_EQ(At(f, 255, 223), (Rgb{0x11, 0x11, 0x11}));
 }
 
+// A tile pixel is a palette index 0-15: a pack's byte past 15 draws black
+// instead of reading past the palette row.
+TEST(MenuTilemap, APixelIndexPastTheRowDrawsBlack) {
+  Chrome ch;
+  QvTestChromeTilePixel(800, 4, 4, 200);
+  QvTestChromeTilePixel(988, 4, 4, 16);
+  std::vector<uint16_t> map = Map(0x3FF);
+  map[0] = QvTestChromeEntry(800, 0);
+  map[1] = QvTestChromeEntry(988, 0);
+  Frame f = Filled(0x11);
+  QvMenuTilemapDraw(f.data(), map.data(), 0, qvMenuChromePal);
+  EXPECT_EQ(At(f, 4, 4), (Rgb{0, 0, 0}));
+  EXPECT_EQ(At(f, 12, 4), (Rgb{0, 0, 0}));
+  EXPECT_EQ(At(f, 5, 4), (Rgb{200, 40, 40}));
+}
+
 TEST(MenuTilemap, ClassOnePaintsOnlyThePanelTilesAndClassZeroEverythingElse) {
   Chrome ch;
   std::vector<uint16_t> map = Map(QvTestChromeEntry(800, 0));
