@@ -183,3 +183,25 @@ TEST(MenuMpUsed, RowsWithAMemberSayMpUsedAndTheValueIsWarnedWhenTheMpIsShort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The equipment screen's gear panel: the record's own figures at x 24 from
+// y + 8, the strengths on y + 48, dimmed as asked, the max-HP override back
+// to none after it.
+TEST(MenuGearPanel, ShowsTheRecordsPanelAndStrengthsAtTheirPlaces) {
+  for (int32_t dim : {0, 1}) {
+    PanelRig r;
+    QvMenuMemberGearPanelDraw(&r.c, r.frame.data(), 1, 40, dim);
+    r.Calls();
+    const std::string g = dim ? "g:" : "";
+    EXPECT_EQ(r.Word(64, 24, 64), QvFieldPartyName(1)) << dim;
+    EXPECT_EQ(r.Line(64, 72), g + "72:L " + g + "80:V " + g + "96:7") << dim;
+    EXPECT_EQ(r.Word(72), "HP80/120") << dim;
+    EXPECT_EQ(r.Line(88), g + "48:3 " + g + "56:0 " + g + "88:2 " + g + "96:0") << dim;
+    EXPECT_EQ(QvMenuMaxHpColour(), -1);
+    EXPECT_EQ(QvMenuColourMode(), 0);
+  }
+}
+
+}  // namespace
