@@ -52,7 +52,7 @@ int32_t Power(uint8_t id) {
 
 // Attack and defence as the stats refresh of a menu opening computes them
 // from the gear (no bonus sets): members 1 and 2 by weapon and hit, the
-// others by weapon and power; defence the two armour pieces and stamina.
+// others by weapon and power; defence the two armour slots and stamina.
 int32_t Attack(int32_t m, const Member& k) {
   if (m == 1 || m == 2) return (Power(k.weapon) + k.stats[4]) * 2 / 3;
   return (Power(k.weapon) * 5 + k.stats[0] * 12) / 9;
