@@ -124,3 +124,38 @@ TEST(MenuStatusPage, DrawsNothingWithoutItsWorkRamImageAndNoPortraitWithoutTheRo
 }
 
 }  // namespace
+
+namespace {
+
+// A ROM tile whose top-left pixel is palette index 1, and a palette whose
+// colour 1 is the BGR555 word.
+void RomTile(std::vector<uint8_t>& rom, int32_t tile, int32_t palette, uint16_t colour) {
+  rom[size_t(tile)] = 0x80;  // plane 0, row 0, the leftmost pixel
+  rom[size_t(palette + 2)] = uint8_t(colour);
+  rom[size_t(palette + 3)] = uint8_t(colour >> 8);
+}
+
+void Word(std::vector<uint8_t>& rom, int32_t at, uint16_t v) {
+  rom[size_t(at)] = uint8_t(v);
+  rom[size_t(at + 1)] = uint8_t(v >> 8);
+}
+
+TEST(MenuPortrait, TheMembersTilesGoAt120And24AndTheSecondPictureOnlyPastTile255) {
+  for (uint16_t second : {uint16_t(0x0100), uint16_t(0x00FF)}) {
+    StatusRig r;
+    const int32_t m = 2;
+    r.rom[size_t(0x3FCE70 + m)] = 3;  // the portrait's first tile: 0x3EFFE0 + 32 x 3
+    Word(r.rom, 0x3FCE78 + 2 * m, 0x1000);
+    RomTile(r.rom, 0x3EFFE0 + 32 * 3, 0x3F1000, 0x001F);  // red
+    r.rom[size_t(0x2A2C6 + m)] = 4;
+    Word(r.rom, 0x3FCE88 + 4, uint16_t(0xFC00 | second));  // the top bits are not the tile's
+    Word(r.rom, 0x3FCE92 + 4, 0x2000);
+    RomTile(r.rom, 0x3FB5E4 + 32 * (second & 0x3FF), 0x3F2000, 0x03E0);  // green
+    QvMenuPortraitDraw(&r.c, r.frame.data(), m);
+    EXPECT_EQ(r.Pixel(120, 24), 0xFF0000u) << second;
+    EXPECT_EQ(r.Pixel(176, 24), second > 255 ? 0x00FF00u : 0u) << second;
+    EXPECT_EQ(r.Lit(), second > 255 ? 2 : 1) << second;
+  }
+}
+
+}  // namespace
