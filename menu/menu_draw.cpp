@@ -11,7 +11,6 @@ static QvMenuDraw g_draw{};
 enum MenuDrawSlot {
   kD_chromeDraw,
   kD_equipChromeDraw,
-  kD_mainDraw,
   kD_equipMemberDraw,
   kD_equipMemberScrollDraw,
   kD_equipSlideInDraw,
@@ -126,14 +125,6 @@ void QvMenuUnimplementedText(uint8_t* frame) {
 }
 
 // ---- The calls ----
-
-void QvMenuMainDraw(const QvMenuContext* c, uint8_t* frame, int32_t option) {
-  if (g_draw.mainDraw) {
-    g_draw.mainDraw(g_draw.user, c, frame, option);
-    return;
-  }
-  StandInPage(kD_mainDraw, "QvMenuMainDraw", c, frame, kQvScreenRibbon);
-}
 
 void QvMenuEquipMemberDraw(const QvMenuContext* c, uint8_t* frame, int32_t cursorRow, int32_t rowShown,
     int32_t cursorOn, int32_t timeLatched) {

@@ -113,6 +113,8 @@ const QvMenuDraw* QvMenuDrawGet();
 // ---- The calls, each through its slot (stand-ins: see above) ----
 void QvMenuChromeDraw(uint8_t* frame, int32_t screen, int32_t option, int32_t flags);
 void QvMenuEquipChromeDraw(const QvMenuContext* c, uint8_t* frame);
+// Built (menu_main.h): the ribbon over the preview of the option's screen; a
+// filled slot takes the call instead.
 void QvMenuMainDraw(const QvMenuContext* c, uint8_t* frame, int32_t option);
 void QvMenuEquipMemberDraw(const QvMenuContext* c, uint8_t* frame, int32_t cursorRow, int32_t rowShown,
                            int32_t cursorOn, int32_t timeLatched);

@@ -46,7 +46,6 @@ struct PageCall {
 const int32_t kIds[1] = {1}, kCounts[1] = {1}, kThree[3] = {}, kSix[6] = {};
 const uint8_t kSlots[9] = {};
 const PageCall kPages[] = {
-    {"QvMenuMainDraw", 0, [](uint8_t* f) { QvMenuMainDraw(nullptr, f, 0); }},
     {"QvMenuEquipMemberDraw", 1, [](uint8_t* f) { QvMenuEquipMemberDraw(nullptr, f, 0, 0, 1, 0); }},
     {"QvMenuEquipMemberScrollDraw", 1, [](uint8_t* f) { QvMenuEquipMemberScrollDraw(nullptr, f, 0, 1, 4, 0, 0, 0); }},
     {"QvMenuEquipSlideInDraw", 1, [](uint8_t* f) { QvMenuEquipSlideInDraw(nullptr, f, 0, 0, 1); }},

@@ -13,6 +13,7 @@
 #include "support/demo_chrome.h"
 #include "support/demo_font.h"
 #include "support/demo_title.h"
+#include "support/demo_party.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
 #include "support/pad_config_rom.h"
@@ -386,6 +387,7 @@ std::vector<uint8_t> YardScript() {
   const int32_t jump = sc.Ops({0x11, 0x00});
   sc.code[size_t(jump + 1)] = uint8_t(jump + 1 - loop);  // C0/62CB: back to the loop
   Person(sc, 3, kQvTestDemoSprites[2], 9, 6);
+  QvTestDemoPartyPokes(sc);  // the party the main menu shows, beside the box's run
   sc.Ops({0xB2});
   Lead(sc, 4);
   Enemy(sc, 5);
@@ -529,6 +531,7 @@ QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* pl
   QvTestChestMessagePut(rom, 2, 0x1200, QvTestChestText(kQvTestDemoChestEmpty));
   FacingArmsPut(rom);
   QvTestDemoFontRomPut(rom);
+  QvTestDemoMenuRomPut(rom);
   return rom;
 }
 
@@ -589,6 +592,8 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestTablePack pack = QvTestTablePackMake();
   QvTestDemoTitlePack(pack);
   QvTestDemoChromeSet(pack);
+  QvTestDemoPartyPackPut(pack);
   QvTestTablePackAddTo(c, pack);
+  QvTestDemoPartyAssetsAdd(c);
   return QvTestContainerBytes(c);
 }
