@@ -44,6 +44,10 @@ static void BuiltWorld(QvRun* run, QvFrameLoop* loop, QvWram* w) {
   io.worldTest = run->cl.worldTest;
   io.stopFrame = run->stopFrame;
   io.pad = loop ? QvInputPadReverse(loop->pad) : 0;
+  // A walk script or a play script drives the leader through its stick.
+  io.scripted = loop && (run->cl.walkScript || run->cl.playPath);
+  io.stickX = loop ? loop->walkDx : 0;
+  io.stickY = loop ? loop->walkDy : 0;
   io.width = 256;
   QvWorldFrame(&io, &run->world, run->frameRgb, run->world.loaded ? w : nullptr);
 }
