@@ -122,6 +122,28 @@ TEST_F(WorldExitRun, AScriptedLeftWalkOverTheLoadedWorldWrapsToTheFarEdgeInEight
   EXPECT_EQ(QvWramRead16(QvWramGet(), 0x7E0283), 1528);  // the lead's position for the world's objects
 }
 
+// Without a script the pad's arrows walk the leader: the pad word is in the
+// host's layout (left bit 6), as the frame reads it.
+TEST_F(WorldExitRun, ThePadsLeftArrowWalksTheLoadedWorldsLeader) {
+  QvTestEnv snapshot("QV_OWSNAP", "1");
+  QvWorldEntryTestReset();
+  ASSERT_EQ(QvFieldExitCommit(run, 0x1F1, 20, 40, 0, 0), 1);
+  run->loadRequest = 1;
+  run->transition = 1;
+  run->brightness = 1;
+  for (int i = 0; i < 64 && !run->overworld; i++) QvTestTransitionFrames(*t, 1);
+  ASSERT_EQ(run->overworld, 1);
+  run->transition = 0;
+  run->brightness = 15;
+  QvRunWorldFrame(run, &t->loop);  // the leader comes under control
+  t->loop.pad = kQvPadLeft;
+  for (int f = 0; f < 8; f++) QvRunWorldFrame(run, &t->loop);
+  EXPECT_EQ(run->world.walk.x, 160 - 8);
+  t->loop.pad = kQvPadDown;
+  for (int f = 0; f < 8; f++) QvRunWorldFrame(run, &t->loop);
+  EXPECT_EQ(run->world.walk.y, 320 + 8);
+}
+
 TEST_F(WorldExitRun, AnExitToAWorldWithoutItsBlobCommitsNothing) {
   run->pending.kind = 0;
   EXPECT_EQ(QvFieldExitCommit(run, 0x1F3, 5, 40, 0, 0), 0);
