@@ -15,6 +15,9 @@ fi
 
 demo=build/demo
 mkdir -p "$demo"
+# The demo's world map starts from its blob's objects: the world's loader
+# script, which would build them, does not run yet.
+export QV_OWSNAP="${QV_OWSNAP:-1}"
 build/tests/qv_demo_data "$demo"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/run/orrindale --assets "$demo/qv_assets.dat"

@@ -11,6 +11,7 @@
 #include "support/chest_rom.h"
 #include "support/demo_battle.h"
 #include "support/demo_font.h"
+#include "support/demo_world.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
 #include "support/pad_config_rom.h"
@@ -485,6 +486,7 @@ QvTestFieldLocation QvTestDemoMeadowMake() {
   // The road's west end leads back to the yard, facing west (style 3).
   loc.rom.zones = {{0, 13, 0x82, uint8_t(kQvTestDemoLocation), 0x06, uint8_t(kQvTestDemoYardArrivalX),
                     uint8_t(kQvTestDemoYardArrivalY)}};
+  QvTestDemoWorldExitAdd(loc);
   return loc;
 }
 QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed) {
@@ -582,6 +584,7 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestLzPacketsAdd(c, rom, meadowPlaced);
   QvTestDemoBattlePacketsAdd(c, rom);
   QvTestDemoSoundAdd(c);
+  QvTestDemoWorldAdd(c);
   QvTestTablePackAddTo(c, QvTestTablePackMake());
   return QvTestContainerBytes(c);
 }
