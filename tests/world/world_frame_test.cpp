@@ -299,6 +299,32 @@ TEST_F(WorldFrameTest, TheIntroPansItsFramesThenWakesInTheFirstLocation) {
   QvWorldRestoredSet(0);
 }
 
+// A headless run's last frame says the placard, its changes, where the
+// world and the leader stand and the leader's logged poses, in that order.
+TEST_F(WorldFrameTest, TheHeadlessEndSaysThePlacardTheWorldAndTheLeadersPoses) {
+  io.headless = 1;
+  io.stopFrame = 3;
+  world->worldId = 2;
+  world->walk.x = world->walk.targetX = 40;
+  world->walk.y = world->walk.targetY = 24;
+  world->poseLog.count = 2;
+  world->poseLog.renderCounts[0] = 5;
+  world->poseLog.poses[0] = 0x1A2B;
+  world->poseLog.renderCounts[1] = 9;
+  world->poseLog.poses[1] = 0x3C4D;
+  testing::internal::CaptureStdout();
+  for (int f = 0; f < 3; f++) Frame();
+  const std::string out = testing::internal::GetCapturedStdout();
+  char want[512];
+  snprintf(want, sizeof want,
+           "selftest-ow-placard: era=$FF x=0 w=0 px=0\n"
+           "selftest-ow-placard-gate: start=hide flips: none\n"
+           "selftest-ow: world 2 cam(0,0) mover(40,24) f2 cgadsub=00 fnv32=%08X menu=0 $027C=01\n"
+           "selftest-ow-anim: lead block 0D70, visible pose flips: f5=1A2B f9=3C4D\n",
+           unsigned(state.hash));
+  EXPECT_EQ(out, want);
+}
+
 TEST_F(WorldFrameTest, PlacardIndexFindsTheAddressAmongTheEntries) {
   std::vector<uint8_t> saved(qvOwAnimC3, qvOwAnimC3 + 400);
   memset(qvOwAnimC3, 0, 400);
