@@ -1,8 +1,11 @@
 // One overworld frame over a made-up world record as the run's frame takes
 // it (the leader walking left across the map, the picture drawn and faded to
-// half brightness), beside a copy of one 256-column frame, so the figure
-// reads as a ratio. The allocations counter is the number of operator new
-// calls a frame makes (it must stay 0).
+// half brightness), beside a copy of one frame of the same width, so the
+// figure reads as a ratio: a 256-column frame, and a 544-column one (the
+// widest the host asks for) against a copy of 544 x 224 pixels. The world
+// picture is the backdrop colour until the layers and sprites are drawn, at
+// either width. The allocations counter is the number of operator new calls
+// a frame makes (it must stay 0).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,6 +18,7 @@
 #include "base/note.h"
 #include "field/run_words.h"
 #include "field/wram.h"
+#include "copy_ratio.h"
 #include "frame_copy_ratio.h"
 #include "world/world.h"
 #include "world/world_frame.h"
@@ -58,11 +62,13 @@ struct Rig {
   }
 };
 
-void BM_WorldFrame256(benchmark::State& state) {
+// Frames of `width` columns, each against a copy of a frame that wide.
+void WorldFrames(benchmark::State& state, int32_t width) {
   Rig rig;
+  rig.io.width = width;
   for (int i = 0; i < 16; i++) rig.Frame();
   long news = 0;
-  QvBenchPerFrameCopy(state, "per_frame_copy", [&] {
+  QvBenchPerCopyOf(state, "per_frame_copy", size_t(width) * 224 * 3, [&] {
     const long before = g_news.load(std::memory_order_relaxed);
     rig.Frame();
     news += g_news.load(std::memory_order_relaxed) - before;
@@ -70,7 +76,13 @@ void BM_WorldFrame256(benchmark::State& state) {
   state.counters["allocations"] = double(news);
   if (news) state.SkipWithError("the overworld frame allocated");
 }
+
+void BM_WorldFrame256(benchmark::State& state) { WorldFrames(state, 256); }
 BENCHMARK(BM_WorldFrame256)->Unit(benchmark::kMicrosecond);
+
+// The goal: at most 75 copies of a 544-column frame.
+void BM_WorldFrame544(benchmark::State& state) { WorldFrames(state, 544); }
+BENCHMARK(BM_WorldFrame544)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

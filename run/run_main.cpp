@@ -57,6 +57,8 @@
 #include "run/test_modes.h"
 #include "run/video_redraw.h"
 #include "run/walk_test.h"
+#include "world/world.h"
+#include "world/world_hooks.h"
 
 static QvRun g_run;
 static QvFrameSink g_sink;
@@ -98,7 +100,6 @@ enum NotPortedStep {
   kNpEnemyHeaders,
   kNpWorldWindow,
   kNpFieldLock,
-  kNpWorldRecord,
   kNpWorldTest,
   kNpCount
 };
@@ -517,10 +518,12 @@ int QvRunMain(int argc, char** argv) {
   }
 
   // 18. Overworld set-up.
-  if (hooks->worldInputHook)
+  if (hooks->worldInputHook) {
     hooks->worldInputHook(hooks->user, run);
-  else
-    NotPorted(kNpWorldRecord, "the overworld record and its leader-walk hook");
+  } else {
+    QvWorldSetInputHook(QvWorldHookLeader, QvWorldHookContextGet());
+    QvWorldFree(&run->world);
+  }
   uint32_t worldSize = 0;
   QvAssetFind(&run->container, 17, 0, &worldSize);
   run->worldData = worldSize > 5;

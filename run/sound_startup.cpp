@@ -39,7 +39,7 @@
 
 static QvRunAudio g_audio;
 static QvSoundStartupHooks g_hooks{};
-static uint8_t g_saidHooks, g_saidAdopt, g_saidSeed;
+static uint8_t g_saidAdopt, g_saidSeed;
 
 static QvEnvSwitch g_swNoAudio{"QV_NOAUDIO"};
 static QvEnvSwitch g_swForce{"QV_AUDIO_FORCE"};
@@ -52,7 +52,7 @@ QvRunAudio* QvRunAudioGet() { return &g_audio; }
 
 void QvSoundStartupHooksSet(const QvSoundStartupHooks* hooks) {
   g_hooks = hooks ? *hooks : QvSoundStartupHooks{};
-  g_saidHooks = g_saidAdopt = g_saidSeed = 0;
+  g_saidAdopt = g_saidSeed = 0;
 }
 
 static QvWram* FieldWram(QvRun* run) { return run->scene.state ? run->scene.state->wram : nullptr; }
@@ -85,7 +85,7 @@ static void HooksInstall(QvAudioHost* host, int timingActive) {
   // The battle's timed slots are filled only while frame timing is on.
   const QvBattleHostOps battle = QvBattleHostOpsFromSound(QvSoundBattleHooksMake(host, timingActive));
   QvBattleHostOpsSet(&battle);
-  QvRunNotPorted(&g_saidHooks, "the sound hooks of the overworld");
+  // The overworld's pass hook follows once the host is the program's.
 }
 
 static void* SeedState(QvRun* run, int ruleOn) {

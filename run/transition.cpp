@@ -212,10 +212,10 @@ static void WorldLoad(QvRun* run) {
   if (p.ngIntro) {
     if (!QvRunWorldSeedBoot()) {
       QvRunWorldObjectsRestore(run);
-      QvRunWorldTilemapBuild();
+      QvRunWorldTilemapBuild(run);
     }
     uint8_t ring[8] = {};
-    if (QvRunWorldRingBytes(ring))
+    if (QvRunWorldRingBytes(run, ring))
       for (uint32_t i = 0; i < 8; i++) QvWramWrite8(w, 0x7E00E3 + i, ring[i]);
   }
   run->overworld = 1;

@@ -11,6 +11,8 @@
 #include "run/not_ported.h"
 #include "run/run_record.h"
 #include "world/world.h"
+#include "world/world_hooks.h"
+#include "world/world_stream.h"
 #include "run/world_frame.h"
 
 namespace {
@@ -20,7 +22,6 @@ enum Said {
   kSaidLocLoad,
   kSaidOpBase,
   kSaidLineCycles,
-  kSaidWorld,
   kSaidCount
 };
 
@@ -89,8 +90,6 @@ int32_t QvRunCostLineCycles(int32_t position) {
   return 0;
 }
 
-static void WorldNotPorted() { NotPorted(kSaidWorld, "the overworld load (only the overworld flag is set)"); }
-
 int32_t QvRunWorldInit(QvRun* run, const QvAssetContainer* c, int32_t world) {
   if (g_hooks.worldInit) return g_hooks.worldInit(g_hooks.user, c, world);
   return run ? worldInit(c, &run->world, world) : 0;
@@ -103,12 +102,12 @@ void QvRunWorldEnter(QvRun* run, int32_t x, int32_t y) {
 
 void QvRunWorldSetRom(const uint8_t* rom, int32_t len) {
   if (g_hooks.worldSetRom) g_hooks.worldSetRom(g_hooks.user, rom, len);
-  else WorldNotPorted();
+  else QvWorldSetRom(rom, len);
 }
 
 void QvRunWorldSetFarHook() {
   if (g_hooks.worldSetFarHook) g_hooks.worldSetFarHook(g_hooks.user);
-  else WorldNotPorted();
+  else QvWorldSetFarHook(QvWorldFarIris);
 }
 
 int32_t QvRunWorldSeedBoot() {
@@ -121,15 +120,22 @@ void QvRunWorldObjectsRestore(QvRun* run) {
   else if (run) QvWorldObjectsRestore(&run->world);
 }
 
-void QvRunWorldTilemapBuild() {
+void QvRunWorldTilemapBuild(QvRun* run) {
   if (g_hooks.worldTilemapBuild) g_hooks.worldTilemapBuild(g_hooks.user);
-  else WorldNotPorted();
+  else if (run && run->world.loaded) QvWorldTilemapBuild(&run->world.stream, run->world.wram, &run->world.camera);
 }
 
-int32_t QvRunWorldRingBytes(uint8_t out[8]) {
+// The streaming state's tile counters: layer 1 and 2 x, then y, 16 bits each.
+int32_t QvRunWorldRingBytes(QvRun* run, uint8_t out[8]) {
   if (g_hooks.worldRingBytes) return g_hooks.worldRingBytes(g_hooks.user, out);
-  WorldNotPorted();
-  return 0;
+  if (!run || !run->world.loaded || !out) return 0;
+  const QvWorldStream& s = run->world.stream;
+  const uint16_t words[4] = {s.tileX[0], s.tileX[1], s.tileY[0], s.tileY[1]};
+  for (int i = 0; i < 4; i++) {
+    out[2 * i] = uint8_t(words[i]);
+    out[2 * i + 1] = uint8_t(words[i] >> 8);
+  }
+  return 1;
 }
 
 void QvRunWorldEntered(QvRun* run, int32_t intro) {

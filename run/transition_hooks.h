@@ -78,16 +78,16 @@ void QvRunCostLoadFrames(QvRun* run, QvFrameLoop* loop);
 int32_t QvRunCostLocLoad(const uint8_t* rom, int32_t len, QvWram* w, int32_t location, QvRunLocCostParts* parts);
 int32_t QvRunCostOpBase(int32_t opcode, int32_t flag, int32_t argument);
 int32_t QvRunCostLineCycles(int32_t position);
-// The world load, entry, start and object restore fall back on the run's
-// world record; every other world step says its note once.
+// The world steps fall back on the run's world record and the world
+// module's own routines.
 int32_t QvRunWorldInit(QvRun* run, const QvAssetContainer* c, int32_t world);
 void QvRunWorldEnter(QvRun* run, int32_t x, int32_t y);
 void QvRunWorldSetRom(const uint8_t* rom, int32_t len);
 void QvRunWorldSetFarHook();
 int32_t QvRunWorldSeedBoot();
 void QvRunWorldObjectsRestore(QvRun* run);
-void QvRunWorldTilemapBuild();
-int32_t QvRunWorldRingBytes(uint8_t out[8]);
+void QvRunWorldTilemapBuild(QvRun* run);
+int32_t QvRunWorldRingBytes(QvRun* run, uint8_t out[8]);
 void QvRunWorldEntered(QvRun* run, int32_t intro);
 void QvRunMenuWindowStyleLoad(QvWram* w);
 // The audio calls do nothing for a null host.

@@ -43,7 +43,11 @@ static void BuiltWorld(QvRun* run, QvFrameLoop* loop, QvWram* w) {
   io.headless = run->cl.headless;
   io.worldTest = run->cl.worldTest;
   io.stopFrame = run->stopFrame;
-  io.pad = loop ? QvInputPadReverse(loop->pad) : 0;
+  io.pad = loop ? loop->pad : 0;  // the host's layout: up bit 4, down 5, left 6, right 7
+  // A walk script or a play script drives the leader through its stick.
+  io.scripted = loop && (run->cl.walkScript || run->cl.playPath);
+  io.stickX = loop ? loop->walkDx : 0;
+  io.stickY = loop ? loop->walkDy : 0;
   io.width = 256;
   QvWorldFrame(&io, &run->world, run->frameRgb, run->world.loaded ? w : nullptr);
 }

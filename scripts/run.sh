@@ -15,6 +15,9 @@ fi
 
 demo=build/demo
 mkdir -p "$demo"
+# The demo's world map starts from its blob's objects: the world's loader
+# script, which would build them, does not run yet.
+export QV_OWSNAP="${QV_OWSNAP:-1}"
 build/tests/qv_demo_data "$demo"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   # The window opens on the demo's title; Start leads into the yard.

@@ -17,6 +17,7 @@
 #include "world/world.h"
 #include "world/world_hooks.h"
 #include "world/world_objects.h"
+#include "world/world_placard.h"
 #include "world/world_render.h"
 #include "world/world_services.h"
 #include "world/world_stream.h"
@@ -271,6 +272,7 @@ void QvWorldFrameTestReset() {
     QvEnvForget(sw);
   g_hold = 0;
   g_restored = 0;
+  QvWorldPlacardTestReset();
 }
 
 void QvWorldSetTraceFrame(uint32_t frame) { g_traceFrame = frame; }
@@ -307,6 +309,7 @@ void QvWorldFrameEntered(QvWorldFrameState* state, int32_t intro, int32_t seeded
   state->controlSince = -1;
   g_hold = 0;
   g_startCopyValid = 0;
+  QvWorldPlacardReset();
 }
 
 int64_t QvWorldSoundStartPosts(QvWram* w) {
@@ -503,7 +506,10 @@ void QvWorldFrame(QvWorldFrameIo* io, QvWorld* world, uint8_t* frame, QvWram* w)
   }
 
   // 18. Drawing, every frame.
+  QvWorldPlacardShiftBuild(w, io->width);
   if (frame) QvWorldRender256(world, frame);
+  // 19.
+  QvWorldPlacardStep(w, frame, fc);
   // 21-22.
   io->level = Fade(io, w, frame, w ? b : 15);
   if (frame) s->hash = QvFnv1a32(frame, size_t(256) * 224 * 3);
@@ -512,8 +518,15 @@ void QvWorldFrame(QvWorldFrameIo* io, QvWorld* world, uint8_t* frame, QvWram* w)
 
   // 30. The headless end's summary line.
   if (io->headless && !io->worldTest && !s->intro && int32_t(fc) + 1 == io->stopFrame) {
+    QvWorldPlacardPrint();
     printf("selftest-ow: world %d cam(%d,%d) mover(%d,%d) f%d cgadsub=%02X fnv32=%08X menu=%d $027C=%02X\n",
            int(world->worldId), world->camera.bg1x, world->camera.bg1y, int(world->walk.x), int(world->walk.y),
            int(fc), w ? Rd(w, 0x0046) : 0, unsigned(s->hash), int(io->menuState), w ? Rd(w, 0x027C) : 0);
+    // The leader's visible poses as the renderer logged them.
+    const QvWorldPoseLog& log = world->poseLog;
+    printf("selftest-ow-anim: lead block %04X, visible pose flips:", unsigned(w ? QvWorldLeaderSlot(w) & 0xFFFF : 0));
+    for (int32_t i = 0; i < log.count && i < 8; i++)
+      printf(" f%d=%04X", int(log.renderCounts[i]), unsigned(log.poses[i] & 0xFFFF));
+    printf("\n");
   }
 }

@@ -3,6 +3,9 @@
 #include "base/note.h"
 #include "data/table_registry.h"
 #include "field/wram.h"
+#include "world/world.h"
+#include "world/world_scan.h"
+#include "world/world_services.h"
 
 static uint8_t g_saidAnimate, g_saidRun;
 
@@ -31,6 +34,13 @@ int32_t QvWorldObjAnimate(QvWram*, uint32_t) {
   return -1;
 }
 
-void QvWorldObjectsRun(QvWram*, QvWorldCamera*, QvWorldStream*) {
-  NotPorted(&g_saidRun, "the world's object pass (the objects stand still)");
+// Until the class dispatcher runs every object, the pass runs the location
+// scan (the exits under the leader depend on it) and the others stand.
+void QvWorldObjectsRun(QvWram* w, QvWorldCamera*, QvWorldStream*) {
+  NotPorted(&g_saidRun, "the world's object pass (only the location scan runs; the other objects stand still)");
+  if (!w) return;
+  for (int32_t i = 0; i < kQvWorldSlots; i++) {
+    const uint32_t slot = kQvWorldSlotBase + uint32_t(i) * kQvWorldSlotSize;
+    if (QvWramRead16(w, slot) == kQvWorldClassExitScan) QvWorldLocationScan(w, slot & 0xFFFF);
+  }
 }

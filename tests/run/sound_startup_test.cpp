@@ -26,6 +26,7 @@
 #include "support/host_sound_data.h"
 #include "support/state_file_seeds.h"
 #include "support/temp_files.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -300,7 +301,9 @@ TEST_F(SoundStartup, WithoutStandInsTheFieldPostsToTheHostOverASeededMailbox) {
   EXPECT_EQ(QvWramRead8(w, 0x7E1EF0), 5);
   EXPECT_EQ(QvWramRead8(w, 0x7E1EF2), 0xC9);
   EXPECT_EQ(QvWramRead8(w, 0x7E1EFB), 0xC7);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the sound hooks of the overworld\n"), 1) << notes.text;
+  // The overworld's sound hook is the world pass's post.
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: the sound hooks of the overworld\n"), 0) << notes.text;
+  EXPECT_EQ(QvWorldHooksGet()->pass, &QvWorldHookPassPost);
   // The battle engine's host table posts to the same host.
   const QvBattleHostOps* battle = QvBattleHostOpsGet();
   ASSERT_NE(battle, nullptr);

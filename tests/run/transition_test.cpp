@@ -235,7 +235,8 @@ TEST_F(Transition, OnTheOverworldTheTapesAreNotReadAndNoFadeInFollows) {
   // The tape is read on its first use, so it sees what the file holds now.
   WriteText(dir, "lit.txt", "77");
   EXPECT_EQ(QvRunLitTapeNext(0), 77);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the overworld load (only the overworld flag is set)\n"), 1);
+  // The world steps are the world module's own: none says it is not ported.
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: the overworld load (only the overworld flag is set)\n"), 0);
 }
 
 TEST_F(Transition, AFadeOutWithoutARequestStaysDarkUntilOneArrives) {

@@ -274,7 +274,7 @@ TEST_F(WorldFrame, ALoadedWorldWalksTheLeaderWithTheLoopsPad) {
   QvWramWrite8(w, 0x7E027C, 1);
   QvWramWrite16(w, 0x7E001C, 0x0F00);
   QvFrameLoop loop{};
-  loop.pad = 0x0200;  // left, console layout
+  loop.pad = 0x0040;  // left, in the host's layout as the frame loop builds it
   for (int f = 0; f < 8; f++) QvRunWorldFrame(&run, &loop);
   EXPECT_EQ(run.world.walk.x, 1528);
   EXPECT_EQ(run.world.walk.state, 1);

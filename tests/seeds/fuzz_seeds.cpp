@@ -12,6 +12,7 @@
 #include "seeds/reader_seeds.h"
 #include "seeds/sndt_seeds.h"
 #include "seeds/sound_state_seeds.h"
+#include "seeds/world_seeds.h"
 #include "support/fuzz_seeds_rom.h"
 #include "support/state_file_seeds.h"
 
@@ -50,6 +51,7 @@ const SeedWriter kWriters[] = {
     {"qv_start_capture_fuzz", QvTestStartCaptureSeeds},
     {"qv_walk_input_fuzz", QvTestWalkInputSeeds},
     {"qv_debug_tapes_fuzz", QvTestDebugTapesSeeds},
+    {"qv_world_blob_fuzz", QvTestWorldBlobSeeds},
 };
 
 bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }

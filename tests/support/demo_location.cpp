@@ -12,8 +12,9 @@
 #include "support/demo_battle.h"
 #include "support/demo_chrome.h"
 #include "support/demo_font.h"
-#include "support/demo_title.h"
 #include "support/demo_party.h"
+#include "support/demo_title.h"
+#include "support/demo_world.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
 #include "support/pad_config_rom.h"
@@ -489,6 +490,7 @@ QvTestFieldLocation QvTestDemoMeadowMake() {
   // The road's west end leads back to the yard, facing west (style 3).
   loc.rom.zones = {{0, 13, 0x82, uint8_t(kQvTestDemoLocation), 0x06, uint8_t(kQvTestDemoYardArrivalX),
                     uint8_t(kQvTestDemoYardArrivalY)}};
+  QvTestDemoWorldExitAdd(loc);
   return loc;
 }
 QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed) {
@@ -589,6 +591,7 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestDemoTitleAdd(c, rom, loc, titlePlaced);
   QvTestDemoBattlePacketsAdd(c, rom);
   QvTestDemoSoundAdd(c);
+  QvTestDemoWorldAdd(c);
   QvTestTablePack pack = QvTestTablePackMake();
   QvTestDemoTitlePack(pack);
   QvTestDemoChromeSet(pack);

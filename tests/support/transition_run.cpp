@@ -4,9 +4,12 @@
 #include "run/run_tapes.h"
 #include "run/transition.h"
 #include "run/transition_hooks.h"
+#include "world/world_hooks.h"
 
 QvTestTransitionRun::~QvTestTransitionRun() {
   if (run) QvFieldSceneFree(&run->scene);
+  // A world load handed the world module the ROM that closes with the run.
+  QvWorldSetRom(nullptr, 0);
 }
 
 std::unique_ptr<QvTestTransitionRun> QvTestTransitionRunOpen() {
@@ -22,6 +25,7 @@ std::unique_ptr<QvTestTransitionRun> QvTestTransitionRunOpen() {
   QvRunTransitionHooksTestReset();
   QvRunTapesTestReset();
   QvRunTransitionTestReset();
+  QvWorldSetRom(nullptr, 0);
   return t;
 }
 

@@ -4,7 +4,11 @@
 
 namespace {
 
-void Block(std::vector<uint8_t>& out, size_t n, uint8_t seed) {
+void Block(std::vector<uint8_t>& out, size_t n, uint8_t seed, const std::vector<uint8_t>& given = {}) {
+  if (!given.empty()) {
+    for (size_t i = 0; i < n; i++) out.push_back(i < given.size() ? given[i] : 0);
+    return;
+  }
   for (size_t i = 0; i < n; i++) out.push_back(QvTestWorldPattern(seed, uint32_t(i)));
 }
 
@@ -12,22 +16,22 @@ void Block(std::vector<uint8_t>& out, size_t n, uint8_t seed) {
 
 std::vector<uint8_t> QvTestWorldBlobBytes(const QvTestWorldBlob& b) {
   std::vector<uint8_t> out = {b.format, b.id, 0, 0, 0, 0};
-  Block(out, 6144, b.seedMapA);
-  Block(out, 6144, b.seedMapB);
-  Block(out, 2048, b.seedMetaA);
-  Block(out, 2048, b.seedMetaB);
-  Block(out, 512, b.seedPalette);
-  Block(out, 512, b.seedAttrs);
-  Block(out, 3072, b.seedRegions);
-  Block(out, 16, b.seedSongs);
+  Block(out, 6144, b.seedMapA, b.mapA);
+  Block(out, 6144, b.seedMapB, b.mapB);
+  Block(out, 2048, b.seedMetaA, b.metaA);
+  Block(out, 2048, b.seedMetaB, b.metaB);
+  Block(out, 512, b.seedPalette, b.palette);
+  Block(out, 512, b.seedAttrs, b.attrs);
+  Block(out, 3072, b.seedRegions, b.regions);
+  Block(out, 16, b.seedSongs, b.songs);
   out.push_back(uint8_t(b.exits.size()));
   for (const auto& e : b.exits) out.insert(out.end(), e.begin(), e.end());
-  Block(out, 28672, b.seedGfx);
+  Block(out, 28672, b.seedGfx, b.gfx);
   if (b.format >= 2) {
     const size_t at = out.size();
-    Block(out, 4096, b.seedObjects);
+    Block(out, 4096, b.seedObjects, b.objects);
     for (const auto& sc : b.slotClasses) QvPutLe16(out.data() + at + 64 * sc[0], sc[1]);
-    Block(out, 5632, b.seedScript);
+    Block(out, 5632, b.seedScript, b.script);
   }
   if (b.format >= 3) {
     Block(out, 256, b.seedE000);

@@ -25,6 +25,9 @@ struct QvTestWorldBlob {
   std::vector<std::array<uint16_t, 2>> slotClasses;
   uint32_t entryWord = 0x44332211;
   uint8_t entryByte = 0x55;
+  // Blocks given whole in place of their pattern (a shorter one is padded
+  // with zeros; {0} zeroes the block). The slot classes go over `objects`.
+  std::vector<uint8_t> mapA, mapB, metaA, metaB, palette, attrs, regions, songs, gfx, objects, script;
 };
 
 // The pattern byte i of a block with that seed.

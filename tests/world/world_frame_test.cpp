@@ -65,12 +65,17 @@ struct WorldFrameTest : testing::Test {
     QvWorldFrame(&io, world.get(), frame.data(), w);
     words->frame++;
   }
-  // The exit scan object reports an exit record at offset 0 to `location`.
+  // An exit record at offset 0 to `location` for block (3, 4), where the
+  // leader stands with its walk just ended on a location cell: the exit
+  // scan object finds it.
   void ExitUnderLeader(uint16_t location) {
     const uint8_t rec[7] = {0x80 | 3, 4, 0, uint8_t(location), uint8_t(location >> 8), 7, 9};
     memcpy(w->bytes + 0x7E00, rec, 7);
+    Wr(0x1B38, 1);
     Wr16(0x0B30 + 64 * 2, kQvWorldClassExitScan);
-    Wr16(0x1B32, 0);
+    world->walk.x = world->walk.targetX = 16 * 3 + 8;
+    world->walk.y = world->walk.targetY = 16 * 4 + 8;
+    Wr(0x0282, 3);
   }
 };
 
@@ -219,6 +224,44 @@ TEST_F(WorldFrameTest, AnExitBehindASoundPostWaitsAndThenRunsItsCountdown) {
   EXPECT_NE(out.find("ow-entry: C2/2470 -> loc 062 tile(7,9)"), std::string::npos) << out;
 }
 
+// The whole road out of the world map: the leader walks a cell left onto a
+// location cell (terrain bit 2 on both halves), the exit scan finds the
+// cell's exit record, and the action button there starts the exit; 18
+// frames later the location's load is queued.
+TEST_F(WorldFrameTest, AWalkOntoALocationCellAndTheActionButtonLeaveForTheLocation) {
+  const uint8_t rec[7] = {0x80 | 3, 4, 0, 0x62, 0x00 | (2 << 1), 7, 9};  // facing 2
+  memcpy(w->bytes + 0x7E00, rec, 7);
+  Wr(0x1B38, 1);
+  Wr16(0x0B30 + 64 * 2, kQvWorldClassExitScan);
+  Wr(0x5800 + 96 * 4 + 3, 2);  // map B: metatile 2 at cell (3, 4)
+  Wr(0x7000 + 2 * 2, 0x44);
+  Wr(0x7000 + 2 * 2 + 1, 0x44);
+  world->walk.x = world->walk.targetX = 16 * 4 + 8;
+  world->walk.y = world->walk.targetY = 16 * 4 + 8;
+  io.pad = 0x0040;
+  for (int f = 0; f < 8; f++) Frame();
+  EXPECT_EQ(world->exitUnderLeader, -1);  // half on the cell
+  for (int f = 0; f < 8; f++) Frame();
+  ASSERT_EQ(world->walk.x, 16 * 3 + 8);
+  EXPECT_EQ(world->exitUnderLeader, 0);
+  io.pad = 0;
+  Frame();
+  EXPECT_EQ(state.entryCountdown, 0);  // no press, no exit
+  Wr(0x00F8, 0x80);
+  Frame();
+  EXPECT_EQ(state.entryCountdown, 18);
+  Wr(0x00F8, 0);
+  testing::internal::CaptureStdout();
+  for (int f = 0; f < 18; f++) Frame();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(words->pending.kind, 3);
+  EXPECT_EQ(words->pending.location, 0x062);
+  EXPECT_EQ(words->pending.tileX, 7);
+  EXPECT_EQ(words->pending.tileY, 9);
+  EXPECT_EQ(words->pending.facing, 2);
+  EXPECT_NE(out.find("ow-entry: C2/2470 -> loc 062 tile(7,9)"), std::string::npos) << out;
+}
+
 TEST_F(WorldFrameTest, AnExitHoldKeepsTheExitUntilItRunsOut) {
   ExitUnderLeader(0x062);
   Frame();
@@ -254,6 +297,32 @@ TEST_F(WorldFrameTest, TheIntroPansItsFramesThenWakesInTheFirstLocation) {
   EXPECT_NE(out.find("ngintro: pan complete (5 f) -> loc 271 (wake-up intro)"), std::string::npos) << out;
   NG_PAN_FRAMES = pan;
   QvWorldRestoredSet(0);
+}
+
+// A headless run's last frame says the placard, its changes, where the
+// world and the leader stand and the leader's logged poses, in that order.
+TEST_F(WorldFrameTest, TheHeadlessEndSaysThePlacardTheWorldAndTheLeadersPoses) {
+  io.headless = 1;
+  io.stopFrame = 3;
+  world->worldId = 2;
+  world->walk.x = world->walk.targetX = 40;
+  world->walk.y = world->walk.targetY = 24;
+  world->poseLog.count = 2;
+  world->poseLog.renderCounts[0] = 5;
+  world->poseLog.poses[0] = 0x1A2B;
+  world->poseLog.renderCounts[1] = 9;
+  world->poseLog.poses[1] = 0x3C4D;
+  testing::internal::CaptureStdout();
+  for (int f = 0; f < 3; f++) Frame();
+  const std::string out = testing::internal::GetCapturedStdout();
+  char want[512];
+  snprintf(want, sizeof want,
+           "selftest-ow-placard: era=$FF x=0 w=0 px=0\n"
+           "selftest-ow-placard-gate: start=hide flips: none\n"
+           "selftest-ow: world 2 cam(0,0) mover(40,24) f2 cgadsub=00 fnv32=%08X menu=0 $027C=01\n"
+           "selftest-ow-anim: lead block 0D70, visible pose flips: f5=1A2B f9=3C4D\n",
+           unsigned(state.hash));
+  EXPECT_EQ(out, want);
 }
 
 TEST_F(WorldFrameTest, PlacardIndexFindsTheAddressAmongTheEntries) {
