@@ -724,3 +724,33 @@ TEST(DemoFont, TheVariableWidthTextSetsTheLinesInTheSameGlyphs) {
 }
 
 }  // namespace
+
+// The container's tile font, which the battle HUD draws its text with:
+// tile $A0 + g is glyph g's first eight rows, and the HUD's digits table
+// names the font's digits.
+TEST(DemoFont, TheTileFontHoldsTheGlyphsTheHudDraws) {
+  const std::vector<uint8_t> bytes = QvTestDemoContainer();
+  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
+  memcpy(image, bytes.data(), bytes.size());
+  QvAssetContainer c{};
+  ASSERT_EQ(QvAssetAdopt(&c, image, int32_t(bytes.size())), 1);
+  uint32_t size = 0;
+  const uint8_t* font = QvAssetFind(&c, kQvTestKindTileFont, 0, &size);
+  ASSERT_NE(font, nullptr);
+  ASSERT_EQ(size, 4096u);
+  for (char ch : std::string("AZaz09")) {
+    SCOPED_TRACE(ch);
+    const int32_t g = QvTextGlyphIndex(uint8_t(ch));
+    QvTestDemoGlyph d{};
+    ASSERT_EQ(QvTestDemoFontGlyph(g, &d), 1);
+    for (int32_t y = 0; y < 8; y++) {
+      uint8_t px[8];
+      QvBattleHudRow2(font + 16 * (0xA0 + g), y, false, px);
+      for (int32_t x = 0; x < 8; x++)
+        EXPECT_EQ(px[x], x < d.width && d.lines[y][x] == '#' ? 1 : 0) << x << "," << y;
+    }
+  }
+  QvAssetClose(&c);
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  for (int32_t d = 0; d < 10; d++) EXPECT_EQ(rom[size_t(0x0CF903 + d)], QvTestDemoVwfCode(char('0' + d)));
+}

@@ -170,6 +170,8 @@ void QvTestDemoHudRomPut(QvTestRom& rom) {
   // warning colours of palette 3 (yellow, orange, red).
   const uint16_t colours[8] = {0x0000, 0x7FFF, 0x5294, 0x38C4, 0x0000, 0x239F, 0x0E7F, 0x001F};
   for (int32_t i = 0; i < 8; i++) QvTestRomPut16(rom, 0x3F9C68 + 2 * i, colours[i]);
+  // The digits' tiles: the demo font's 0-9 (text codes $D4-$DD).
+  for (int32_t d = 0; d < 10; d++) QvTestRomPut8(rom, 0x0CF903 + d, uint8_t(0xD4 + d));
 }
 
 void QvTestDemoBattlePacketsAdd(QvTestContainer& c, const QvTestRom& rom) {

@@ -11,6 +11,7 @@
 #include "support/chest_rom.h"
 #include "support/demo_battle.h"
 #include "support/demo_font.h"
+#include "support/demo_menu_font.h"
 #include "support/field_frame.h"
 #include "support/object_location.h"
 #include "support/pad_config_rom.h"
@@ -574,6 +575,7 @@ std::vector<uint8_t> QvTestDemoContainer() {
   for (const char* line : kQvTestDemoLines) lines.emplace_back(line, line + std::string(line).size());
   QvTestContainerAdd(c, kQvAssetDialogue, 0, QvTestRecordList(lines));
   QvTestContainerAdd(c, kQvTestKindTextFont, 0, QvTestDemoFontRecord());
+  QvTestContainerAdd(c, kQvTestKindTileFont, 0, QvTestDemoMenuFont());
   QvTestLocationPlaced placed{};
   QvTestRom rom = QvTestDemoRom(loc, &placed);
   const QvTestLocationPlaced meadowPlaced = MeadowRomPut(rom, loc, meadow);
