@@ -352,7 +352,9 @@ void QvBattleActionRun(QvBattleContext* ctx) {
   }
 
   ctx->actionHasScript = party ? (ctx->actionIsTech || ctx->actionItemId > 0 ? 1 : 0) : (ctx->actionScripted ? 1 : 0);
-  if (!ctx->actionBare && ctx->actionHasScript) {
+  // A bare action (the run-off) skips the staging but not its script: its
+  // close waits for the script's end-action op like any tech's.
+  if (ctx->actionHasScript) {
     // A script that armed no track, or whose tracks all ended, never posts
     // its end: the action closes two frames on instead of waiting for it.
     if (ctx->scriptArmed && !ctx->ascArmed && ctx->scriptEndRel <= 0 && ctx->actionSpan == kScriptSpan) {

@@ -108,6 +108,9 @@ void QvBattleVblank(QvBattleContext* ctx) {
   v.palSelect = l.palSelect;
   memcpy(v.cmbB, l.cmbB, sizeof v.cmbB);
   memcpy(v.present, l.present, sizeof v.present);
+  // Each combatant on the field stands on its ground shadow from the frame
+  // its presence shows.
+  for (uint32_t c = 0; c < 11; c++) ctx->shadowOn[c] = v.present[c] ? 1 : 0;
   for (uint32_t i = 0; i < sizeof ctx->spriteCopy; i++) ctx->spriteCopy[i] = QvBattleRd8(w, 0x0710 + i);
   QvBattleSnapCommit(ctx);
 

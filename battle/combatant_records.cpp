@@ -76,8 +76,12 @@ static void EnemyRecord(QvWram* w, const QvBattleRomView& rom, uint32_t k) {
     return;
   }
   QvBattleWr8(w, rec, id);
+  // The stats read through the guarded reader, so that a run without a dump
+  // takes them from the excerpts.
+  const int32_t at = kQvBattleEnemyStats + 23 * int32_t(id);
   if (rom.len <= 0x0C5DFF) return;
-  const uint8_t* s = rom.bytes + kQvBattleEnemyStats + 23 * int32_t(id);
+  uint8_t s[23];
+  QvRomCopy(s, rom.bytes, rom.len, at, 23);
   QvBattleWr8(w, rec + 0x03, s[0]);
   QvBattleWr8(w, rec + 0x04, s[1]);
   QvBattleWr8(w, rec + 0x05, s[0]);

@@ -130,12 +130,7 @@ void QvBattleHudTechDetail(QvBattleContext* ctx) {
     Wr(w, 0xA75B + 128 * k, d[0]);
     Wr(w, 0xA75D + 128 * k, d[1]);
   }
-  // The cursor's two columns sit where row 0's cursor goes.
-  const uint32_t col = QvBattleHudRomWord(0x0CFAE3) & 0x3E;
-  for (uint32_t r = 0; r < 6; r++) {
-    Wr(w, 0xA6E1 + 64 * r + col, 0);
-    Wr(w, 0xA6E1 + 64 * r + col + 2, 0);
-  }
+  QvBattleHudDetailCursorErase(w);
   if (!Rd(w, 0x9609)) {
     const uint32_t at = 0xA6E1u + QvBattleHudRomWord(0x0CFAE3 + 2 * Rd(w, 0x95DF + uint32_t(seat)));
     Wr(w, at, 0x60);
@@ -150,4 +145,50 @@ void QvBattleHudTechDetail(QvBattleContext* ctx) {
     Wr(w, 0x99E2, Rd(w, 0x99E2) + 1u);
     Wr(w, 0xA86A, 0);
   }
+}
+
+void QvBattleHudDetailCursorErase(QvWram* w) {
+  if (!w) return;
+  // The cursor's two columns sit where row 0's cursor goes.
+  const uint32_t col = QvBattleHudRomWord(0x0CFAE3) & 0x3E;
+  for (uint32_t r = 0; r < 6; r++) {
+    Wr(w, 0xA6E1 + 64 * r + col, 0);
+    Wr(w, 0xA6E1 + 64 * r + col + 2, 0);
+  }
+}
+
+// The list cursor's four tiles at row r's place in the tech list window.
+static void TechListCursorTiles(QvWram* w, uint32_t row, const uint8_t tiles[4], uint8_t attr) {
+  const uint32_t p = QvBattleHudRomWord(0x0CFAE9 + 2 * int32_t(row));
+  const uint32_t at[4] = {0x0E80, 0x0E82, 0x0EC0, 0x0EC2};
+  for (int32_t k = 0; k < 4; k++) {
+    Wr(w, (at[k] + p) & 0xFFFF, tiles[k]);
+    if (attr) Wr(w, (at[k] + p + 1) & 0xFFFF, attr);
+  }
+}
+
+// C1 tech list cursor: the scroll marks of the list's state $95E6 and the
+// cursor moved to row $95E5; $991F and $9920 keep what was drawn.
+void QvBattleHudTechListCursor(QvWram* w) {
+  if (!w) return;
+  const uint8_t state = Rd(w, 0x95E6);
+  const int marks = state != Rd(w, 0x9920);
+  if (marks) {
+    const uint16_t upper = state == 0 ? 0xA9FF : 0x297F;
+    const uint16_t lower = state == 0 ? 0xA97F : state == 0xFA ? 0x29FF : 0xA97F;
+    QvBattleWr16(w, 0x0EFC, upper);
+    QvBattleWr16(w, 0x0FFC, lower);
+  }
+  const uint8_t row = Rd(w, 0x95E5), old = Rd(w, 0x991F);
+  if (row == old) {
+    if (!marks) return;
+    Wr(w, 0x9920, state);
+  } else {
+    static const uint8_t kBlank[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    TechListCursorTiles(w, old & 0x80 ? 0 : old, kBlank, 0);
+  }
+  Wr(w, 0x991F, row);
+  static const uint8_t kCursor[4] = {0x60, 0x61, 0x62, 0x63};
+  TechListCursorTiles(w, row, kCursor, 0x29);
+  QvBattleHudUploadSet(w, 0x0E80);
 }

@@ -45,5 +45,14 @@ uint16_t QvBattleHudRomWord(int32_t off);
 void QvBattleHudDigits(QvWram* w, uint16_t value, int32_t places, uint8_t out[3]);
 // The second window frame (ROM 0x115A50) in the frame rows.
 void QvBattleHudFrameTilesSecond(QvWram* w);
+// The tech detail window's cursor columns erased in its six rows (tile
+// bytes 0 at the columns of row 0's cursor place, ROM 0x0CFAE3).
+void QvBattleHudDetailCursorErase(QvWram* w);
+// The tech list's cursor while the list is open ($95DB = 2): the scroll
+// marks at $0EFC and $0FFC by the state $95E6 when it differs from $9920;
+// the old cursor ($991F, row 0 when bit 7) blanked and the new one (row
+// $95E5) drawn when the row moved or the marks changed, with the upload of
+// $0E80.
+void QvBattleHudTechListCursor(QvWram* w);
 // The tech detail window, each frame while the tech window is open.
 void QvBattleHudTechDetail(QvBattleContext* ctx);

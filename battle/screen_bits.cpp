@@ -12,6 +12,7 @@
 #include "battle/battle_wram.h"
 #include "battle/combatant_records.h"
 #include "battle/hud_messages.h"
+#include "battle/hud_windows.h"
 
 namespace {
 constexpr int32_t kBracket = 0x0CF604;  // four entries {dx, dy, tile, attributes}
@@ -148,6 +149,7 @@ void QvBattleHudBracketDraw(QvBattleContext* ctx, const uint8_t* override16) {
     ctx->bracketShown = 0;
     ctx->handMask = 0;
   } else if (!targeting) {
+    if (QvBattleRd8(w, 0x95DB) == 2) QvBattleHudTechListCursor(w);
     if (QvBattleRd8(w, 0x95DB) == 1) {
       ctx->handMask = 0;
       uint8_t oam[16];
@@ -160,6 +162,7 @@ void QvBattleHudBracketDraw(QvBattleContext* ctx, const uint8_t* override16) {
       }
     }
   } else if (picking) {
+    if (QvBattleRd8(w, 0x95DB) == 1) QvBattleHudDetailCursorErase(w);
     ctx->bracketShown = 0;
     CandidateHands(ctx);
   }

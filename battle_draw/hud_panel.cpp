@@ -194,9 +194,13 @@ void QvBattleDrawHudPanel(uint8_t* frame, const QvWram* w, const QvBattleHudSnap
   const uint8_t* rom = QvRomImageGet(&len);
   const uint8_t* border = QvBattleHudBorderTiles(w, rom, len);
   const uint8_t* font = g_font;
+  // The text scroll is the first line of the band's own window line table:
+  // $BEAB for the panel at the top, $BF6B (152 lines further up) for the
+  // panel at the bottom; the battle's start-up fills both so that either
+  // band shows map row 0 from its first lines.
   const bool topPanel = top == 8;
-  const uint16_t scrollX = QvBattleRd16(w, topPanel ? 0xBF6B : 0xBEAB);
-  const uint16_t scrollY = QvBattleRd16(w, topPanel ? 0xBF6D : 0xBEAD);
+  const uint16_t scrollX = QvBattleRd16(w, topPanel ? 0xBEAB : 0xBF6B);
+  const uint16_t scrollY = QvBattleRd16(w, topPanel ? 0xBEAD : 0xBF6D);
   const uint16_t* words = snap->words;
   const QvPlotState plot = PlainPlot();
 

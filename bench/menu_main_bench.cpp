@@ -16,6 +16,7 @@
 #include "menu/menu_draw.h"
 #include "menu/menu_screen_switches.h"
 #include "render/text_font.h"
+#include "support/demo_menu_font.h"
 #include "support/demo_party.h"
 
 namespace {

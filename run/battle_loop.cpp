@@ -11,6 +11,7 @@
 #include "battle_draw/battle_host_step.h"
 #include "battle_draw/battle_saved.h"
 #include "battle_draw/battle_stage.h"
+#include "battle_draw/hud_panel.h"
 #include "field/field_state.h"
 #include "field/object_move.h"
 #include "field/wram.h"
@@ -109,6 +110,9 @@ void QvRunBattleStep(QvRun* run, QvFrameLoop* loop) {
     return;
   }
   int32_t ranWhole = 0, staged = 0;
+  // The battle's set-up puts the menus' tile font into the HUD's text tiles
+  // 256-511: a text word's tile byte is the font's glyph.
+  if (QvBattleHostRequested(run->field)) QvBattleHudFontSet(run->menuFont);
   QvBattleHostStage(run->field, run->cl.headless ? 0 : 1, &b.context, &ranWhole, &run->fieldFrame.gameOver,
                     &staged);
   // The staging asks the next location fill to clear the map marks first.

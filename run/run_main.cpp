@@ -9,6 +9,7 @@
 #include "base/env_switch.h"
 #include "base/le.h"
 #include "base/note.h"
+#include "battle_draw/hud_panel.h"
 #include "data/asset_container.h"
 #include "data/location_tables.h"
 #include "data/lz.h"
@@ -198,6 +199,7 @@ static void RecordsTakeLate(QvRun* run, const QvStartHooks* hooks) {
   run->namingRecordB = RecordAtLeast(c, 26, 0, 8, nullptr);
   const uint8_t* font = RecordAtLeast(c, 24, 0, 4096, nullptr);
   if (!font) return;
+  QvBattleHudFontSet(nullptr);  // the HUD holds the old copy until the next battle
   free(run->menuFont);
   run->menuFont = static_cast<uint8_t*>(malloc(4096));
   if (!run->menuFont) return;
@@ -652,6 +654,7 @@ void QvRunMainTestReset() {
     QvSheetPictureFree(p);
     p = nullptr;
   }
+  QvBattleHudFontSet(nullptr);
   free(run->menuFont);
   free(run->frameRgb);
   free(run->workMap[0]);

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "battle/battle_module.h"
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
+#include "battle/screen_bits.h"
 #include "battle/death_effects.h"
 #include "data/rom_image.h"
+#include "support/asc_script_rom.h"
 #include "support/battle_frame_rig.h"
 #include "support/effect_program_rom.h"
 #include "support/battle_ops_recorder.h"
@@ -140,14 +144,28 @@ TEST(FrameOutcome, VictoryFrameReturnsZeroAndStartsTheResults) {
   EXPECT_EQ(rig.Get(0x95D5), 0xFF);
 }
 
+// The run-off's ROM: its run-away sound id, its effect's programs and, with
+// scriptSteps of 0 or more, its animation script: the party tech script of
+// selector 0 ($9877 as the rig leaves it), one track of that many one-frame
+// steps and then its end-action op.
+constexpr int32_t kNoScript = -1;
 struct FleeRom {
   QvTestDir dir;
-  explicit FleeRom(uint8_t id) {
+  explicit FleeRom(uint8_t id, int32_t scriptSteps = 30) {
     QvTestRom rom = QvTestRomMake();
     QvTestRomPut8(rom, 0x11EEA1, id);
     // The run-off's effect names program 0 for both slots (a zeroed header):
     // a divider of 1, then its end.
     QvTestBfxProgram(rom, 0, 0x0000, 1, {0xFF});
+    if (scriptSteps >= 0) {
+      QvTestAscOpSet(rom);
+      const uint16_t starts[] = {0x9010};
+      QvTestAscScript(rom, kQvTestAscPartyTechs, 0, kQvTestAscPartyBank, 0x9000, 0x8000, 0, starts);
+      std::vector<uint8_t> ops;
+      for (int32_t i = 0; i < scriptSteps; i++) ops.insert(ops.end(), {kQvTestOpStep, 0});
+      ops.push_back(kQvTestOpActionEnd);
+      QvTestRomPutBlock(rom, kQvTestAscPartyBank + 0x9010, ops);
+    }
     QvRomTestReset();
     QvTestRomTrust(rom);
     QvRomLoad(QvTestWriteFile(dir.File("flee.sfc"), rom).c_str());
@@ -186,12 +204,11 @@ TEST(FrameFlee, TriggerFiresOnceAndPostsTheRomsRunAwaySound) {
   EXPECT_EQ(rig.ctx->eventCount, events);
 }
 
-// The run-off's bare action ends when its effect programs end. Waits for a
-// run-off script in this ROM: the programs arm and end, but the bare action
-// closes only at an animation script's end-action op, which the zeroed ROM
-// never gives.
-TEST(FrameFlee, DISABLED_NoSoundWhenTheRomHoldsFFAndTheExitEndsTheBattle) {
-  FleeRom rom(0xFF);
+// The run-off's bare action closes (here with no script to wait for: two
+// frames after its lead); the exit then ends the battle as a flight, and a
+// ROM holding 0xFF for the run-away sound posts no sound command 0x18.
+TEST(FrameFlee, NoSoundWhenTheRomHoldsFFAndTheExitEndsTheBattle) {
+  FleeRom rom(0xFF, kNoScript);
   QvBattleOpsRecorder rec(0);
   QvBattleFrameRig rig;
   rig.Init();
@@ -203,6 +220,69 @@ TEST(FrameFlee, DISABLED_NoSoundWhenTheRomHoldsFFAndTheExitEndsTheBattle) {
   EXPECT_EQ(done, 1);
   EXPECT_EQ(rec.Count(0x18, 0xFF), 0);
   EXPECT_EQ(rig.ctx->endKind, kQvBattleEndFlight);
+}
+
+// The frame of the first event of that name from the frame rig's first
+// step on, -1 when none came before the battle ended or limit frames ran.
+struct FleeRun {
+  int32_t done = 0, openFrame = -1, endFrame = -1, thresholdFrame = -1;
+};
+FleeRun RunFlee(QvBattleFrameRig& rig, int32_t limit) {
+  FleeRun r;
+  int32_t events = rig.ctx->eventCount;
+  for (int i = 0; i < limit && !r.done; i++) {
+    r.done = rig.Step();
+    if (rig.ctx->eventCount == events) continue;
+    events = rig.ctx->eventCount;
+    const std::string name = rig.ctx->eventName;
+    if (name == "run-off-open" && r.openFrame < 0) r.openFrame = rig.ctx->eventFrame;
+    if (name == "run-off-end" && r.endFrame < 0) r.endFrame = rig.ctx->eventFrame;
+    if (name == "threshold" && r.thresholdFrame < 0) r.thresholdFrame = rig.ctx->eventFrame;
+  }
+  return r;
+}
+
+// The bare run-off arms its tech's script at its lead (21 frames) like any
+// tech: a script of 30 steps closes the action only after its end-action
+// op; without a script the action closes two frames after the lead.
+TEST(FrameFlee, TheRunOffsScriptTimesItsAction) {
+  const struct {
+    int32_t steps;
+    int32_t least, most;  // run-off-end - run-off-open
+  } cases[] = {{30, 21 + 30, 21 + 30 + 8}, {kNoScript, 21, 21 + 4}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.steps);
+    FleeRom rom(0xFF, k.steps);
+    QvBattleFrameRig rig;
+    rig.Init();
+    rig.StepTo(rig.AfterSettle());
+    rig.Set(0x99CD, 1);
+    const FleeRun r = RunFlee(rig, 800);
+    EXPECT_EQ(r.done, 1);
+    ASSERT_GE(r.openFrame, 0);
+    ASSERT_GE(r.endFrame, 0);
+    EXPECT_GE(r.endFrame - r.openFrame, k.least);
+    EXPECT_LE(r.endFrame - r.openFrame, k.most);
+    EXPECT_EQ(rig.ctx->endKind, kQvBattleEndFlight);
+  }
+}
+
+// End to end: L and R injected through QV_HOLDBTN from battle frame 200 on
+// reach the flee threshold 120 frames later, and the battle is fled.
+TEST(FrameFlee, HoldingLAndRFor120FramesFlees) {
+  FleeRom rom(0xFF);
+  setenv("QV_HOLDBTN", "30@200:400", 1);
+  QvBattleHoldBtnTestReset();
+  QvBattleFrameRig rig;
+  rig.Init();
+  const FleeRun r = RunFlee(rig, 1200);
+  unsetenv("QV_HOLDBTN");
+  QvBattleHoldBtnTestReset();
+  EXPECT_EQ(r.done, 1);
+  EXPECT_EQ(r.thresholdFrame, 200 + 120);
+  EXPECT_GT(r.openFrame, r.thresholdFrame);
+  EXPECT_EQ(rig.ctx->endKind, kQvBattleEndFlight);
+  EXPECT_EQ(rig.Result(), 0);
 }
 
 TEST(FrameFlee, HeldWhileTheFieldForbidsTheFlight) {

@@ -255,6 +255,20 @@ TEST(Vblank, TheLatchGoesOnScreenWithTheVideoFieldsOfTheWorkRam) {
   EXPECT_EQ(ctx->colWinBase, 0xC9A2);
 }
 
+// A combatant's ground shadow shows from the vertical blank that puts its
+// presence on screen, and goes with it.
+TEST(Vblank, TheShadowsFollowThePresenceShown) {
+  UploadRig u;
+  QvBattleContext* ctx = u.ctx;
+  for (int32_t c = 0; c < 11; c++) ctx->latch.present[c] = uint8_t(c == 0 || c == 3 ? 1 : 0);
+  QvBattleVblank(ctx);
+  for (int32_t c = 0; c < 11; c++) EXPECT_EQ(ctx->shadowOn[c], c == 0 || c == 3 ? 1 : 0) << c;
+  ctx->latch.present[3] = 0;
+  QvBattleVblank(ctx);
+  EXPECT_EQ(ctx->shadowOn[0], 1);
+  EXPECT_EQ(ctx->shadowOn[3], 0);
+}
+
 // The dissolve the death routine stepped in a frame is on screen from the
 // next vertical blank, and the renderer's copy reads it as shown.
 TEST(Vblank, TheDissolveStepAndItsFramesGoOnScreenAtTheVblank) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,8 +10,12 @@
 
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
+#include "data/asset_container.h"
+#include "data/rom_image.h"
+#include "data/rom_view.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
+#include "support/container_writer.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -147,6 +152,33 @@ TEST_F(CmbSetup, ShortImageKeepsTheIdsButReadsNoStatsOrNames) {
   EXPECT_EQ(Get(0xACBC), 0xFF);  // the row is blank, without its name
   Run(0);
   EXPECT_EQ(Get(Rec(3)), 0x21);
+}
+
+// Without a dump (a blank image and the container's excerpts) an enemy's
+// stats come from the excerpts: its HP is not the blank image's 0.
+TEST_F(CmbSetup, WithoutADumpTheStatsComeFromTheExcerpts) {
+  std::vector<uint8_t> stats(23);
+  for (size_t i = 0; i < stats.size(); i++) stats[i] = uint8_t(0x30 + i);
+  QvTestContainer tc;
+  QvTestContainerAdd(tc, kQvAssetRomExcerpt, uint32_t(kQvBattleEnemyStats + 23 * 0x21), stats);
+  std::vector<uint8_t> bytes = QvTestContainerBytes(tc);
+  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
+  ASSERT_NE(image, nullptr);
+  memcpy(image, bytes.data(), bytes.size());
+  QvAssetContainer container{};
+  ASSERT_EQ(QvAssetAdopt(&container, image, int32_t(bytes.size())), 1);
+  QvRomExcerptsLoad(&container);
+  QvRomTestReset();
+  ASSERT_EQ(QvRomBlank(), 1);
+  Slots({{0x21, 0, 0}});
+  QvBattleCmb(rig->ctx.get());
+  EXPECT_EQ(QvBattleRd16(rig->w, Rec(3) + 3), 0x3130);
+  EXPECT_EQ(QvBattleRd16(rig->w, Rec(3) + 5), 0x3130);
+  EXPECT_EQ(Get(Rec(3) + 0x1B), 0x30 + 22);
+  QvRomExcerptsLoad(nullptr);
+  QvAssetClose(&container);
+  QvRomTestReset();
+  QvRomViewTestReset();
 }
 
 TEST_F(CmbSetup, ExcludedSeatKeepsItsCharacterButIsNoCombatant) {

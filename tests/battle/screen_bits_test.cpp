@@ -148,6 +148,104 @@ TEST(BracketDraw, TheTechWindowPointsHandsAtTheParticipants) {
   EXPECT_EQ(s.ctx->bracketOam[0], 0x30 - 8);
 }
 
+// The tech list's cursor places (ROM 0x0CFAE9 + 2 row) and the detail
+// window's (0x0CFAE3 + 2 row), byte offsets into their buffers.
+QvTestRom CursorRom() {
+  QvTestRom rom = BracketRom();
+  for (int32_t row = 0; row < 3; row++) {
+    QvTestRomPut16(rom, 0x0CFAE9 + 2 * row, uint16_t(128 * row + 2));
+    QvTestRomPut16(rom, 0x0CFAE3 + 2 * row, uint16_t(128 * row + 6));
+  }
+  return rom;
+}
+
+// The tech list's scroll marks follow its state when it changed: the state
+// is kept in $9920 and the cursor drawn again at its row, with the upload.
+TEST(BracketDraw, TheTechListsScrollMarksFollowItsState) {
+  QvTestBattleRomInstall image(CursorRom());
+  const struct {
+    uint8_t state;
+    uint16_t upper, lower;
+  } cases[] = {{0x00, 0xA9FF, 0xA97F}, {0xFA, 0x297F, 0x29FF}, {0x05, 0x297F, 0xA97F}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.state);
+    Screen s;
+    s.Set(0x95D5, 0);
+    s.Set(0x95DB, 2);
+    s.Set(0x95E6, k.state);
+    s.Set(0x9920, 0x55);
+    s.Set(0x95E5, 1);
+    s.Set(0x991F, 1);
+    QvBattleHudBracketDraw(s.ctx, nullptr);
+    EXPECT_EQ(s.Get16(0x0EFC), k.upper);
+    EXPECT_EQ(s.Get16(0x0FFC), k.lower);
+    EXPECT_EQ(s.Get(0x9920), k.state);
+    // Row 1's place: 130 bytes into the window.
+    EXPECT_EQ(s.Get16(0x0E80 + 130), 0x2960);
+    EXPECT_EQ(s.Get16(0x0E82 + 130), 0x2961);
+    EXPECT_EQ(s.Get16(0x0EC0 + 130), 0x2962);
+    EXPECT_EQ(s.Get16(0x0EC2 + 130), 0x2963);
+    EXPECT_EQ(s.Get(0x00A0), 0x80);
+    EXPECT_EQ(s.Get(0x9EF6), 0x80);  // the upload's source $0E80
+    EXPECT_EQ(s.Get(0x9EFC), 0x0E);
+  }
+}
+
+// A moved cursor blanks its old four tiles (row 0's place after a reset's
+// 0xFF) and is drawn at its new row; with the state and the row unchanged
+// nothing is written.
+TEST(BracketDraw, TheTechListCursorMovesWithItsRow) {
+  QvTestBattleRomInstall image(CursorRom());
+  for (uint8_t old : {uint8_t(0), uint8_t(0xFF)}) {
+    SCOPED_TRACE(old);
+    Screen s;
+    s.Set(0x95D5, 0);
+    s.Set(0x95DB, 2);
+    s.Set(0x95E6, 3);
+    s.Set(0x9920, 3);
+    for (uint32_t i = 0; i < 384; i++) s.Set(0x0E80 + i, 0x11);
+    s.Set(0x991F, old);
+    s.Set(0x95E5, 2);
+    QvBattleHudBracketDraw(s.ctx, nullptr);
+    for (uint32_t at : {0x0E82u, 0x0E84u, 0x0EC2u, 0x0EC4u}) {
+      EXPECT_EQ(s.Get(at), 0xFF) << std::hex << at;
+      EXPECT_EQ(s.Get(at + 1), 0x11) << std::hex << at;
+    }
+    EXPECT_EQ(s.Get16(0x0E80 + 258), 0x2960);
+    EXPECT_EQ(s.Get16(0x0EC2 + 258), 0x2963);
+    EXPECT_EQ(s.Get(0x991F), 2);
+    EXPECT_EQ(s.Get16(0x0EFC), 0x1111);  // the marks stay
+    EXPECT_EQ(s.Get(0x00A0), 0x80);
+    s.Set(0x00A0, 0);
+    s.Set(0x0E80 + 258, 0x22);
+    QvBattleHudBracketDraw(s.ctx, nullptr);
+    EXPECT_EQ(s.Get(0x0E80 + 258), 0x22);
+    EXPECT_EQ(s.Get(0x00A0), 0);
+  }
+}
+
+// Picking a target from the tech window erases the detail window's cursor
+// columns in its six rows; the rest of the window stays.
+TEST(BracketDraw, PickingFromTheTechWindowErasesTheDetailCursorColumns) {
+  QvTestBattleRomInstall image(CursorRom());
+  Screen s;
+  s.Set(0x95D5, 0);
+  s.Set(0x95DB, 1);
+  s.Set(0x9609, 1);
+  s.Set(0x9613, 0);
+  s.Set(0x960D, 0x80 | 3);
+  for (uint32_t i = 0; i < 384; i++) s.Set(0xA6E1 + i, 0x33);
+  QvBattleHudBracketDraw(s.ctx, nullptr);
+  for (uint32_t r = 0; r < 6; r++) {
+    EXPECT_EQ(s.Get(0xA6E1 + 64 * r + 6), 0) << r;
+    EXPECT_EQ(s.Get(0xA6E1 + 64 * r + 8), 0) << r;
+    EXPECT_EQ(s.Get(0xA6E1 + 64 * r + 7), 0x33) << r;
+    EXPECT_EQ(s.Get(0xA6E1 + 64 * r + 4), 0x33) << r;
+    EXPECT_EQ(s.Get(0xA6E1 + 64 * r + 10), 0x33) << r;
+  }
+  EXPECT_EQ(s.ctx->bracketShown, 0);
+}
+
 TEST(BracketDraw, TargetCandidateHandsWalkTheListThreeAtATime) {
   QvTestBattleRomInstall image(BracketRom());
   Screen s;

@@ -107,8 +107,8 @@ TEST_F(HudPanel, TextLayerWordsDrawTheFontOverTheFrame) {
   QvTestTile2Set(rig.FontTile(5), 1, 0, 0);
   QvBattleHudFontSet(rig.font.data());
   // Screen line 8 shows map row 0: (scroll + 1 + 8) & 255 = 0.
-  rig.Put16(0xBF6D, 0xFFF7);
-  rig.Put16(0xBF6B, 0);
+  rig.Put16(0xBEAD, 0xFFF7);
+  rig.Put16(0xBEAB, 0);
   // The frame under it: border tile 0, all index 1.
   for (int32_t y = 0; y < 8; y++)
     for (int32_t x = 0; x < 8; x++) QvTestTile4Set(rig.BorderTile(0), x, y, 1);
@@ -221,7 +221,7 @@ TEST_F(HudPanel, TheBandPlacementFollowsCa22) {
   }
 }
 
-// The text scroll of a panel at the bottom is $BEAB/$BEAD; at the top $BF6B/$BF6D.
+// The text scroll of a panel at the bottom is $BF6B/$BF6D; at the top $BEAB/$BEAD.
 TEST_F(HudPanel, TheTextScrollIsTheBandsOwn) {
   QvTestTile2Set(rig.FontTile(1), 0, 0, 1);
   QvBattleHudFontSet(rig.font.data());
@@ -229,14 +229,42 @@ TEST_F(HudPanel, TheTextScrollIsTheBandsOwn) {
   rig.Put8(0xCA22, 1);
   rig.WindowTable({{127, 0}, {33, 0}, {48, 0xBE9B}});
   // Screen line 170 shows map line 16 (row 2): (scroll + 1 + 170) & 255 = 16.
-  rig.Put16(0xBEAD, uint16_t(16 - 171 + 256));
-  rig.Put16(0xBEAB, 11);  // column 3 begins at x 13
-  rig.Put16(0xBF6D, 0x55);
+  rig.Put16(0xBF6D, uint16_t(16 - 171 + 256));
+  rig.Put16(0xBF6B, 11);  // column 3 begins at x 13
+  rig.Put16(0xBEAD, 0x55);
   Draw(&snap);
   EXPECT_EQ(Pixel(13, 170), ColourAt(2 * 4 + 1));
   uint8_t pic[3];
   QvTestHudRig::PicturePixel(14, 170, pic);
   EXPECT_EQ(Pixel(14, 170), (Rgb{pic[0], pic[1], pic[2]}));
+}
+
+// The window line tables as the battle's start-up fills them ($BEAB lines
+// of a zero word and 0xFFFC, $BF6B lines of a zero word and 0xFFFC - 152)
+// show text row 1 from band line 3 in either placement.
+TEST_F(HudPanel, TheStartUpLineTablesShowTheTextRowsInEitherBand) {
+  QvTestTile2Set(rig.FontTile(1), 0, 0, 1);
+  QvBattleHudFontSet(rig.font.data());
+  snap.words[32 * 1 + 2] = 0x2901;  // text row 1, column 2
+  for (uint32_t n = 0; n < 48; n++) {
+    rig.Put16(0xBEAB + 4 * n, 0);
+    rig.Put16(0xBEAD + 4 * n, 0xFFFC);
+    rig.Put16(0xBF6B + 4 * n, 0);
+    rig.Put16(0xBF6D + 4 * n, uint16_t(0xFFFC - 152));
+  }
+  for (int32_t bit : {0, 1}) {
+    SCOPED_TRACE(bit);
+    rig.FrameReset();
+    rig.Put8(0xCA22, uint8_t(bit));
+    if (bit) rig.WindowTable({{127, 0}, {33, 0}, {48, 0xBE9B}});
+    else rig.WindowTable({{8, 0}, {48, 0xBE9B}});
+    Draw(&snap);
+    const int32_t top = bit ? 160 : 8;
+    EXPECT_EQ(Pixel(16, top + 3), ColourAt(2 * 4 + 1));
+    uint8_t pic[3];
+    QvTestHudRig::PicturePixel(16, top + 2, pic);
+    EXPECT_EQ(Pixel(16, top + 2), (Rgb{pic[0], pic[1], pic[2]}));
+  }
 }
 
 class MsgWindow : public HudPanel {};

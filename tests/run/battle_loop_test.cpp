@@ -30,6 +30,7 @@
 #include "battle/battle_module.h"
 #include "battle_draw/battle_host_step.h"
 #include "battle_draw/battle_saved.h"
+#include "battle_draw/hud_panel.h"
 #include "battle_draw/module_link.h"
 #include "battle_draw/object_sheets.h"
 #include "support/battle_module_standin.h"
@@ -164,6 +165,21 @@ TEST_F(BattleLoop, NothingIsStagedWithoutTheFieldsRequest) {
   EXPECT_EQ(loop.battle, 0);
   EXPECT_EQ(QvBattleObjSheetsStaged(), 0);
   EXPECT_EQ(QvBattleHostStagedByte(0), 0);
+}
+
+// The battle's set-up gives the HUD's text tiles the run's menu font; a
+// frame without the field's request leaves the HUD as it was.
+TEST_F(BattleLoop, TheStagingGivesTheHudTheMenuFont) {
+  QvBattleHudPanelTestReset();
+  std::vector<uint8_t> font(4096, 0x5A);
+  run->menuFont = font.data();
+  Step();
+  EXPECT_EQ(QvBattleHudFont(), nullptr);
+  Request();
+  Step();
+  EXPECT_EQ(QvBattleHudFont(), font.data());
+  run->menuFont = nullptr;
+  QvBattleHudPanelTestReset();
 }
 
 // The staging frame runs no battle frame; each later frame steps the battle

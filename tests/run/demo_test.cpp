@@ -724,3 +724,62 @@ TEST(DemoFont, TheVariableWidthTextSetsTheLinesInTheSameGlyphs) {
 }
 
 }  // namespace
+
+// The container's tile font, which the battle HUD draws its text with:
+// tile $A0 + g is glyph g's first eight rows, and the HUD's digits table
+// names the font's digits.
+TEST(DemoFont, TheTileFontHoldsTheGlyphsTheHudDraws) {
+  const std::vector<uint8_t> bytes = QvTestDemoContainer();
+  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
+  memcpy(image, bytes.data(), bytes.size());
+  QvAssetContainer c{};
+  ASSERT_EQ(QvAssetAdopt(&c, image, int32_t(bytes.size())), 1);
+  uint32_t size = 0;
+  const uint8_t* font = QvAssetFind(&c, kQvTestKindTileFont, 0, &size);
+  ASSERT_NE(font, nullptr);
+  ASSERT_EQ(size, 4096u);
+  for (char ch : std::string("AZaz09")) {
+    SCOPED_TRACE(ch);
+    const int32_t g = QvTextGlyphIndex(uint8_t(ch));
+    QvTestDemoGlyph d{};
+    ASSERT_EQ(QvTestDemoFontGlyph(g, &d), 1);
+    for (int32_t y = 0; y < 8; y++) {
+      uint8_t px[8];
+      QvBattleHudRow2(font + 16 * (0xA0 + g), y, false, px);
+      for (int32_t x = 0; x < 8; x++)
+        EXPECT_EQ(px[x], x < d.width && d.lines[y][x] == '#' ? 1 : 0) << x << "," << y;
+    }
+  }
+  QvAssetClose(&c);
+  const QvTestRom rom = QvTestDemoRom(QvTestDemoLocationMake());
+  for (int32_t d = 0; d < 10; d++) EXPECT_EQ(rom[size_t(0x0CF903 + d)], QvTestDemoVwfCode(char('0' + d)));
+}
+
+// The demo battle's HUD panel, as the battle shot draws it at battle frame
+// 120: the imp's name in the name cells and the lead's HP digits in theirs,
+// in the text colour (white) over the window's dark inside.
+TEST_F(Demo, TheBattlesHudPanelShowsTheImpsNameAndTheLeadsHp) {
+  const std::string shot = dir.File("battle_hud.raw");
+  const Shot s = Run(200, "after.raw", "d:16 l:60 w:60",
+                     {"QV_BATTLESHOT=" + shot, "QV_BATTLESHOT_AT=120", "QV_BATTLESHOT_HUD=1"});
+  ASSERT_EQ(s.child.exitCode, 0) << s.child.err;
+  ASSERT_NE(s.child.out.find("battleshot: f120 "), std::string::npos) << s.child.out;
+  const std::vector<uint8_t> bytes = QvTestReadFile(shot);
+  ASSERT_EQ(bytes.size(), kShotBytes);
+  auto white = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    int32_t n = 0;
+    for (int32_t y = y0; y < y1; y++)
+      for (int32_t x = x0; x < x1; x++) {
+        const auto p = QvTestPixel(bytes.data() + 8, kW, x, y);
+        n += p[0] == 255 && p[1] == 255 && p[2] == 255 ? 1 : 0;
+      }
+    return n;
+  };
+  // Map row 2 (the name's glyph row and the HP's) lies at band lines 11-18:
+  // the name from column 1, the HP from column 20, the MP at 30.
+  EXPECT_GT(white(8, 80, 19, 27), 40) << "the name";
+  EXPECT_GT(white(160, 184, 19, 27), 10) << "the HP";
+  EXPECT_GT(white(240, 248, 19, 27), 3) << "the MP";
+  // Between them the window's inside holds no text.
+  EXPECT_EQ(white(96, 150, 19, 27), 0);
+}

@@ -12,6 +12,7 @@
 #include "field/field_state.h"
 #include "support/child_process.h"
 #include "support/demo_location.h"
+#include "support/demo_menu_font.h"
 #include "support/demo_party.h"
 #include "support/temp_files.h"
 

@@ -170,6 +170,20 @@ void QvTestDemoHudRomPut(QvTestRom& rom) {
   // warning colours of palette 3 (yellow, orange, red).
   const uint16_t colours[8] = {0x0000, 0x7FFF, 0x5294, 0x38C4, 0x0000, 0x239F, 0x0E7F, 0x001F};
   for (int32_t i = 0; i < 8; i++) QvTestRomPut16(rom, 0x3F9C68 + 2 * i, colours[i]);
+  // The digits' tiles: the demo font's 0-9 (text codes $D4-$DD).
+  for (int32_t d = 0; d < 10; d++) QvTestRomPut8(rom, 0x0CF903 + d, uint8_t(0xD4 + d));
+  // Where the party window's rolling update puts a seat's HP (byte offsets
+  // into its buffer, two rows a seat): the columns the full draw uses, 20
+  // in layout 0, 13 in layout 1 and 19 in layout 2, of the seat's lower row;
+  // the seats' name texts 10 bytes apart and their records 128 bytes apart.
+  const int32_t hpColumn[3] = {20, 13, 19};
+  for (int32_t seat = 0; seat < 3; seat++) {
+    for (int32_t layout = 0; layout < 3; layout++)
+      QvTestRomPut16(rom, 0x0CFA2F + 6 * layout + 2 * seat, uint16_t(128 * seat + 64 + 2 * hpColumn[layout]));
+    QvTestRomPut8(rom, 0x0CF837 + seat, uint8_t(10 * seat));
+    QvTestRomPut8(rom, 0x0CF83F + seat, uint8_t(5 * seat));
+  }
+  for (int32_t c = 0; c < 11; c++) QvTestRomPut16(rom, 0x0CF8ED + 2 * c, uint16_t(128 * c));
 }
 
 void QvTestDemoBattlePacketsAdd(QvTestContainer& c, const QvTestRom& rom) {

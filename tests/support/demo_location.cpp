@@ -12,6 +12,7 @@
 #include "support/demo_battle.h"
 #include "support/demo_chrome.h"
 #include "support/demo_font.h"
+#include "support/demo_menu_font.h"
 #include "support/demo_party.h"
 #include "support/demo_title.h"
 #include "support/demo_world.h"
@@ -581,6 +582,7 @@ std::vector<uint8_t> QvTestDemoContainer() {
   for (const char* line : kQvTestDemoLines) lines.emplace_back(line, line + std::string(line).size());
   QvTestContainerAdd(c, kQvAssetDialogue, 0, QvTestRecordList(lines));
   QvTestContainerAdd(c, kQvTestKindTextFont, 0, QvTestDemoFontRecord());
+  QvTestContainerAdd(c, kQvTestKindTileFont, 0, QvTestDemoMenuFont());
   QvTestLocationPlaced placed{};
   QvTestRom rom = QvTestDemoRom(loc, &placed);
   const QvTestLocationPlaced titlePlaced = QvTestDemoTitleRomPut(rom, loc);
@@ -597,6 +599,5 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestDemoChromeSet(pack);
   QvTestDemoPartyPackPut(pack);
   QvTestTablePackAddTo(c, pack);
-  QvTestDemoPartyAssetsAdd(c);
   return QvTestContainerBytes(c);
 }

@@ -322,41 +322,6 @@ void QvTestDemoPartyPackPut(QvTestTablePack& p) {
   TechTabs(p);
 }
 
-std::vector<uint8_t> QvTestDemoMenuFont() {
-  std::vector<uint8_t> font(4096, 0);
-  auto pixel = [&](int32_t code, int32_t x, int32_t y, int32_t v) {
-    if (x < 0 || x > 7 || y < 0 || y > 7) return;
-    uint8_t* t = font.data() + 16 * code;
-    const uint8_t bit = uint8_t(0x80 >> x);
-    // The stroke (3) wins over the shadow (1).
-    const int32_t old = ((t[2 * y] & bit) ? 1 : 0) | ((t[2 * y + 1] & bit) ? 2 : 0);
-    if (old == 3) return;
-    t[2 * y] = uint8_t((t[2 * y] & ~bit) | ((v & 1) ? bit : 0));
-    t[2 * y + 1] = uint8_t((t[2 * y + 1] & ~bit) | ((v & 2) ? bit : 0));
-  };
-  auto glyph = [&](int32_t code, int32_t width, int32_t rows, const char* const* lines) {
-    const int32_t left = (7 - width) / 2;  // narrow letters sit in the middle of their cell
-    for (int32_t y = 0; y < rows && y < 8; y++)
-      for (int32_t x = 0; x < width; x++)
-        if (lines[y][x] == '#') {
-          pixel(code, left + x + 1, y + 1, 1);
-          pixel(code, left + x, y, 3);
-        }
-  };
-  for (int32_t g = 0; g < kQvTextGlyphs; g++) {
-    QvTestDemoGlyph d{};
-    if (QvTestDemoFontGlyph(g, &d)) glyph(0xA0 + g, d.width, d.rows, d.lines);
-  }
-  // The clock's separator (0x2D) and the capped figure's mark (0x2F).
-  static const char* const kColon[7] = {".", ".", "#", ".", ".", "#", "."};
-  static const char* const kDash[7] = {"....", "....", "....", "####", "....", "....", "...."};
-  glyph(0x2D, 1, 7, kColon);
-  glyph(0x2F, 4, 7, kDash);
-  return font;
-}
-
-void QvTestDemoPartyAssetsAdd(QvTestContainer& c) { QvTestContainerAdd(c, 24, 0, QvTestDemoMenuFont()); }
-
 void QvTestDemoPartyTablesLoad() {
   QvTestTablePack p = QvTestTablePackMake();
   QvTestDemoChromeSet(p);

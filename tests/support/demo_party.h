@@ -42,8 +42,3 @@ void QvTestDemoPartyTablesLoad();
 // The members' records and the pokes' values in a work-RAM image: the
 // party order, low-HP marks, gold and play time.
 void QvTestDemoPartyWramPut(QvWram* w);
-// The menu tile font: 256 tiles of 16 bytes.
-std::vector<uint8_t> QvTestDemoMenuFont();
-// The menu tile font (kind 24): the demo font's letters, digits and marks as
-// 8 x 8 tiles at the game's text codes.
-void QvTestDemoPartyAssetsAdd(QvTestContainer& c);
