@@ -726,7 +726,7 @@ TEST(DemoFont, TheVariableWidthTextSetsTheLinesInTheSameGlyphs) {
 }  // namespace
 
 // The container's tile font, which the battle HUD draws its text with:
-// tile $A0 + g is glyph g's first eight rows, and the HUD's digits table
+// tile $A0 + g is glyph g's first eight rows in colour 3, and the HUD's digits table
 // names the font's digits.
 TEST(DemoFont, TheTileFontHoldsTheGlyphsTheHudDraws) {
   const std::vector<uint8_t> bytes = QvTestDemoContainer();
@@ -743,11 +743,15 @@ TEST(DemoFont, TheTileFontHoldsTheGlyphsTheHudDraws) {
     const int32_t g = QvTextGlyphIndex(uint8_t(ch));
     QvTestDemoGlyph d{};
     ASSERT_EQ(QvTestDemoFontGlyph(g, &d), 1);
+    const int32_t left = (7 - d.width) / 2;  // centred in its cell, its shadow to the right
     for (int32_t y = 0; y < 8; y++) {
       uint8_t px[8];
       QvBattleHudRow2(font + 16 * (0xA0 + g), y, false, px);
-      for (int32_t x = 0; x < 8; x++)
-        EXPECT_EQ(px[x], x < d.width && d.lines[y][x] == '#' ? 1 : 0) << x << "," << y;
+      for (int32_t x = 0; x < 8; x++) {
+        const int32_t gx = x - left;
+        const bool stroke = y < d.rows && gx >= 0 && gx < d.width && d.lines[y][gx] == '#';
+        EXPECT_EQ(px[x] == 3, stroke) << x << "," << y;
+      }
     }
   }
   QvAssetClose(&c);
