@@ -88,7 +88,7 @@ TEST_F(RunMain, PlainStartWithDataBootsFromTheFolder) {
     EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
     // The arguments became "--assets <folder>/qv_assets.dat --boot".
     EXPECT_NE(c.err.find(Format(kRomFreeLine, folder + "/qv_assets.dat")), std::string::npos) << c.err;
-    EXPECT_NE(c.err.find("[run] NOT PORTED: the battery save's boot scan"), std::string::npos) << c.err;
+    EXPECT_EQ(c.err.find("NOT PORTED: the battery save's boot scan"), std::string::npos) << c.err;
     // The gate gives no scene: the run starts in scene 1.
     EXPECT_NE(c.err.find(kOneFrame), std::string::npos) << c.err;
   }
