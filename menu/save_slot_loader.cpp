@@ -20,7 +20,8 @@ int32_t QvMenuLoaderSlotsValid(const QvMenuContext* c, int32_t flags[4]) {
 int32_t QvMenuLoaderFirstRow(const QvMenuContext* c) {
   int32_t flags[4];
   if (QvMenuLoaderSlotsValid(c, flags) == 0) return 3;
-  int32_t row = c->sram[kQvSaveLastSlot];
+  // A slot rule of its own may call slots valid over a short or missing image.
+  int32_t row = c->sram && c->sramSize >= kQvSaveImageBytes ? c->sram[kQvSaveLastSlot] : 0;
   if (row > 3) row = 0;
   return flags[row] ? row : QvMenuLoaderRowValid(c, row, 0);
 }

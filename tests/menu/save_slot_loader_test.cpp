@@ -67,6 +67,19 @@ TEST_F(LoaderRowsOverImages, TheScreenOpensOnTheSlotWrittenLastOrTheNextValidRow
   EXPECT_EQ(QvMenuLoaderFirstRow(nullptr), 3);
 }
 
+// The image is never read then; the row rules take a context without its
+// image to "New Game".
+TEST_F(LoaderRowsOverImages, AFilledSlotRuleOverAMissingImageReadsNoImage) {
+  QvMenuServices s{};
+  s.saveSlotValid = [](void*, const uint8_t*, int32_t, int32_t slot) { return slot == 1 ? 1 : 0; };
+  QvMenuServicesSet(&s);
+  QvMenuContext c = Context();
+  c.sram = nullptr;
+  c.sramSize = 0;
+  EXPECT_EQ(QvMenuLoaderFirstRow(&c), 3);
+  QvMenuServicesTestReset();
+}
+
 TEST(LoaderRowPos, EachRowHasItsCursorPlace) {
   const struct {
     int32_t row, x, y;
