@@ -4,6 +4,7 @@
 
 #include "base/le.h"
 #include "field/wram.h"
+#include "menu/menu_context.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
 #include "menu/party_data.h"
@@ -151,4 +152,17 @@ int32_t QvSaveBootScan(const uint8_t* image, int32_t length, QvWram* w, const ui
   }
   QvPartyNewGameInit(w, records, recordsLength);
   return 0;
+}
+
+void QvSaveSlotStylesChoose(const QvMenuContext* c, const int32_t* styles, int32_t sets[kQvSaveSlots]) {
+  if (!sets) return;
+  for (int32_t slot = 0; slot < kQvSaveSlots; slot++) {
+    if (styles) {
+      sets[slot] = styles[slot] & 7;
+      continue;
+    }
+    // A slot rule of its own may call a slot valid over a missing image.
+    const bool valid = c && c->sram && c->sramSize >= kQvSaveImageBytes && QvSaveSlotValid(c->sram, c->sramSize, slot);
+    sets[slot] = valid ? c->sram[QvSaveSlotOffset(slot) + 0x591] & 7 : 0;  // $2991
+  }
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct QvMenuContext;
 struct QvWram;
 
 inline constexpr int32_t kQvSaveImageBytes = 8192;
@@ -54,3 +55,9 @@ uint16_t QvSaveSlotSum(const uint8_t* image, int32_t slot);
 // with the characters' base records runs and the answer is 0 ("blank cart").
 int32_t QvSaveBootScan(const uint8_t* image, int32_t length, QvWram* w, const uint8_t* records,
                        int32_t recordsLength);
+
+// The window colour set (0-7) of each slot's windows on the load and save
+// screens: the three given styles (each & 7), or else each slot's saved
+// $2991 & 7 (slot byte 0x591) when the slot is valid, else 0. The chrome's
+// slot skins take the sets chosen here.
+void QvSaveSlotStylesChoose(const QvMenuContext* c, const int32_t* styles, int32_t sets[kQvSaveSlots]);

@@ -339,6 +339,28 @@ TEST_F(SaveSlots, TheSummaryRefusesAShortImageAndSlotsOutsideTheThree) {
   EXPECT_EQ(QvSaveSlotSummaryRead(&none, 0, &out), 0);
 }
 
+// ---- The slots' window colours ----
+
+TEST_F(SaveSlots, EachSlotsWindowsTakeItsSavedColoursOnlyWhenItIsValid) {
+  QvTestSramSlotPut(&image, 0, {.style = 5});
+  QvTestSramSlotPut(&image, 1, {.style = 3});
+  QvTestSramSumBreak(&image, 1);
+  const QvMenuContext c = Context();
+  int32_t sets[3] = {-1, -1, -1};
+  QvSaveSlotStylesChoose(&c, nullptr, sets);
+  EXPECT_EQ(sets[0], 5);
+  EXPECT_EQ(sets[1], 0);  // a bad sum
+  EXPECT_EQ(sets[2], 0);  // empty
+  const int32_t given[3] = {1, 9, 7};
+  QvSaveSlotStylesChoose(&c, given, sets);
+  EXPECT_EQ(sets[0], 1);
+  EXPECT_EQ(sets[1], 1);
+  EXPECT_EQ(sets[2], 7);
+  QvSaveSlotStylesChoose(nullptr, nullptr, sets);
+  EXPECT_EQ(sets[0] | sets[1] | sets[2], 0);
+  QvSaveSlotStylesChoose(&c, nullptr, nullptr);  // no outs: nothing written
+}
+
 // ---- The save option's gate ----
 
 TEST_F(SaveSlots, TheSaveOptionOpensOnTheWorldOrAtASavePlaceWhenNothingHoldsIt) {
