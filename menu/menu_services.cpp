@@ -51,11 +51,6 @@ enum MenuSlot {
   kS_formCanOpen,
   kS_formFirstSlot,
   kS_formSlots,
-  kS_saveAllowed,
-  kS_saveSlotSummaryRead,
-  kS_saveSlotWrite,
-  kS_saveSlotValid,
-  kS_saveSlotLoad,
   kS_atbSelectSteps,
   kS_shopStep,
   kSlotCount
@@ -378,37 +373,6 @@ void QvMenuFormSlots(QvWram* w, uint8_t out[9]) {
   }
   StandIn(kS_formSlots, "QvMenuFormSlots");
   if (out) memset(out, 0x80, 9);
-}
-
-int QvMenuSaveAllowed(QvWram* w) {
-  if (g_svc.saveAllowed) return g_svc.saveAllowed(g_svc.user, w);
-  StandIn(kS_saveAllowed, "QvMenuSaveAllowed");
-  return 0;
-}
-
-int QvSaveSlotSummaryRead(const QvMenuContext* c, int32_t slot, QvSaveSlotSummary* out) {
-  if (g_svc.saveSlotSummaryRead) return g_svc.saveSlotSummaryRead(g_svc.user, c, slot, out);
-  StandIn(kS_saveSlotSummaryRead, "QvSaveSlotSummaryRead");
-  if (out) *out = QvSaveSlotSummary{};
-  return 0;
-}
-
-int32_t QvSaveSlotWrite(uint8_t* sram, int32_t len, int32_t slot, const QvWram* w) {
-  if (g_svc.saveSlotWrite) return g_svc.saveSlotWrite(g_svc.user, sram, len, slot, w);
-  StandIn(kS_saveSlotWrite, "QvSaveSlotWrite");
-  return 0;
-}
-
-int QvSaveSlotValid(const uint8_t* sram, int32_t len, int32_t slot) {
-  if (g_svc.saveSlotValid) return g_svc.saveSlotValid(g_svc.user, sram, len, slot);
-  StandIn(kS_saveSlotValid, "QvSaveSlotValid");
-  return 0;
-}
-
-int32_t QvSaveSlotLoad(const uint8_t* sram, int32_t len, int32_t slot, QvWram* w) {
-  if (g_svc.saveSlotLoad) return g_svc.saveSlotLoad(g_svc.user, sram, len, slot, w);
-  StandIn(kS_saveSlotLoad, "QvSaveSlotLoad");
-  return 0;
 }
 
 int32_t QvMenuAtbSelectSteps(int32_t row) {

@@ -29,12 +29,17 @@
 struct QvFieldState;
 struct QvWram;
 
-// What a slot summary shows (the menus fill it; the screens test only `used`).
+// What a slot summary shows (menu/save_slot.cpp fills it from the slot).
 struct QvSaveSlotSummary {
-  int32_t used;
-  int32_t member, level, location;
-  uint32_t playFrames;
+  int32_t used;       // the slot's marker is set and its lead entry is a member
+  int32_t member;     // the lead (the first party entry & 7)
+  int32_t level;      // the lead's level
+  int32_t location;   // 9 bits
+  int32_t gold;       // 24 bits
+  int32_t saveCount;  // at most 999
+  int32_t hours, minutes;
 };
+static_assert(sizeof(QvSaveSlotSummary) == 32);
 
 // The configuration screen's input record (32-bit fields in this order).
 struct QvMenuConfigRecord {
@@ -160,7 +165,7 @@ struct QvMenuServices {
   // ---- Saving ----
   int (*saveAllowed)(void* user, QvWram* w);
   int (*saveSlotSummaryRead)(void* user, const QvMenuContext* c, int32_t slot, QvSaveSlotSummary* out);
-  int32_t (*saveSlotWrite)(void* user, uint8_t* sram, int32_t len, int32_t slot, const QvWram* w);
+  int32_t (*saveSlotWrite)(void* user, uint8_t* sram, int32_t len, int32_t slot, QvWram* w);
   // ---- Loading and a new game ----
   int (*saveSlotValid)(void* user, const uint8_t* sram, int32_t len, int32_t slot);
   int32_t (*saveSlotLoad)(void* user, const uint8_t* sram, int32_t len, int32_t slot, QvWram* w);
@@ -222,9 +227,9 @@ void QvMenuExchangeSpriteSet(int on);
 int QvMenuFormCanOpen(QvWram* w);        // 0
 int32_t QvMenuFormFirstSlot(QvWram* w);  // 0
 void QvMenuFormSlots(QvWram* w, uint8_t out[9]);  // every entry $80
-int QvMenuSaveAllowed(QvWram* w);                 // 0
-int QvSaveSlotSummaryRead(const QvMenuContext* c, int32_t slot, QvSaveSlotSummary* out);  // 0, zeroed
-int32_t QvSaveSlotWrite(uint8_t* sram, int32_t len, int32_t slot, const QvWram* w);     // 0: refused
+int QvMenuSaveAllowed(QvWram* w);                 // built: menu/save_slot.cpp
+int QvSaveSlotSummaryRead(const QvMenuContext* c, int32_t slot, QvSaveSlotSummary* out);  // built, as below
+int32_t QvSaveSlotWrite(uint8_t* sram, int32_t len, int32_t slot, QvWram* w);           // 0: refused
 int QvSaveSlotValid(const uint8_t* sram, int32_t len, int32_t slot);                     // 0: no valid save
 // Copies the slot into the work RAM; the bytes used (2,100), 0 refused.
 int32_t QvSaveSlotLoad(const uint8_t* sram, int32_t len, int32_t slot, QvWram* w);      // 0, nothing copied

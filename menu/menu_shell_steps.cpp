@@ -18,6 +18,7 @@
 #include "menu/menu_services.h"
 #include "menu/menu_shell_reload.h"
 #include "menu/menu_shell_switches.h"
+#include "menu/save_slot_loader.h"
 #include "oracle/timing_rules.h"
 #include "render/vram_image.h"
 
@@ -301,14 +302,14 @@ static void ExchangeSongChange(QvMenuShellState* m, QvMenuShellEnv* env, QvWram*
   }
 }
 
-// The load screen opens on the first slot that holds a valid save, else on
-// "New Game" (row 3, which always qualifies).
+// The load screen opens on the slot written last when it holds a valid
+// save, else on the next valid row; on "New Game" (row 3) when none does.
 static int32_t FirstValidRow(QvWram* w) {
   int32_t len = 0;
   const uint8_t* rom = QvRomImageGet(&len);
   QvMenuContext c{};
   QvMenuContextInit(&c, w, rom, len, QvSramGet());
-  return QvMenuLoaderRowValid(&c, 0, 0);
+  return QvMenuLoaderFirstRow(&c);
 }
 
 static void NamingSetUp(QvMenuShellEnv* env) {

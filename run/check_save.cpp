@@ -9,6 +9,8 @@
 #include "field/wram.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
+#include "menu/save_slot.h"
+#include "menu/save_slot_loader.h"
 #include "run/check_files.h"
 #include "run/check_services.h"
 #include "run/run_checks.h"
@@ -40,11 +42,10 @@ int QvCheckSram(int argc, char** argv, int index) {
   std::vector<uint8_t> sram;
   if (int code = ReadSram("sramcheck", path, &sram)) return code;
   const QvCheckServices* s = QvCheckServicesGet();
-  if (!s->saveSlotSum) return QvCheckNotPorted("--sramcheck", "QvSaveSlotSum");
   for (int n = 0; n < 3; n++) {
     uint16_t marker = Word(sram, 0x1FF8 + 2 * n);
     uint16_t stored = Word(sram, 0x1FF0 + 2 * n);
-    uint16_t computed = s->saveSlotSum(s->user, sram.data(), n);
+    uint16_t computed = s->saveSlotSum ? s->saveSlotSum(s->user, sram.data(), n) : QvSaveSlotSum(sram.data(), n);
     const char* verdict = marker != kSlotMarker ? "EMPTY" : stored == computed ? "MATCH" : "MISMATCH";
     printf("sramcheck: slot=%d base=0x%04X sig=%04X stored=%04X computed=%04X %s\n", n,
            unsigned(QvSaveSlotOffset(n)), marker, stored, computed, verdict);
@@ -57,11 +58,6 @@ int QvCheckLoad(int argc, char** argv, int index) {
   std::vector<uint8_t> sram;
   if (int code = ReadSram("loadcheck", path, &sram)) return code;
   const QvCheckServices* s = QvCheckServicesGet();
-  const QvMenuServices* menu = QvMenuServicesGet();
-  if (!menu->saveSlotValid) return QvCheckNotPorted("--loadcheck", "QvSaveSlotValid");
-  if (!menu->saveSlotLoad) return QvCheckNotPorted("--loadcheck", "QvSaveSlotLoad");
-  if (!s->loaderEra) return QvCheckNotPorted("--loadcheck", "QvMenuLoaderEra");
-  if (!s->loaderChapter) return QvCheckNotPorted("--loadcheck", "QvMenuLoaderChapter");
   std::unique_ptr<QvWram> w(new (std::nothrow) QvWram{});
   if (!w) return 3;
   for (int n = 0; n < 3; n++) {
@@ -76,8 +72,8 @@ int QvCheckLoad(int argc, char** argv, int index) {
     uint8_t story = QvWramRead8(m, 0x7F0000);
     int32_t gold = int32_t(QvWramRead8(m, 0x7E2C53)) + int32_t(QvWramRead8(m, 0x7E2C54)) * 256 +
                    int32_t(QvWramRead8(m, 0x7E2C55)) * 65536;
-    const char* era = s->loaderEra(s->user, location);
-    const char* chapter = s->loaderChapter(s->user, story, 1);
+    const char* era = s->loaderEra ? s->loaderEra(s->user, location) : QvMenuLoaderEra(location);
+    const char* chapter = s->loaderChapter ? s->loaderChapter(s->user, story, 1) : QvMenuLoaderChapter(story, 1);
     printf("loadcheck: slot=%d bytes=0x%04X loc=%04X tile(%d,%d) bits=%02X party=%02X%02X%02X gold=%d "
            "storyline=%02X save#=%d era='%s' chapter='%s'\n",
            n, unsigned(bytes), location, QvWramRead8(m, 0x7E0102), QvWramRead8(m, 0x7E0103),

@@ -56,7 +56,7 @@ static void SaveWrite(QvRun* run, QvWram* w) {
   m->stagedImageFrames = 2;
   m->stagedCopyFrames = 3;
   const int32_t slot = m->saveSlot;
-  const QvWram* game = QvWramGet();
+  QvWram* game = QvWramGet();
   const int32_t bytes = QvSaveSlotWrite(sram, kQvSramBytes, slot, game);
   const int ok = bytes > 0 && QvSramSave();
   if (run->cl.headless) SaveWriteLine(sram, slot, ok, bytes, game);  // the slot as the write left it

@@ -5,17 +5,17 @@
 
 #include "audio/driver_upload.h"
 #include "audio/sound_mailbox.h"
+#include "data/table_registry.h"
 #include "field/field_state.h"
 #include "field/wram.h"
 #include "host/battery_save.h"
 #include "host/input.h"
+#include "menu/save_slot.h"
 #include "run/frame_loop.h"
-#include "run/not_ported.h"
 #include "run/reboot.h"
 #include "run/run_record.h"
 
 static QvRunSoftResetHooks g_hooks{};
-static uint8_t g_saidBootScan;
 static QvRunSoftReset g_reset;
 
 // Each names the game routine that jumps into the cold init.
@@ -43,7 +43,6 @@ void QvRunResetRaise(QvFrameLoop* loop, int32_t cause) {
 
 void QvRunSoftResetHooksSet(const QvRunSoftResetHooks* hooks) {
   g_hooks = hooks ? *hooks : QvRunSoftResetHooks{};
-  g_saidBootScan = 0;
 }
 
 QvRunSoftReset* QvRunSoftResetGet() { return &g_reset; }
@@ -53,11 +52,10 @@ void QvRunSoftResetTestReset() {
   g_reset = QvRunSoftReset{};
 }
 
-// C2/8D6A through the menus' scan; without it the cart reads as blank.
+// C2/8D6A: the menus' scan of the battery save.
 static int32_t BootScan(QvWram* w) {
   if (g_hooks.bootScan) return g_hooks.bootScan(g_hooks.user, QvSramGet(), kQvSramBytes, w);
-  QvRunNotPorted(&g_saidBootScan, "the battery save's boot scan at a reset (taken as a blank cart, no party set up)");
-  return 0;
+  return QvSaveBootScan(QvSramGet(), kQvSramBytes, w, qvCharBase, int32_t(sizeof qvCharBase));
 }
 
 static void Clear(QvWram* w, uint32_t first, uint32_t last) {

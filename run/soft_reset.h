@@ -30,8 +30,8 @@ const char* QvRunResetReason(int32_t cause);
 // step (the flag is cleared at the top of every frame).
 void QvRunResetRaise(QvFrameLoop* loop, int32_t cause);
 
-// The menus' boot scan of the save slots, not built here. A null slot takes
-// the cart as blank: 0, nothing set up in the work RAM, said once.
+// The boot scan of the save slots. A null slot runs the menus' own
+// (QvSaveBootScan with the party's base records).
 struct QvRunSoftResetHooks {
   void* user;
   // QvSaveBootScan (battery-save image, its bytes, work RAM) with the party's

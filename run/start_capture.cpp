@@ -7,6 +7,7 @@
 #include "base/env_switch.h"
 #include "base/le.h"
 #include "base/note.h"
+#include "data/table_registry.h"
 #include "field/adopt_wram.h"
 #include "field/chest_records.h"
 #include "field/field_camera.h"
@@ -25,6 +26,7 @@
 #include "field/vm.h"
 #include "field/wram.h"
 #include "host/battery_save.h"
+#include "menu/save_slot.h"
 #include "menu/window_frame.h"
 #include "render/field_picture.h"
 #include "render/host_tilemap.h"
@@ -32,7 +34,6 @@
 #include "render/vram_image.h"
 #include "render/vram_seed.h"
 #include "field/door_list.h"
-#include "run/not_ported.h"
 #include "run/run_record.h"
 #include "run/world_capture_entry.h"
 #include "run/transition_hooks.h"
@@ -41,13 +42,11 @@ static constexpr int32_t kRamBytes = 131072;
 static constexpr int64_t kHeaderBytes = 11;  // tag, ':', six digits, a separator
 
 static QvStartCaptureHooks g_hooks{};
-static uint8_t g_saidBootScan;
 static int g_fresh, g_seeded, g_restored;
 static QvEnvSwitch g_swDumpMap{"QV_DUMPMAP"};
 
 void QvStartCaptureHooksSet(const QvStartCaptureHooks* hooks) {
   g_hooks = hooks ? *hooks : QvStartCaptureHooks{};
-  g_saidBootScan = 0;
 }
 
 int QvRunFreshStart() { return g_fresh; }
@@ -123,10 +122,10 @@ static QvWram* RunWram(QvRun* run) {
   return s && s->wram ? s->wram : QvWramGet();
 }
 
+// C2/8D6A over the battery save: a blank cart sets up the new game's party.
 static int32_t BootScan(QvRun* run) {
   if (g_hooks.bootScan) return g_hooks.bootScan(g_hooks.user, run);
-  QvRunNotPorted(&g_saidBootScan, "the battery save's boot scan (taken as a blank cart)");
-  return 0;
+  return QvSaveBootScan(QvSramGet(), kQvSramBytes, RunWram(run), qvCharBase, int32_t(sizeof qvCharBase));
 }
 
 void QvRunStartFlags(QvRun* run) {

@@ -27,7 +27,7 @@ struct QvStartCaptureHooks {
   void* user;
   // The battery save's boot scan (C2/8D6A) over the save image and the work
   // RAM: the byte it leaves at $7F:0061 (2 a valid slot, 0 a blank cart).
-  // Null: 0.
+  // Null: the menus' QvSaveBootScan over QvSramGet's image.
   int32_t (*bootScan)(void* user, QvRun* run);
   // The location's window colours, opened chests, tile maps into video
   // memory, sprite slots and (without a restore) the palette sweep. Null:

@@ -33,7 +33,7 @@ TEST_F(MenuServices, StandInsAnswerNeutrallyAndSayEachNameOnce) {
   EXPECT_EQ(QvSaveSlotWrite(nullptr, 8192, 0, w), 0);
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuTechApply\n"), 1);
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuTechMpCost\n"), 1);
-  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvSaveSlotWrite\n"), 1);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvSaveSlotWrite\n"), 0);  // built: a missing image is refused
   QvMenuServicesSet(nullptr);  // lets them speak again
   QvMenuTechApply(w, 0, 1, 0, 0, 0, amounts);
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuTechApply\n"), 2);

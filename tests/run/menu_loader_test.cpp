@@ -196,7 +196,7 @@ TEST(Loader, AWindowedRunPrintsNoLoaderLines) {
   EXPECT_EQ(rig.printed.find("loader: LOAD"), std::string::npos);
 }
 
-TEST(Loader, ABlankCartridgeWithoutTheSlotRulesOffersOnlyNewGame) {
+TEST(Loader, ABlankCartridgeUnderTheMenusOwnSlotRulesOffersOnlyNewGame) {
   LoaderRig rig(false);
   QvTestNotes notes;
   rig.run->menu.loadRow = -1;  // not yet placed by the opening
@@ -205,7 +205,7 @@ TEST(Loader, ABlankCartridgeWithoutTheSlotRulesOffersOnlyNewGame) {
   rig.Frame(0);
   rig.Frame(kQvPadDown);
   EXPECT_EQ(rig.run->menu.loadRow, 3);
-  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvSaveSlotValid\n"), 1);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvSaveSlotValid\n"), 0);
   rig.Frame(0);
   rig.Frame(kQvPadA);
   EXPECT_EQ(rig.run->menu.loadChosen, -1);

@@ -43,7 +43,7 @@ int SummaryRead(void* user, const QvMenuContext* c, int32_t slot, QvSaveSlotSumm
 
 // Writes a recognisable slot: its save count, location, tile and facing, the
 // slot's marker word and the image's byte 0x1FE1.
-int32_t SlotWrite(void* user, uint8_t* sram, int32_t len, int32_t slot, const QvWram* w) {
+int32_t SlotWrite(void* user, uint8_t* sram, int32_t len, int32_t slot, QvWram* w) {
   SaveFake* f = static_cast<SaveFake*>(user);
   f->writes.push_back(slot);
   f->written = w;

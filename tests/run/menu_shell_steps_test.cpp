@@ -719,8 +719,7 @@ TEST_F(MenuShellSteps, TheOpeningSetsUpWhatTheModesKeepInTheRecord) {
   EXPECT_EQ(M().saveSlot, 0);
   EXPECT_EQ(M().savePrompt, 0);
 
-  // The load screen: "New Game" when no slot holds a valid save (the slots'
-  // rules answer "empty" until the menus are built).
+  // The load screen: "New Game" when no slot holds a valid save.
   QvMenuShellReset(&M(), rig.savedField.data(), rig.savedMenu.data());
   M().loadScreen = 1;
   QvMenuShellEnter(rig.run.get());

@@ -12,6 +12,8 @@
 #include "field/wram.h"
 #include "menu/menu_draw.h"
 #include "menu/menu_services.h"
+#include "menu/save_slot.h"
+#include "menu/save_slot_loader.h"
 #include "run/check_services.h"
 #include "support/arg_list.h"
 #include "support/battle_rom_fixture.h"
@@ -126,8 +128,6 @@ TEST_F(RunChecks, ACheckWhoseRoutineIsMissingFailsAndSaysWhich) {
     std::vector<std::string> args;
     const char* note;
   } cases[] = {
-      {kQvRunCheckSram, {"--sramcheck", srm}, "[run] check --sramcheck NOT PORTED: QvSaveSlotSum\n"},
-      {kQvRunCheckLoad, {"--loadcheck", srm}, "[run] check --loadcheck NOT PORTED: QvSaveSlotValid\n"},
       {kQvRunCheckMenuCost, {"--menucost", srm}, "[run] check --menucost NOT PORTED: QvCostSramScan\n"},
       {kQvRunCheckPassCost, {"--passcost", cap, "1A"}, "[run] check --passcost NOT PORTED: QvCostPass\n"},
       {kQvRunCheckReloadCost, {"--reloadcost", cap, "1A"}, "[run] check --reloadcost NOT PORTED: QvCostReload\n"},
@@ -221,6 +221,27 @@ TEST_F(SramCheck, AShortOrMissingImageEndsWithThree) {
   EXPECT_EQ(r.out, "sramcheck: FAIL cannot open " + missing + "\n");
 }
 
+// Without its slot the check sums with the menus' own routine: a slot that a
+// save wrote matches, a fresh file's slots are empty.
+TEST_F(RunChecks, SramCheckWithoutItsSlotMatchesASlotThatASaveWrote) {
+  std::vector<uint8_t> img(8192, 0xFF);
+  QvWram* w = QvWramCreate();
+  ASSERT_EQ(QvSaveSlotWrite(img.data(), 8192, 1, w), 2100);
+  QvWramFree(w);
+  QvTestArgs args{"--sramcheck", QvTestWriteFile(dir.File("w.srm"), img).c_str()};
+  Ran r = RunCheck(kQvRunCheckSram, args);
+  EXPECT_EQ(r.code, 0);
+  char want[512];
+  snprintf(want, sizeof want,
+           "sramcheck: slot=0 base=0x0000 sig=FFFF stored=FFFF computed=%04X EMPTY\n"
+           "sramcheck: slot=1 base=0x0A00 sig=E41B stored=%04X computed=%04X MATCH\n"
+           "sramcheck: slot=2 base=0x1400 sig=FFFF stored=FFFF computed=%04X EMPTY\n",
+           QvSaveSlotSum(img.data(), 0), QvSaveSlotSum(img.data(), 1), QvSaveSlotSum(img.data(), 1),
+           QvSaveSlotSum(img.data(), 2));
+  EXPECT_EQ(r.out, want);
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
+}
+
 // ---- "--loadcheck" ----
 
 int SlotOneValid(void*, const uint8_t*, int32_t len, int32_t slot) { return len == 8192 && slot == 1; }
@@ -265,6 +286,37 @@ TEST_F(RunChecks, LoadCheckUnpacksEachValidSlotIntoAClearedWorkRam) {
             "loadcheck: slot=1 bytes=0x0834 loc=01F3 tile(12,34) bits=81 party=000380 gold=999999 storyline=5A "
             "save#=517 era='Far Age' chapter='The Ford'\n"
             "loadcheck: slot=2 EMPTY\n");
+}
+
+// Without slots the check unpacks with the menus' own load: what a save of
+// a work RAM wrote comes back (the save count raised by the save).
+TEST_F(RunChecks, LoadCheckWithoutSlotsUnpacksWhatASaveWrote) {
+  std::vector<uint8_t> img(8192, 0xFF);
+  QvWram* w = QvWramCreate();
+  QvWramWrite16(w, 0x7E0100, 0x01F3);
+  QvWramWrite8(w, 0x7E0102, 12);
+  QvWramWrite8(w, 0x7E0103, 34);
+  QvWramWrite8(w, 0x7E0104, 0x81);
+  QvWramWrite8(w, 0x7E2980, 0x00);
+  QvWramWrite8(w, 0x7E2981, 0x03);
+  QvWramWrite8(w, 0x7E2982, 0x80);
+  QvWramWrite8(w, 0x7E2C53, 0x3F);
+  QvWramWrite8(w, 0x7E2C54, 0x42);
+  QvWramWrite8(w, 0x7E2C55, 0x0F);
+  QvWramWrite8(w, 0x7F0000, 0x5A);
+  QvWramWrite16(w, 0x7E299C, 516);
+  ASSERT_EQ(QvSaveSlotWrite(img.data(), 8192, 2, w), 2100);
+  QvWramFree(w);
+  QvTestArgs args{"--loadcheck", QvTestWriteFile(dir.File("w.srm"), img).c_str()};
+  Ran r = RunCheck(kQvRunCheckLoad, args);
+  EXPECT_EQ(r.code, 0);
+  // The era and chapter are the load screen's texts of the table pack loaded now.
+  EXPECT_EQ(r.out, std::string("loadcheck: slot=0 EMPTY\n"
+                               "loadcheck: slot=1 EMPTY\n"
+                               "loadcheck: slot=2 bytes=0x0834 loc=01F3 tile(12,34) bits=81 party=000380 "
+                               "gold=999999 storyline=5A save#=517 era='") +
+                       QvMenuLoaderEra(0x1F3) + "' chapter='" + QvMenuLoaderChapter(0x5A, 1) + "'\n");
+  EXPECT_EQ(notes.Count("NOT PORTED"), 0);
 }
 
 TEST_F(RunChecks, LoadCheckRefusesAShortImageWithThree) {

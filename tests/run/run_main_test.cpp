@@ -12,6 +12,7 @@
 #include "data/rom_image.h"
 #include "data/table_pack.h"
 #include "support/child_process.h"
+#include "support/sram_image.h"
 #include "support/start_up_data.h"
 #include "support/table_pack_writer.h"
 #include "support/temp_files.h"
@@ -88,9 +89,35 @@ TEST_F(RunMain, PlainStartWithDataBootsFromTheFolder) {
     EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
     // The arguments became "--assets <folder>/qv_assets.dat --boot".
     EXPECT_NE(c.err.find(Format(kRomFreeLine, folder + "/qv_assets.dat")), std::string::npos) << c.err;
-    EXPECT_NE(c.err.find("[run] NOT PORTED: the battery save's boot scan"), std::string::npos) << c.err;
+    EXPECT_EQ(c.err.find("NOT PORTED: the battery save's boot scan"), std::string::npos) << c.err;
     // The gate gives no scene: the run starts in scene 1.
     EXPECT_NE(c.err.find(kOneFrame), std::string::npos) << c.err;
+  }
+}
+
+// The program's boot scan reads the battery-save file that QV_SRAM names,
+// and only reads it.
+TEST_F(RunMain, ABootSaysWhetherTheBatterySaveFileHoldsASave) {
+  std::vector<uint8_t> saved = QvTestSramImage();
+  QvTestSramSlotPut(&saved, 1);
+  std::vector<uint8_t> badSum = saved;
+  QvTestSramSumBreak(&badSum, 1);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> image;
+    const char* line;
+  } cases[] = {
+      {"slot 1 saved", saved, "boot: SRAM scan (C2/8D6A) -> $7F0061=2 (cart holds a save)\n"},
+      {"slot 1 with a bad sum", badSum, "boot: SRAM scan (C2/8D6A) -> $7F0061=0 (blank cart)\n"},
+      {"a fresh file", QvTestSramImage(), "boot: SRAM scan (C2/8D6A) -> $7F0061=0 (blank cart)\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string srm = QvTestWriteFile(dir.File("boot.srm"), k.image);
+    QvTestChild c = Run({"--assets", assets, "--boot", "--selftest", "--frames", "2"}, {{"QV_SRAM", srm}});
+    EXPECT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_NE(c.out.find(k.line), std::string::npos) << c.out;
+    EXPECT_EQ(QvTestReadFile(srm), k.image);
   }
 }
 

@@ -29,6 +29,7 @@
 #include "run/run_record.h"
 #include "support/driver_blocks.h"
 #include "support/field_run_rig.h"
+#include "support/sram_image.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -318,7 +319,7 @@ TEST_F(SoftReset, TheBootScanSeesTheClearedWorkRamAndTheBatterySaveAndItsResultR
   EXPECT_EQ(run->pending.flags[0x61], 2);  // the flag block goes with the load
 }
 
-TEST_F(SoftReset, WithoutTheScanTheCartIsBlankTheClearedWorkRamBootsLocationZeroAndTheNoteIsSaidOnce) {
+TEST_F(SoftReset, WithoutAHookTheMenusScanFindsABlankCartAndTheClearedWorkRamBootsLocationZero) {
   QvRunSoftResetHooksSet(nullptr);
   QvWramWrite16(w, 0x7E0100, 0x77);
   QvWramWrite8(w, 0x7F0061, 2);
@@ -331,9 +332,19 @@ TEST_F(SoftReset, WithoutTheScanTheCartIsBlankTheClearedWorkRamBootsLocationZero
     EXPECT_EQ(run->pending.location, 0);
     EXPECT_EQ(run->pending.flags[0x61], 0);
   }
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the battery save's boot scan at a reset (taken as a blank cart, no party set up)\n"),
-            1)
-      << notes.text;
+  EXPECT_EQ(notes.Count("[run] NOT PORTED"), 0) << notes.text;
+}
+
+TEST_F(SoftReset, WithoutAHookAValidSlotInTheBatterySaveReachesTheFlags) {
+  QvRunSoftResetHooksSet(nullptr);
+  std::vector<uint8_t> image = QvTestSramImage();
+  QvTestSramSlotPut(&image, 2);
+  memcpy(QvSramGet(), image.data(), image.size());
+  QvRunResetRaise(&loop, kQvResetStageEnd);
+  Step();
+  EXPECT_EQ(QvWramRead8(w, 0x7F0061), 2);
+  EXPECT_EQ(run->pending.flags[0x61], 2);
+  EXPECT_EQ(QvWramRead8(w, 0x7E2990), 0x84);  // the boot reset's configuration
 }
 
 // The reset under way holds the field's tick; the field frame's reset step

@@ -28,6 +28,7 @@
 #include "run/run_record.h"
 #include "support/state_file_seeds.h"
 #include "support/synthetic_rom.h"
+#include "support/sram_image.h"
 #include "support/synthetic_scene.h"
 #include "support/temp_files.h"
 #include "support/vram_seed_file.h"
@@ -252,17 +253,38 @@ TEST_F(StartFlags, AStateOfAnotherSceneSaysSoAndLoadsItsOwn) {
   EXPECT_EQ(run->cl.startScene, 5);
 }
 
-TEST_F(StartFlags, AHeadlessBootPrintsTheScanAndAMissingScanIsABlankCart) {
-  run->cl.boot = 1;
-  run->cl.headless = 1;
-  QvTestNotes notes;
-  testing::internal::CaptureStdout();
-  QvRunStartFlags(run.get());
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "boot: SRAM scan (C2/8D6A) -> $7F0061=0 (blank cart)\n");
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the battery save's boot scan (taken as a blank cart)\n"), 1) << notes.text;
-  EXPECT_EQ(run->startFlags[0x61], 0);
-  EXPECT_EQ(run->cl.flagsValid, 1);
+// Without a hook the menus' scan reads the battery-save file.
+TEST_F(StartFlags, AHeadlessBootPrintsTheScanOfTheBatterySaveFile) {
+  const struct {
+    const char* name;
+    bool slot, badSum;
+    uint8_t flag;
+    const char* line;
+  } cases[] = {
+      {"a fresh file", false, false, 0, "boot: SRAM scan (C2/8D6A) -> $7F0061=0 (blank cart)\n"},
+      {"slot 1 with a bad sum", true, true, 0, "boot: SRAM scan (C2/8D6A) -> $7F0061=0 (blank cart)\n"},
+      {"slot 1 saved", true, false, 2, "boot: SRAM scan (C2/8D6A) -> $7F0061=2 (cart holds a save)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> image = QvTestSramImage();
+    if (c.slot) QvTestSramSlotPut(&image, 1);
+    if (c.badSum) QvTestSramSumBreak(&image, 1);
+    QvTestEnv path{"QV_SRAM", QvTestWriteFile(dir.File("boot.srm"), image).c_str()};
+    QvSramTestReset();
+    QvRunCommandLineReset(&run->cl);
+    run->cl.boot = 1;
+    run->cl.headless = 1;
+    QvTestNotes notes;
+    testing::internal::CaptureStdout();
+    QvRunStartFlags(run.get());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, c.line);
+    EXPECT_EQ(notes.Count("[run] NOT PORTED"), 0) << notes.text;
+    EXPECT_EQ(run->startFlags[0x61], c.flag);
+    EXPECT_EQ(run->cl.flagsValid, 1);
+  }
+  QvSramTestReset();
 }
 
 // A world capture whose world does not build keeps its location.
