@@ -22,6 +22,7 @@
 #include "field/wram.h"
 #include "host/battery_save.h"
 #include "host/input.h"
+#include "menu/menu_services.h"
 #include "oracle/timing_rules.h"
 #include "run/field_frame.h"
 #include "run/frame_loop.h"
@@ -70,6 +71,7 @@ void ResetAll() {
   QvFrameLoopTestReset();
   QvRunFieldFrameTestReset();
   QvTimingRulesTestReset();
+  QvMenuServicesTestReset();
 }
 
 class SoftReset : public ::testing::Test, public QvTestFieldRun {
@@ -281,6 +283,11 @@ TEST_F(SoftReset, WithoutARequestOrAPendingResetNothingRuns) {
 TEST_F(SoftReset, TheColdInitClearsItsRangesAndKeepsTheRestByteForByte) {
   for (uint32_t off = 0; off < kQvWramSize; off++) w->bytes[off] = uint8_t(0xA5 ^ (off * 7) ^ (off >> 9));
   QvRunSoftResetHooksSet(nullptr);
+  // The built scan finds a blank cart; its new game (tested with the party
+  // data) would set bytes of its own among the kept ones.
+  QvMenuServices svc{};
+  svc.partyNewGameInit = [](void*, QvWram*, const uint8_t*, int32_t) {};
+  QvMenuServicesSet(&svc);
   int32_t charge = 0, reupload = 1234;
   testing::internal::CaptureStdout();
   EXPECT_EQ(QvRunColdReset(nullptr, w, "7E:63FA JML 00:FF00", 7, &charge, &reupload), w);
