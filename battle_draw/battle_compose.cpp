@@ -181,7 +181,7 @@ void WideCanvas(const QvBattleComposeRun* run, const QvFieldScene* fs, QvBattleC
   // The mosaic's blocks line up with the view's column 0.
   if (!run->transitionOnly && c->mosaicLines > 0)
     QvBattleMosaicApply(c->canvas, width, m, c->mosaicSizes, c->mosaicRows, nullptr, c->canvasSnap);
-  if (!run->transitionOnly && c->effectLinesRan)
+  if (!run->transitionOnly && c->effectLinesRan && c->effectLinesShown != 0)
     QvBfxLinesRasterAlt(c->canvas, width, kLines, c->canvasIds, w, run->ctx, m);
   if (!run->transitionOnly) QvBattleFlash(c->canvas, width, kLines, flashLevel, flashScale);
   memcpy(c->canvasSnap, c->canvas, size_t(width) * kLines * 3);
@@ -487,19 +487,23 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
   if (c->mosaicLines > 0) Mosaic(run, fs, frame, n, camY, c);
 
   // 3. The layer pictures of the effect layer, and none of last frame's.
+  // Only the line effects read them and the ids below: a frame none of whose
+  // lines the built frame pass gives an effect takes neither.
+  const bool effects = full && (g_hooks.linesRaster || QvBfxLinesEffectCount(s, ctx, kLines) > 0);
   QvBfxFrameBufferSet(1, nullptr);
   QvBfxFrameBufferSet(2, nullptr);
   QvBfxMaskSet(nullptr);
-  if (full) LayerPictures(run, fs, n, camY, c);
+  if (effects) LayerPictures(run, fs, n, camY, c);
 
   // 4. The BG1 main-plane ids and the line effects.
   c->effectLinesRan = 0;
+  c->effectLinesShown = 0;
   if (full && fs && fs->scene) {
     int32_t mw = 0, mh = 0;
     const uint8_t* mainPlane = QvSceneMainPlane(fs->scene, &mw, &mh);
     if (mainPlane && mw > 0 && mh > 0) {
       const bool wrap = scene && mw == fs->pictureWidth && mh == fs->pictureHeight;
-      for (int32_t line = 0; line < kLines; line++) {
+      for (int32_t line = 0; line < kLines && effects; line++) {
         const int16_t* row = ScrollRow(run, line + n);
         uint8_t* ids = c->mainIds + size_t(line) * kCols;
         const int32_t y = row[1] + line + camY, x0 = run->cameraX + row[0];
@@ -517,9 +521,14 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
           ids[k] = x >= 0 && x < mw && y >= 0 && y < mh ? mainPlane[size_t(y) * size_t(mw) + size_t(x)] : 0;
         }
       }
-      if (g_hooks.linesRaster) g_hooks.linesRaster(g_hooks.user, frame, kCols, kLines, c->mainIds, s, ctx);
-      else QvBfxLinesRaster(frame, kCols, kLines, c->mainIds, s, ctx);
-      memcpy(c->effectLines, frame, kFrameBytes);
+      if (g_hooks.linesRaster) {
+        g_hooks.linesRaster(g_hooks.user, frame, kCols, kLines, c->mainIds, s, ctx);
+        c->effectLinesShown = -1;
+      } else {
+        c->effectLinesShown = QvBfxLinesRaster(frame, kCols, kLines, c->mainIds, s, ctx);
+      }
+      // Only the effect layer reads the picture the line effects left.
+      if (c->effectLinesShown != 0 || g_hooks.layerComposite) memcpy(c->effectLines, frame, kFrameBytes);
       c->effectLinesRan = 1;
     }
   }
@@ -615,14 +624,16 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
   QvRenderSpriteLineModeSet(0);
   QvBfxMaskSet(c->objectPlane);
 
-  // 19. The effect layer.
+  // 19. The effect layer. Without an effect line the built layer finds no
+  // pixel mode and no line entry: it is not run.
   if (c->effectLinesRan) {
+    const bool none = c->effectLinesShown == 0;
     if (g_hooks.layerComposite)
       g_hooks.layerComposite(g_hooks.user, frame, kCols, kLines, c->effectLines, c->mainIds, c->maskPlane);
-    else QvBfxLayerComposite(frame, kCols, kLines, c->effectLines, c->mainIds, c->maskPlane);
-    const int64_t changed = g_hooks.objectsDraw
-                                ? g_hooks.objectsDraw(g_hooks.user, frame, kCols, kLines, c->maskPlane, ctx)
-                                : QvBfxObjectsDraw(frame, kCols, kLines, c->maskPlane, ctx);
+    else if (!none) QvBfxLayerComposite(frame, kCols, kLines, c->effectLines, c->mainIds, c->maskPlane);
+    const int64_t changed = g_hooks.objectsDraw ? g_hooks.objectsDraw(g_hooks.user, frame, kCols, kLines, c->maskPlane, ctx)
+                            : none              ? 0
+                                                : QvBfxObjectsDraw(frame, kCols, kLines, c->maskPlane, ctx);
     if (changed > 0 && QvEnvOn(&g_swObjMath)) QvNote("battleobjmath f%d %ld px\n", ctx ? ctx->frame : 0, long(changed));
   }
 

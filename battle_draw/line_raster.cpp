@@ -338,8 +338,8 @@ bool TraceFrame(const QvBattleContext* ctx) {
 }
 
 // Band lines without the effect take the nearest effect line of the most
-// frequent signature.
-void BandFill(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvBattleContext* ctx) {
+// frequent signature: the lines filled.
+int32_t BandFill(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvBattleContext* ctx) {
   const int32_t n = lines < kFrameLines ? lines : kFrameLines;
   uint32_t sigs[256];
   int32_t counts[256];
@@ -353,13 +353,14 @@ void BandFill(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids
     if (k == kinds) sigs[kinds] = sig, counts[kinds++] = 0;
     if (++counts[k] > bestCount) bestCount = counts[k], best = k;
   }
-  if (best < 0) return;
+  if (best < 0) return 0;
   auto matches = [&](int32_t p) {
     if (p < 0 || p >= n || !g_raster.effect[p]) return false;
     const QvBfxLineRegs* r = &g_raster.kept[p];
     return (uint32_t(r->tm) | uint32_t(r->cgwsel) << 8 | uint32_t(r->cgadsub) << 16) == sigs[best];
   };
   QvBfxPlanes* planes = QvBfxPlanesGet();
+  int32_t filled = 0;
   for (int32_t l = 0; l < n; l++) {
     if (!g_raster.band[l] || g_raster.effect[l]) continue;
     const int32_t toward = l < n / 2 ? 1 : -1;
@@ -371,6 +372,35 @@ void BandFill(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids
     if (p < 0) continue;
     if (planes) planes->lines[l] = planes->lines[p];
     QvBfxLinePixels(picture, width, ids, ctx, 0, 0, l, &g_raster.kept[p]);
+    filled++;
+  }
+  return filled;
+}
+
+// The six channels run over lines 0 to n - 1 from r: each line's registers
+// go to onLine(line, regs, selects, effect); the colour channel then runs on to the
+// frame's end, so the fixed colour follows the whole frame.
+template <class OnLine>
+void Walk(const QvWram* w, const QvBattleContext* ctx, int32_t n, QvBfxLineRegs* r, OnLine&& onLine) {
+  const QvBfxWindowSel sel = QvBfxWindowSelOf(ctx);
+  static constexpr uint16_t kTables[5] = {0xC867, 0xC8EE, 0xC91B, 0xC948, 0xC975};
+  Channel ch[6];
+  const uint8_t* first = LineBank(w, 0);
+  for (int32_t k = 0; k < 5; k++) Start(&ch[k], first, kTables[k]);
+  Start(&ch[5], first, ctx->colWinBase);
+  const bool qualifies =
+      ch[2].first == 0xBE8D && (ch[3].first == 0xBE95 || (ch[3].first >= 0xBB05 && ch[3].first <= 0xBC84));
+  for (int32_t line = 0; line < n; line++) {
+    const uint8_t* bank = LineBank(w, line);
+    for (int32_t k = 0; k < 6; k++)
+      if (ch[k].transfer) Write(k, &ch[k], bank, r);
+    onLine(line, *r, sel, qualifies && EffectLine(r, &sel));
+    for (int32_t k = 0; k < 6; k++) Count(&ch[k], bank);
+  }
+  for (int32_t line = n; line < kFrameLines; line++) {
+    const uint8_t* bank = LineBank(w, line);
+    if (ch[3].transfer) Write(3, &ch[3], bank, r);
+    Count(&ch[3], bank);
   }
 }
 
@@ -732,8 +762,17 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   else withMasked(std::false_type{});
 }
 
-void QvBfxLineScan(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
-                   const QvBattleContext* ctx, int32_t margin, int32_t wide) {
+int32_t QvBfxLinesEffectCount(const QvWram* w, const QvBattleContext* ctx, int32_t lines) {
+  if (!w || !Valid(ctx) || lines <= 0) return 0;
+  QvBfxLineRegs r{};
+  int32_t effectLines = 0;
+  Walk(w, ctx, lines < kFrameLines ? lines : kFrameLines, &r,
+       [&](int32_t, const QvBfxLineRegs&, const QvBfxWindowSel&, bool effect) { effectLines += effect; });
+  return effectLines;
+}
+
+int32_t QvBfxLineScan(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                      const QvBattleContext* ctx, int32_t margin, int32_t wide) {
   QvBfxPlanes* planes = QvBfxPlanesGet();
   const int32_t n = lines < kFrameLines ? lines : kFrameLines;
   bool band = false;
@@ -748,56 +787,38 @@ void QvBfxLineScan(uint8_t* picture, int32_t width, int32_t lines, const uint8_t
   } else {
     memset(g_raster.effect, 0, sizeof g_raster.effect);
   }
-  if (!picture || !ids || !w || !Valid(ctx) || width <= 0 || lines <= 0) return;
-  const QvBfxWindowSel sel = QvBfxWindowSelOf(ctx);
-  static constexpr uint16_t kTables[5] = {0xC867, 0xC8EE, 0xC91B, 0xC948, 0xC975};
-  Channel ch[6];
-  const uint8_t* first = LineBank(w, 0);
-  for (int32_t k = 0; k < 5; k++) Start(&ch[k], first, kTables[k]);
-  Start(&ch[5], first, ctx->colWinBase);
+  if (!picture || !ids || !w || !Valid(ctx) || width <= 0 || lines <= 0) return 0;
   QvBfxLineRegs r{};
   memcpy(r.fix, g_raster.fixKept, 3);
   const bool trace = TraceFrame(ctx);
-  const bool qualifies =
-      ch[2].first == 0xBE8D && (ch[3].first == 0xBE95 || (ch[3].first >= 0xBB05 && ch[3].first <= 0xBC84));
-  for (int32_t line = 0; line < n; line++) {
-    const uint8_t* bank = LineBank(w, line);
-    for (int32_t k = 0; k < 6; k++)
-      if (ch[k].transfer) Write(k, &ch[k], bank, &r);
-    if (trace) Trace(ctx, line, &r, &sel);
-    const bool effect = qualifies && EffectLine(&r, &sel);
+  int32_t effectLines = 0;
+  Walk(w, ctx, n, &r, [&](int32_t line, const QvBfxLineRegs& regs, const QvBfxWindowSel& sel, bool effect) {
+    if (trace) Trace(ctx, line, &regs, &sel);
     if (!wide && band) {
       g_raster.effect[line] = effect ? 1 : 0;
-      g_raster.kept[line] = r;
+      g_raster.kept[line] = regs;
     }
-    if (effect) {
-      if (!wide && planes) planes->lines[line] = Entry(&r);
-      QvBfxLineRegs shown = r;
-      shown.bg3x = shown.bg3y = 0;
-      QvBfxLinePixels(picture, width, ids, ctx, margin, wide, line, &shown);
-    }
-    for (int32_t k = 0; k < 6; k++) Count(&ch[k], bank);
-  }
-  // The colour channel runs on to the frame's end, so the fixed colour
-  // follows the whole frame.
-  for (int32_t line = n; line < kFrameLines; line++) {
-    const uint8_t* bank = LineBank(w, line);
-    if (ch[3].transfer) Write(3, &ch[3], bank, &r);
-    Count(&ch[3], bank);
-  }
+    if (!effect) return;
+    effectLines++;
+    if (!wide && planes) planes->lines[line] = Entry(&regs);
+    QvBfxLineRegs shown = regs;
+    shown.bg3x = shown.bg3y = 0;
+    QvBfxLinePixels(picture, width, ids, ctx, margin, wide, line, &shown);
+  });
   if (!wide) {
     memcpy(g_raster.fixKept, r.fix, 3);
-    if (band) BandFill(picture, width, n, ids, ctx);
+    if (band) effectLines += BandFill(picture, width, n, ids, ctx);
   }
+  return effectLines;
 }
 
-void QvBfxLinesRaster(uint8_t* frame, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
-                      const QvBattleContext* ctx) {
-  QvBfxLineScan(frame, width, lines, ids, w, ctx, 0, 0);
+int32_t QvBfxLinesRaster(uint8_t* frame, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                         const QvBattleContext* ctx) {
+  return QvBfxLineScan(frame, width, lines, ids, w, ctx, 0, 0);
 }
 
-void QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
-                         const QvBattleContext* ctx, int32_t margin) {
+int32_t QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                            const QvBattleContext* ctx, int32_t margin) {
   // The wide pass leaves what the frame pass kept for the sprites alone.
   static uint8_t effect[256];
   static QvBfxLineEntry entries[256];
@@ -806,10 +827,11 @@ void QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const ui
   memcpy(effect, g_raster.effect, sizeof effect);
   QvBfxPlanes* planes = QvBfxPlanesGet();
   if (planes) memcpy(entries, planes->lines, sizeof entries);
-  QvBfxLineScan(canvas, width, lines, ids, w, ctx, margin, 1);
+  const int32_t effectLines = QvBfxLineScan(canvas, width, lines, ids, w, ctx, margin, 1);
   memcpy(g_raster.fixKept, fix, 3);
   memcpy(g_raster.effect, effect, sizeof effect);
   if (planes) memcpy(planes->lines, entries, sizeof entries);
+  return effectLines;
 }
 
 void QvBfxLinesTestReset() {

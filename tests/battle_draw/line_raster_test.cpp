@@ -166,6 +166,49 @@ TEST(LinesRaster, BandLineTakesNearestLineOfTheMostFrequentSignature) {
   QvBfxBandLinesSet(nullptr);
 }
 
+// Each pass gives the lines that took an effect, the frame pass's filled band
+// lines among them; the count alone gives the frame pass's effect lines and
+// changes neither the picture nor the kept colour.
+TEST(LinesRaster, EachPassCountsItsEffectLinesAndTheCountAloneChangesNothing) {
+  struct Case {
+    const char* name;
+    bool qualifies, band;
+    int32_t counted, framePass;
+  } cases[] = {
+      {"no effect tables", false, false, 0, 0},
+      {"three signatures", true, false, 222, 222},
+      {"a band line filled", true, true, 222, 223},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QvLineEffectRig r;
+    r.Fill(0, 0, 0);
+    if (k.qualifies) {
+      r.Channel(2, {{0x70, QvLineEffectRig::kLayerData}, {0x70, QvLineEffectRig::kLayerData}});
+      r.Bytes(QvLineEffectRig::kLayerData, {0x13, 0, 0, 0});
+    }
+    // Lines 100-101 direct colour (no effect), 102-104 subtracting.
+    r.Channel(3, {{100, 0xBB10}, {2, 0xBB20}, {3, 0xBB30}, {0x70, 0xBB10}, {0x70, 0xBB10}});
+    r.Bytes(0xBB10, {0x00, 0x20, 0x2A, 0});
+    r.Bytes(0xBB20, {0x01, 0x20, 0x2A, 0});
+    r.Bytes(0xBB30, {0x00, 0xA0, 0x2A, 0});
+    uint8_t band[224] = {};
+    band[101] = k.band ? 1 : 0;
+    QvBfxBandLinesSet(band);
+    const std::vector<uint8_t> before = r.frame;
+    uint8_t kept[3];
+    memcpy(kept, QvBfxFixKept(), 3);
+    EXPECT_EQ(QvBfxLinesEffectCount(r.w.get(), r.ctx.get(), 224), k.counted);
+    EXPECT_TRUE(r.frame == before);
+    EXPECT_EQ(0, memcmp(QvBfxFixKept(), kept, 3));
+    EXPECT_EQ(QvBfxLinesRaster(r.frame.data(), 256, 224, r.ids.data(), r.w.get(), r.ctx.get()), k.framePass);
+    EXPECT_EQ(r.frame != before, k.framePass > 0);
+    std::vector<uint8_t> canvas(320 * 224 * 3, 0), ids(320 * 224, 0);
+    EXPECT_EQ(QvBfxLinesRasterAlt(canvas.data(), 320, 224, ids.data(), r.w.get(), r.ctx.get(), 32), k.counted);
+    QvBfxBandLinesSet(nullptr);
+  }
+}
+
 // Masked BG1 inside its window shows the backdrop, and the cover mask says so.
 TEST(LinesRaster, WindowMaskedBg1ShowsTheBackdropAndMarksTheCover) {
   QvLineEffectRig r;
