@@ -200,19 +200,31 @@ bool Protected(int32_t x, int32_t y, size_t at, bool effectLines) {
   return sp && sp->on && sp->width == kCols && sp->blended[at];
 }
 
-// The scene pixel under frame pixel (x, y) through the line's BG1 scroll;
-// on a mosaic line, the pixel its block repeats.
-size_t ScenePos(const QvBattleComposeRun* run, const QvFieldScene* fs, const QvBattleComposed* c, int32_t n,
-                int32_t camY, int32_t x, int32_t y) {
+// The scene pixels under a frame line through its BG1 scroll: the scene row,
+// the scene column of the line's column 0 and the mosaic block size (1 none;
+// on a mosaic line each block repeats its first column's pixel).
+struct SceneLine {
+  size_t row;
+  int32_t x0, block, width;
+  size_t At(int32_t x) const { return row + size_t(QvSceneWrap(x0 + (block > 1 ? x - x % block : x), width)); }
+};
+SceneLine ScenePosLine(const QvBattleComposeRun* run, const QvFieldScene* fs, const QvBattleComposed* c, int32_t n,
+                       int32_t camY, int32_t y) {
   const int16_t* row = ScrollRow(run, y + n);
-  int32_t sy = y;
+  int32_t sy = y, block = 1;
   if (c->mosaicLines > 0 && c->mosaicSizes[y] > 1) {
-    x -= x % c->mosaicSizes[y];
+    block = c->mosaicSizes[y];
     sy = c->mosaicRows[y];
   }
-  const int32_t px = QvSceneWrap(run->cameraX + row[0] + x, fs->pictureWidth);
   const int32_t py = QvSceneWrap(camY + row[1] + sy, fs->pictureHeight);
-  return size_t(py) * size_t(fs->pictureWidth) + size_t(px);
+  return SceneLine{size_t(py) * size_t(fs->pictureWidth), run->cameraX + row[0], block, fs->pictureWidth};
+}
+
+// Whether the eight object-plane bytes from p hold no object (0xFF each).
+bool NoObjects8(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v == ~uint64_t(0);
 }
 
 // Steps 15-17: the field's foreground tiles back over the battle's objects.
@@ -227,17 +239,24 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
     c->maskPlane[at] = 0xFF;
   };
   if (const uint8_t* fg = fs->pictureAux) {
-    for (int32_t i = 0; i < lines; i++)
+    for (int32_t i = 0; i < lines; i++) {
+      const uint8_t* objects = c->objectPlane + size_t(i) * kCols;
+      const SceneLine sl = ScenePosLine(run, fs, c, n, camY, i);
       for (int32_t j = 0; j < cols; j++) {
+        if (!(j & 7) && j + 8 <= cols && NoObjects8(objects + j)) {
+          j += 7;
+          continue;
+        }
         const size_t at = size_t(i) * kCols + size_t(j);
-        if (c->objectPlane[at] == 0xFF || !fg[ScenePos(run, fs, c, n, camY, j, i)]) continue;
-        if (c->objectPlane[at] == 3) {
+        if (objects[j] == 0xFF || !fg[sl.At(j)]) continue;
+        if (objects[j] == 3) {
           c->inFront++;
           continue;
         }
         c->covered++;
         if (!Protected(j, i + n, at, c->effectLinesRan)) restore(at);
       }
+    }
   }
   QvScene* sc = fs->scene;
   int32_t mw = 0, mh = 0;
@@ -248,17 +267,24 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
     const QvSpritePlanes* sp = QvRenderSpritePlanes();
     const bool maths = sp && sp->on;
     const bool levels = maths && QvScenePriorityPlanes(sc, &mainp, &subp) && subp;
-    for (int32_t i = 0; i < lines; i++)
+    for (int32_t i = 0; i < lines; i++) {
+      uint8_t* objects = c->objectPlane + size_t(i) * kCols;
+      const SceneLine sl = ScenePosLine(run, fs, c, n, camY, i);
       for (int32_t j = 0; j < cols; j++) {
+        if (!(j & 7) && j + 8 <= cols && NoObjects8(objects + j)) {
+          j += 7;
+          continue;
+        }
         const size_t at = size_t(i) * kCols + size_t(j);
-        const uint8_t pri = c->objectPlane[at];
+        const uint8_t pri = objects[j];
         if (pri >= 2) continue;  // 0xFF: no object
-        const size_t pos = ScenePos(run, fs, c, n, camY, j, i);
+        const size_t pos = sl.At(j);
         const bool coveredHere = levels ? subp[pos] > pri : (mainPlane[pos] & 3) != 0;  // BG1 or BG2
         if (!coveredHere || Protected(j, i + n, at, c->effectLinesRan)) continue;
         restore(at);
-        c->objectPlane[at] = 0xFF;
+        objects[j] = 0xFF;
       }
+    }
   }
   if (QvEnvOn(&g_swPrio) && (c->inFront > 0 || c->covered > 0))
     QvNote("battleprio f%d $A5E3=%02X cells over priority tiles: %d in front (OBJ 3), %d covered\n",
