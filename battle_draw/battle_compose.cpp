@@ -382,22 +382,40 @@ void LayerPictures(const QvBattleComposeRun* run, const QvFieldScene* fs, int32_
     if (pic && priority && drew && lw == pw && lh == ph) {
       uint8_t* out = c->layerPictures[layer - 1];
       const uint8_t isBg1 = layer == 1 ? kQvBfxLayerIsBg1 : 0;
+      const uint8_t* const aux = fs->pictureAux;
       for (int32_t line = 0; line < kLines; line++) {
         const int16_t* row = ScrollRow(run, line + n);
         const int32_t dx = layer == 1 ? row[0] : row[2], dy = layer == 1 ? row[1] : row[3];
         const size_t y = size_t(QvSceneWrap(dy + line + camY, ph)) * size_t(pw);
         const size_t yb = size_t(QvSceneWrap(row[1] + line + camY, ph)) * size_t(pw);
+        // The line's rows through pointers of their own: the byte writes
+        // below cannot be taken to change them.
+        const uint8_t* __restrict picRow = pic + 3 * y;
+        const uint8_t* __restrict drewRow = drew + y;
+        const uint8_t* __restrict priorityRow = priority + y;
+        const uint8_t* __restrict mainRow = mainPlane + yb;
+        const uint8_t* __restrict auxRow = aux ? aux + yb : nullptr;
+        uint8_t* __restrict px = out + 4 * size_t(line) * kCols;
         // The columns wrap once the picture's width is reached.
         int32_t x = QvSceneWrap(run->cameraX + dx, pw), xb = QvSceneWrap(run->cameraX + row[0], pw);
-        uint8_t* px = out + 4 * size_t(line) * kCols;
-        for (int32_t k = 0; k < kCols; k++, px += 4) {
-          const size_t at = y + size_t(x), b = yb + size_t(xb);
-          memcpy(px, pic + 3 * at, 3);
-          px[3] = uint8_t((drew[at] ? kQvBfxLayerDrew : 0) | (priority[at] ? kQvBfxLayerPriority : 0) |
-                          ((mainPlane[b] & 3) ? kQvBfxLayerMainBg : 0) |
-                          (fs->pictureAux && fs->pictureAux[b] ? kQvBfxLayerForeground : 0) | isBg1);
-          if (++x == pw) x = 0;
-          if (++xb == pw) xb = 0;
+        // Each pixel goes out as one word: R, G, B and the flags; a span
+        // of columns at a time up to where either column wraps.
+        for (int32_t k = 0; k < kCols;) {
+          const int32_t span = std::min({kCols - k, pw - x, pw - xb});
+          const uint8_t* rgb = picRow + 3 * x;
+          for (int32_t i = 0; i < span; i++, rgb += 3, px += 4) {
+            const uint32_t flags = (drewRow[x + i] ? kQvBfxLayerDrew : 0) |
+                                   (priorityRow[x + i] ? kQvBfxLayerPriority : 0) |
+                                   ((mainRow[xb + i] & 3) ? kQvBfxLayerMainBg : 0) |
+                                   (auxRow && auxRow[xb + i] ? kQvBfxLayerForeground : 0) | isBg1;
+            const uint32_t word = uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16 | flags << 24;
+            memcpy(px, &word, 4);
+          }
+          k += span;
+          x += span;
+          xb += span;
+          if (x == pw) x = 0;
+          if (xb == pw) xb = 0;
         }
       }
       QvBfxFrameBufferSet(layer, out);
