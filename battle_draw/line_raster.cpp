@@ -618,14 +618,30 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
     uint8_t* __restrict modes = kWideRun ? nullptr : modesPlane;
     uint32_t* __restrict flagWords = kWideRun ? nullptr : flagPlane;
     uint8_t* __restrict cover = kWideRun ? nullptr : coverPlane;
+    // The line's tables and settings as locals: read through the closure's
+    // references they would be loaded again after every byte written.
+    uint8_t* __restrict const out = row;
+    const uint8_t* __restrict const idsIn = idRow;
+    const size_t lineAt = size_t(line) * kCols;
+    const int32_t marginX = margin;
+    const uint8_t* __restrict const bg3Index = bg3q;
+    const uint8_t* __restrict const bg3Priority = bg3p;
+    const uint8_t(*__restrict const palette)[4] = colours;
+    const uint8_t* __restrict const clip = clipRow;
+    const uint8_t* __restrict const prevent = preventRow;
+    const uint8_t* __restrict const bg3Shows = mainBg3;
+    const bool* __restrict const takesMaths = layerMaths;
+    const uint8_t* __restrict const bg3Window = inBg3;
+    const uint8_t fixed[3] = {fix[0], fix[1], fix[2]};
+    const bool halveLine = half, addsSub = addSub, bg3OnSub = bg3Sub, bg3SubWindowed = bg3SubMasked;
     for (int32_t x = x0; x < x1; x++) {
-      const int32_t i = x - margin;
+      const int32_t i = x - marginX;
       const int32_t j = kPart == 1 ? i : kPart == 2 ? 0 : kPart == 3 ? kCols - 1 : i < 0 ? 0 : i > kCols - 1 ? kCols - 1 : i;
       const bool onFrame = kPart == 1 || (kPart == 0 && i >= 0 && i < kCols);
-      const size_t at = size_t(line) * kCols + size_t(onFrame ? i : 0);
-      const uint8_t id = idRow[x];
+      const size_t at = lineAt + size_t(onFrame ? i : 0);
+      const uint8_t id = idsIn[x];
       int32_t k = kLayerOfId[id & 7];
-      uint8_t* px = row + 3 * x;
+      uint8_t* px = out + 3 * x;
       uint8_t c[4] = {uint8_t(px[0] >> 3), uint8_t(px[1] >> 3), uint8_t(px[2] >> 3), 0};
       uint8_t scene[3] = {c[0], c[1], c[2]};
       // a.
@@ -652,10 +668,10 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
       // c.
       bool fetched = false, front = false, keep = false;
       uint8_t effect[3] = {0, 0, 0};
-      if ((k == kBackdrop || kMode1) && mainBg3[j]) {
-        const int32_t q = bg3q[x], p = bg3p[x];
+      if ((k == kBackdrop || kMode1) && bg3Shows[j]) {
+        const int32_t q = bg3Index[x], p = bg3Priority[x];
         if (q && (k == kBackdrop || p)) {
-          memcpy(c, colours[q], 4);
+          memcpy(c, palette[q], 4);
           k = kBg3;
           fetched = true;
           if (kMode1 && p) {
@@ -668,8 +684,8 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
         }
       }
       // d.
-      if (clipRow[j]) c[0] = c[1] = c[2] = 0;
-      const bool maths = layerMaths[k] && !preventRow[j];
+      if (clip[j]) c[0] = c[1] = c[2] = 0;
+      const bool maths = takesMaths[k] && !prevent[j];
       if (maths) {
         bool plain = true;
         if (fetched) {
@@ -685,41 +701,41 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
             else if (caseObj) mode = kQvBfxModeObjSub;
             if (mode >= 0) {
               modes[at] = uint8_t(mode);
-              flagWords[at] = QvBfxFlagWord(c, subtract, half, fix);
+              flagWords[at] = QvBfxFlagWord(c, subtract, halveLine, fixed);
               plain = false;
             }
           } else if (front && kWideRun && (caseSame || caseLayer)) {
-            against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
+            against(sceneBackdrop ? fixed : scene, halveLine && !sceneBackdrop);
           } else if (front && kWideRun && caseObj) {
-            against(fix, false);
+            against(fixed, false);
           } else if (!front && caseMain) {
-            against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
+            against(sceneBackdrop ? fixed : scene, halveLine && !sceneBackdrop);
           } else if (!front && caseLayer && !kWideRun && onFrame) {
             const uint8_t* lp = layerPic[extra - 1] + 4 * at;
             const bool drew = lp[3] & kQvBfxLayerDrew;
             const uint8_t op[3] = {uint8_t(lp[0] >> 3), uint8_t(lp[1] >> 3), uint8_t(lp[2] >> 3)};
-            against(drew ? op : fix, half && drew);
+            against(drew ? op : fixed, halveLine && drew);
           }
         }
         // f.
         if (plain) {
           bool fixStood = true;
-          uint8_t op[3] = {fix[0], fix[1], fix[2]};
-          if (addSub && bg3Sub && (!bg3SubMasked || !inBg3[j])) {
-            const int32_t q = bg3q[x];
+          uint8_t op[3] = {fixed[0], fixed[1], fixed[2]};
+          if (addsSub && bg3OnSub && (!bg3SubWindowed || !bg3Window[j])) {
+            const int32_t q = bg3Index[x];
             if (q) {
-              memcpy(op, colours[q], 3);
+              memcpy(op, palette[q], 3);
               fixStood = false;
             }
           }
-          Maths(c, op, subtract, half && !(addSub && fixStood));
+          Maths(c, op, subtract, halveLine && !(addsSub && fixStood));
         }
       }
       // g.
       if (keep && modes && onFrame) {
         int32_t mode = kQvBfxModeEffect;
         bool write = true;
-        if (maths && addSub && subLayers) {
+        if (maths && addsSub && subLayers) {
           if (caseObj) mode = kQvBfxModeEffectObj;
           else write = false;
         } else if (maths) {
@@ -727,7 +743,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
         }
         if (write) {
           modes[at] = uint8_t(mode);
-          flagWords[at] = QvBfxFlagWord(effect, subtract, half && (mode == kQvBfxModeEffectObj || !addSub), fix);
+          flagWords[at] = QvBfxFlagWord(effect, subtract, halveLine && (mode == kQvBfxModeEffectObj || !addsSub), fixed);
         }
       }
       px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
