@@ -306,6 +306,12 @@ void Colour(const QvBattleContext* ctx, int32_t index, uint8_t c[3]) {
   }
 }
 
+// A channel of 0-31 widened to 0-255: its top bits repeated below it
+// (computed, not looked up: the pixel loop's stores would hold up its loads).
+constexpr uint8_t Widen(uint8_t v) { return uint8_t(v << 3 | v >> 2); }
+static_assert(Widen(1) == 8 && Widen(4) == 33 && Widen(12) == 99 && Widen(20) == 165 && Widen(30) == 247 &&
+              Widen(31) == 255);
+
 // A context can be read when its video copies are there.
 bool Valid(const QvBattleContext* ctx) { return ctx != nullptr; }
 
@@ -589,9 +595,6 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   for (int32_t l = 0; l < 6; l++) layerMaths[l] = (r->cgadsub & (l == kBackdrop ? 0x20 : 1 << l)) != 0;
   const bool bg3SubMasked = r->tsw & 4;
   static constexpr uint8_t kLayerOfId[8] = {kBackdrop, kBg1, kBg2, kBg1, kBg3, kBg1, kBg2, kBg1};
-  static constexpr uint8_t kWiden[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
-                                         90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
-                                         181, 189, 198, 206, 214, 222, 231, 239, 247, 255};
   if (width > 1024) width = 1024;
 
   // The planes are written through their own pointers, none of which
@@ -746,7 +749,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
           flagWords[at] = QvBfxFlagWord(effect, subtract, halveLine && (mode == kQvBfxModeEffectObj || !addsSub), fixed);
         }
       }
-      px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
+      px[0] = Widen(c[0]), px[1] = Widen(c[1]), px[2] = Widen(c[2]);
     }
   };
   auto withParts = [&](auto w, auto m, auto m1, auto sub) {
