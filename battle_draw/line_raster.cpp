@@ -249,8 +249,13 @@ void Bg3Row(const QvBattleContext* ctx, int32_t line, uint8_t bg3sc, int32_t til
       const int32_t first = px & 7;
       int32_t n = 8 - first;
       if (n > width - x) n = width - x;
-      memcpy(q + x, tq + first, size_t(n));
-      memcpy(pri + x, tp + first, size_t(n));
+      if (n == 8) {  // a whole tile: copies of a size known here
+        memcpy(q + x, tq, 8);
+        memcpy(pri + x, tp, 8);
+      } else {
+        memcpy(q + x, tq + first, size_t(n));
+        memcpy(pri + x, tp + first, size_t(n));
+      }
       x += n;
     }
     return;
