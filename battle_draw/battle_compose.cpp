@@ -181,8 +181,12 @@ void WideCanvas(const QvBattleComposeRun* run, const QvFieldScene* fs, QvBattleC
   // The mosaic's blocks line up with the view's column 0.
   if (!run->transitionOnly && c->mosaicLines > 0)
     QvBattleMosaicApply(c->canvas, width, m, c->mosaicSizes, c->mosaicRows, nullptr, c->canvasSnap);
-  if (!run->transitionOnly && c->effectLinesRan && c->effectLinesShown != 0)
-    QvBfxLinesRasterAlt(c->canvas, width, kLines, c->canvasIds, w, run->ctx, m);
+  // A centred view's columns are the frame's in the presented wide frame:
+  // the line effects run only on the columns beside it.
+  if (!run->transitionOnly && c->effectLinesRan && c->effectLinesShown != 0) {
+    if (m == (width - kCols) / 2) QvBfxLinesRasterAltSides(c->canvas, width, kLines, c->canvasIds, w, run->ctx, m);
+    else QvBfxLinesRasterAlt(c->canvas, width, kLines, c->canvasIds, w, run->ctx, m);
+  }
   if (!run->transitionOnly) QvBattleFlash(c->canvas, width, kLines, flashLevel, flashScale);
   memcpy(c->canvasSnap, c->canvas, size_t(width) * kLines * 3);
 }

@@ -62,7 +62,9 @@ struct QvBattleComposed {
   uint8_t layerPictures[2][kQvBattleComposeLines * kQvBattleComposeColumns * 4];
   // The wide canvas (width 257-544, else 0), its layer ids, its view margin,
   // a copy taken right after it was composed, each line's BG1 pair and
-  // whether the line borrowed another line's scroll.
+  // whether the line borrowed another line's scroll. With the view centred
+  // the view's columns, which the frame covers when presented, take no line
+  // effects.
   uint8_t canvas[kQvBattleComposeLines * kQvBattleCanvasMaxWidth * 3];
   uint8_t canvasSnap[kQvBattleComposeLines * kQvBattleCanvasMaxWidth * 3];
   uint8_t canvasIds[kQvBattleComposeLines * kQvBattleCanvasMaxWidth];

@@ -764,7 +764,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
     using Right = std::integral_constant<int32_t, 3>;
     if (MirrorsInside(width, margin)) {
       run(w, m, m1, Left{}, sub, 0, margin);
-      run(w, m, m1, Frame{}, sub, margin, margin + kCols);
+      if (wide != 2) run(w, m, m1, Frame{}, sub, margin, margin + kCols);
       run(w, m, m1, Right{}, sub, margin + kCols, width);
     } else {
       run(w, m, m1, Any{}, sub, 0, width);
@@ -841,9 +841,12 @@ int32_t QvBfxLinesRaster(uint8_t* frame, int32_t width, int32_t lines, const uin
   return QvBfxLineScan(frame, width, lines, ids, w, ctx, 0, 0);
 }
 
-int32_t QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
-                            const QvBattleContext* ctx, int32_t margin) {
-  // The wide pass leaves what the frame pass kept for the sprites alone.
+namespace {
+
+// The wide pass (wide 1, or 2 for the columns off the frame only), leaving
+// what the frame pass kept for the sprites alone.
+int32_t WidePass(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                 const QvBattleContext* ctx, int32_t margin, int32_t wide) {
   static uint8_t effect[256];
   static QvBfxLineEntry entries[256];
   uint8_t fix[3];
@@ -851,11 +854,23 @@ int32_t QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const
   memcpy(effect, g_raster.effect, sizeof effect);
   QvBfxPlanes* planes = QvBfxPlanesGet();
   if (planes) memcpy(entries, planes->lines, sizeof entries);
-  const int32_t effectLines = QvBfxLineScan(canvas, width, lines, ids, w, ctx, margin, 1);
+  const int32_t effectLines = QvBfxLineScan(canvas, width, lines, ids, w, ctx, margin, wide);
   memcpy(g_raster.fixKept, fix, 3);
   memcpy(g_raster.effect, effect, sizeof effect);
   if (planes) memcpy(planes->lines, entries, sizeof entries);
   return effectLines;
+}
+
+}  // namespace
+
+int32_t QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                            const QvBattleContext* ctx, int32_t margin) {
+  return WidePass(canvas, width, lines, ids, w, ctx, margin, 1);
+}
+
+int32_t QvBfxLinesRasterAltSides(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                                 const QvBattleContext* ctx, int32_t margin) {
+  return WidePass(canvas, width, lines, ids, w, ctx, margin, 2);
 }
 
 void QvBfxLinesTestReset() {

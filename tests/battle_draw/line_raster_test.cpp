@@ -245,6 +245,29 @@ TEST(LinesRaster, WidePassKeepsTheFramePassState) {
   EXPECT_EQ(0, memcmp(&p->lines[7], &entry, sizeof entry));
 }
 
+// The wide pass off the frame's columns gives the columns beside the frame
+// what the whole wide pass gives them and leaves the frame's columns alone.
+TEST(LinesRaster, TheSidesOnlyWidePassLeavesTheFramesColumns) {
+  QvLineEffectRig r;
+  Bg3Map(r);
+  r.Frame(0x17, 0, 0, 0, 0x00, 0x20, 0xE9);
+  constexpr int32_t kWidth = 320, kMargin = 32;
+  std::vector<uint8_t> whole(kWidth * 224 * 3, 0), sides(whole.size(), 0), ids(kWidth * 224, 0);
+  EXPECT_EQ(QvBfxLinesRasterAlt(whole.data(), kWidth, 224, ids.data(), r.w.get(), r.ctx.get(), kMargin), 224);
+  EXPECT_EQ(QvBfxLinesRasterAltSides(sides.data(), kWidth, 224, ids.data(), r.w.get(), r.ctx.get(), kMargin), 224);
+  int32_t differ = 0, touched = 0;
+  for (int32_t y = 0; y < 224; y++)
+    for (int32_t x = 0; x < kWidth; x++) {
+      const size_t at = 3 * (size_t(y) * kWidth + size_t(x));
+      if (x >= kMargin && x < kMargin + 256) touched += sides[at] != 0 || sides[at + 1] != 0 || sides[at + 2] != 0;
+      else differ += memcmp(&whole[at], &sides[at], 3) != 0;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(touched, 0);
+  EXPECT_EQ(whole[3 * (100 * kWidth + 100)], Widen(9));  // the whole pass did take the frame's columns
+  EXPECT_EQ(sides[3 * (100 * kWidth + 10)], Widen(9));
+}
+
 // QV_BATTLE_FXLINES names a context frame; each line of that frame's pass
 // prints its registers.
 TEST(LinesRaster, TheTraceSwitchPrintsEveryLineOfTheNamedFrame) {
