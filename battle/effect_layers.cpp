@@ -168,10 +168,13 @@ void QvBattleMosaicApply(uint8_t* picture, int32_t width, int32_t gridX, const u
     const int32_t src = rows[line];
     const uint8_t* from = src >= 0 && src < kLines ? copy + size_t(src) * row : lineAbove ? lineAbove : copy;
     uint8_t* out = picture + size_t(line) * row;
+    // The column's place in its block, (x - gridX) mod s, stepped along.
+    int32_t phase = (s + (0 - gridX) % s) % s;
     for (int32_t x = 0; x < width; x++) {
-      int32_t left = x - ((s + (x - gridX) % s) % s);
+      int32_t left = x - phase;
       if (left < 0) left = 0;
       memcpy(out + 3 * x, from + 3 * left, 3);
+      if (++phase == s) phase = 0;
     }
   }
 }

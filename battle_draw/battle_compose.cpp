@@ -181,8 +181,12 @@ void WideCanvas(const QvBattleComposeRun* run, const QvFieldScene* fs, QvBattleC
   // The mosaic's blocks line up with the view's column 0.
   if (!run->transitionOnly && c->mosaicLines > 0)
     QvBattleMosaicApply(c->canvas, width, m, c->mosaicSizes, c->mosaicRows, nullptr, c->canvasSnap);
-  if (!run->transitionOnly && c->effectLinesRan)
-    QvBfxLinesRasterAlt(c->canvas, width, kLines, c->canvasIds, w, run->ctx, m);
+  // A centred view's columns are the frame's in the presented wide frame:
+  // the line effects run only on the columns beside it.
+  if (!run->transitionOnly && c->effectLinesRan && c->effectLinesShown != 0) {
+    if (m == (width - kCols) / 2) QvBfxLinesRasterAltSides(c->canvas, width, kLines, c->canvasIds, w, run->ctx, m);
+    else QvBfxLinesRasterAlt(c->canvas, width, kLines, c->canvasIds, w, run->ctx, m);
+  }
   if (!run->transitionOnly) QvBattleFlash(c->canvas, width, kLines, flashLevel, flashScale);
   memcpy(c->canvasSnap, c->canvas, size_t(width) * kLines * 3);
 }
@@ -200,19 +204,31 @@ bool Protected(int32_t x, int32_t y, size_t at, bool effectLines) {
   return sp && sp->on && sp->width == kCols && sp->blended[at];
 }
 
-// The scene pixel under frame pixel (x, y) through the line's BG1 scroll;
-// on a mosaic line, the pixel its block repeats.
-size_t ScenePos(const QvBattleComposeRun* run, const QvFieldScene* fs, const QvBattleComposed* c, int32_t n,
-                int32_t camY, int32_t x, int32_t y) {
+// The scene pixels under a frame line through its BG1 scroll: the scene row,
+// the scene column of the line's column 0 and the mosaic block size (1 none;
+// on a mosaic line each block repeats its first column's pixel).
+struct SceneLine {
+  size_t row;
+  int32_t x0, block, width;
+  size_t At(int32_t x) const { return row + size_t(QvSceneWrap(x0 + (block > 1 ? x - x % block : x), width)); }
+};
+SceneLine ScenePosLine(const QvBattleComposeRun* run, const QvFieldScene* fs, const QvBattleComposed* c, int32_t n,
+                       int32_t camY, int32_t y) {
   const int16_t* row = ScrollRow(run, y + n);
-  int32_t sy = y;
+  int32_t sy = y, block = 1;
   if (c->mosaicLines > 0 && c->mosaicSizes[y] > 1) {
-    x -= x % c->mosaicSizes[y];
+    block = c->mosaicSizes[y];
     sy = c->mosaicRows[y];
   }
-  const int32_t px = QvSceneWrap(run->cameraX + row[0] + x, fs->pictureWidth);
   const int32_t py = QvSceneWrap(camY + row[1] + sy, fs->pictureHeight);
-  return size_t(py) * size_t(fs->pictureWidth) + size_t(px);
+  return SceneLine{size_t(py) * size_t(fs->pictureWidth), run->cameraX + row[0], block, fs->pictureWidth};
+}
+
+// Whether the eight object-plane bytes from p hold no object (0xFF each).
+bool NoObjects8(const uint8_t* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v == ~uint64_t(0);
 }
 
 // Steps 15-17: the field's foreground tiles back over the battle's objects.
@@ -227,17 +243,24 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
     c->maskPlane[at] = 0xFF;
   };
   if (const uint8_t* fg = fs->pictureAux) {
-    for (int32_t i = 0; i < lines; i++)
+    for (int32_t i = 0; i < lines; i++) {
+      const uint8_t* objects = c->objectPlane + size_t(i) * kCols;
+      const SceneLine sl = ScenePosLine(run, fs, c, n, camY, i);
       for (int32_t j = 0; j < cols; j++) {
+        if (!(j & 7) && j + 8 <= cols && NoObjects8(objects + j)) {
+          j += 7;
+          continue;
+        }
         const size_t at = size_t(i) * kCols + size_t(j);
-        if (c->objectPlane[at] == 0xFF || !fg[ScenePos(run, fs, c, n, camY, j, i)]) continue;
-        if (c->objectPlane[at] == 3) {
+        if (objects[j] == 0xFF || !fg[sl.At(j)]) continue;
+        if (objects[j] == 3) {
           c->inFront++;
           continue;
         }
         c->covered++;
         if (!Protected(j, i + n, at, c->effectLinesRan)) restore(at);
       }
+    }
   }
   QvScene* sc = fs->scene;
   int32_t mw = 0, mh = 0;
@@ -248,17 +271,24 @@ void Foreground(const QvBattleComposeRun* run, const QvFieldScene* fs, uint8_t* 
     const QvSpritePlanes* sp = QvRenderSpritePlanes();
     const bool maths = sp && sp->on;
     const bool levels = maths && QvScenePriorityPlanes(sc, &mainp, &subp) && subp;
-    for (int32_t i = 0; i < lines; i++)
+    for (int32_t i = 0; i < lines; i++) {
+      uint8_t* objects = c->objectPlane + size_t(i) * kCols;
+      const SceneLine sl = ScenePosLine(run, fs, c, n, camY, i);
       for (int32_t j = 0; j < cols; j++) {
+        if (!(j & 7) && j + 8 <= cols && NoObjects8(objects + j)) {
+          j += 7;
+          continue;
+        }
         const size_t at = size_t(i) * kCols + size_t(j);
-        const uint8_t pri = c->objectPlane[at];
+        const uint8_t pri = objects[j];
         if (pri >= 2) continue;  // 0xFF: no object
-        const size_t pos = ScenePos(run, fs, c, n, camY, j, i);
+        const size_t pos = sl.At(j);
         const bool coveredHere = levels ? subp[pos] > pri : (mainPlane[pos] & 3) != 0;  // BG1 or BG2
         if (!coveredHere || Protected(j, i + n, at, c->effectLinesRan)) continue;
         restore(at);
-        c->objectPlane[at] = 0xFF;
+        objects[j] = 0xFF;
       }
+    }
   }
   if (QvEnvOn(&g_swPrio) && (c->inFront > 0 || c->covered > 0))
     QvNote("battleprio f%d $A5E3=%02X cells over priority tiles: %d in front (OBJ 3), %d covered\n",
@@ -356,22 +386,40 @@ void LayerPictures(const QvBattleComposeRun* run, const QvFieldScene* fs, int32_
     if (pic && priority && drew && lw == pw && lh == ph) {
       uint8_t* out = c->layerPictures[layer - 1];
       const uint8_t isBg1 = layer == 1 ? kQvBfxLayerIsBg1 : 0;
+      const uint8_t* const aux = fs->pictureAux;
       for (int32_t line = 0; line < kLines; line++) {
         const int16_t* row = ScrollRow(run, line + n);
         const int32_t dx = layer == 1 ? row[0] : row[2], dy = layer == 1 ? row[1] : row[3];
         const size_t y = size_t(QvSceneWrap(dy + line + camY, ph)) * size_t(pw);
         const size_t yb = size_t(QvSceneWrap(row[1] + line + camY, ph)) * size_t(pw);
+        // The line's rows through pointers of their own: the byte writes
+        // below cannot be taken to change them.
+        const uint8_t* __restrict picRow = pic + 3 * y;
+        const uint8_t* __restrict drewRow = drew + y;
+        const uint8_t* __restrict priorityRow = priority + y;
+        const uint8_t* __restrict mainRow = mainPlane + yb;
+        const uint8_t* __restrict auxRow = aux ? aux + yb : nullptr;
+        uint8_t* __restrict px = out + 4 * size_t(line) * kCols;
         // The columns wrap once the picture's width is reached.
         int32_t x = QvSceneWrap(run->cameraX + dx, pw), xb = QvSceneWrap(run->cameraX + row[0], pw);
-        uint8_t* px = out + 4 * size_t(line) * kCols;
-        for (int32_t k = 0; k < kCols; k++, px += 4) {
-          const size_t at = y + size_t(x), b = yb + size_t(xb);
-          memcpy(px, pic + 3 * at, 3);
-          px[3] = uint8_t((drew[at] ? kQvBfxLayerDrew : 0) | (priority[at] ? kQvBfxLayerPriority : 0) |
-                          ((mainPlane[b] & 3) ? kQvBfxLayerMainBg : 0) |
-                          (fs->pictureAux && fs->pictureAux[b] ? kQvBfxLayerForeground : 0) | isBg1);
-          if (++x == pw) x = 0;
-          if (++xb == pw) xb = 0;
+        // Each pixel goes out as one word: R, G, B and the flags; a span
+        // of columns at a time up to where either column wraps.
+        for (int32_t k = 0; k < kCols;) {
+          const int32_t span = std::min({kCols - k, pw - x, pw - xb});
+          const uint8_t* rgb = picRow + 3 * x;
+          for (int32_t i = 0; i < span; i++, rgb += 3, px += 4) {
+            const uint32_t flags = (drewRow[x + i] ? kQvBfxLayerDrew : 0) |
+                                   (priorityRow[x + i] ? kQvBfxLayerPriority : 0) |
+                                   ((mainRow[xb + i] & 3) ? kQvBfxLayerMainBg : 0) |
+                                   (auxRow && auxRow[xb + i] ? kQvBfxLayerForeground : 0) | isBg1;
+            const uint32_t word = uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16 | flags << 24;
+            memcpy(px, &word, 4);
+          }
+          k += span;
+          x += span;
+          xb += span;
+          if (x == pw) x = 0;
+          if (xb == pw) xb = 0;
         }
       }
       QvBfxFrameBufferSet(layer, out);
@@ -487,19 +535,23 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
   if (c->mosaicLines > 0) Mosaic(run, fs, frame, n, camY, c);
 
   // 3. The layer pictures of the effect layer, and none of last frame's.
+  // Only the line effects read them and the ids below: a frame none of whose
+  // lines the built frame pass gives an effect takes neither.
+  const bool effects = full && (g_hooks.linesRaster || QvBfxLinesEffectCount(s, ctx, kLines) > 0);
   QvBfxFrameBufferSet(1, nullptr);
   QvBfxFrameBufferSet(2, nullptr);
   QvBfxMaskSet(nullptr);
-  if (full) LayerPictures(run, fs, n, camY, c);
+  if (effects) LayerPictures(run, fs, n, camY, c);
 
   // 4. The BG1 main-plane ids and the line effects.
   c->effectLinesRan = 0;
+  c->effectLinesShown = 0;
   if (full && fs && fs->scene) {
     int32_t mw = 0, mh = 0;
     const uint8_t* mainPlane = QvSceneMainPlane(fs->scene, &mw, &mh);
     if (mainPlane && mw > 0 && mh > 0) {
       const bool wrap = scene && mw == fs->pictureWidth && mh == fs->pictureHeight;
-      for (int32_t line = 0; line < kLines; line++) {
+      for (int32_t line = 0; line < kLines && effects; line++) {
         const int16_t* row = ScrollRow(run, line + n);
         uint8_t* ids = c->mainIds + size_t(line) * kCols;
         const int32_t y = row[1] + line + camY, x0 = run->cameraX + row[0];
@@ -517,9 +569,14 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
           ids[k] = x >= 0 && x < mw && y >= 0 && y < mh ? mainPlane[size_t(y) * size_t(mw) + size_t(x)] : 0;
         }
       }
-      if (g_hooks.linesRaster) g_hooks.linesRaster(g_hooks.user, frame, kCols, kLines, c->mainIds, s, ctx);
-      else QvBfxLinesRaster(frame, kCols, kLines, c->mainIds, s, ctx);
-      memcpy(c->effectLines, frame, kFrameBytes);
+      if (g_hooks.linesRaster) {
+        g_hooks.linesRaster(g_hooks.user, frame, kCols, kLines, c->mainIds, s, ctx);
+        c->effectLinesShown = -1;
+      } else {
+        c->effectLinesShown = QvBfxLinesRaster(frame, kCols, kLines, c->mainIds, s, ctx);
+      }
+      // Only the effect layer reads the picture the line effects left.
+      if (c->effectLinesShown != 0 || g_hooks.layerComposite) memcpy(c->effectLines, frame, kFrameBytes);
       c->effectLinesRan = 1;
     }
   }
@@ -615,14 +672,16 @@ void QvBattleHostCompose(const QvBattleComposeRun* run, QvFieldScene* fs, uint8_
   QvRenderSpriteLineModeSet(0);
   QvBfxMaskSet(c->objectPlane);
 
-  // 19. The effect layer.
+  // 19. The effect layer. Without an effect line the built layer finds no
+  // pixel mode and no line entry: it is not run.
   if (c->effectLinesRan) {
+    const bool none = c->effectLinesShown == 0;
     if (g_hooks.layerComposite)
       g_hooks.layerComposite(g_hooks.user, frame, kCols, kLines, c->effectLines, c->mainIds, c->maskPlane);
-    else QvBfxLayerComposite(frame, kCols, kLines, c->effectLines, c->mainIds, c->maskPlane);
-    const int64_t changed = g_hooks.objectsDraw
-                                ? g_hooks.objectsDraw(g_hooks.user, frame, kCols, kLines, c->maskPlane, ctx)
-                                : QvBfxObjectsDraw(frame, kCols, kLines, c->maskPlane, ctx);
+    else if (!none) QvBfxLayerComposite(frame, kCols, kLines, c->effectLines, c->mainIds, c->maskPlane);
+    const int64_t changed = g_hooks.objectsDraw ? g_hooks.objectsDraw(g_hooks.user, frame, kCols, kLines, c->maskPlane, ctx)
+                            : none              ? 0
+                                                : QvBfxObjectsDraw(frame, kCols, kLines, c->maskPlane, ctx);
     if (changed > 0 && QvEnvOn(&g_swObjMath)) QvNote("battleobjmath f%d %ld px\n", ctx ? ctx->frame : 0, long(changed));
   }
 

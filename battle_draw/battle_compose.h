@@ -47,7 +47,7 @@ struct QvBattleComposed {
   uint8_t maskPlane[kQvBattleComposeLines * kQvBattleComposeColumns];    // mask code 0-7, 0xFF none
   uint8_t lineSave[kQvBattleLineOffsetMax * kQvBattleComposeColumns * 3];
   uint8_t under[kQvBattleComposeLines * kQvBattleComposeColumns * 3];    // the field under the battle
-  uint8_t effectLines[kQvBattleComposeLines * kQvBattleComposeColumns * 3];
+  uint8_t effectLines[kQvBattleComposeLines * kQvBattleComposeColumns * 3];  // the frame after the line effects
   uint8_t mainIds[kQvBattleComposeLines * kQvBattleComposeColumns];      // BG1-scrolled main-screen layers
   uint8_t finalPicture[kQvBattleComposeLines * kQvBattleComposeColumns * 3];
   uint8_t hudLines[kQvBattleComposeLines];  // lines the message window and the HUD panel cover
@@ -62,7 +62,9 @@ struct QvBattleComposed {
   uint8_t layerPictures[2][kQvBattleComposeLines * kQvBattleComposeColumns * 4];
   // The wide canvas (width 257-544, else 0), its layer ids, its view margin,
   // a copy taken right after it was composed, each line's BG1 pair and
-  // whether the line borrowed another line's scroll.
+  // whether the line borrowed another line's scroll. With the view centred
+  // the view's columns, which the frame covers when presented, take no line
+  // effects.
   uint8_t canvas[kQvBattleComposeLines * kQvBattleCanvasMaxWidth * 3];
   uint8_t canvasSnap[kQvBattleComposeLines * kQvBattleCanvasMaxWidth * 3];
   uint8_t canvasIds[kQvBattleComposeLines * kQvBattleCanvasMaxWidth];
@@ -70,6 +72,10 @@ struct QvBattleComposed {
   int16_t lineBg1[kQvBattleComposeLines][2];
   uint8_t lineBorrowed[kQvBattleComposeLines];
   int32_t effectLinesRan;
+  // The lines the built frame pass gave an effect (-1 when a slot stood in
+  // for it): with none, the wide pass and the effect layer have nothing to do
+  // and the effect-line picture is not taken.
+  int32_t effectLinesShown;
   int32_t inFront, covered;  // the first foreground pass's counts
 };
 

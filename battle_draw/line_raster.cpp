@@ -249,8 +249,13 @@ void Bg3Row(const QvBattleContext* ctx, int32_t line, uint8_t bg3sc, int32_t til
       const int32_t first = px & 7;
       int32_t n = 8 - first;
       if (n > width - x) n = width - x;
-      memcpy(q + x, tq + first, size_t(n));
-      memcpy(pri + x, tp + first, size_t(n));
+      if (n == 8) {  // a whole tile: copies of a size known here
+        memcpy(q + x, tq, 8);
+        memcpy(pri + x, tp, 8);
+      } else {
+        memcpy(q + x, tq + first, size_t(n));
+        memcpy(pri + x, tp + first, size_t(n));
+      }
       x += n;
     }
     return;
@@ -306,6 +311,12 @@ void Colour(const QvBattleContext* ctx, int32_t index, uint8_t c[3]) {
   }
 }
 
+// A channel of 0-31 widened to 0-255: its top bits repeated below it
+// (computed, not looked up: the pixel loop's stores would hold up its loads).
+constexpr uint8_t Widen(uint8_t v) { return uint8_t(v << 3 | v >> 2); }
+static_assert(Widen(1) == 8 && Widen(4) == 33 && Widen(12) == 99 && Widen(20) == 165 && Widen(30) == 247 &&
+              Widen(31) == 255);
+
 // A context can be read when its video copies are there.
 bool Valid(const QvBattleContext* ctx) { return ctx != nullptr; }
 
@@ -338,8 +349,8 @@ bool TraceFrame(const QvBattleContext* ctx) {
 }
 
 // Band lines without the effect take the nearest effect line of the most
-// frequent signature.
-void BandFill(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvBattleContext* ctx) {
+// frequent signature: the lines filled.
+int32_t BandFill(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvBattleContext* ctx) {
   const int32_t n = lines < kFrameLines ? lines : kFrameLines;
   uint32_t sigs[256];
   int32_t counts[256];
@@ -353,13 +364,14 @@ void BandFill(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids
     if (k == kinds) sigs[kinds] = sig, counts[kinds++] = 0;
     if (++counts[k] > bestCount) bestCount = counts[k], best = k;
   }
-  if (best < 0) return;
+  if (best < 0) return 0;
   auto matches = [&](int32_t p) {
     if (p < 0 || p >= n || !g_raster.effect[p]) return false;
     const QvBfxLineRegs* r = &g_raster.kept[p];
     return (uint32_t(r->tm) | uint32_t(r->cgwsel) << 8 | uint32_t(r->cgadsub) << 16) == sigs[best];
   };
   QvBfxPlanes* planes = QvBfxPlanesGet();
+  int32_t filled = 0;
   for (int32_t l = 0; l < n; l++) {
     if (!g_raster.band[l] || g_raster.effect[l]) continue;
     const int32_t toward = l < n / 2 ? 1 : -1;
@@ -371,6 +383,35 @@ void BandFill(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids
     if (p < 0) continue;
     if (planes) planes->lines[l] = planes->lines[p];
     QvBfxLinePixels(picture, width, ids, ctx, 0, 0, l, &g_raster.kept[p]);
+    filled++;
+  }
+  return filled;
+}
+
+// The six channels run over lines 0 to n - 1 from r: each line's registers
+// go to onLine(line, regs, selects, effect); the colour channel then runs on to the
+// frame's end, so the fixed colour follows the whole frame.
+template <class OnLine>
+void Walk(const QvWram* w, const QvBattleContext* ctx, int32_t n, QvBfxLineRegs* r, OnLine&& onLine) {
+  const QvBfxWindowSel sel = QvBfxWindowSelOf(ctx);
+  static constexpr uint16_t kTables[5] = {0xC867, 0xC8EE, 0xC91B, 0xC948, 0xC975};
+  Channel ch[6];
+  const uint8_t* first = LineBank(w, 0);
+  for (int32_t k = 0; k < 5; k++) Start(&ch[k], first, kTables[k]);
+  Start(&ch[5], first, ctx->colWinBase);
+  const bool qualifies =
+      ch[2].first == 0xBE8D && (ch[3].first == 0xBE95 || (ch[3].first >= 0xBB05 && ch[3].first <= 0xBC84));
+  for (int32_t line = 0; line < n; line++) {
+    const uint8_t* bank = LineBank(w, line);
+    for (int32_t k = 0; k < 6; k++)
+      if (ch[k].transfer) Write(k, &ch[k], bank, r);
+    onLine(line, *r, sel, qualifies && EffectLine(r, &sel));
+    for (int32_t k = 0; k < 6; k++) Count(&ch[k], bank);
+  }
+  for (int32_t line = n; line < kFrameLines; line++) {
+    const uint8_t* bank = LineBank(w, line);
+    if (ch[3].transfer) Write(3, &ch[3], bank, r);
+    Count(&ch[3], bank);
   }
 }
 
@@ -559,9 +600,6 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   for (int32_t l = 0; l < 6; l++) layerMaths[l] = (r->cgadsub & (l == kBackdrop ? 0x20 : 1 << l)) != 0;
   const bool bg3SubMasked = r->tsw & 4;
   static constexpr uint8_t kLayerOfId[8] = {kBackdrop, kBg1, kBg2, kBg1, kBg3, kBg1, kBg2, kBg1};
-  static constexpr uint8_t kWiden[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
-                                         90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
-                                         181, 189, 198, 206, 214, 222, 231, 239, 247, 255};
   if (width > 1024) width = 1024;
 
   // The planes are written through their own pointers, none of which
@@ -588,14 +626,30 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
     uint8_t* __restrict modes = kWideRun ? nullptr : modesPlane;
     uint32_t* __restrict flagWords = kWideRun ? nullptr : flagPlane;
     uint8_t* __restrict cover = kWideRun ? nullptr : coverPlane;
+    // The line's tables and settings as locals: read through the closure's
+    // references they would be loaded again after every byte written.
+    uint8_t* __restrict const out = row;
+    const uint8_t* __restrict const idsIn = idRow;
+    const size_t lineAt = size_t(line) * kCols;
+    const int32_t marginX = margin;
+    const uint8_t* __restrict const bg3Index = bg3q;
+    const uint8_t* __restrict const bg3Priority = bg3p;
+    const uint8_t(*__restrict const palette)[4] = colours;
+    const uint8_t* __restrict const clip = clipRow;
+    const uint8_t* __restrict const prevent = preventRow;
+    const uint8_t* __restrict const bg3Shows = mainBg3;
+    const bool* __restrict const takesMaths = layerMaths;
+    const uint8_t* __restrict const bg3Window = inBg3;
+    const uint8_t fixed[3] = {fix[0], fix[1], fix[2]};
+    const bool halveLine = half, addsSub = addSub, bg3OnSub = bg3Sub, bg3SubWindowed = bg3SubMasked;
     for (int32_t x = x0; x < x1; x++) {
-      const int32_t i = x - margin;
+      const int32_t i = x - marginX;
       const int32_t j = kPart == 1 ? i : kPart == 2 ? 0 : kPart == 3 ? kCols - 1 : i < 0 ? 0 : i > kCols - 1 ? kCols - 1 : i;
       const bool onFrame = kPart == 1 || (kPart == 0 && i >= 0 && i < kCols);
-      const size_t at = size_t(line) * kCols + size_t(onFrame ? i : 0);
-      const uint8_t id = idRow[x];
+      const size_t at = lineAt + size_t(onFrame ? i : 0);
+      const uint8_t id = idsIn[x];
       int32_t k = kLayerOfId[id & 7];
-      uint8_t* px = row + 3 * x;
+      uint8_t* px = out + 3 * x;
       uint8_t c[4] = {uint8_t(px[0] >> 3), uint8_t(px[1] >> 3), uint8_t(px[2] >> 3), 0};
       uint8_t scene[3] = {c[0], c[1], c[2]};
       // a.
@@ -622,10 +676,10 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
       // c.
       bool fetched = false, front = false, keep = false;
       uint8_t effect[3] = {0, 0, 0};
-      if ((k == kBackdrop || kMode1) && mainBg3[j]) {
-        const int32_t q = bg3q[x], p = bg3p[x];
+      if ((k == kBackdrop || kMode1) && bg3Shows[j]) {
+        const int32_t q = bg3Index[x], p = bg3Priority[x];
         if (q && (k == kBackdrop || p)) {
-          memcpy(c, colours[q], 4);
+          memcpy(c, palette[q], 4);
           k = kBg3;
           fetched = true;
           if (kMode1 && p) {
@@ -638,8 +692,8 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
         }
       }
       // d.
-      if (clipRow[j]) c[0] = c[1] = c[2] = 0;
-      const bool maths = layerMaths[k] && !preventRow[j];
+      if (clip[j]) c[0] = c[1] = c[2] = 0;
+      const bool maths = takesMaths[k] && !prevent[j];
       if (maths) {
         bool plain = true;
         if (fetched) {
@@ -655,41 +709,41 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
             else if (caseObj) mode = kQvBfxModeObjSub;
             if (mode >= 0) {
               modes[at] = uint8_t(mode);
-              flagWords[at] = QvBfxFlagWord(c, subtract, half, fix);
+              flagWords[at] = QvBfxFlagWord(c, subtract, halveLine, fixed);
               plain = false;
             }
           } else if (front && kWideRun && (caseSame || caseLayer)) {
-            against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
+            against(sceneBackdrop ? fixed : scene, halveLine && !sceneBackdrop);
           } else if (front && kWideRun && caseObj) {
-            against(fix, false);
+            against(fixed, false);
           } else if (!front && caseMain) {
-            against(sceneBackdrop ? fix : scene, half && !sceneBackdrop);
+            against(sceneBackdrop ? fixed : scene, halveLine && !sceneBackdrop);
           } else if (!front && caseLayer && !kWideRun && onFrame) {
             const uint8_t* lp = layerPic[extra - 1] + 4 * at;
             const bool drew = lp[3] & kQvBfxLayerDrew;
             const uint8_t op[3] = {uint8_t(lp[0] >> 3), uint8_t(lp[1] >> 3), uint8_t(lp[2] >> 3)};
-            against(drew ? op : fix, half && drew);
+            against(drew ? op : fixed, halveLine && drew);
           }
         }
         // f.
         if (plain) {
           bool fixStood = true;
-          uint8_t op[3] = {fix[0], fix[1], fix[2]};
-          if (addSub && bg3Sub && (!bg3SubMasked || !inBg3[j])) {
-            const int32_t q = bg3q[x];
+          uint8_t op[3] = {fixed[0], fixed[1], fixed[2]};
+          if (addsSub && bg3OnSub && (!bg3SubWindowed || !bg3Window[j])) {
+            const int32_t q = bg3Index[x];
             if (q) {
-              memcpy(op, colours[q], 3);
+              memcpy(op, palette[q], 3);
               fixStood = false;
             }
           }
-          Maths(c, op, subtract, half && !(addSub && fixStood));
+          Maths(c, op, subtract, halveLine && !(addsSub && fixStood));
         }
       }
       // g.
       if (keep && modes && onFrame) {
         int32_t mode = kQvBfxModeEffect;
         bool write = true;
-        if (maths && addSub && subLayers) {
+        if (maths && addsSub && subLayers) {
           if (caseObj) mode = kQvBfxModeEffectObj;
           else write = false;
         } else if (maths) {
@@ -697,10 +751,10 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
         }
         if (write) {
           modes[at] = uint8_t(mode);
-          flagWords[at] = QvBfxFlagWord(effect, subtract, half && (mode == kQvBfxModeEffectObj || !addSub), fix);
+          flagWords[at] = QvBfxFlagWord(effect, subtract, halveLine && (mode == kQvBfxModeEffectObj || !addsSub), fixed);
         }
       }
-      px[0] = kWiden[c[0]], px[1] = kWiden[c[1]], px[2] = kWiden[c[2]];
+      px[0] = Widen(c[0]), px[1] = Widen(c[1]), px[2] = Widen(c[2]);
     }
   };
   auto withParts = [&](auto w, auto m, auto m1, auto sub) {
@@ -710,7 +764,7 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
     using Right = std::integral_constant<int32_t, 3>;
     if (MirrorsInside(width, margin)) {
       run(w, m, m1, Left{}, sub, 0, margin);
-      run(w, m, m1, Frame{}, sub, margin, margin + kCols);
+      if (wide != 2) run(w, m, m1, Frame{}, sub, margin, margin + kCols);
       run(w, m, m1, Right{}, sub, margin + kCols, width);
     } else {
       run(w, m, m1, Any{}, sub, 0, width);
@@ -732,8 +786,17 @@ void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const 
   else withMasked(std::false_type{});
 }
 
-void QvBfxLineScan(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
-                   const QvBattleContext* ctx, int32_t margin, int32_t wide) {
+int32_t QvBfxLinesEffectCount(const QvWram* w, const QvBattleContext* ctx, int32_t lines) {
+  if (!w || !Valid(ctx) || lines <= 0) return 0;
+  QvBfxLineRegs r{};
+  int32_t effectLines = 0;
+  Walk(w, ctx, lines < kFrameLines ? lines : kFrameLines, &r,
+       [&](int32_t, const QvBfxLineRegs&, const QvBfxWindowSel&, bool effect) { effectLines += effect; });
+  return effectLines;
+}
+
+int32_t QvBfxLineScan(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                      const QvBattleContext* ctx, int32_t margin, int32_t wide) {
   QvBfxPlanes* planes = QvBfxPlanesGet();
   const int32_t n = lines < kFrameLines ? lines : kFrameLines;
   bool band = false;
@@ -748,57 +811,42 @@ void QvBfxLineScan(uint8_t* picture, int32_t width, int32_t lines, const uint8_t
   } else {
     memset(g_raster.effect, 0, sizeof g_raster.effect);
   }
-  if (!picture || !ids || !w || !Valid(ctx) || width <= 0 || lines <= 0) return;
-  const QvBfxWindowSel sel = QvBfxWindowSelOf(ctx);
-  static constexpr uint16_t kTables[5] = {0xC867, 0xC8EE, 0xC91B, 0xC948, 0xC975};
-  Channel ch[6];
-  const uint8_t* first = LineBank(w, 0);
-  for (int32_t k = 0; k < 5; k++) Start(&ch[k], first, kTables[k]);
-  Start(&ch[5], first, ctx->colWinBase);
+  if (!picture || !ids || !w || !Valid(ctx) || width <= 0 || lines <= 0) return 0;
   QvBfxLineRegs r{};
   memcpy(r.fix, g_raster.fixKept, 3);
   const bool trace = TraceFrame(ctx);
-  const bool qualifies =
-      ch[2].first == 0xBE8D && (ch[3].first == 0xBE95 || (ch[3].first >= 0xBB05 && ch[3].first <= 0xBC84));
-  for (int32_t line = 0; line < n; line++) {
-    const uint8_t* bank = LineBank(w, line);
-    for (int32_t k = 0; k < 6; k++)
-      if (ch[k].transfer) Write(k, &ch[k], bank, &r);
-    if (trace) Trace(ctx, line, &r, &sel);
-    const bool effect = qualifies && EffectLine(&r, &sel);
+  int32_t effectLines = 0;
+  Walk(w, ctx, n, &r, [&](int32_t line, const QvBfxLineRegs& regs, const QvBfxWindowSel& sel, bool effect) {
+    if (trace) Trace(ctx, line, &regs, &sel);
     if (!wide && band) {
       g_raster.effect[line] = effect ? 1 : 0;
-      g_raster.kept[line] = r;
+      g_raster.kept[line] = regs;
     }
-    if (effect) {
-      if (!wide && planes) planes->lines[line] = Entry(&r);
-      QvBfxLineRegs shown = r;
-      shown.bg3x = shown.bg3y = 0;
-      QvBfxLinePixels(picture, width, ids, ctx, margin, wide, line, &shown);
-    }
-    for (int32_t k = 0; k < 6; k++) Count(&ch[k], bank);
-  }
-  // The colour channel runs on to the frame's end, so the fixed colour
-  // follows the whole frame.
-  for (int32_t line = n; line < kFrameLines; line++) {
-    const uint8_t* bank = LineBank(w, line);
-    if (ch[3].transfer) Write(3, &ch[3], bank, &r);
-    Count(&ch[3], bank);
-  }
+    if (!effect) return;
+    effectLines++;
+    if (!wide && planes) planes->lines[line] = Entry(&regs);
+    QvBfxLineRegs shown = regs;
+    shown.bg3x = shown.bg3y = 0;
+    QvBfxLinePixels(picture, width, ids, ctx, margin, wide, line, &shown);
+  });
   if (!wide) {
     memcpy(g_raster.fixKept, r.fix, 3);
-    if (band) BandFill(picture, width, n, ids, ctx);
+    if (band) effectLines += BandFill(picture, width, n, ids, ctx);
   }
+  return effectLines;
 }
 
-void QvBfxLinesRaster(uint8_t* frame, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
-                      const QvBattleContext* ctx) {
-  QvBfxLineScan(frame, width, lines, ids, w, ctx, 0, 0);
+int32_t QvBfxLinesRaster(uint8_t* frame, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                         const QvBattleContext* ctx) {
+  return QvBfxLineScan(frame, width, lines, ids, w, ctx, 0, 0);
 }
 
-void QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
-                         const QvBattleContext* ctx, int32_t margin) {
-  // The wide pass leaves what the frame pass kept for the sprites alone.
+namespace {
+
+// The wide pass (wide 1, or 2 for the columns off the frame only), leaving
+// what the frame pass kept for the sprites alone.
+int32_t WidePass(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                 const QvBattleContext* ctx, int32_t margin, int32_t wide) {
   static uint8_t effect[256];
   static QvBfxLineEntry entries[256];
   uint8_t fix[3];
@@ -806,10 +854,23 @@ void QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const ui
   memcpy(effect, g_raster.effect, sizeof effect);
   QvBfxPlanes* planes = QvBfxPlanesGet();
   if (planes) memcpy(entries, planes->lines, sizeof entries);
-  QvBfxLineScan(canvas, width, lines, ids, w, ctx, margin, 1);
+  const int32_t effectLines = QvBfxLineScan(canvas, width, lines, ids, w, ctx, margin, wide);
   memcpy(g_raster.fixKept, fix, 3);
   memcpy(g_raster.effect, effect, sizeof effect);
   if (planes) memcpy(planes->lines, entries, sizeof entries);
+  return effectLines;
+}
+
+}  // namespace
+
+int32_t QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                            const QvBattleContext* ctx, int32_t margin) {
+  return WidePass(canvas, width, lines, ids, w, ctx, margin, 1);
+}
+
+int32_t QvBfxLinesRasterAltSides(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                                 const QvBattleContext* ctx, int32_t margin) {
+  return WidePass(canvas, width, lines, ids, w, ctx, margin, 2);
 }
 
 void QvBfxLinesTestReset() {

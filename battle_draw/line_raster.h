@@ -30,13 +30,27 @@ struct QvBfxWindowSel {
 void QvBfxBandLinesSet(const uint8_t* mask);
 
 // The frame pass (RGB frame of width x lines) and the wide pass over the
-// battle's canvas, whose column margin is the frame's column 0.
-void QvBfxLinesRaster(uint8_t* frame, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
-                      const QvBattleContext* ctx);
-void QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
-                         const QvBattleContext* ctx, int32_t margin);
-void QvBfxLineScan(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
-                   const QvBattleContext* ctx, int32_t margin, int32_t wide);
+// battle's canvas, whose column margin is the frame's column 0. Each gives
+// the lines that took an effect (the frame pass's band lines filled from
+// one count too); with none, the picture and the planes are as a frame
+// without effects leaves them (no mode, cover or line entry).
+int32_t QvBfxLinesRaster(uint8_t* frame, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                         const QvBattleContext* ctx);
+int32_t QvBfxLinesRasterAlt(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                            const QvBattleContext* ctx, int32_t margin);
+// The wide pass over the columns left of the margin and from margin + 256
+// on only (all columns when the frame's do not lie inside the canvas), for a
+// canvas whose frame columns the frame itself covers: those keep their pixels.
+int32_t QvBfxLinesRasterAltSides(uint8_t* canvas, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                                 const QvBattleContext* ctx, int32_t margin);
+// The lines of lines (at most 224) that the frame pass would give an effect,
+// drawing and keeping nothing: 0 when the frame pass leaves the picture and
+// the planes as a frame without effects.
+int32_t QvBfxLinesEffectCount(const QvWram* w, const QvBattleContext* ctx, int32_t lines);
+// A pass and a line of it; wide: 0 the frame pass, 1 the wide pass, 2 the
+// wide pass off the frame's columns.
+int32_t QvBfxLineScan(uint8_t* picture, int32_t width, int32_t lines, const uint8_t* ids, const QvWram* w,
+                      const QvBattleContext* ctx, int32_t margin, int32_t wide);
 void QvBfxLinePixels(uint8_t* picture, int32_t width, const uint8_t* ids, const QvBattleContext* ctx, int32_t margin,
                      int32_t wide, int32_t line, const QvBfxLineRegs* r);
 

@@ -339,9 +339,10 @@ static void ComposeOutFree(ComposeOut* o) {
 }
 
 // Composes into o; planes (coverage, level, merged, pre-maths) only when
-// want_planes. 1 on success.
-static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool want_fg, bool want_planes,
-                   ComposeOut* o) {
+// want_planes, the main coverage kept also with want_coverage; the sub
+// screen's picture only where a layer is on it. 1 on success.
+static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool want_fg, bool want_coverage,
+                   bool want_planes, ComposeOut* o) {
   *o = ComposeOut{};
   if (!s) return 0;
   int32_t main_set, sub_set, unused;
@@ -378,9 +379,12 @@ static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool w
   o->height = H;
   o->picture = static_cast<uint8_t*>(calloc(n, 3));
   o->mainCoverage = static_cast<uint8_t*>(calloc(n, 1));
-  o->subPicture = static_cast<uint8_t*>(calloc(n, 3));
-  o->subCoverage = static_cast<uint8_t*>(calloc(n, 1));
-  bool ok = o->picture && o->mainCoverage && o->subPicture && o->subCoverage;
+  bool ok = o->picture && o->mainCoverage;
+  if (sub_set) {
+    o->subPicture = static_cast<uint8_t*>(calloc(n, 3));
+    o->subCoverage = static_cast<uint8_t*>(calloc(n, 1));
+    ok = ok && o->subPicture && o->subCoverage;
+  }
   if (want_fg) ok = ok && (o->foreground = static_cast<uint8_t*>(calloc(n, 1)));
   if (want_planes) {
     o->mainLevel = static_cast<uint8_t*>(calloc(n, 1));
@@ -402,7 +406,7 @@ static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool w
     }
   }
   ScreenCompose(s, setups, main_set, o->picture, o->mainCoverage, W, H, o->mainLevel, o->foreground);
-  ScreenCompose(s, setups, sub_set, o->subPicture, o->subCoverage, W, H, o->subLevel, o->foreground);
+  if (sub_set) ScreenCompose(s, setups, sub_set, o->subPicture, o->subCoverage, W, H, o->subLevel, o->foreground);
   if (want_planes) {
     o->premath = static_cast<uint8_t*>(malloc(3 * n));
     if (!o->premath) {
@@ -434,7 +438,7 @@ static int Compose(const QvScene* s, int32_t restriction, int32_t layers, bool w
   o->mathsLayers = maths;
   o->subtract = subtract;
   o->half = half;
-  if (!want_planes) {
+  if (!want_planes && !want_coverage) {
     free(o->mainCoverage);
     o->mainCoverage = nullptr;
   }
@@ -465,7 +469,9 @@ uint8_t* QvSceneCompose(const QvScene* s, int32_t restriction, int32_t layers, i
   ComposeOut o;
   if (foreground) *foreground = nullptr;
   if (main_coverage) *main_coverage = nullptr;
-  if (!Compose(s, restriction, layers, foreground != nullptr, main_coverage != nullptr, &o)) {
+  // The level planes, the merged plane and the pre-maths picture are only
+  // kept by a bake: a composition hands back none of them.
+  if (!Compose(s, restriction, layers, foreground != nullptr, main_coverage != nullptr, false, &o)) {
     if (width) *width = 0;
     if (height) *height = 0;
     return nullptr;
@@ -483,7 +489,7 @@ static void Replace(T*& kept, T*& fresh) {
 uint8_t* QvSceneBakeMain(QvScene* s, int32_t* width, int32_t* height, uint8_t** foreground) {
   ComposeOut o;
   if (foreground) *foreground = nullptr;
-  if (!Compose(s, kQvSceneAllLayers, 0, true, true, &o)) {
+  if (!Compose(s, kQvSceneAllLayers, 0, true, true, true, &o)) {
     if (width) *width = 0;
     if (height) *height = 0;
     return nullptr;

@@ -12,11 +12,10 @@
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "battle/effect_programs.h"
-#include "support/action_rom.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/effect_program_rom.h"
-#include "support/effect_stage_rom.h"
+#include "support/staged_effect_rom.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -30,17 +29,7 @@ constexpr uint8_t kProg0 = 5, kProg1 = 6;
 // kProg1 for slot 1 (five steps at divider 2: four counts of $5D81, then its
 // end); one palette and one map record let the later load steps leave a mark.
 QvTestRom EffectRom() {
-  QvTestRom rom = QvTestRomMake();
-  QvTestActionRomRecord(rom, kQvTestActionTech, kTech, 3, uint8_t(kFx));
-  QvTestFxHeader(rom, kFx, kProg0, kProg1, 5, 0xFF);
-  const uint8_t layout[6] = {1, 0, 0, 0, 0x21, 1};
-  QvTestFxLayout(rom, kFx, layout);
-  const uint8_t pal[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-  QvTestFxPalette(rom, 5, pal);
-  const uint8_t bitmap[2] = {0x80, 0};
-  const uint8_t tiles[1] = {0x03};
-  QvTestFxMapRecord(rom, 0, 0x8000, 1, bitmap, tiles);
-  QvTestFxColumnsPlain(rom);
+  QvTestRom rom = QvTestStagedEffectRom(kTech, kFx, kProg0, kProg1);
   QvTestBfxProgram(rom, kProg0, 0x2000, 0x01, {0xE5, 0x00, 0x7F, 0xE5, 0x00, 0x7F, 0xFF});
   QvTestBfxProgram(rom, kProg1, 0x2100, 0x02,
                    {0xE5, 0x01, 0x7F, 0xE5, 0x01, 0x7F, 0xE5, 0x01, 0x7F, 0xE5, 0x01, 0x7F, 0xFF});

@@ -14,10 +14,10 @@
 #include "battle/battle_trace.h"
 #include "battle/battle_wram.h"
 #include "battle/context_none.h"
-#include "support/action_rom.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/effect_stage_rom.h"
+#include "support/staged_effect_rom.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -37,20 +37,7 @@ constexpr int32_t kTech = 7;
 
 // A ROM whose tech kTech carries effect fx, with its header, layout, one
 // palette and one map record so that every load step leaves a mark.
-QvTestRom StageRom(int32_t fx) {
-  QvTestRom rom = QvTestRomMake();
-  QvTestActionRomRecord(rom, kQvTestActionTech, kTech, 3, uint8_t(fx));
-  QvTestFxHeader(rom, fx, 1, 2, 5, 0xFF);
-  const uint8_t layout[6] = {1, 0, 0, 0, 0x21, 1};
-  QvTestFxLayout(rom, fx, layout);
-  const uint8_t pal[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-  QvTestFxPalette(rom, 5, pal);
-  const uint8_t bitmap[2] = {0x80, 0};
-  const uint8_t tiles[1] = {0x03};
-  QvTestFxMapRecord(rom, 0, 0x8000, 1, bitmap, tiles);
-  QvTestFxColumnsPlain(rom);
-  return rom;
-}
+QvTestRom StageRom(int32_t fx) { return QvTestStagedEffectRom(kTech, fx, 1, 2); }
 
 // The first action frame at which each load step left its mark, with step(a)
 // running action frame a.

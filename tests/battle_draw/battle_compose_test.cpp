@@ -727,6 +727,60 @@ TEST_F(BattleCompose, LayerPicturesAreTakenForSubScreenAndWindowPartnerLayers) {
   }
 }
 
+// With the built line effects, a frame none of whose lines takes an effect
+// takes no layer picture and runs neither the wide pass nor the effect
+// layer; its pixels are those of the same frame after an effect frame.
+TEST_F(BattleCompose, AFrameWithoutEffectLinesTakesNoLayerPictureAndLeavesNothingOfAnEffectFrame) {
+  QvTestSceneDesc d = QvTestSceneStandard();
+  d.designation = 0x12;  // BG1 only on the sub screen: its picture is taken for the effect layer
+  QvTestSceneCell(d, 0, 2, 2, 1);
+  QvTestScenePtr scene(QvTestSceneMake(d));
+  ASSERT_TRUE(scene);
+  QvTestBuffer baked(QvSceneBakeMain(scene.get(), nullptr, nullptr, nullptr));
+  ASSERT_TRUE(baked);
+  fs.scene = scene.get();
+  QvBattleComposeHooks h{};
+  h.drawObjects = DrawDots;
+  h.drawMsgBox = [](void*, uint8_t*, QvBattleContext*, const void*, const uint8_t*) {};
+  QvBattleComposeHooksSet(&h);
+  g_seen.dots = {{100, 100, 0}, {40, 40, 2}};
+  ctx->colWinBase = 0xC9A2;
+  auto table = [&](uint16_t at, uint16_t data) {
+    for (uint16_t e = 0; e < 2; e++) {
+      QvWramWrite8(wram, 0x7E0000u + at + 3u * e, data ? 0x70 : 0);
+      QvWramWrite16(wram, 0x7E0000u + at + 3u * e + 1, data);
+    }
+  };
+  QvWramWrite8(wram, 0x7EBE8D, 0x13);  // TM
+  QvWramWrite8(wram, 0x7EBE96, 0x3F);  // CGADSUB: every layer
+  QvWramWrite8(wram, 0x7EBE97, 0xFF);  // COLDATA: white
+  const QvBattleComposed* c = QvBattleComposedGet();
+  ASSERT_NE(c, nullptr);
+
+  Compose();
+  EXPECT_EQ(c->effectLinesRan, 1);
+  EXPECT_EQ(c->effectLinesShown, 0);
+  EXPECT_EQ(QvBfxFrameBuffer(1), nullptr);
+  const Bytes plain = frame;
+
+  table(0xC91B, 0xBE8D);
+  table(0xC948, 0xBE95);
+  frame = picture;
+  Compose();
+  EXPECT_EQ(c->effectLinesShown, 224);
+  EXPECT_EQ(QvBfxFrameBuffer(1), c->layerPictures[0]);
+  EXPECT_FALSE(frame == plain);
+
+  table(0xC91B, 0);
+  table(0xC948, 0);
+  frame = picture;
+  Compose();
+  EXPECT_EQ(c->effectLinesShown, 0);
+  EXPECT_EQ(QvBfxFrameBuffer(1), nullptr);
+  EXPECT_TRUE(frame == plain);
+  fs.scene = nullptr;
+}
+
 // A layer picture follows its own line scroll; its flags say where the layer
 // drew, that it is BG1's, and where the main screen shows BG1 or BG2.
 TEST_F(BattleCompose, ALayerPictureFollowsItsLineScrollAndFlagsItsPixels) {

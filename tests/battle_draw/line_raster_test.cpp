@@ -166,6 +166,49 @@ TEST(LinesRaster, BandLineTakesNearestLineOfTheMostFrequentSignature) {
   QvBfxBandLinesSet(nullptr);
 }
 
+// Each pass gives the lines that took an effect, the frame pass's filled band
+// lines among them; the count alone gives the frame pass's effect lines and
+// changes neither the picture nor the kept colour.
+TEST(LinesRaster, EachPassCountsItsEffectLinesAndTheCountAloneChangesNothing) {
+  struct Case {
+    const char* name;
+    bool qualifies, band;
+    int32_t counted, framePass;
+  } cases[] = {
+      {"no effect tables", false, false, 0, 0},
+      {"three signatures", true, false, 222, 222},
+      {"a band line filled", true, true, 222, 223},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QvLineEffectRig r;
+    r.Fill(0, 0, 0);
+    if (k.qualifies) {
+      r.Channel(2, {{0x70, QvLineEffectRig::kLayerData}, {0x70, QvLineEffectRig::kLayerData}});
+      r.Bytes(QvLineEffectRig::kLayerData, {0x13, 0, 0, 0});
+    }
+    // Lines 100-101 direct colour (no effect), 102-104 subtracting.
+    r.Channel(3, {{100, 0xBB10}, {2, 0xBB20}, {3, 0xBB30}, {0x70, 0xBB10}, {0x70, 0xBB10}});
+    r.Bytes(0xBB10, {0x00, 0x20, 0x2A, 0});
+    r.Bytes(0xBB20, {0x01, 0x20, 0x2A, 0});
+    r.Bytes(0xBB30, {0x00, 0xA0, 0x2A, 0});
+    uint8_t band[224] = {};
+    band[101] = k.band ? 1 : 0;
+    QvBfxBandLinesSet(band);
+    const std::vector<uint8_t> before = r.frame;
+    uint8_t kept[3];
+    memcpy(kept, QvBfxFixKept(), 3);
+    EXPECT_EQ(QvBfxLinesEffectCount(r.w.get(), r.ctx.get(), 224), k.counted);
+    EXPECT_TRUE(r.frame == before);
+    EXPECT_EQ(0, memcmp(QvBfxFixKept(), kept, 3));
+    EXPECT_EQ(QvBfxLinesRaster(r.frame.data(), 256, 224, r.ids.data(), r.w.get(), r.ctx.get()), k.framePass);
+    EXPECT_EQ(r.frame != before, k.framePass > 0);
+    std::vector<uint8_t> canvas(320 * 224 * 3, 0), ids(320 * 224, 0);
+    EXPECT_EQ(QvBfxLinesRasterAlt(canvas.data(), 320, 224, ids.data(), r.w.get(), r.ctx.get(), 32), k.counted);
+    QvBfxBandLinesSet(nullptr);
+  }
+}
+
 // Masked BG1 inside its window shows the backdrop, and the cover mask says so.
 TEST(LinesRaster, WindowMaskedBg1ShowsTheBackdropAndMarksTheCover) {
   QvLineEffectRig r;
@@ -200,6 +243,29 @@ TEST(LinesRaster, WidePassKeepsTheFramePassState) {
   const uint8_t three[3] = {3, 3, 3};
   EXPECT_EQ(0, memcmp(QvBfxFixKept(), three, 3));
   EXPECT_EQ(0, memcmp(&p->lines[7], &entry, sizeof entry));
+}
+
+// The wide pass off the frame's columns gives the columns beside the frame
+// what the whole wide pass gives them and leaves the frame's columns alone.
+TEST(LinesRaster, TheSidesOnlyWidePassLeavesTheFramesColumns) {
+  QvLineEffectRig r;
+  Bg3Map(r);
+  r.Frame(0x17, 0, 0, 0, 0x00, 0x20, 0xE9);
+  constexpr int32_t kWidth = 320, kMargin = 32;
+  std::vector<uint8_t> whole(kWidth * 224 * 3, 0), sides(whole.size(), 0), ids(kWidth * 224, 0);
+  EXPECT_EQ(QvBfxLinesRasterAlt(whole.data(), kWidth, 224, ids.data(), r.w.get(), r.ctx.get(), kMargin), 224);
+  EXPECT_EQ(QvBfxLinesRasterAltSides(sides.data(), kWidth, 224, ids.data(), r.w.get(), r.ctx.get(), kMargin), 224);
+  int32_t differ = 0, touched = 0;
+  for (int32_t y = 0; y < 224; y++)
+    for (int32_t x = 0; x < kWidth; x++) {
+      const size_t at = 3 * (size_t(y) * kWidth + size_t(x));
+      if (x >= kMargin && x < kMargin + 256) touched += sides[at] != 0 || sides[at + 1] != 0 || sides[at + 2] != 0;
+      else differ += memcmp(&whole[at], &sides[at], 3) != 0;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(touched, 0);
+  EXPECT_EQ(whole[3 * (100 * kWidth + 100)], Widen(9));  // the whole pass did take the frame's columns
+  EXPECT_EQ(sides[3 * (100 * kWidth + 10)], Widen(9));
 }
 
 // QV_BATTLE_FXLINES names a context frame; each line of that frame's pass
