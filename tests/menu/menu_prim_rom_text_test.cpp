@@ -24,7 +24,8 @@ struct MenuRomText : testing::Test {
     const int32_t at = kQvMenuTextPointers + 2 * n - int32_t(QVROMC2_BASE);
     qvRomC2[at] = uint8_t(pointer);
     qvRomC2[at + 1] = uint8_t(pointer >> 8);
-    memcpy(qvRomC2 + (kQvMenuTextBank + pointer - int32_t(QVROMC2_BASE)), std::data(bytes), bytes.size());
+    uint8_t* to = qvRomC2 + (kQvMenuTextBank + pointer - int32_t(QVROMC2_BASE));
+    for (uint8_t b : bytes) *to++ = b;  // an empty list has no data to copy
   }
   static std::string Decode(int32_t n, int32_t capacity = 64) {
     char out[64] = "junk";
