@@ -14,6 +14,7 @@
 #include "data/asset_container.h"
 #include "data/rom_view.h"
 #include "support/container_writer.h"
+#include "support/rom_excerpt_rig.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -498,20 +499,12 @@ TEST_F(CpuTimeline, TheChannelSetIsReadFromTheContainersRomExcerptsWithoutAnImag
   QvTestContainer tc;
   QvTestContainerAdd(tc, kQvAssetRomExcerpt, 0x3DC1F8 + 4 * 5, {0x43});
   QvTestContainerAdd(tc, kQvAssetRomExcerpt, 0x3DC298 + 5 * 1, {0x21, 0x43});
-  std::vector<uint8_t> bytes = QvTestContainerBytes(tc);
-  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
-  ASSERT_NE(image, nullptr);
-  memcpy(image, bytes.data(), bytes.size());
-  QvAssetContainer container{};
-  ASSERT_EQ(QvAssetAdopt(&container, image, int32_t(bytes.size())), 1);
-  QvRomExcerptsLoad(&container);
+  QvTestRomExcerpts excerpts(tc);
+  ASSERT_EQ(excerpts.ok(), 1);
   QvAudioHdmaSourceSet(nullptr, 0, nullptr, 0);
   EXPECT_EQ(QvAudioHdmaMode(5), 0x43);
   EXPECT_EQ(QvAudioHdmaTable(1, 1), 0x4321);
   EXPECT_EQ(QvAudioHdmaTable(0, 1), 0);
-  QvRomExcerptsLoad(nullptr);
-  QvAssetClose(&container);
-  QvRomViewTestReset();
 }
 
 TEST_F(CpuTimeline, HdmaBytesComeFromBanks7EAnd7FOnly) {

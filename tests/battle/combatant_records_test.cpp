@@ -16,6 +16,7 @@
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
 #include "support/container_writer.h"
+#include "support/rom_excerpt_rig.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -161,24 +162,13 @@ TEST_F(CmbSetup, WithoutADumpTheStatsComeFromTheExcerpts) {
   for (size_t i = 0; i < stats.size(); i++) stats[i] = uint8_t(0x30 + i);
   QvTestContainer tc;
   QvTestContainerAdd(tc, kQvAssetRomExcerpt, uint32_t(kQvBattleEnemyStats + 23 * 0x21), stats);
-  std::vector<uint8_t> bytes = QvTestContainerBytes(tc);
-  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
-  ASSERT_NE(image, nullptr);
-  memcpy(image, bytes.data(), bytes.size());
-  QvAssetContainer container{};
-  ASSERT_EQ(QvAssetAdopt(&container, image, int32_t(bytes.size())), 1);
-  QvRomExcerptsLoad(&container);
-  QvRomTestReset();
-  ASSERT_EQ(QvRomBlank(), 1);
+  QvTestRomExcerpts excerpts(tc);
+  ASSERT_EQ(excerpts.ok(), 1);
   Slots({{0x21, 0, 0}});
   QvBattleCmb(rig->ctx.get());
   EXPECT_EQ(QvBattleRd16(rig->w, Rec(3) + 3), 0x3130);
   EXPECT_EQ(QvBattleRd16(rig->w, Rec(3) + 5), 0x3130);
   EXPECT_EQ(Get(Rec(3) + 0x1B), 0x30 + 22);
-  QvRomExcerptsLoad(nullptr);
-  QvAssetClose(&container);
-  QvRomTestReset();
-  QvRomViewTestReset();
 }
 
 TEST_F(CmbSetup, ExcludedSeatKeepsItsCharacterButIsNoCombatant) {

@@ -16,6 +16,7 @@
 #include "support/container_writer.h"
 #include "support/battle_frame_rig.h"
 #include "support/battle_rom_fixture.h"
+#include "support/rom_excerpt_rig.h"
 #include "support/synthetic_rom.h"
 
 namespace {
@@ -409,25 +410,14 @@ TEST(HudRom, WithoutADumpTheFrameRowsAndBytesComeFromTheExcerpts) {
   QvTestContainer tc;
   QvTestContainerAdd(tc, kQvAssetRomExcerpt, 0x115800, rows);
   QvTestContainerAdd(tc, kQvAssetRomExcerpt, 0x0CF903, {0x73, 0x74});
-  std::vector<uint8_t> bytes = QvTestContainerBytes(tc);
-  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
-  ASSERT_NE(image, nullptr);
-  memcpy(image, bytes.data(), bytes.size());
-  QvAssetContainer container{};
-  ASSERT_EQ(QvAssetAdopt(&container, image, int32_t(bytes.size())), 1);
-  QvRomExcerptsLoad(&container);
-  QvRomTestReset();
-  ASSERT_EQ(QvRomBlank(), 1);
+  QvTestRomExcerpts excerpts(tc);
+  ASSERT_EQ(excerpts.ok(), 1);
   QvBattleFrameRig rig(0, 0);
   QvBattleWindowFrameTilesRestore(rig.w);
   std::vector<uint8_t> got(384);
   for (uint32_t i = 0; i < 384; i++) got[i] = rig.Get(0x0B40 + i);
   EXPECT_EQ(got, rows);
   EXPECT_EQ(QvBattleHudRomByte(0x0CF904), 0x74);
-  QvRomExcerptsLoad(nullptr);
-  QvAssetClose(&container);
-  QvRomTestReset();
-  QvRomViewTestReset();
 }
 
 }  // namespace

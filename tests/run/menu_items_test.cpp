@@ -22,6 +22,7 @@
 #include "tests/support/menu_rig.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_files.h"
+#include "support/rom_excerpt_rig.h"
 
 namespace {
 
@@ -597,22 +598,12 @@ TEST_F(Items, AAndBPressedTogetherOnATargetUseTheItemAndKeepTheTarget) {
 TEST_F(Items, TheBlankImageCountsOverTheTableThatTheContainersExcerptsHold) {
   QvTestContainer tc;
   QvTestContainerAdd(tc, kQvAssetRomExcerpt, 0x3FCEBB, {0x10, 0x7F, 0x80});
-  std::vector<uint8_t> bytes = QvTestContainerBytes(tc);
-  uint8_t* image = static_cast<uint8_t*>(malloc(bytes.size()));
-  ASSERT_NE(image, nullptr);
-  memcpy(image, bytes.data(), bytes.size());
-  QvAssetContainer container{};
-  ASSERT_EQ(QvAssetAdopt(&container, image, int32_t(bytes.size())), 1);
-  QvRomExcerptsLoad(&container);
-  QvRomTestReset();
-  ASSERT_EQ(QvRomBlank(), 1);
+  QvTestRomExcerpts excerpts(tc);
+  ASSERT_EQ(excerpts.ok(), 1);
   ToTarget(0x05, 2, 1);
   Step(kQvPadA);
   EXPECT_EQ(HealIndexes(4), (std::vector<int32_t>{1, 2, -1, -1}));
   EXPECT_EQ(Ram(0x7E2500), 1);
-  QvRomExcerptsLoad(nullptr);
-  QvAssetClose(&container);
-  QvRomViewTestReset();
 }
 
 TEST_F(Items, ACountUpOverATableWithoutItsEndStopsAtTheImagesEnd) {
