@@ -7,17 +7,11 @@
 
 #include "menu/menu_services.h"
 #include "support/party_fixture.h"
+#include "support/party_test.h"
 
 namespace {
 
-struct EquipRules : testing::Test {
-  std::unique_ptr<QvWram> img{new QvWram{}};
-  QvWram* w = img.get();
-  QvTestPartyTables tables;
-  void SetUp() override { QvMenuServicesTestReset(); }
-  uint8_t Id(int32_t s) const { return QvWramRead8(w, kQvBagIds + uint32_t(s)); }
-  uint8_t Count(int32_t s) const { return QvWramRead8(w, kQvBagCounts + uint32_t(s)); }
-};
+struct EquipRules : QvTestPartyTest {};
 
 // The weapons' powers here: id % 40 + 1 (ids 1-89).
 TEST_F(EquipRules, CandidatesComeByFallingPowerTheLaterOfEqualOnesFirst) {

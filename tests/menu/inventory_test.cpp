@@ -9,16 +9,11 @@
 #include "menu/menu_services.h"
 #include "menu/party_records.h"
 #include "support/party_fixture.h"
+#include "support/party_test.h"
 
 namespace {
 
-struct Inventory : testing::Test {
-  std::unique_ptr<QvWram> img{new QvWram{}};
-  QvWram* w = img.get();
-  QvTestPartyTables tables;
-  void SetUp() override { QvMenuServicesTestReset(); }
-  uint8_t Id(int32_t s) const { return QvWramRead8(w, kQvBagIds + uint32_t(s)); }
-  uint8_t Count(int32_t s) const { return QvWramRead8(w, kQvBagCounts + uint32_t(s)); }
+struct Inventory : QvTestPartyTest {
   std::vector<uint8_t> Bag() const {
     return std::vector<uint8_t>(w->bytes + 0x2400, w->bytes + 0x2600);
   }

@@ -10,16 +10,13 @@
 #include "menu/menu_services.h"
 #include "menu/party_records.h"
 #include "support/party_fixture.h"
+#include "support/party_test.h"
 
 namespace {
 
-struct ItemRules : testing::Test {
-  std::unique_ptr<QvWram> img{new QvWram{}};
-  QvWram* w = img.get();
-  QvTestPartyTables tables;
+struct ItemRules : QvTestPartyTest {
   void SetUp() override {
-    QvMenuServicesTestReset();
-    QvMenuItemGateTestReset();
+    QvTestPartyTest::SetUp();
     QvTestMember a, b, c;
     a.hp = 40, a.hpBase = 100, a.mp = 3, a.mpMax = 10;
     b.hp = 100, b.hpBase = 100, b.mp = 10, b.mpMax = 10;
@@ -29,11 +26,9 @@ struct ItemRules : testing::Test {
     QvTestMemberPut(w, 2, c);
     QvTestPartyOrderPut(w, {0, 1, 2});
   }
-  void TearDown() override { QvMenuItemGateTestReset(); }
   const QvCharRecord* R(int32_t m) const { return QvCharRecordOf(w, m); }
   int32_t Hp(int32_t m) const { return QvCharWord(R(m)->hp); }
   int32_t Mp(int32_t m) const { return QvCharWord(R(m)->mp); }
-  uint8_t Count(int32_t s) const { return QvWramRead8(w, kQvBagCounts + uint32_t(s)); }
 };
 
 TEST_F(ItemRules, EffectAmountsFollowThePowerAndTheFlags) {

@@ -8,18 +8,11 @@
 #include "menu/menu_services.h"
 #include "menu/party_records.h"
 #include "support/party_fixture.h"
+#include "support/party_test.h"
 
 namespace {
 
-struct MenuGates : testing::Test {
-  std::unique_ptr<QvWram> img{new QvWram{}};
-  QvWram* w = img.get();
-  QvTestPartyTables tables;
-  void SetUp() override {
-    QvMenuServicesTestReset();
-    QvMenuItemGateTestReset();
-  }
-  void TearDown() override { QvMenuItemGateTestReset(); }
+struct MenuGates : QvTestPartyTest {
   std::vector<uint8_t> Bytes(uint32_t addr, size_t n) const {
     const uint8_t* p = w->bytes + (addr - kQvWramBase);
     return std::vector<uint8_t>(p, p + n);
