@@ -12,20 +12,16 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
 #include "base/note.h"
 #include "copy_ratio.h"
 #include "data/asset_container.h"
-#include "field/run_words.h"
-#include "field/wram.h"
-#include "frame_copy_ratio.h"
 #include "support/container_writer.h"
 #include "support/world_blob_writer.h"
+#include "support/world_frame_rig.h"
 #include "world/world.h"
-#include "world/world_frame.h"
 
 namespace {
 
@@ -63,43 +59,11 @@ void BM_WorldInit(benchmark::State& state) {
 
 BENCHMARK(BM_WorldInit)->Unit(benchmark::kMicrosecond);
 
-struct Rig {
-  std::unique_ptr<QvWorld> world = std::make_unique<QvWorld>();
-  std::unique_ptr<QvWram> wram = std::make_unique<QvWram>();
-  std::unique_ptr<QvFieldRunWords> words = std::make_unique<QvFieldRunWords>();
-  std::vector<uint8_t> frame = std::vector<uint8_t>(kQvBenchFrameBytes, 0);
-  QvWorldFrameState state{};
-  int32_t transition = 0, cap = 15;
-  QvWorldFrameIo io{};
-
-  Rig() {
-    QvNoteSinkSet(Quiet, nullptr);
-    memset(static_cast<void*>(world.get()), 0, sizeof(QvWorld));
-    memset(wram.get(), 0, sizeof(QvWram));
-    memset(static_cast<void*>(words.get()), 0, sizeof(QvFieldRunWords));
-    world->wram = wram.get();
-    world->walk.state = 1;
-    world->exitUnderLeader = -1;
-    world->paletteRgb[0] = 200;
-    QvWorldFrameEntered(&state, 0, 0);
-    io.words = words.get();
-    io.state = &state;
-    io.transition = &transition;
-    io.brightnessCap = &cap;
-    io.stopFrame = 1 << 30;
-    io.pad = 0x0040;  // left
-    QvWramWrite8(wram.get(), 0x7E001D, 7);
-  }
-  void Frame() {
-    QvWorldFrame(&io, world.get(), frame.data(), wram.get());
-    words->frame++;
-  }
-};
-
 // Frames of `width` columns, each against a copy of a frame that wide.
 void WorldFrames(benchmark::State& state, int32_t width) {
-  Rig rig;
-  rig.io.width = width;
+  QvNoteSinkSet(Quiet, nullptr);
+  QvTestWorldFrameRig rig(width, 7);  // faded to half brightness
+  rig.world->paletteRgb[0] = 200;
   for (int i = 0; i < 16; i++) rig.Frame();
   long news = 0;
   QvBenchPerCopyOf(state, "per_frame_copy", size_t(width) * 224 * 3, [&] {

@@ -4,16 +4,10 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <new>
-#include <vector>
 
 #include "base/note.h"
-#include "field/run_words.h"
-#include "field/wram.h"
-#include "world/world.h"
-#include "world/world_frame.h"
+#include "support/world_frame_rig.h"
 
 namespace {
 std::atomic<int> g_counting{0};
@@ -37,36 +31,13 @@ namespace {
 
 TEST(WorldFrameAllocations, AFrameAllocatesNothing) {
   QvNoteSinkSet([](void*, const char*) {}, nullptr);
-  auto world = std::make_unique<QvWorld>();
-  auto wram = std::make_unique<QvWram>();
-  auto words = std::make_unique<QvFieldRunWords>();
-  std::vector<uint8_t> frame(256 * 224 * 3, 0);
-  memset(static_cast<void*>(world.get()), 0, sizeof(QvWorld));
-  memset(wram.get(), 0, sizeof(QvWram));
-  memset(static_cast<void*>(words.get()), 0, sizeof(QvFieldRunWords));
-  world->wram = wram.get();
-  world->walk.state = 1;
-  world->exitUnderLeader = -1;
-  QvWorldFrameState state{};
-  QvWorldFrameEntered(&state, 0, 0);
-  int32_t transition = 0, cap = 15;
-  QvWorldFrameIo io{};
-  io.words = words.get();
-  io.state = &state;
-  io.transition = &transition;
-  io.brightnessCap = &cap;
-  io.stopFrame = 1 << 30;
-  io.pad = 0x0040;
-  QvWramWrite8(wram.get(), 0x7E001D, 9);  // a faded picture
-  QvWorldFrame(&io, world.get(), frame.data(), wram.get());  // first-use notes
+  QvTestWorldFrameRig rig(256, 9);  // a faded picture
+  rig.Frame();                      // first-use notes
   g_counting = 1;
-  for (int f = 0; f < 32; f++) {
-    QvWorldFrame(&io, world.get(), frame.data(), wram.get());
-    words->frame++;
-  }
+  for (int f = 0; f < 32; f++) rig.Frame();
   g_counting = 0;
   EXPECT_EQ(g_news.load(), 0);
-  EXPECT_EQ(world->walk.x, 1536 - 32);  // the first frame only turned control on
+  EXPECT_EQ(rig.world->walk.x, 1536 - 32);  // the first frame only turned control on
   QvNoteSinkSet(nullptr, nullptr);
 }
 
