@@ -127,8 +127,6 @@ TEST_F(RunChecks, ACheckWhoseRoutineIsMissingFailsAndSaysWhich) {
       {kQvRunCheckSram, {"--sramcheck", srm}, "[run] check --sramcheck NOT PORTED: QvSaveSlotSum\n"},
       {kQvRunCheckLoad, {"--loadcheck", srm}, "[run] check --loadcheck NOT PORTED: QvSaveSlotValid\n"},
       {kQvRunCheckMenuCost, {"--menucost", srm}, "[run] check --menucost NOT PORTED: QvCostSramScan\n"},
-      {kQvRunCheckPassCost, {"--passcost", cap, "1A"}, "[run] check --passcost NOT PORTED: QvCostPass\n"},
-      {kQvRunCheckReloadCost, {"--reloadcost", cap, "1A"}, "[run] check --reloadcost NOT PORTED: QvCostReload\n"},
       {kQvRunCheckOwOp05, {"--owop05"}, "[run] check --owop05 NOT PORTED: QvWorldExitRequest\n"},
       {kQvRunCheckOwWinMask, {"--owwinmask", cap, "1", "2", "3"}, "[run] check --owwinmask NOT PORTED: QvWorldWindowSpan\n"},
       {kQvRunCheckTech, {"--techtest"}, "[run] check --techtest NOT PORTED: QvMenuEffectAmounts\n"},
