@@ -29,7 +29,10 @@ static int Cost(int argc, char** argv, int index, int reload) {
   std::vector<uint8_t> rom;
   QvCheckReadFile(kQvRomDefaultName, kQvRomDumpSize, &rom, nullptr);
   std::vector<uint8_t> wram;
-  QvCheckReadFile(path, long(kQvWramSize), &wram, nullptr);
+  if (!QvCheckReadFile(path, long(kQvWramSize), &wram, nullptr)) {
+    printf("%s: cannot open %s\n", option + 2, path);
+    return 1;
+  }
   wram.resize(kQvWramSize, 0);
   const QvCheckServices* s = QvCheckServicesGet();
   QvCostReport report{};
@@ -50,7 +53,8 @@ static int Cost(int argc, char** argv, int index, int reload) {
   printf("%s: loc %03X pre %ld pass %ld (slot-1 run %ld, %d drawn) total %ld%s%s\n", option + 2, unsigned(location),
          report.pre, report.pass, report.slot1Run, report.drawn, total, walked ? "" : " -- NOT WALKED: ",
          walked ? "" : report.reason);
-  return 0;
+  // A refused or unwalked price is no pass.
+  return total < 0 ? 1 : 0;
 }
 
 int QvCheckPassCost(int argc, char** argv, int index) { return Cost(argc, argv, index, 0); }

@@ -7,7 +7,11 @@
 #include "audio/cpu_timeline.h"
 #include "audio/sound_mailbox.h"
 #include "menu/window_style.h"
+#include "field/wram.h"
+#include "oracle/cost/cost_frames.h"
+#include "oracle/cost/location_load_cost.h"
 #include "run/frame_loop.h"
+#include "run/load_frames.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
 #include "world/world.h"
@@ -16,10 +20,7 @@
 namespace {
 
 enum Said {
-  kSaidLoadFrames,
-  kSaidLocLoad,
   kSaidOpBase,
-  kSaidLineCycles,
   kSaidWorld,
   kSaidCount
 };
@@ -67,14 +68,24 @@ void QvRunCostLoadFrames(QvRun* run, QvFrameLoop* loop) {
     g_hooks.costLoadFrames(g_hooks.user, run, loop);
     return;
   }
-  NotPorted(kSaidLoadFrames, "the load cost model (no black frames after a load)");
-  QvRunCostLoadFramesNone(run, loop);
+  QvRunLoadFrames(run, loop);
 }
 
-int32_t QvRunCostLocLoad(const uint8_t* rom, int32_t len, QvWram* w, int32_t location, QvRunLocCostParts* parts) {
+int32_t QvRunCostLocLoad(const uint8_t* rom, int32_t len, QvWram* w, int32_t location, QvRunLocCostParts* parts,
+                         QvCostParts* model) {
+  if (model) *model = QvCostParts{};
   if (g_hooks.costLocLoad) return g_hooks.costLocLoad(g_hooks.user, rom, len, w, location, parts);
-  NotPorted(kSaidLocLoad, "the location load's cost (taken as unknown)");
-  return -1;
+  QvCostParts p{};
+  const int32_t total = w && location >= 0 ? QvCostLocLoad(rom, len, w->bytes, uint32_t(location), &p) : -1;
+  if (parts && total >= 0) {
+    // The deferred sound posts of the init run land before the party and pass
+    // terms; a load the model could not walk keeps no fixed parts.
+    parts->fixedA = p.party;
+    parts->fixedB = p.pass;
+    parts->rest = p.total - p.party - p.pass;
+  }
+  if (model) *model = p;
+  return total;
 }
 
 int32_t QvRunCostOpBase(int32_t opcode, int32_t flag, int32_t argument) {
@@ -85,8 +96,7 @@ int32_t QvRunCostOpBase(int32_t opcode, int32_t flag, int32_t argument) {
 
 int32_t QvRunCostLineCycles(int32_t position) {
   if (g_hooks.costLineCycles) return g_hooks.costLineCycles(g_hooks.user, position);
-  NotPorted(kSaidLineCycles, "the line cost of a wait position (taken as 0)");
-  return 0;
+  return QvCostLineCycles(position);
 }
 
 static void WorldNotPorted() { NotPorted(kSaidWorld, "the overworld load (only the overworld flag is set)"); }

@@ -54,8 +54,11 @@ TEST_F(CostCheck, WithoutARomThePassIsRefused) {
   int code = -1;
   EXPECT_EQ(Run(QvCheckPassCost, {"--passcost", cap.c_str(), "21"}, &code),
             "passcost: loc 021 pre 0 pass 0 (slot-1 run 0, 0 drawn) total -1\n");
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);
   EXPECT_EQ(notes.Count("NOT PORTED"), 0);
+  EXPECT_EQ(Run(QvCheckPassCost, {"--passcost", dir.File("none.wram").c_str(), "21"}, &code),
+            "passcost: cannot open " + dir.File("none.wram") + "\n");
+  EXPECT_EQ(code, 1);
 }
 
 TEST_F(CostCheck, ThePassAndTheReloadArePricedOnTheRomFile) {
@@ -68,6 +71,7 @@ TEST_F(CostCheck, ThePassAndTheReloadArePricedOnTheRomFile) {
   int code = -1;
   EXPECT_EQ(Run(QvCheckPassCost, {"--passcost", cap.c_str(), "21"}, &code),
             "passcost: loc 021 pre 0 pass 1000 (slot-1 run 0, 5 drawn) total 1000\n");
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(Run(QvCheckReloadCost, {"--reloadcost", cap.c_str(), "21", "c8"}, &code),
             "reloadcost: loc 021 pre 370 pass 1000 (slot-1 run 70, 5 drawn) total 1370\n");
   EXPECT_EQ(Run(QvCheckReloadCost, {"--reloadcost", cap.c_str(), "21"}, &code),
@@ -82,7 +86,7 @@ TEST_F(CostCheck, APassWhoseModelIsMissingSaysItWasNotWalked) {
   EXPECT_EQ(Run(QvCheckPassCost, {"--passcost", cap.c_str(), "21"}, &code),
             "passcost: loc 021 pre 0 pass 0 (slot-1 run 0, 0 drawn) total -1 -- NOT WALKED: NOT PORTED: "
             "QvCostPassWalk\n");
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);
 }
 
 }  // namespace
