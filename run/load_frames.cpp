@@ -34,6 +34,9 @@ void QvRunLoadFrames(QvRun* run, QvFrameLoop* loop) {
   const int location = p.kind == 1 || p.kind == 3;
   int32_t romLen = 0;
   const uint8_t* rom = QvRomImageGet(&romLen);
+  // The ROM-free runtime's zero-filled image has no load to price.
+  const QvRomImage* record = QvRomImageRecord();
+  if (record && record->blank) rom = nullptr;
   QvRunAudio* audio = QvRunAudioGet();
 
   QvCostLoadTerms in{};

@@ -7,6 +7,7 @@
 #include "audio/cpu_timeline.h"
 #include "audio/sound_mailbox.h"
 #include "menu/window_style.h"
+#include "data/rom_image.h"
 #include "field/wram.h"
 #include "oracle/cost/cost_frames.h"
 #include "oracle/cost/location_load_cost.h"
@@ -76,7 +77,11 @@ int32_t QvRunCostLocLoad(const uint8_t* rom, int32_t len, QvWram* w, int32_t loc
   if (model) *model = QvCostParts{};
   if (g_hooks.costLocLoad) return g_hooks.costLocLoad(g_hooks.user, rom, len, w, location, parts);
   QvCostParts p{};
-  const int32_t total = w && location >= 0 ? QvCostLocLoad(rom, len, w->bytes, uint32_t(location), &p) : -1;
+  // The ROM-free runtime's zero-filled image has no load to price.
+  const QvRomImage* record = QvRomImageRecord();
+  const int blank = record && record->blank && rom == QvRomImageGet(nullptr);
+  const int32_t total =
+      w && location >= 0 && !blank ? QvCostLocLoad(rom, len, w->bytes, uint32_t(location), &p) : -1;
   if (parts && total >= 0) {
     // The deferred sound posts of the init run land before the party and pass
     // terms; a load the model could not walk keeps no fixed parts.

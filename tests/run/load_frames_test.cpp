@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/cpu_timeline.h"
+#include "data/rom_image.h"
 #include "oracle/load_cycles.h"
 #include "run/run_record.h"
 #include "run/transition_hooks.h"
@@ -52,6 +53,13 @@ TEST_F(LoadFrames, WithoutARomTheFieldLoadersCyclesAloneAreRoundedUpToBlackFrame
   // The black frames run out into the game's fade-in.
   QvTestTransitionFrames(*t, 3);
   EXPECT_EQ(run->transition, 2);
+}
+
+TEST_F(LoadFrames, TheRomFreeRuntimesBlankImageIsNoRomToPrice) {
+  ASSERT_TRUE(QvRomBlank());
+  Load(346888 * 3 - 4000);
+  EXPECT_EQ(run->trans.blackFrames, 3);
+  EXPECT_EQ(run->trans.locCostResult, -1);
 }
 
 TEST_F(LoadFrames, TheLoadBiasMovesTheCountAndSaysSo) {
