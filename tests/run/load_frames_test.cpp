@@ -8,6 +8,7 @@
 
 #include "audio/cpu_timeline.h"
 #include "data/rom_image.h"
+#include "host/options.h"
 #include "oracle/load_cycles.h"
 #include "run/run_record.h"
 #include "run/transition_hooks.h"
@@ -60,6 +61,18 @@ TEST_F(LoadFrames, TheRomFreeRuntimesBlankImageIsNoRomToPrice) {
   Load(346888 * 3 - 4000);
   EXPECT_EQ(run->trans.blackFrames, 3);
   EXPECT_EQ(run->trans.locCostResult, -1);
+}
+
+TEST_F(LoadFrames, TheFreeSyncHoldsNoBlackFrame) {
+  const int32_t sync = QvOptionsGet()->sync;
+  const int interactive = QvHostInteractive();
+  QvHostInteractiveSet(1);
+  QvOptionsGet()->sync = 1;
+  Load(346888 * 3);
+  QvOptionsGet()->sync = sync;
+  QvHostInteractiveSet(interactive);
+  EXPECT_EQ(run->trans.blackFrames, 0);
+  EXPECT_EQ(run->transition, 2);
 }
 
 TEST_F(LoadFrames, TheLoadBiasMovesTheCountAndSaysSo) {
