@@ -28,7 +28,8 @@ struct QvCheckServices {
   const char* (*loaderEra)(void* user, int32_t location);
   const char* (*loaderChapter)(void* user, int32_t story, int32_t valid);
   // Master cycles of the save-slot scan (-1 when it cannot be computed), of a
-  // location pass and of a reload.
+  // location pass and of a reload (empty: the cost model's own QvCostPass and
+  // QvCostReload).
   long (*costSramScan)(void* user, const uint8_t* rom, int32_t romLen, const uint8_t* sram);
   long (*costPass)(void* user, const uint8_t* rom, int32_t romLen, const uint8_t* wram, int32_t location,
                    QvCostReport* report);

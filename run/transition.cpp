@@ -157,7 +157,8 @@ static void LocationLoad(QvRun* run, QvFrameLoop* loop) {
 
   const QvFieldEngine* e = QvFieldEngineGet();
   t.locCost = QvRunLocCostParts{};
-  t.locCostResult = e->rom && s ? QvRunCostLocLoad(e->rom, e->romLen, w, location, &t.locCost) : -1;
+  t.locParts = QvCostParts{};
+  t.locCostResult = e->rom && s ? QvRunCostLocLoad(e->rom, e->romLen, w, location, &t.locCost, &t.locParts) : -1;
   LoadWalkDump(w, location);
 
   // C0/28E1 and the rest of the game's post-load pass.

@@ -7,7 +7,12 @@
 #include "audio/cpu_timeline.h"
 #include "audio/sound_mailbox.h"
 #include "menu/window_style.h"
+#include "data/rom_image.h"
+#include "field/wram.h"
+#include "oracle/cost/cost_frames.h"
+#include "oracle/cost/location_load_cost.h"
 #include "run/frame_loop.h"
+#include "run/load_frames.h"
 #include "run/not_ported.h"
 #include "run/run_record.h"
 #include "world/world.h"
@@ -18,10 +23,7 @@
 namespace {
 
 enum Said {
-  kSaidLoadFrames,
-  kSaidLocLoad,
   kSaidOpBase,
-  kSaidLineCycles,
   kSaidCount
 };
 
@@ -68,14 +70,28 @@ void QvRunCostLoadFrames(QvRun* run, QvFrameLoop* loop) {
     g_hooks.costLoadFrames(g_hooks.user, run, loop);
     return;
   }
-  NotPorted(kSaidLoadFrames, "the load cost model (no black frames after a load)");
-  QvRunCostLoadFramesNone(run, loop);
+  QvRunLoadFrames(run, loop);
 }
 
-int32_t QvRunCostLocLoad(const uint8_t* rom, int32_t len, QvWram* w, int32_t location, QvRunLocCostParts* parts) {
+int32_t QvRunCostLocLoad(const uint8_t* rom, int32_t len, QvWram* w, int32_t location, QvRunLocCostParts* parts,
+                         QvCostParts* model) {
+  if (model) *model = QvCostParts{};
   if (g_hooks.costLocLoad) return g_hooks.costLocLoad(g_hooks.user, rom, len, w, location, parts);
-  NotPorted(kSaidLocLoad, "the location load's cost (taken as unknown)");
-  return -1;
+  QvCostParts p{};
+  // The ROM-free runtime's zero-filled image has no load to price.
+  const QvRomImage* record = QvRomImageRecord();
+  const int blank = record && record->blank && rom == QvRomImageGet(nullptr);
+  const int32_t total =
+      w && location >= 0 && !blank ? QvCostLocLoad(rom, len, w->bytes, uint32_t(location), &p) : -1;
+  if (parts && total >= 0) {
+    // The deferred sound posts of the init run land before the party and pass
+    // terms; a load the model could not walk keeps no fixed parts.
+    parts->fixedA = p.party;
+    parts->fixedB = p.pass;
+    parts->rest = p.total - p.party - p.pass;
+  }
+  if (model) *model = p;
+  return total;
 }
 
 int32_t QvRunCostOpBase(int32_t opcode, int32_t flag, int32_t argument) {
@@ -86,8 +102,7 @@ int32_t QvRunCostOpBase(int32_t opcode, int32_t flag, int32_t argument) {
 
 int32_t QvRunCostLineCycles(int32_t position) {
   if (g_hooks.costLineCycles) return g_hooks.costLineCycles(g_hooks.user, position);
-  NotPorted(kSaidLineCycles, "the line cost of a wait position (taken as 0)");
-  return 0;
+  return QvCostLineCycles(position);
 }
 
 int32_t QvRunWorldInit(QvRun* run, const QvAssetContainer* c, int32_t world) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct QvAssetContainer;
+struct QvCostParts;
 struct QvFrameLoop;
 struct QvRun;
 struct QvRunLocCostParts;
@@ -18,17 +19,17 @@ struct QvRunTransitionHooks {
   // ---- Cost model of loads ----
   // QvCostLoadFrames: the pending load's cost as black frames (count, budget
   // and its frames, fade-in start frame, skip-ramp flag), the next state, and
-  // the load request cleared. Null: no black frame; a location goes on to the
-  // game's fade-in (state 2, the loop's game-fade-in and fade-in-started
-  // flags), a world to idle at brightness 15.
+  // the load request cleared. Null: the cost model counts them
+  // (QvRunLoadFrames).
   void (*costLoadFrames)(void* user, QvRun* run, QvFrameLoop* loop);
-  // QvCostLocLoad: master cycles of a location load, -1 unknown (null: -1).
+  // QvCostLocLoad: master cycles of a location load, -1 unknown (null: the
+  // cost model's QvCostLocLoad on the image).
   int32_t (*costLocLoad)(void* user, const uint8_t* rom, int32_t len, QvWram* w, int32_t location,
                          QvRunLocCostParts* parts);
   // QvCostOpBase: an opcode's base master cycles (null: 0).
   int32_t (*costOpBase)(void* user, int32_t opcode, int32_t flag, int32_t argument);
   // QvCostLineCycles: master cycles past line 12 of a wait position (line in
-  // bits 0-9, frames above) (null: 0).
+  // bits 0-9, frames above) (null: the cost model's QvCostLineCycles).
   int32_t (*costLineCycles)(void* user, int32_t position);
 
   // ---- Overworld (the world record is the overworld's own) ----
@@ -69,13 +70,18 @@ struct QvRunTransitionHooks {
 void QvRunTransitionHooksSet(const QvRunTransitionHooks* hooks);
 const QvRunTransitionHooks* QvRunTransitionHooksGet();
 
-// The fallback of an empty cost slot (also what a test's slot may build on):
-// no black frame, the next state as above, the load request cleared.
+// No black frame at all (what a test's cost slot may build on):
+// no black frame, a location on to the game's fade-in (state 2, the loop's
+// game-fade-in and fade-in-started flags), a world to idle at brightness 15,
+// the load request cleared.
 void QvRunCostLoadFramesNone(QvRun* run, QvFrameLoop* loop);
 
 // The machine's calls through the slots, each with its fallback.
 void QvRunCostLoadFrames(QvRun* run, QvFrameLoop* loop);
-int32_t QvRunCostLocLoad(const uint8_t* rom, int32_t len, QvWram* w, int32_t location, QvRunLocCostParts* parts);
+// An empty slot prices the load with the cost model; its breakdown goes to
+// model (may be null).
+int32_t QvRunCostLocLoad(const uint8_t* rom, int32_t len, QvWram* w, int32_t location, QvRunLocCostParts* parts,
+                         QvCostParts* model);
 int32_t QvRunCostOpBase(int32_t opcode, int32_t flag, int32_t argument);
 int32_t QvRunCostLineCycles(int32_t position);
 // The world steps fall back on the run's world record and the world

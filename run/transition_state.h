@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "oracle/cost/cost_walk.h"
+
 // The parts of a location load's cost that the machine combines; the cost
 // model fills them.
 struct QvRunLocCostParts {
-  int32_t fixedA;  // the two fixed parts of the load
+  int32_t fixedA;  // the two fixed parts of the load after its init run (party, pass)
   int32_t fixedB;
   int32_t rest;    // what the cost model keeps beside them
 };
@@ -22,6 +24,7 @@ struct QvRunTransition {
   int32_t inLoadCharge;     // cycles charged while the load ran
   int32_t inLoadAccum;      // what the cost model collects the charge from
   QvRunLocCostParts locCost;
+  QvCostParts locParts;     // the location model's breakdown (for the load trace)
   int32_t locCostResult;    // master cycles of the load, -1 unknown
   int32_t opBase;           // the place probe's opcode base term
   int32_t skipRamp;         // $011E was set when the load was costed

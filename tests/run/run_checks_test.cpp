@@ -129,8 +129,6 @@ TEST_F(RunChecks, ACheckWhoseRoutineIsMissingFailsAndSaysWhich) {
     const char* note;
   } cases[] = {
       {kQvRunCheckMenuCost, {"--menucost", srm}, "[run] check --menucost NOT PORTED: QvCostSramScan\n"},
-      {kQvRunCheckPassCost, {"--passcost", cap, "1A"}, "[run] check --passcost NOT PORTED: QvCostPass\n"},
-      {kQvRunCheckReloadCost, {"--reloadcost", cap, "1A"}, "[run] check --reloadcost NOT PORTED: QvCostReload\n"},
       {kQvRunCheckOwOp05, {"--owop05"}, "[run] check --owop05 NOT PORTED: QvWorldExitRequest\n"},
       {kQvRunCheckOwWinMask, {"--owwinmask", cap, "1", "2", "3"}, "[run] check --owwinmask NOT PORTED: QvWorldWindowSpan\n"},
   };

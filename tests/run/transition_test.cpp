@@ -107,13 +107,13 @@ TEST_F(Transition, AFadeOutFromFifteenLoadsOnItsFifteenthFrame) {
   EXPECT_EQ(run->leadX, run->scene.startX);
   EXPECT_EQ(run->leadY, run->scene.startY);
   EXPECT_EQ(run->overworld, 0);
-  // Without the cost model: no black frame, the game's fade-in begins.
+  // The cost model counts no black frame here: the game's fade-in begins.
   EXPECT_EQ(run->transition, 2);
   EXPECT_EQ(t->loop.fadeInStarted, 1);
   EXPECT_EQ(t->loop.fadeInFromGame, 1);
   EXPECT_EQ(run->pending.kind, 0);
   EXPECT_EQ(run->loadRequest, 0);
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: the load cost model (no black frames after a load)\n"), 1);
+  EXPECT_EQ(notes.Count("NOT PORTED: the load cost model"), 0);
 }
 
 TEST_F(Transition, AFadeInWithoutTheGamesRampReachesFifteenOnItsFifteenthFrame) {
