@@ -190,15 +190,32 @@ struct ModuleBus {
       sample += 32;
     }
   }
+  // The ports ($F4-$F9) and the DSP's address ($F2) are plain bytes of the
+  // module that a driver polls and writes all the time: they take no call.
   QV_SPC_INLINE uint8_t Read(uint16_t a) {
     Cycle();
-    if (__builtin_expect(uint16_t(a - 0xF0) < 16 || (a >= 0xFFC0 && apu->romMapped), 0)) return RunIoRead(sync, a, c);
+    if (__builtin_expect(uint16_t(a - 0xF0) < 16 || (a >= 0xFFC0 && apu->romMapped), 0)) {
+      if (uint16_t(a - 0xF4) < 6) return apu->inputs[a - 0xF4];
+      if (a == 0xF2) return apu->dspAddress;
+      return RunIoRead(sync, a, c);
+    }
     return ram[a];
   }
   QV_SPC_INLINE void Write(uint16_t a, uint8_t v) {
     Cycle();
     if (__builtin_expect(uint16_t(a - 0xF0) < 16, 0)) {
-      RunIoWrite(sync, a, v, c);
+      // Every write also lands in RAM, under the registers too.
+      if (uint16_t(a - 0xF4) < 4) {
+        apu->outputs[a - 0xF4] = v;
+      } else if (uint16_t(a - 0xF8) < 2) {
+        apu->inputs[a - 0xF4] = v;
+      } else if (a == 0xF2) {
+        apu->dspAddress = v;
+      } else {
+        RunIoWrite(sync, a, v, c);
+        return;
+      }
+      ram[a] = v;
     } else {
       ram[a] = v;
     }
