@@ -178,7 +178,6 @@ __attribute__((noinline)) static void RunSample(TimerSync* sync) { QvSnesDspStep
 // own frame holds it, so its counts stay in registers.
 struct ModuleBus {
   QvSnesApu* apu;
-  uint8_t* ram;
   TimerSync* sync;
   uint32_t c;       // the cycle counter
   uint32_t sample;  // the next cycle that starts with a sample (a multiple of 32)
@@ -199,7 +198,7 @@ struct ModuleBus {
       if (a == 0xF2) return apu->dspAddress;
       return RunIoRead(sync, a, c);
     }
-    return ram[a];
+    return apu->ram[a];
   }
   QV_SPC_INLINE void Write(uint16_t a, uint8_t v) {
     Cycle();
@@ -215,9 +214,9 @@ struct ModuleBus {
         RunIoWrite(sync, a, v, c);
         return;
       }
-      ram[a] = v;
+      apu->ram[a] = v;
     } else {
-      ram[a] = v;
+      apu->ram[a] = v;
     }
   }
   QV_SPC_INLINE void Idle(int /*waiting*/) { Cycle(); }
@@ -240,7 +239,7 @@ static int32_t UnwatchedRun(QvSnesApu* apu, int32_t cycles) {
   QvDspHeld held;
   held.loaded = false;
   TimerSync sync{apu, apu->cycles, &held};
-  ModuleBus bus{apu, apu->ram, &sync, apu->cycles, (apu->cycles + 31) & ~31u};
+  ModuleBus bus{apu, &sync, apu->cycles, (apu->cycles + 31) & ~31u};
   // The processor's registers in the run's own frame: nothing else reads
   // them during the run.
   QvSnesSpc regs = *apu->processor;
