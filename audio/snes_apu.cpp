@@ -178,7 +178,6 @@ __attribute__((noinline)) static void RunSample(TimerSync* sync) { QvSnesDspStep
 // own frame holds it, so its counts stay in registers.
 struct ModuleBus {
   QvSnesApu* apu;
-  uint8_t* ram;
   TimerSync* sync;
   uint32_t c;       // the cycle counter
   uint32_t sample;  // the next cycle that starts with a sample (a multiple of 32)
@@ -190,17 +189,34 @@ struct ModuleBus {
       sample += 32;
     }
   }
+  // The ports ($F4-$F9) and the DSP's address ($F2) are plain bytes of the
+  // module that a driver polls and writes all the time: they take no call.
   QV_SPC_INLINE uint8_t Read(uint16_t a) {
     Cycle();
-    if (__builtin_expect(uint16_t(a - 0xF0) < 16 || (a >= 0xFFC0 && apu->romMapped), 0)) return RunIoRead(sync, a, c);
-    return ram[a];
+    if (__builtin_expect(uint16_t(a - 0xF0) < 16 || (a >= 0xFFC0 && apu->romMapped), 0)) {
+      if (uint16_t(a - 0xF4) < 6) return apu->inputs[a - 0xF4];
+      if (a == 0xF2) return apu->dspAddress;
+      return RunIoRead(sync, a, c);
+    }
+    return apu->ram[a];
   }
   QV_SPC_INLINE void Write(uint16_t a, uint8_t v) {
     Cycle();
     if (__builtin_expect(uint16_t(a - 0xF0) < 16, 0)) {
-      RunIoWrite(sync, a, v, c);
+      // Every write also lands in RAM, under the registers too.
+      if (uint16_t(a - 0xF4) < 4) {
+        apu->outputs[a - 0xF4] = v;
+      } else if (uint16_t(a - 0xF8) < 2) {
+        apu->inputs[a - 0xF4] = v;
+      } else if (a == 0xF2) {
+        apu->dspAddress = v;
+      } else {
+        RunIoWrite(sync, a, v, c);
+        return;
+      }
+      apu->ram[a] = v;
     } else {
-      ram[a] = v;
+      apu->ram[a] = v;
     }
   }
   QV_SPC_INLINE void Idle(int /*waiting*/) { Cycle(); }
@@ -223,7 +239,7 @@ static int32_t UnwatchedRun(QvSnesApu* apu, int32_t cycles) {
   QvDspHeld held;
   held.loaded = false;
   TimerSync sync{apu, apu->cycles, &held};
-  ModuleBus bus{apu, apu->ram, &sync, apu->cycles, (apu->cycles + 31) & ~31u};
+  ModuleBus bus{apu, &sync, apu->cycles, (apu->cycles + 31) & ~31u};
   // The processor's registers in the run's own frame: nothing else reads
   // them during the run.
   QvSnesSpc regs = *apu->processor;

@@ -397,6 +397,53 @@ TEST(ApuGolden, ARunNobodyWatchesMeetsTheDspsRegistersAsAWatchedOne) {
   }
 }
 
+// The ports and the DSP's address are the bytes a driver touches most: the
+// program writes a new byte to $F4-$F9 and $F2 every pass and reads $F4,
+// $F5, $F8, $F9 and $F2 back into $1000-$14FF, while the CPU side changes
+// its four port bytes between runs.
+const std::vector<uint8_t> kPortToucher = {
+    0x3D,              // INC X
+    0x7D,              // MOV A,X
+    0xC4, 0xF4,        // MOV $F4,A
+    0xC4, 0xF5,        // MOV $F5,A
+    0xC4, 0xF6,        // MOV $F6,A
+    0xC4, 0xF7,        // MOV $F7,A
+    0xC4, 0xF8,        // MOV $F8,A
+    0xC4, 0xF9,        // MOV $F9,A
+    0xC4, 0xF2,        // MOV $F2,A
+    0xE4, 0xF4,        // MOV A,$F4
+    0xD5, 0x00, 0x10,  // MOV !$1000+X,A
+    0xE4, 0xF5,        // MOV A,$F5
+    0xD5, 0x00, 0x11,  // MOV !$1100+X,A
+    0xE4, 0xF8,        // MOV A,$F8
+    0xD5, 0x00, 0x12,  // MOV !$1200+X,A
+    0xE4, 0xF9,        // MOV A,$F9
+    0xD5, 0x00, 0x13,  // MOV !$1300+X,A
+    0xE4, 0xF2,        // MOV A,$F2
+    0xD5, 0x00, 0x14,  // MOV !$1400+X,A
+    0x2F, 0xD5,        // BRA $0200
+};
+
+TEST(ApuGolden, ARunNobodyWatchesMeetsThePortsAsAWatchedOne) {
+  QvSnesApuHooksTestReset();
+  Module fast, watched;
+  for (Module* m : {&fast, &watched}) memcpy(m->apu->ram + 0x0200, kPortToucher.data(), kPortToucher.size());
+  int i = 0;
+  for (int32_t cycles : {5, 700, 16000, 333, 40000}) {
+    i++;
+    for (Module* m : {&fast, &watched})
+      for (int k = 0; k < 4; k++) m->apu->inputs[k] = uint8_t(i * 53 + k * 29);
+    QvSnesApuRun(fast.apu, cycles);
+    QvSnesApuHooksGet()->read = [](QvSnesApu*, uint16_t, uint8_t) {};
+    QvSnesApuRun(watched.apu, cycles);
+    QvSnesApuHooksTestReset();
+    ASSERT_EQ(StateHash(fast.apu), StateHash(watched.apu)) << "after a run of " << cycles;
+    ASSERT_EQ(RingHash(fast.apu->dsp), RingHash(watched.apu->dsp)) << "after a run of " << cycles;
+  }
+  EXPECT_NE(fast.apu->outputs[3], 0);
+  EXPECT_NE(fast.apu->ram[0x1000 + fast.apu->processor->x - 1], 0);
+}
+
 // The reader above reads what the voices make, not a silent chip.
 TEST(ApuGolden, TheRegisterReaderReadsSoundingVoices) {
   QvSnesApuHooksTestReset();
