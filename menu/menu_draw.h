@@ -93,7 +93,7 @@ struct QvMenuDraw {
   void (*exchangeWaveAheadSet)(void* user, int32_t on);
   // ---- Skins, contexts, line tables ----
   void (*skinLoad)(void* user, const QvMenuContext* c, int32_t style, int32_t colourSet);
-  void (*saveSlotStylesLoad)(void* user, const QvMenuContext* c, const QvSaveSlotSummary* summaries);
+  void (*saveSlotStylesLoad)(void* user, const QvMenuContext* c, const int32_t* styles);
   void (*contextInit)(void* user, QvMenuContext* c);
   void (*configLineTableBuild)(void* user, const QvMenuContext* c, int32_t on);
   const int8_t* (*gradientGet)(void* user, int32_t style);
@@ -167,7 +167,9 @@ void QvMenuTechCursorSet(int32_t cell);
 void QvMenuTechPanelSet(int32_t value);
 void QvMenuExchangeWaveAheadSet(int32_t on);
 void QvMenuSkinLoad(const QvMenuContext* c, int32_t style, int32_t colourSet);
-void QvSaveSlotStylesLoad(const QvMenuContext* c, const QvSaveSlotSummary* summaries);
+// Built (menu_save_screen.h): each slot's window colours from the three
+// styles, or none (each slot's own saved choice).
+void QvSaveSlotStylesLoad(const QvMenuContext* c, const int32_t* styles);
 void QvMenuConfigLineTableBuild(const QvMenuContext* c, int32_t on);
 const int8_t* QvMenuGradientGet(int32_t style);
 void QvMenuSpritesInit();
