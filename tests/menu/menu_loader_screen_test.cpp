@@ -42,8 +42,6 @@ TEST(MenuLoaderScreen, TheSlotUnderTheCursorShowsItsEraClockGoldCountAndParty) {
   EXPECT_EQ(r.Line(193, 184), "192:L 200:V 216:9 224:9");
   EXPECT_EQ(r.Word(193, 120), "DOVLV99");
   EXPECT_EQ(r.Word(201, 120), "HP999MP99");
-  QvFieldPartyNameSet(2, "");
-  QvFieldPartyNameSet(4, "");
 }
 
 TEST(MenuLoaderScreen, ASlotWithABadSumIsListedAsEmptyAndGivesNoDetail) {

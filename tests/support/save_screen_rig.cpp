@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "data/table_registry.h"
+#include "field/field_state.h"
 #include "menu/menu_chrome_state.h"
 #include "menu/menu_save_screen.h"
 
 static void PointerPut(uint8_t* table, int32_t k, const char* text) { memcpy(table + 8 * k, &text, sizeof text); }
 
 QvTestSaveScreenRig::QvTestSaveScreenRig() {
+  for (int32_t n = 0; n < 8; n++) names[n] = QvFieldPartyName(n);
   c.sram = sram.data();
   c.sramSize = int32_t(sram.size());
   memset(qvLoaderChapter, 0, sizeof qvLoaderChapter);
@@ -29,6 +31,7 @@ QvTestSaveScreenRig::~QvTestSaveScreenRig() {
   memset(qvLoaderChapThr, 0, sizeof qvLoaderChapThr);
   QvMenuChromeTestReset();
   QvMenuSaveScreenTestReset();
+  for (int32_t n = 0; n < 8; n++) QvFieldPartyNameSet(n, names[n].c_str());
 }
 
 void QvTestSaveScreenRig::SlotPut(std::vector<uint8_t>* image, int32_t slot, const QvTestSaveSlot& s,

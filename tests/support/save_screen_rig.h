@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/menu_main_rig.h"
@@ -12,6 +13,7 @@
 
 struct QvTestSaveScreenRig : QvTestMainRig {
   std::vector<uint8_t> sram = QvTestSramImage();
+  std::string names[8];  // the party names as they were, put back after
 
   QvTestSaveScreenRig();
   ~QvTestSaveScreenRig();
