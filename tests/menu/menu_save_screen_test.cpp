@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "field/field_state.h"
+#include "menu/menu_chrome_state.h"
 #include "menu/menu_draw.h"
+#include "menu/menu_gradient.h"
 #include "support/save_screen_rig.h"
 
 namespace {
@@ -171,6 +174,37 @@ TEST(MenuSavePrompt, YesAndNoAskBeforeOverwritingAndOtherValuesDrawNothing) {
     QvMenuSavePromptDraw(&r.c, r.frame.data(), prompt);
     EXPECT_EQ(r.Lit(), 0) << prompt;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The prompt's window comes from the ROM with a line window table of its
+// own; the screen's table, its in-use flag and the dim flags are as they
+// were after it.
+TEST(MenuSavePrompt, ItsLineWindowTableAndDimFlagsArePutBackAfterIt) {
+  Rig r;
+  std::vector<uint8_t> rom(0x400000, 0);
+  rom[0x3FC179] = 4;
+  const uint8_t desc[6] = {0, 0x20, 22, 2, 9, 10};
+  std::copy(desc, desc + 6, rom.begin() + 0x3FC17A);
+  const uint8_t runs[] = {0x05, 200, 0x83, 100, 0, 0};
+  std::copy(runs, runs + sizeof runs, rom.begin() + 0x3FBAE3);
+  rom[0x3FBCEB] = 150;
+  r.c.rom = rom.data();
+  r.c.romSize = int32_t(rom.size());
+  QvMenuLineTableSet(0, 223, 7, 9);
+  QvMenuLineTableUse(0);
+  QvMenuChromeState* st = QvMenuChromeStateGet();
+  const QvMenuChromeState before = *st;
+  ChromeCount chrome;
+  QvMenuSaveDraw(&r.c, r.frame.data(), 1);  // keeps cursor 1: the prompt dims slots 0 and 2 while it paints
+  QvMenuSavePromptDraw(&r.c, r.frame.data(), 3);
+  EXPECT_EQ(st->lineTableOn, 0);
+  EXPECT_TRUE(std::equal(st->lineLeft, st->lineLeft + 224, before.lineLeft));
+  EXPECT_TRUE(std::equal(st->lineRight, st->lineRight + 224, before.lineRight));
+  EXPECT_EQ(std::count(st->dim, st->dim + 224, 0), 224);
 }
 
 }  // namespace
