@@ -27,21 +27,15 @@ enum MenuDrawSlot {
   kD_techTargetDraw,
   kD_configDraw,
   kD_formDraw,
-  kD_saveDraw,
-  kD_savePromptDraw,
   kD_exchangeDraw,
   kD_shopDraw,
-  kD_loaderDraw,
   kD_unimplementedDraw,
   kD_atbSelectDraw,
   kD_chromeFormSet,
-  kD_saveDetailSlotSet,
-  kD_savePromptSet,
   kD_techCursorSet,
   kD_techPanelSet,
   kD_exchangeWaveAheadSet,
   kD_skinLoad,
-  kD_saveSlotStylesLoad,
   kD_configLineTableBuild,
   kD_gradientGet,
   kD_spritesInit,
@@ -276,21 +270,7 @@ void QvMenuFormDraw(const QvMenuContext* c, uint8_t* frame, int32_t slot, int32_
   StandInPage(kD_formDraw, "QvMenuFormDraw", c, frame, kQvScreenForm);
 }
 
-void QvMenuSaveDraw(const QvMenuContext* c, uint8_t* frame, int32_t slot) {
-  if (g_draw.saveDraw) {
-    g_draw.saveDraw(g_draw.user, c, frame, slot);
-    return;
-  }
-  StandInPage(kD_saveDraw, "QvMenuSaveDraw", c, frame, kQvScreenSave);
-}
 
-void QvMenuSavePromptDraw(const QvMenuContext* c, uint8_t* frame, int32_t prompt) {
-  if (g_draw.savePromptDraw) {
-    g_draw.savePromptDraw(g_draw.user, c, frame, prompt);
-    return;
-  }
-  StandIn(kD_savePromptDraw, "QvMenuSavePromptDraw");
-}
 
 void QvMenuExchangeDraw(const QvMenuContext* c, uint8_t* frame, int32_t blink) {
   if (g_draw.exchangeDraw) {
@@ -308,13 +288,6 @@ void QvShopDraw(const QvMenuContext* c, uint8_t* frame, const QvShopState* shop)
   StandInPage(kD_shopDraw, "QvShopDraw", c, frame, kQvScreenShop);
 }
 
-void QvMenuLoaderDraw(const QvMenuContext* c, uint8_t* frame, int32_t row) {
-  if (g_draw.loaderDraw) {
-    g_draw.loaderDraw(g_draw.user, c, frame, row);
-    return;
-  }
-  StandInPage(kD_loaderDraw, "QvMenuLoaderDraw", c, frame, kQvScreenLoader);
-}
 
 void QvMenuUnimplementedDraw(const QvMenuContext* c, uint8_t* frame, int32_t screen) {
   if (g_draw.unimplementedDraw) {
@@ -333,21 +306,7 @@ void QvMenuAtbSelectDraw(uint8_t* frame, int32_t row, int32_t brightness, int32_
   StandInPage(kD_atbSelectDraw, "QvMenuAtbSelectDraw", nullptr, frame, kQvScreenNaming);
 }
 
-void QvMenuSaveDetailSlotSet(int32_t slot) {
-  if (g_draw.saveDetailSlotSet) {
-    g_draw.saveDetailSlotSet(g_draw.user, slot);
-    return;
-  }
-  StandIn(kD_saveDetailSlotSet, "QvMenuSaveDetailSlotSet");
-}
 
-void QvMenuSavePromptSet(int32_t on) {
-  if (g_draw.savePromptSet) {
-    g_draw.savePromptSet(g_draw.user, on);
-    return;
-  }
-  StandIn(kD_savePromptSet, "QvMenuSavePromptSet");
-}
 
 void QvMenuTechCursorSet(int32_t cell) {
   if (g_draw.techCursorSet) {
@@ -373,13 +332,6 @@ void QvMenuExchangeWaveAheadSet(int32_t on) {
   StandIn(kD_exchangeWaveAheadSet, "QvMenuExchangeWaveAheadSet");
 }
 
-void QvSaveSlotStylesLoad(const QvMenuContext* c, const QvSaveSlotSummary* summaries) {
-  if (g_draw.saveSlotStylesLoad) {
-    g_draw.saveSlotStylesLoad(g_draw.user, c, summaries);
-    return;
-  }
-  StandIn(kD_saveSlotStylesLoad, "QvSaveSlotStylesLoad");
-}
 
 void QvMenuSpritesInit() {
   if (g_draw.spritesInit) {

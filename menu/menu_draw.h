@@ -6,7 +6,7 @@
 // The menus' own drawing plugs in through QvMenuDraw. A slot left empty
 // answers neutrally and says "[menu] NOT PORTED: <name>" once. An empty
 // slot of a screen's page (the ribbon, each screen's own page, the shop,
-// the loader, the naming screen's battle-mode page) shows that screen's
+// the naming screen's battle-mode page) shows that screen's
 // "Not Implemented" page through QvMenuUnimplementedDraw, as does a screen
 // number without a page; the overlays and the other slots draw nothing. The
 // stand-in page is its text in a little block font of its own, centred in
@@ -93,7 +93,7 @@ struct QvMenuDraw {
   void (*exchangeWaveAheadSet)(void* user, int32_t on);
   // ---- Skins, contexts, line tables ----
   void (*skinLoad)(void* user, const QvMenuContext* c, int32_t style, int32_t colourSet);
-  void (*saveSlotStylesLoad)(void* user, const QvMenuContext* c, const QvSaveSlotSummary* summaries);
+  void (*saveSlotStylesLoad)(void* user, const QvMenuContext* c, const int32_t* styles);
   void (*contextInit)(void* user, QvMenuContext* c);
   void (*configLineTableBuild)(void* user, const QvMenuContext* c, int32_t on);
   const int8_t* (*gradientGet)(void* user, int32_t style);
@@ -152,22 +152,29 @@ void QvMenuConfigDraw(const QvMenuContext* c, uint8_t* frame, int32_t cell, int3
                       int32_t labelCount, int32_t valueCount);
 void QvMenuFormDraw(const QvMenuContext* c, uint8_t* frame, int32_t slot, int32_t pick, const uint8_t slots[9],
                     int32_t blink);
+// Built (menu_save_screen.h): the save screen (slot 0-2; negative: the main
+// menu's preview) and its prompt (3 "Yes", 4 "No"; others draw nothing).
 void QvMenuSaveDraw(const QvMenuContext* c, uint8_t* frame, int32_t slot);
 void QvMenuSavePromptDraw(const QvMenuContext* c, uint8_t* frame, int32_t prompt);
 void QvMenuExchangeDraw(const QvMenuContext* c, uint8_t* frame, int32_t blink);
 void QvShopDraw(const QvMenuContext* c, uint8_t* frame, const QvShopState* shop);
+// Built (menu_loader_screen.h): the load screen, row 0-2 a slot, 3 "New Game".
 void QvMenuLoaderDraw(const QvMenuContext* c, uint8_t* frame, int32_t row);
 // Stand-in: "Not Implemented" centred in the frame.
 void QvMenuUnimplementedDraw(const QvMenuContext* c, uint8_t* frame, int32_t screen);
 void QvMenuAtbSelectDraw(uint8_t* frame, int32_t row, int32_t brightness, int32_t step);
 void QvMenuChromeFormSet(const uint8_t* slots);
+// Built (menu_save_screen.h): the preview's detail slot (-1 none) and the
+// prompt-up flag the save screen's hand obeys.
 void QvMenuSaveDetailSlotSet(int32_t slot);
 void QvMenuSavePromptSet(int32_t on);
 void QvMenuTechCursorSet(int32_t cell);
 void QvMenuTechPanelSet(int32_t value);
 void QvMenuExchangeWaveAheadSet(int32_t on);
 void QvMenuSkinLoad(const QvMenuContext* c, int32_t style, int32_t colourSet);
-void QvSaveSlotStylesLoad(const QvMenuContext* c, const QvSaveSlotSummary* summaries);
+// Built (menu_save_screen.h): each slot's window colours from the three
+// styles, or none (each slot's own saved choice).
+void QvSaveSlotStylesLoad(const QvMenuContext* c, const int32_t* styles);
 void QvMenuConfigLineTableBuild(const QvMenuContext* c, int32_t on);
 const int8_t* QvMenuGradientGet(int32_t style);
 void QvMenuSpritesInit();

@@ -62,11 +62,9 @@ const PageCall kPages[] = {
      }},
     {"QvMenuConfigDraw", 4, [](uint8_t* f) { QvMenuConfigDraw(nullptr, f, 0, 0, 0, 0, 0); }},
     {"QvMenuFormDraw", 5, [](uint8_t* f) { QvMenuFormDraw(nullptr, f, 0, -1, kSlots, 0); }},
-    {"QvMenuSaveDraw", 6, [](uint8_t* f) { QvMenuSaveDraw(nullptr, f, 0); }},
     {"QvMenuExchangeDraw", 7, [](uint8_t* f) { QvMenuExchangeDraw(nullptr, f, 0); }},
     {"QvShopDraw", 12, [](uint8_t* f) { QvShopDraw(nullptr, f, nullptr); }},
     {"QvMenuAtbSelectDraw", 13, [](uint8_t* f) { QvMenuAtbSelectDraw(f, 0, 16, -1); }},
-    {"QvMenuLoaderDraw", 14, [](uint8_t* f) { QvMenuLoaderDraw(nullptr, f, 3); }},
 };
 }  // namespace
 
@@ -114,11 +112,10 @@ TEST(MenuDraw, EmptyOverlaySlotsDrawNothingAnswerNeutrallyAndSayTheirNameOnce) {
     QvMenuItemInfoDraw(nullptr, frame.data(), 1);
     QvMenuItemTargetDraw(nullptr, frame.data(), 0, kThree, kThree, 0, 0, kSix, 0, -1);
     QvMenuTechMemberScrollDraw(nullptr, frame.data(), 0, 1, 4, 0);
-    QvMenuSavePromptDraw(nullptr, frame.data(), 3);
   }
   EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), long(frame.size()));
   for (const char* name : {"QvMenuScrollBarDraw", "QvMenuItemInfoDraw", "QvMenuItemTargetDraw",
-                           "QvMenuTechMemberScrollDraw", "QvMenuSavePromptDraw"})
+                           "QvMenuTechMemberScrollDraw"})
     EXPECT_EQ(notes.Count(std::string("[menu] NOT PORTED: ") + name + "\n"), 1) << name;
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuUnimplementedDraw\n"), 0);
 }

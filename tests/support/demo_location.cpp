@@ -14,6 +14,7 @@
 #include "support/demo_font.h"
 #include "support/demo_menu_font.h"
 #include "support/demo_party.h"
+#include "support/demo_save.h"
 #include "support/demo_title.h"
 #include "support/demo_world.h"
 #include "support/field_frame.h"
@@ -598,6 +599,7 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestDemoTitlePack(pack);
   QvTestDemoChromeSet(pack);
   QvTestDemoPartyPackPut(pack);
+  QvTestDemoSavePackPut(pack);
   QvTestTablePackAddTo(c, pack);
   return QvTestContainerBytes(c);
 }

@@ -239,9 +239,9 @@ static void R_skinLoad(void* user, const QvMenuContext* c, int32_t style, int32_
   Rec(user)->calls.push_back(std::string("skinLoad(") + Num(style) + "," + Num(colourSet) + ")");
 }
 
-static void R_saveSlotStylesLoad(void* user, const QvMenuContext* c, const QvSaveSlotSummary* summaries) {
+static void R_saveSlotStylesLoad(void* user, const QvMenuContext* c, const int32_t* styles) {
   Rec(user)->contexts.push_back(c ? *c : QvMenuContext{});
-  Rec(user)->calls.push_back(std::string("saveSlotStylesLoad(") + std::string(summaries ? "set" : "null") + ")");
+  Rec(user)->calls.push_back(std::string("saveSlotStylesLoad(") + std::string(styles ? "set" : "null") + ")");
 }
 
 static void R_contextInit(void* user, QvMenuContext* c) {
