@@ -44,12 +44,6 @@ enum MenuDrawSlot {
   kD_saveSlotStylesLoad,
   kD_configLineTableBuild,
   kD_gradientGet,
-  kD_spritesInit,
-  kD_spritesAnimate,
-  kD_weaponColorsLoad,
-  kD_techCasterSet,
-  kD_partySpritesMark,
-  kD_spriteWant,
   kDrawSlotCount
 };
 static uint8_t g_said[kDrawSlotCount];
@@ -380,53 +374,3 @@ void QvSaveSlotStylesLoad(const QvMenuContext* c, const QvSaveSlotSummary* summa
   }
   StandIn(kD_saveSlotStylesLoad, "QvSaveSlotStylesLoad");
 }
-
-void QvMenuSpritesInit() {
-  if (g_draw.spritesInit) {
-    g_draw.spritesInit(g_draw.user);
-    return;
-  }
-  StandIn(kD_spritesInit, "QvMenuSpritesInit");
-}
-
-void QvMenuSpritesAnimate() {
-  if (g_draw.spritesAnimate) {
-    g_draw.spritesAnimate(g_draw.user);
-    return;
-  }
-  StandIn(kD_spritesAnimate, "QvMenuSpritesAnimate");
-}
-
-void QvMenuWeaponColorsLoad(const QvMenuContext* c, int32_t on) {
-  if (g_draw.weaponColorsLoad) {
-    g_draw.weaponColorsLoad(g_draw.user, c, on);
-    return;
-  }
-  StandIn(kD_weaponColorsLoad, "QvMenuWeaponColorsLoad");
-}
-
-void QvMenuTechCasterSet(const QvMenuContext* c, int32_t member) {
-  if (g_draw.techCasterSet) {
-    g_draw.techCasterSet(g_draw.user, c, member);
-    return;
-  }
-  StandIn(kD_techCasterSet, "QvMenuTechCasterSet");
-}
-
-void QvMenuPartySpritesMark(int32_t cursor, int32_t pick) {
-  if (g_draw.partySpritesMark) {
-    g_draw.partySpritesMark(g_draw.user, cursor, pick);
-    return;
-  }
-  StandIn(kD_partySpritesMark, "QvMenuPartySpritesMark");
-}
-
-void QvMenuSpriteWant(int32_t member, int32_t sequence) {
-  if (g_draw.spriteWant) {
-    g_draw.spriteWant(g_draw.user, member, sequence);
-    return;
-  }
-  StandIn(kD_spriteWant, "QvMenuSpriteWant");
-}
-
-
