@@ -38,12 +38,6 @@ enum MenuDrawSlot {
   kD_skinLoad,
   kD_configLineTableBuild,
   kD_gradientGet,
-  kD_spritesInit,
-  kD_spritesAnimate,
-  kD_weaponColorsLoad,
-  kD_techCasterSet,
-  kD_partySpritesMark,
-  kD_spriteWant,
   kDrawSlotCount
 };
 static uint8_t g_said[kDrawSlotCount];
@@ -270,8 +264,6 @@ void QvMenuFormDraw(const QvMenuContext* c, uint8_t* frame, int32_t slot, int32_
   StandInPage(kD_formDraw, "QvMenuFormDraw", c, frame, kQvScreenForm);
 }
 
-
-
 void QvMenuExchangeDraw(const QvMenuContext* c, uint8_t* frame, int32_t blink) {
   if (g_draw.exchangeDraw) {
     g_draw.exchangeDraw(g_draw.user, c, frame, blink);
@@ -287,7 +279,6 @@ void QvShopDraw(const QvMenuContext* c, uint8_t* frame, const QvShopState* shop)
   }
   StandInPage(kD_shopDraw, "QvShopDraw", c, frame, kQvScreenShop);
 }
-
 
 void QvMenuUnimplementedDraw(const QvMenuContext* c, uint8_t* frame, int32_t screen) {
   if (g_draw.unimplementedDraw) {
@@ -305,8 +296,6 @@ void QvMenuAtbSelectDraw(uint8_t* frame, int32_t row, int32_t brightness, int32_
   }
   StandInPage(kD_atbSelectDraw, "QvMenuAtbSelectDraw", nullptr, frame, kQvScreenNaming);
 }
-
-
 
 void QvMenuTechCursorSet(int32_t cell) {
   if (g_draw.techCursorSet) {
@@ -331,54 +320,4 @@ void QvMenuExchangeWaveAheadSet(int32_t on) {
   }
   StandIn(kD_exchangeWaveAheadSet, "QvMenuExchangeWaveAheadSet");
 }
-
-
-void QvMenuSpritesInit() {
-  if (g_draw.spritesInit) {
-    g_draw.spritesInit(g_draw.user);
-    return;
-  }
-  StandIn(kD_spritesInit, "QvMenuSpritesInit");
-}
-
-void QvMenuSpritesAnimate() {
-  if (g_draw.spritesAnimate) {
-    g_draw.spritesAnimate(g_draw.user);
-    return;
-  }
-  StandIn(kD_spritesAnimate, "QvMenuSpritesAnimate");
-}
-
-void QvMenuWeaponColorsLoad(const QvMenuContext* c, int32_t on) {
-  if (g_draw.weaponColorsLoad) {
-    g_draw.weaponColorsLoad(g_draw.user, c, on);
-    return;
-  }
-  StandIn(kD_weaponColorsLoad, "QvMenuWeaponColorsLoad");
-}
-
-void QvMenuTechCasterSet(const QvMenuContext* c, int32_t member) {
-  if (g_draw.techCasterSet) {
-    g_draw.techCasterSet(g_draw.user, c, member);
-    return;
-  }
-  StandIn(kD_techCasterSet, "QvMenuTechCasterSet");
-}
-
-void QvMenuPartySpritesMark(int32_t cursor, int32_t pick) {
-  if (g_draw.partySpritesMark) {
-    g_draw.partySpritesMark(g_draw.user, cursor, pick);
-    return;
-  }
-  StandIn(kD_partySpritesMark, "QvMenuPartySpritesMark");
-}
-
-void QvMenuSpriteWant(int32_t member, int32_t sequence) {
-  if (g_draw.spriteWant) {
-    g_draw.spriteWant(g_draw.user, member, sequence);
-    return;
-  }
-  StandIn(kD_spriteWant, "QvMenuSpriteWant");
-}
-
 

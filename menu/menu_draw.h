@@ -23,6 +23,7 @@
 
 #include "menu/menu_screen_switches.h"
 #include "menu/menu_services.h"
+#include "menu/menu_sprites.h"
 
 struct QvShopState;
 
@@ -98,11 +99,11 @@ struct QvMenuDraw {
   void (*configLineTableBuild)(void* user, const QvMenuContext* c, int32_t on);
   const int8_t* (*gradientGet)(void* user, int32_t style);
   // ---- The party's menu sprites ----
-  void (*spritesInit)(void* user);
-  void (*spritesAnimate)(void* user);
+  void (*spritesInit)(void* user, const QvMenuContext* c);
+  void (*spritesAnimate)(void* user, const QvMenuContext* c);
   void (*weaponColorsLoad)(void* user, const QvMenuContext* c, int32_t on);
   void (*techCasterSet)(void* user, const QvMenuContext* c, int32_t member);
-  void (*partySpritesMark)(void* user, int32_t cursor, int32_t pick);
+  void (*partySpritesMark)(void* user, const QvMenuContext* c, int32_t cursor, int32_t pick);
   void (*spriteWant)(void* user, int32_t member, int32_t sequence);
 };
 
@@ -177,14 +178,9 @@ void QvMenuSkinLoad(const QvMenuContext* c, int32_t style, int32_t colourSet);
 void QvSaveSlotStylesLoad(const QvMenuContext* c, const int32_t* styles);
 void QvMenuConfigLineTableBuild(const QvMenuContext* c, int32_t on);
 const int8_t* QvMenuGradientGet(int32_t style);
-void QvMenuSpritesInit();
-void QvMenuSpritesAnimate();
-void QvMenuWeaponColorsLoad(const QvMenuContext* c, int32_t on);
-void QvMenuTechCasterSet(const QvMenuContext* c, int32_t member);
-void QvMenuPartySpritesMark(int32_t cursor, int32_t pick);
-void QvMenuSpriteWant(int32_t member, int32_t sequence);
-// QvMenuSpriteFrame and QvMenuSpriteBounds, which the menu test reads, plug in
-// beside the menu test (run/menu_test.h).
+// The party's menu sprites (QvMenuSpritesInit, QvMenuSpritesAnimate,
+// QvMenuWeaponColorsLoad, QvMenuTechCasterSet, QvMenuPartySpritesMark,
+// QvMenuSpriteWant) are built in menu_sprites.h: a filled slot takes the call.
 
 // The stand-in's "Not Implemented" page into a 256 x 224 RGB frame (null: nothing).
 void QvMenuUnimplementedText(uint8_t* frame);

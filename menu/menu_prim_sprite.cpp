@@ -1,17 +1,16 @@
 #include "menu/menu_prim_sprite.h"
 
-#include "base/note.h"
 #include "field/wram.h"
 #include "menu/menu_context.h"
 #include "menu/menu_draw.h"
 #include "menu/menu_prim_text.h"
+#include "menu/menu_sprites.h"
 #include "render/sheet_pictures.h"
 
 static constexpr int32_t kSequenceEntry = 5;  // bytes of one sequence entry
 static constexpr uint32_t kPartyOrder = 0x7E2980;
 
 static QvMenuSpriteLook g_look{};
-static bool g_poseSaid = false;
 
 int QvMenuPictureBounds(const QvSheetPicture* p, int32_t* left, int32_t* right, int32_t* top, int32_t* bottom) {
   if (!p || !p->cells) return 0;
@@ -96,17 +95,17 @@ const uint8_t* QvMenuMemberSequence(const QvMenuContext* c, int32_t member, int3
 
 void QvMenuSpriteLookSet(const QvMenuSpriteLook* look) {
   g_look = look ? *look : QvMenuSpriteLook{};
-  g_poseSaid = false;
 }
 const QvMenuSpriteLook* QvMenuSpriteLookGet() { return &g_look; }
 
 static int32_t CurrentPose(const QvMenuContext* c, int32_t member) {
   if (g_look.pose) return g_look.pose(g_look.user, c, member);
-  if (!g_poseSaid) {
-    g_poseSaid = true;
-    QvNote("[menu] NOT PORTED: QvMenuSpriteFrame (the current pose is 0)\n");
-  }
-  return 0;
+  return QvMenuSpriteFrame(c, member);
+}
+
+static int WeaponColours(int32_t member, uint16_t out[3]) {
+  if (g_look.weaponColours) return g_look.weaponColours(g_look.user, member, out);
+  return QvMenuWeaponColours(member, out);
 }
 
 void QvMenuMemberSpriteFrameDraw(const QvMenuContext* c, uint8_t* frame, int32_t member, int32_t pose, int32_t x,
@@ -132,7 +131,7 @@ void QvMenuMemberSpriteFrameDraw(const QvMenuContext* c, uint8_t* frame, int32_t
   }
   QvMenuPrimState* s = QvMenuPrimStateGet();
   uint16_t weapon[3];
-  const bool tinted = !s->paletteOverride && g_look.weaponColours && g_look.weaponColours(g_look.user, member, weapon);
+  const bool tinted = !s->paletteOverride && WeaponColours(member, weapon);
   if (tinted) s->paletteOverride = weapon;
   QvMenuSpritePictureDraw(frame, picture, x + dx, y + dy, dim);
   if (tinted) s->paletteOverride = nullptr;

@@ -30,8 +30,8 @@ const uint8_t* QvMenuMemberSequence(const QvMenuContext* c, int32_t member, int3
 
 // What the menu sprite state tells the drawing: a member's current pose and,
 // when loaded, the member's three weapon colours (BGR555). An empty slot
-// answers no colours, and pose 0 with "[menu] NOT PORTED: QvMenuSpriteFrame
-// (the current pose is 0)" once.
+// reads the menu sprites' own state (menu_sprites.h: QvMenuSpriteFrame and
+// QvMenuWeaponColours); a filled one (a test's) answers instead.
 struct QvMenuSpriteLook {
   void* user;
   int32_t (*pose)(void* user, const QvMenuContext* c, int32_t member);

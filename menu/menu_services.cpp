@@ -30,7 +30,6 @@ enum MenuSlot {
   kS_bufEquipListClose,
   kS_bufBegin,
   kS_descLength,
-  kS_targetSpriteSet,
   kS_fieldSnapshot,
   kS_techList,
   kS_techCastable,
@@ -209,14 +208,6 @@ int32_t QvMenuDescLength(int32_t kind, int32_t id) {
   return 0;
 }
 
-
-void QvMenuTargetSpriteSet(int32_t sequence, int32_t member) {
-  if (g_svc.targetSpriteSet) {
-    g_svc.targetSpriteSet(g_svc.user, sequence, member);
-    return;
-  }
-  StandIn(kS_targetSpriteSet, "QvMenuTargetSpriteSet");
-}
 
 void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t facing,
                         int32_t objectFacing, QvMenuFieldSnap* out) {

@@ -200,6 +200,7 @@ void QvMenuBufEquipListOpen(QvWram* w);
 void QvMenuBufEquipListClose(QvWram* w);
 // Kind 0: the item description's length (QvMenuItemDescLength); kind 1 a tech's.
 int32_t QvMenuDescLength(int32_t kind, int32_t id);  // kind 1: 0
+// Built with the menu sprites (menu_sprites.h): the pointer's sequence and member.
 void QvMenuTargetSpriteSet(int32_t sequence, int32_t member);
 void QvMenuFieldSnapshot(const QvFieldState* s, double x, double y, int32_t facing, int32_t objectFacing,
                          QvMenuFieldSnap* out);  // built: the field's snapshot (menu/menu_shell_snapshot.h)

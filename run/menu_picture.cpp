@@ -152,16 +152,16 @@ static void TestSwitches(QvRun* run, QvWram* w) {
 
 static int32_t BelowNine(uint8_t v) { return v >= 9 ? -1 : int32_t(v); }
 
-static void Marks(QvMenuShellState& m, int32_t cursor, int32_t pick) {
-  if (m.spriteMark > 0) QvMenuPartySpritesMark(cursor, pick);
-  else if (m.spriteMark < 0) QvMenuPartySpritesMark(-1, -1);
+static void Marks(QvMenuShellState& m, const QvMenuContext* c, int32_t cursor, int32_t pick) {
+  if (m.spriteMark > 0) QvMenuPartySpritesMark(c, cursor, pick);
+  else if (m.spriteMark < 0) QvMenuPartySpritesMark(c, -1, -1);
   m.spriteMark = 0;
 }
 
 static void Sprites(QvRun* run, const QvMenuContext* c, const QvWram* w) {
   QvMenuShellState& m = run->menu;
   if (m.fade <= 1) {
-    QvMenuSpritesInit();
+    QvMenuSpritesInit(c);
     QvMenuWeaponColorsLoad(c, 0);
   } else if (m.screen == kQvScreenItems || m.screen == kQvScreenTechs || m.screen == kQvScreenForm ||
              m.screen == kQvScreenExchange) {
@@ -169,16 +169,16 @@ static void Sprites(QvRun* run, const QvMenuContext* c, const QvWram* w) {
   }
   if (m.screen == kQvScreenTechs && (m.subState == 1 || m.subState == 2)) QvMenuTechCasterSet(c, m.chosenMember);
   if (m.screen == kQvScreenForm) {
-    Marks(m, m.formSlot, m.formPick);
+    Marks(m, c, m.formSlot, m.formPick);
   } else if (m.screen == kQvScreenExchange && m.exchangeKind) {
-    Marks(m, BelowNine(Rd(w, 0x7E0F0D)), BelowNine(Rd(w, 0x7E0F00)));
+    Marks(m, c, BelowNine(Rd(w, 0x7E0F0D)), BelowNine(Rd(w, 0x7E0F00)));
   } else if (m.screen == kQvScreenShop) {
     const QvShopState* shop = QvMenuShopStateGet();
     for (int32_t member = 0; member < 7; member++) QvMenuSpriteWant(member, shop->memberSequence[member]);
   } else if (m.itemTarget < 0 && !(m.screen == kQvScreenTechs && m.subState == 2)) {
-    QvMenuPartySpritesMark(-1, -1);
+    QvMenuPartySpritesMark(c, -1, -1);
   }
-  QvMenuSpritesAnimate();
+  QvMenuSpritesAnimate(c);
 }
 
 // ---- 5. The ribbon's preview shows the cursors as they were ----

@@ -18,6 +18,7 @@
 #include "menu/item_rules_text.h"
 #include "menu/menu_rules.h"
 #include "menu/menu_services.h"
+#include "menu/menu_sprites.h"
 #include "run/raw_picture.h"
 #include "run/frame_loop.h"
 #include "run/menu_shell.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-enum StandIn { kSiTechName, kSiSpriteFrame, kSiSpriteBounds, kSiFormCounts, kSiCount };
+enum StandIn { kSiTechName, kSiFormCounts, kSiCount };
 
 struct Expect {
   const char* item;
@@ -100,20 +101,14 @@ void QvMenuTechName(const uint8_t* rom, int32_t size, int32_t id, char* out, int
   g_svc.techName(g_svc.user, rom, size, id, out, capacity);
 }
 
-int32_t QvMenuSpriteFrame(int32_t member) {
-  if (!g_svc.spriteFrame) {
-    StandInSay(kSiSpriteFrame, "QvMenuSpriteFrame (frame 0)");
-    return 0;
-  }
+int32_t QvMenuTestSpriteFrame(const QvMenuContext* c, int32_t member) {
+  if (!g_svc.spriteFrame) return QvMenuSpriteFrame(c, member);
   return g_svc.spriteFrame(g_svc.user, member);
 }
 
-int QvMenuSpriteBounds(const QvMenuContext* c, int32_t member, int32_t x, int32_t y, int32_t* left,
-                       int32_t* right, int32_t* top, int32_t* bottom) {
-  if (!g_svc.spriteBounds) {
-    StandInSay(kSiSpriteBounds, "QvMenuSpriteBounds (no sprite)");
-    return 0;
-  }
+int QvMenuTestSpriteBounds(const QvMenuContext* c, int32_t member, int32_t x, int32_t y, int32_t* left,
+                           int32_t* right, int32_t* top, int32_t* bottom) {
+  if (!g_svc.spriteBounds) return QvMenuSpriteBounds(c, member, x, y, left, right, top, bottom);
   int32_t l = 0, r = 0, t = 0, b = 0;
   const int got = g_svc.spriteBounds(g_svc.user, c, member, x, y, &l, &r, &t, &b);
   if (left) *left = l;
@@ -169,6 +164,17 @@ static QvMenuContext Context(QvWram* w) {
   return c;
 }
 
+// The context with the members' menu pictures and sheets, for their sprites.
+static QvMenuContext SpriteContext(const QvRun* run, QvWram* w) {
+  QvMenuContext c = Context(w);
+  for (int32_t k = 0; k < kQvMenuContextMembers && k < kQvRunPartyMembers; k++) {
+    c.memberPictures[k] = run->partyPicture[k];
+    c.memberSheets[k] = run->partyAnim[k];
+    c.memberSheetSizes[k] = run->partyAnimSize[k];
+  }
+  return c;
+}
+
 static const char* PartyName(int32_t member) {
   const char* name = QvFieldPartyName(member);
   return name ? name : "";
@@ -206,7 +212,8 @@ static void SpriteRecord(const QvRun* run, QvWram* w, int32_t n) {
   const uint8_t entry = QvWramRead8(w, 0x7E2980 + uint32_t(slot));
   if (!(entry & 0x80) && g_state.spriteCount < 45) {
     g_state.spriteMember = entry;
-    g_state.spriteFrames[g_state.spriteCount++] = uint8_t(QvMenuSpriteFrame(entry));
+    const QvMenuContext c = SpriteContext(run, w);
+    g_state.spriteFrames[g_state.spriteCount++] = uint8_t(QvMenuTestSpriteFrame(&c, entry));
   }
   if (n != 45) return;
   char seq[45 * 8 + 1] = "";
@@ -487,7 +494,7 @@ static void TestFrame(QvRun* run, QvWram* w, int32_t n) {
 
 static void FormLayoutTrace(const QvRun* run, QvWram* w) {
   const QvMenuShellState& m = run->menu;
-  const QvMenuContext c = Context(w);
+  const QvMenuContext c = SpriteContext(run, w);
   uint8_t slots[9];
   QvMenuFormSlots(w, slots);
   char text[kLayoutMax] = "";
@@ -521,7 +528,7 @@ static void FormLayoutTrace(const QvRun* run, QvWram* w) {
     }
     const int32_t s = slots[i] & 0x03;
     int32_t l = 0, r = 0, t = 0, b = 0;
-    if (QvMenuSpriteBounds(&c, member[i], spriteX[s], feetY[s], &l, &r, &t, &b))
+    if (QvMenuTestSpriteBounds(&c, member[i], spriteX[s], feetY[s], &l, &r, &t, &b))
       Append(text, sizeof text, "%s%s:%d..%d,%d..%d", sep, PartyName(member[i]), int(l), int(r), int(t), int(b));
     else
       Append(text, sizeof text, "%s%s:none", sep, PartyName(member[i]));

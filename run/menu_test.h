@@ -41,9 +41,10 @@ void QvMenuTestServicesSet(const QvMenuTestServices* services);
 
 // ---- The calls, each through its slot (stand-in answer beside it) ----
 void QvMenuTechName(const uint8_t* rom, int32_t size, int32_t id, char* out, int32_t capacity);     // ""
-int32_t QvMenuSpriteFrame(int32_t member);                                                          // 0
-int QvMenuSpriteBounds(const QvMenuContext* c, int32_t member, int32_t x, int32_t y, int32_t* left,
-                       int32_t* right, int32_t* top, int32_t* bottom);  // 0
+// The menu sprites' pose and box (menu/menu_sprites.h) unless the test's slot takes them.
+int32_t QvMenuTestSpriteFrame(const QvMenuContext* c, int32_t member);
+int QvMenuTestSpriteBounds(const QvMenuContext* c, int32_t member, int32_t x, int32_t y, int32_t* left,
+                           int32_t* right, int32_t* top, int32_t* bottom);
 void QvMenuFormCounts(QvWram* w, int32_t* movable, int32_t* reserve);  // 0, 0
 
 // The names the item, status and tech checks expect (the capture's first

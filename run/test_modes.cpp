@@ -66,13 +66,14 @@ int QvRunSpriteTest(QvRun* run) {
       continue;
     }
     printf(" blob=%dx%d", picture->width, picture->height);
+    if (m < kQvMenuContextMembers) context.memberPictures[m] = picture;
     int32_t l = 0, r = 0, t = 0, b = 0;
     for (int32_t slot = 0; slot < 3; slot++) {
       int32_t x = 0, y = 0;
       if (!QvMenuFormSlotLayout(slot, nullptr, &x, &y)) continue;
-      if (QvMenuSpriteBounds(&context, m, x, y, &l, &r, &t, &b)) printf(" form%d=%d..%d,%d..%d", slot, l, r, t, b);
+      if (QvMenuTestSpriteBounds(&context, m, x, y, &l, &r, &t, &b)) printf(" form%d=%d..%d,%d..%d", slot, l, r, t, b);
     }
-    if (QvMenuSpriteBounds(&context, m, 28, 56, &l, &r, &t, &b)) printf(" tech0=%d..%d,%d..%d", l, r, t, b);
+    if (QvMenuTestSpriteBounds(&context, m, 28, 56, &l, &r, &t, &b)) printf(" tech0=%d..%d,%d..%d", l, r, t, b);
     printf("\n");
   }
   return 0;

@@ -9,6 +9,7 @@
 #include "field/wram.h"
 #include "menu/menu_draw.h"
 #include "menu/menu_prim_text.h"
+#include "menu/menu_sprites.h"
 #include "render/sheet_pictures.h"
 #include "support/menu_prim_fixture.h"
 #include "support/temp_files.h"
@@ -183,17 +184,26 @@ TEST_F(MemberSprite, TheCurrentPoseAndWeaponColoursComeFromTheSpriteState) {
   EXPECT_EQ(QvMenuPrimStateGet()->paletteOverride, red);
 }
 
-TEST_F(MemberSprite, WithoutTheSpriteStateTheCurrentPoseIsZero) {
+TEST_F(MemberSprite, WithoutALookThePoseAndWeaponColoursComeFromTheMenuSprites) {
   QvTestNotes notes;
+  QvMenuSpritesTestReset();
   QvMenuSpriteLookSet(nullptr);
-  QvMenuMemberSpriteDraw(&rig.c, rig.frame.data(), 3, 50, 60, 0);  // pose 0: not the idle 4, no picture
-  QvMenuMemberSpriteDraw(&rig.c, rig.frame.data(), 3, 50, 60, 0);
+  QvMenuMemberSpriteDraw(&rig.c, rig.frame.data(), 3, 50, 60, 0);  // never set up: pose 0, the menu picture
   EXPECT_EQ(rig.Pixel(50, 59), 0x020202u);
-  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuSpriteFrame (the current pose is 0)\n"), 1);
+  QvMenuSpriteState* s = QvMenuSpriteStateGet();
+  s->records[3].pose = 9;
+  s->weaponLoaded = 1;
+  s->weaponColours[3][1] = 31 << 5;
+  rig.frame.assign(rig.frame.size(), 0);
+  QvMenuMemberSpriteDraw(&rig.c, rig.frame.data(), 3, 50, 60, 0);
+  EXPECT_EQ(rig.Pixel(51, 59), 0x030303u);
+  EXPECT_EQ(rig.Pixel(52, 59), 0x00FF00u);  // tone 14: the member's second weapon colour
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuSpriteFrame (the current pose is 0)\n"), 0);
   QvMenuMemberSpriteDraw(&rig.c, rig.frame.data(), 7, 50, 60, 0);
   QvMenuMemberSpriteDraw(nullptr, rig.frame.data(), 3, 50, 60, 0);
   QvMenuMemberSpriteDraw(&rig.c, nullptr, 3, 50, 60, 0);
-  EXPECT_EQ(rig.Lit(), 1);
+  EXPECT_EQ(rig.Lit(), 2);
+  QvMenuSpritesTestReset();
 }
 
 TEST(MenuSpriteWant, AskTheMemberOfAPartyEntry) {

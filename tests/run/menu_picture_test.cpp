@@ -433,7 +433,7 @@ TEST(MenuPicture, TheStandInsSayEachNameOnceOverManyFrames) {
   rig.run->menu.screen = 5;
   for (int i = 0; i < 3; i++) QvMenuPictureDraw(rig.run.get(), frame.data());
   EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuFormDraw\n"), 1);
-  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuSpritesAnimate\n"), 1);
+  EXPECT_EQ(notes.Count("[menu] NOT PORTED: QvMenuSpritesAnimate\n"), 0);  // the menu sprites are built
   // A screen whose page is not drawn yet shows the "Not Implemented" page.
   std::vector<uint8_t> page(kQvMenuPictureBytes, 0);
   QvMenuUnimplementedText(page.data());

@@ -260,13 +260,13 @@ static const int8_t* R_gradientGet(void* user, int32_t style) {
   return nullptr;
 }
 
-static void R_spritesInit(void* user) {
-  Rec(user)->contexts.push_back(QvMenuContext{});
+static void R_spritesInit(void* user, const QvMenuContext* c) {
+  Rec(user)->contexts.push_back(c ? *c : QvMenuContext{});
   Rec(user)->calls.push_back(std::string("spritesInit(") + "" + ")");
 }
 
-static void R_spritesAnimate(void* user) {
-  Rec(user)->contexts.push_back(QvMenuContext{});
+static void R_spritesAnimate(void* user, const QvMenuContext* c) {
+  Rec(user)->contexts.push_back(c ? *c : QvMenuContext{});
   Rec(user)->calls.push_back(std::string("spritesAnimate(") + "" + ")");
 }
 
@@ -280,8 +280,8 @@ static void R_techCasterSet(void* user, const QvMenuContext* c, int32_t member) 
   Rec(user)->calls.push_back(std::string("techCasterSet(") + Num(member) + ")");
 }
 
-static void R_partySpritesMark(void* user, int32_t cursor, int32_t pick) {
-  Rec(user)->contexts.push_back(QvMenuContext{});
+static void R_partySpritesMark(void* user, const QvMenuContext* c, int32_t cursor, int32_t pick) {
+  Rec(user)->contexts.push_back(c ? *c : QvMenuContext{});
   Rec(user)->calls.push_back(std::string("partySpritesMark(") + Num(cursor) + "," + Num(pick) + ")");
 }
 
