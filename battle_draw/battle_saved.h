@@ -21,6 +21,10 @@ inline constexpr uint32_t kQvBattleFieldSaveAt = 0x2000;  // in bank $7F
 inline constexpr uint32_t kQvBattleStagedFirst = 0x29B0;
 inline constexpr int32_t kQvBattleStagedBytes = 64;
 
+// The field's bytes from $0100 that the staging keeps for the teardown.
+inline constexpr uint32_t kQvBattleLowFirst = 0x0100;
+inline constexpr int32_t kQvBattleLowBytes = 0x7B;
+
 struct QvBattleHostSaved {
   uint8_t oam[kQvBattleOamBytes];  // $0700-$091F at the staging
   uint8_t vram[65536];             // the video-memory image at the staging
@@ -32,9 +36,12 @@ struct QvBattleHostSaved {
   int32_t stagedValid;      // staged holds a staging's bytes
   int32_t mapMarksClear;    // clear the tile-map change marks at the next location fill (the run driver takes it)
   uint8_t finalPositions[34];  // $1D0C-$1D2D at the teardown
-  uint8_t pad[2];
+  // $0100-$017A at the staging (the location word, the field's screen and
+  // counter bytes): the battle's own tables reuse them.
+  uint8_t low[kQvBattleLowBytes];
+  uint8_t pad[3];
 };
-static_assert(sizeof(QvBattleHostSaved) == 544 + 65536 + 64 + 6 * 4 + 36);
+static_assert(sizeof(QvBattleHostSaved) == 544 + 65536 + 64 + 6 * 4 + 34 + kQvBattleLowBytes + 3);
 
 QvBattleHostSaved* QvBattleHostSavedGet();
 // Byte i of the staged records ($29B0 + i); 0 outside them or before a staging.

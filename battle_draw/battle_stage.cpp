@@ -254,6 +254,7 @@ static void SaveField(QvWram* w) {
   uint8_t* bytes = QvWramBytes(w);
   memcpy(bytes + 0x10000 + kQvBattleFieldSaveAt, bytes + kQvBattleFieldSaveFirst, size_t(kQvBattleFieldSaveBytes));
   sv.fieldSaved = 1;
+  memcpy(sv.low, bytes + kQvBattleLowFirst, sizeof sv.low);
   sv.positionsRestored = 0;
   memcpy(sv.oam, bytes + kQvBattleOamFirst, sizeof sv.oam);
   memcpy(sv.vram, QvVramImageGet()->words, sizeof sv.vram);

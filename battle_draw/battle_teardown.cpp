@@ -53,6 +53,13 @@ void QvBattleHostTeardown(QvFieldState* s, QvBattleContext* ctx, int32_t* gameOv
   for (uint32_t a : {0x0701u, 0x0705u, 0x0709u, 0x070Du}) W8(w, a, 0xE0);
   if (sv.fieldSaved) {
     memcpy(bytes + kQvBattleFieldSaveFirst, bytes + 0x10000 + kQvBattleFieldSaveAt, size_t(kQvBattleFieldSaveBytes));
+    // The location the return reloads and the field's own bytes below the
+    // stage list come back as staged, whatever the battle's tables left
+    // there; only the done bits of $0117/$0118 are the teardown's.
+    const uint8_t request = bytes[0x0117], done = bytes[0x0118];
+    memcpy(bytes + kQvBattleLowFirst, sv.low, sizeof sv.low);
+    bytes[0x0117] = request;
+    bytes[0x0118] = done;
     sv.fieldSaved = 0;
   }
   QvVramTrackCompare(w);

@@ -165,6 +165,29 @@ TEST_F(BattleTeardown, ResultTwoSkipsThePlacementAndTheReturn) {
   EXPECT_EQ(f.Ram(0xF000), 0x5A);
 }
 
+// The battle's own tables reuse $0100-$017A; the teardown puts back the
+// staging's bytes, so the return reloads the field's location, but keeps
+// its own done bits.
+TEST_F(BattleTeardown, TheFieldsBytesFromTheLocationWordComeBackAsStaged) {
+  Result(2, 0x20);
+  QvBattleHostSaved& sv = *QvBattleHostSavedGet();
+  sv.fieldSaved = 1;
+  for (int32_t i = 0; i < kQvBattleLowBytes; i++) sv.low[i] = uint8_t(0x40 + i);
+  sv.low[0] = 0x13;
+  sv.low[1] = 0x02;
+  for (uint32_t a = 0x0100; a < 0x0180; a++) f.Set(a, 0x3F);
+  f.Set(0x0117, 0x01);
+  f.Set(0x0118, 0x00);
+  QvBattleHostTeardown(f.s, ctx.get(), &gameOver);
+  EXPECT_EQ(Ram16(0x0100), 0x0213);
+  EXPECT_EQ(f.Ram(0x010F), 0x40 + 0x0F);
+  EXPECT_EQ(f.Ram(0x0158), 0x40 + 0x58);
+  EXPECT_EQ(f.Ram(0x017A), 0x40 + 0x7A);
+  EXPECT_EQ(f.Ram(0x0117) & 1, 0);
+  EXPECT_EQ(f.Ram(0x0118) & 1, 1);
+  EXPECT_EQ(sv.fieldSaved, 0);
+}
+
 TEST(BattleHostReturnsToField, ByTheResultByteAndBitFive) {
   struct Case {
     uint8_t result, flags;

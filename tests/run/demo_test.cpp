@@ -505,6 +505,36 @@ TEST_F(Demo, WalkingIntoTheEnemyStagesABattleThatIsWonAndReturnsToTheField) {
   EXPECT_EQ(figure(s), 0);
 }
 
+// A battle that runs on (the imp given HP) until QV_BATTLE_DEBUGEND ends it
+// past the battle's own tables' first use returns to the same yard as one
+// ended before it: its layers, not only its figures.
+TEST_F(Demo, ALongBattleReturnsToTheYardWithItsLayers) {
+  assets = QvTestWriteFile(dir.File("hp_assets.dat"), QvTestDemoContainer(500));
+  const std::vector<std::string> trace = {"QV_BATTLE_TRACE=1"};
+  auto run = [&](const char* end, const char* name) {
+    std::vector<std::string> env = trace;
+    env.push_back(std::string("QV_BATTLE_DEBUGEND=") + end);
+    return Run(300, name, "d:16 l:60 w:60 l:60", env);
+  };
+  const Shot brief = run("136", "brief.raw"), longer = run("150", "long.raw");
+  for (const Shot* s : {&brief, &longer}) {
+    ASSERT_EQ(s->child.exitCode, 0) << s->child.err;
+    ASSERT_NE(s->child.err.find("endteardown slot=0 obj=5 "), std::string::npos) << s->child.err;
+    ASSERT_EQ(s->bytes.size(), kShotBytes);
+    EXPECT_EQ(WhereOf(s->child.out).scene, kQvTestDemoLocation);
+  }
+  // The road's colour along its row, and the grass right of the chest,
+  // stand in both pictures alike.
+  int32_t same = 0, road = 0;
+  for (int32_t y = 0; y < kH; y++)
+    for (int32_t x = 0; x < kW; x++) {
+      same += brief.At(x, y) == longer.At(x, y) ? 1 : 0;
+      road += longer.At(x, y) == brief.At(8, 16 * 10 + 8) ? 1 : 0;
+    }
+  EXPECT_GT(same, kW * kH * 9 / 10);
+  EXPECT_GT(road, kW * 16);
+}
+
 // ---- the font ----
 
 // The demo container's text font, as start-up takes it.

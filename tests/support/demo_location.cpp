@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "battle/combatant_records.h"
 #include "data/asset_container.h"
 #include "data/location_tables.h"
 #include "support/chest_rom.h"
@@ -558,7 +559,7 @@ static QvTestLocationPlaced MeadowRomPut(QvTestRom& rom, const QvTestFieldLocati
   return placed;
 }
 
-std::vector<uint8_t> QvTestDemoContainer() {
+std::vector<uint8_t> QvTestDemoContainer(uint16_t enemyHp) {
   const QvTestFieldLocation loc = QvTestDemoLocationMake();
   QvTestContainer c = QvTestFieldLocationContainer(loc);
   // The meadow's records beside the yard's (what both share is the yard's).
@@ -586,6 +587,7 @@ std::vector<uint8_t> QvTestDemoContainer() {
   QvTestContainerAdd(c, kQvTestKindTileFont, 0, QvTestDemoMenuFont());
   QvTestLocationPlaced placed{};
   QvTestRom rom = QvTestDemoRom(loc, &placed);
+  if (enemyHp) QvTestRomPut16(rom, kQvBattleEnemyStats + 23 * kQvTestDemoEnemyId, enemyHp);
   const QvTestLocationPlaced titlePlaced = QvTestDemoTitleRomPut(rom, loc);
   const QvTestLocationPlaced meadowPlaced = MeadowRomPut(rom, loc, meadow);
   QvTestRomExcerptsAdd(c, rom);

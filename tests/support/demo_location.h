@@ -68,5 +68,6 @@ QvTestFieldLocation QvTestDemoMeadowMake();
 QvTestRom QvTestDemoRom(const QvTestFieldLocation& loc, QvTestLocationPlaced* placed = nullptr);
 // The whole container: both locations' records, the sprite sheets and
 // animation blobs, the string table, the text font, the ROM image's bytes
-// (the meadow's packets too) as excerpts and the table pack.
-std::vector<uint8_t> QvTestDemoContainer();
+// (the meadow's packets too) as excerpts and the table pack. With enemyHp
+// the imp has that many HP, so that its battle runs on until it is ended.
+std::vector<uint8_t> QvTestDemoContainer(uint16_t enemyHp = 0);
