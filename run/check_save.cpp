@@ -11,6 +11,7 @@
 #include "menu/menu_services.h"
 #include "menu/save_slot.h"
 #include "menu/save_slot_loader.h"
+#include "oracle/cost/menu_open_cost.h"
 #include "run/check_files.h"
 #include "run/check_services.h"
 #include "run/run_checks.h"
@@ -93,11 +94,13 @@ int QvCheckMenuCost(int argc, char** argv, int index) {
   std::vector<uint8_t> sram(size_t(kSramSize), 0);
   for (size_t i = 0; i < read.size(); i++) sram[i] = read[i];
   const QvCheckServices* s = QvCheckServicesGet();
-  if (!s->costSramScan) return QvCheckNotPorted("--menucost", "QvCostSramScan");
-  if (!s->sramSlotStatus) return QvCheckNotPorted("--menucost", "QvSramSlotStatus");
-  long cycles = s->costSramScan(s->user, rom.empty() ? nullptr : rom.data(), int32_t(rom.size()),
-                                read.empty() ? nullptr : sram.data());
-  printf("menucost: %s slots %04X %04X %04X scan %ld\n", path ? path : "", s->sramSlotStatus(s->user, sram.data(), 0),
-         s->sramSlotStatus(s->user, sram.data(), 1), s->sramSlotStatus(s->user, sram.data(), 2), cycles);
-  return 0;
+  const uint8_t* r = rom.empty() ? nullptr : rom.data();
+  const uint8_t* image = read.empty() ? nullptr : sram.data();
+  const long cycles = s->costSramScan ? s->costSramScan(s->user, r, int32_t(rom.size()), image)
+                                      : long(QvCostSramScan(r, int32_t(rom.size()), image));
+  uint16_t status[3];
+  for (int32_t n = 0; n < 3; n++)
+    status[n] = s->sramSlotStatus ? s->sramSlotStatus(s->user, sram.data(), n) : QvSramSlotStatus(sram.data(), n);
+  printf("menucost: %s slots %04X %04X %04X scan %ld\n", path ? path : "", status[0], status[1], status[2], cycles);
+  return cycles < 0 ? 1 : 0;  // an unpriced scan (no ROM, a bad text) never passes
 }

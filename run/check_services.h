@@ -21,15 +21,16 @@ struct QvCostReport {
 struct QvCheckServices {
   void* user;
   // The battery save's slot sum (0 for a bad slot) and status (0 valid,
-  // 0x4040 bad sum, 0x8080 empty).
+  // 0x4040 bad sum, 0x8080 empty; empty slot: the cost model's
+  // QvSramSlotStatus).
   uint16_t (*saveSlotSum)(void* user, const uint8_t* sram, int32_t slot);
   uint16_t (*sramSlotStatus)(void* user, const uint8_t* sram, int32_t slot);
   // The load screen's era name of a location and chapter title of a story byte.
   const char* (*loaderEra)(void* user, int32_t location);
   const char* (*loaderChapter)(void* user, int32_t story, int32_t valid);
   // Master cycles of the save-slot scan (-1 when it cannot be computed), of a
-  // location pass and of a reload (empty: the cost model's own QvCostPass and
-  // QvCostReload).
+  // location pass and of a reload (empty: the cost model's own
+  // QvCostSramScan, QvCostPass and QvCostReload).
   long (*costSramScan)(void* user, const uint8_t* rom, int32_t romLen, const uint8_t* sram);
   long (*costPass)(void* user, const uint8_t* rom, int32_t romLen, const uint8_t* wram, int32_t location,
                    QvCostReport* report);

@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #include "audio/sound_mailbox.h"
+#include "data/rom_image.h"
 #include "field/wram.h"
+#include "host/battery_save.h"
 #include "menu/menu_shell_steps.h"
+#include "oracle/cost/menu_open_cost.h"
 #include "run/menu_screens2.h"
 #include "run/menu_shell.h"
 #include "run/menu_switches.h"
@@ -15,7 +18,7 @@
 static QvMenuShellHooks g_hooks;
 
 // Each empty slot says so once.
-static uint8_t g_saidCharge, g_saidSetup, g_saidReload, g_saidRedraw;
+static uint8_t g_saidSetup, g_saidReload, g_saidRedraw;
 
 void QvMenuShellHooksSet(const QvMenuShellHooks* hooks) {
   g_hooks = hooks ? *hooks : QvMenuShellHooks{};
@@ -23,13 +26,31 @@ void QvMenuShellHooksSet(const QvMenuShellHooks* hooks) {
 
 void QvMenuShellStepsTestReset() {
   g_hooks = QvMenuShellHooks{};
-  g_saidCharge = g_saidSetup = g_saidReload = g_saidRedraw = 0;
+  g_saidSetup = g_saidReload = g_saidRedraw = 0;
 }
 
+// The menu mode and variant the cost model prices for the opened mode.
+static QvCostMenuMode OpenedMode(const QvMenuShellState* m) {
+  if (m->loadScreen) return kQvCostMenuLoader;
+  if (m->naming) return kQvCostMenuNaming;
+  if (m->shop) return kQvCostMenuShop;
+  if (m->savePoint) return kQvCostMenuSavePoint;
+  if (m->exchangeKind == 2) return kQvCostMenuScriptExchange;
+  if (m->exchangeKind) return kQvCostMenuFieldExchange;  // field Y and the world's
+  return kQvCostMenuMain;
+}
+
+// The opening's price from the cost model over the ROM, the menus' work RAM
+// and the battery save; -1 (the shell's 16 frames) without a ROM to price.
 static int64_t OpenCharge(QvRun* run) {
   if (g_hooks.openCharge) return g_hooks.openCharge(g_hooks.user, run);
-  QvRunNotPorted(&g_saidCharge, "the menu cost model's charge of the opening (0 cycles)");
-  return 0;
+  int32_t romLen = 0;
+  const uint8_t* rom = QvRomImageGet(&romLen);
+  const QvRomImage* record = QvRomImageRecord();
+  if (record && record->blank) rom = nullptr;  // the ROM-free runtime's zeros price nothing
+  QvWram* w = QvRunMenuWram(run);
+  const QvCostMenuMode mode = OpenedMode(&run->menu);
+  return QvCostMenuOpen(rom, romLen, w ? QvWramBytes(w) : nullptr, QvSramGet(), mode.mode, mode.variant);
 }
 
 static void OpenSetup(QvRun* run, int32_t n) {

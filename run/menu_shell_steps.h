@@ -1,9 +1,10 @@
 // The run's slots of the menu shell's heavy steps (menu/menu_shell_steps.h):
-// what needs the run's other families (the menu cost model, the screens'
+// what needs the run's other families (the opening's price, the screens'
 // set-up programs, the field's reload and its cost, the exchange's redraw)
-// comes through QvMenuShellHooks. An empty slot says "[run] NOT PORTED:
-// <what>" once and answers neutrally (an unpriced reload: -1, and the shell
-// holds the estimate's black frames).
+// comes through QvMenuShellHooks. An empty opening slot runs the menu cost
+// model; another empty slot says "[run] NOT PORTED: <what>" once and answers
+// neutrally (an unpriced reload: -1, and the shell holds the estimate's
+// black frames).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,9 @@ struct QvRun;
 struct QvMenuShellHooks {
   void* user;
   // Master cycles of the opening's NMI-off stretch (menu, naming or load
-  // screen). Empty: 0, so the stretch takes the game's 16 frames.
+  // screen). Empty: QvCostMenuOpen over the ROM, the menus' work RAM and the
+  // battery save; -1 (no ROM, or a text it cannot price) takes the game's
+  // 16 frames.
   int64_t (*openCharge)(void* user, QvRun* run);
   // The screens' set-up programs on opening frame n (1 .. the open frame),
   // after the shell's own set-up of that frame. Empty: none.

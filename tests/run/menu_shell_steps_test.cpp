@@ -9,16 +9,20 @@
 
 #include "audio/cpu_timeline.h"
 #include "audio/sound_mailbox.h"
+#include "data/rom_image.h"
 #include "field/field_state.h"
 #include "field/host_objects.h"
 #include "field/vm.h"
 #include "field/wram.h"
+#include "host/battery_save.h"
 #include "menu/menu_services.h"
+#include "oracle/cost/menu_open_cost.h"
 #include "oracle/timing_rules.h"
 #include "render/scene.h"
 #include "render/vram_image.h"
 #include "run/menu_screens2.h"
 #include "tests/support/container_writer.h"
+#include "tests/support/menu_cost_rom.h"
 #include "tests/support/menu_rig.h"
 #include "tests/support/object_hooks.h"
 #include "tests/support/party_fixture.h"
@@ -466,6 +470,35 @@ TEST_F(MenuShellSteps, AnOpeningTheCostModelCannotPriceTakesSixteenFramesWhateve
   }
 }
 
+// With the slot empty the cost model prices the opening over the run's ROM,
+// the menus' work RAM and the battery save: whole frames of its cycles, and
+// the game's 16 when one of its texts cannot be priced.
+TEST_F(MenuShellSteps, AnEmptyChargeSlotHoldsTheFramesTheCostModelPrices) {
+  QvTestDir dir;
+  QvTestEnv sram("QV_SRAM", dir.File("none.srm").c_str());
+  QvSramTestReset();
+  QvTestRom rom = QvTestMenuCostRomMake();
+  struct Case {
+    const char* name;
+    bool badText;
+  } cases[] = {{"priced", false}, {"unpriced", true}};
+  for (const Case& c : cases) {
+    if (c.badText) QvTestMenuCostTextPut(rom, kQvTestCostLineTable, 26, 0x9000, {0xA0, 0x10, 0x00});
+    QvRomTestReset();
+    QvTestRomTrust(rom);
+    ASSERT_EQ(QvRomLoad(QvTestWriteFile(dir.File("r.sfc"), rom).c_str()), 1);
+    QvMenuShellStepsTestReset();
+    const int64_t price = QvCostMenuOpen(rom.data(), int32_t(rom.size()), QvWramBytes(rig.w), QvSramGet(),
+                                         kQvCostMenuMain.mode, kQvCostMenuMain.variant);
+    ASSERT_EQ(price < 0, c.badText) << c.name;
+    QvMenuShellEnter(rig.run.get());
+    EXPECT_EQ(M().readyFrame, c.badText ? 16 : int32_t(price / kQvMenuOpenFrameCycles)) << c.name;
+  }
+  QvRomTestReset();
+  QvRomTestDigestSet(nullptr);
+  QvSramTestReset();
+}
+
 TEST_F(MenuShellSteps, TheMenuBiasMovesTheReadyFrameButNotBelowOne) {
   struct Case {
     const char* bias;
@@ -878,12 +911,11 @@ TEST_F(MenuShellSteps, EachEmptySlotSaysItsFallbackOnce) {
     EXPECT_EQ(M().state, kQvMenuBlack);
     EXPECT_EQ(M().blackFrames, 1);
   }
-  for (const char* line : {"[run] NOT PORTED: the menu cost model's charge of the opening (0 cycles)\n",
-                           "[run] NOT PORTED: the screens' set-up programs of the menu opening\n",
+  for (const char* line : {"[run] NOT PORTED: the screens' set-up programs of the menu opening\n",
                            "[run] NOT PORTED: the reload's cost walk after a menu (the estimate's black frames)\n",
                            "[run] NOT PORTED: the exchange's redraw during its closing fade\n"})
     EXPECT_EQ(notes.Count(line), 1) << line;
-  EXPECT_EQ(notes.Count("[run] NOT PORTED: "), 4);
+  EXPECT_EQ(notes.Count("[run] NOT PORTED: "), 3);
 }
 
 TEST_F(MenuShellSteps, StepsOutsideTheirStatesOrWithoutARunDoNothing) {

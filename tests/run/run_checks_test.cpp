@@ -121,14 +121,12 @@ TEST_F(RunChecks, ChecksOutsideTheTableNeverPass) {
 
 // Every check whose routine is missing fails, also on good input.
 TEST_F(RunChecks, ACheckWhoseRoutineIsMissingFailsAndSaysWhich) {
-  std::string srm = QvTestWriteFile(dir.File("a.srm"), std::vector<uint8_t>(8192, 0xFF));
   std::string cap = QvTestWriteFile(dir.File("a.wram"), Wram());
   struct Case {
     int check;
     std::vector<std::string> args;
     const char* note;
   } cases[] = {
-      {kQvRunCheckMenuCost, {"--menucost", srm}, "[run] check --menucost NOT PORTED: QvCostSramScan\n"},
       {kQvRunCheckOwOp05, {"--owop05"}, "[run] check --owop05 NOT PORTED: QvWorldExitRequest\n"},
       {kQvRunCheckOwWinMask, {"--owwinmask", cap, "1", "2", "3"}, "[run] check --owwinmask NOT PORTED: QvWorldWindowSpan\n"},
   };
