@@ -46,6 +46,20 @@ struct WorldExitRun : ::testing::Test {
     QvFieldExitTestReset();
     QvRunWorldExitSlotsInstall(run);
   }
+  // A snapshot start (the blob's objects stand) through the exit at tile
+  // (tileX, 40) onto world 1, its load run to the end; the picture at full
+  // brightness and no transition left. 1 when the run stands on the world.
+  int EnterWorldAt(int32_t tileX) {
+    QvWorldEntryTestReset();
+    if (QvFieldExitCommit(run, 0x1F1, tileX, 40, 0, 0) != 1) return 0;
+    run->loadRequest = 1;
+    run->transition = 1;
+    run->brightness = 1;
+    for (int i = 0; i < 64 && !run->overworld; i++) QvTestTransitionFrames(*t, 1);
+    run->transition = 0;
+    run->brightness = 15;
+    return run->overworld == 1;
+  }
   void TearDown() override {
     QvWorldFree(&run->world);
     QvFieldExitHooksSet(nullptr);
@@ -86,17 +100,9 @@ TEST_F(WorldExitRun, AnExitOntoTheWorldBuildsAndEntersTheRunsWorld) {
 // over the wrap, and its 8th frame arrives at 1,528.
 TEST_F(WorldExitRun, AScriptedLeftWalkOverTheLoadedWorldWrapsToTheFarEdgeInEightFrames) {
   QvTestEnv snapshot("QV_OWSNAP", "1");
-  QvWorldEntryTestReset();
-  ASSERT_EQ(QvFieldExitCommit(run, 0x1F1, 0, 40, 0, 0), 1);
-  run->loadRequest = 1;
-  run->transition = 1;
-  run->brightness = 1;
-  for (int i = 0; i < 64 && !run->overworld; i++) QvTestTransitionFrames(*t, 1);
-  ASSERT_EQ(run->overworld, 1);
+  ASSERT_EQ(EnterWorldAt(0), 1);
   ASSERT_EQ(run->world.walk.x, 0);
   ASSERT_EQ(run->world.walk.y, 320);
-  run->transition = 0;
-  run->brightness = 15;
 
   // Nothing held until the frame after the world is first shown, then left.
   const std::string walk = "H0:" + std::to_string(run->frame + 1) + ",l:8";
@@ -126,15 +132,7 @@ TEST_F(WorldExitRun, AScriptedLeftWalkOverTheLoadedWorldWrapsToTheFarEdgeInEight
 // host's layout (left bit 6), as the frame reads it.
 TEST_F(WorldExitRun, ThePadsLeftArrowWalksTheLoadedWorldsLeader) {
   QvTestEnv snapshot("QV_OWSNAP", "1");
-  QvWorldEntryTestReset();
-  ASSERT_EQ(QvFieldExitCommit(run, 0x1F1, 20, 40, 0, 0), 1);
-  run->loadRequest = 1;
-  run->transition = 1;
-  run->brightness = 1;
-  for (int i = 0; i < 64 && !run->overworld; i++) QvTestTransitionFrames(*t, 1);
-  ASSERT_EQ(run->overworld, 1);
-  run->transition = 0;
-  run->brightness = 15;
+  ASSERT_EQ(EnterWorldAt(20), 1);
   QvRunWorldFrame(run, &t->loop);  // the leader comes under control
   t->loop.pad = kQvPadLeft;
   for (int f = 0; f < 8; f++) QvRunWorldFrame(run, &t->loop);
