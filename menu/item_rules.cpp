@@ -20,7 +20,7 @@ constexpr int32_t kTabRomMin = 0x3FCF3A;      // a ROM must hold the limits
 struct Effect {
   int32_t k;
   int32_t kind;
-  bool hp, mp;  // the parts that apply
+  bool hp, mp;  // which of the two it restores
   bool all;
   bool full;
   int32_t amount;

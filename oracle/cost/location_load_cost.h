@@ -12,9 +12,9 @@ inline constexpr int32_t kQvCostRomMin = 4194304;
 inline constexpr uint32_t kQvCostLocationMax = 0x1EF;
 
 // Master cycles of loading the location (base, map build, ROM-record terms,
-// slot term, party term and pass). -1 with zeroed parts for a missing ROM or
+// slot term, party term and pass). -1 with zeroed terms for a missing ROM or
 // work RAM, a location above $1EF, a ROM below 4 MB or no memory for the
-// copy; -1 with the parts filled and their reason when the walk met what it
+// copy; -1 with the terms filled and their reason when the walk met what it
 // does not model.
 int32_t QvCostLocLoad(const uint8_t* rom, int32_t romLen, const uint8_t* wram, uint32_t location,
                       QvCostParts* parts);
