@@ -17,6 +17,7 @@
 #include "run/frame_loop.h"
 #include "run/run_record.h"
 #include "run/sound_startup.h"
+#include "run/transition_hooks.h"
 #include "world/world.h"
 
 // The trace switch is looked up at each load: a check run sets it between
@@ -98,18 +99,10 @@ void QvRunLoadFrames(QvRun* run, QvFrameLoop* loop) {
   if (QvOptionsSyncFree()) frames = 0;
   frames = QvCostBias("load", run->frame, frames, 0);
   t.blackFrames = frames;
-  if (frames >= 1) {
+  if (frames >= 1)
     run->transition = 3;
-  } else if (world) {
-    run->transition = 0;
-    run->brightness = 15;
-  } else {
-    run->transition = 2;
-    if (loop) {
-      loop->fadeInFromGame = 1;
-      loop->fadeInStarted = 1;
-    }
-  }
+  else
+    QvRunLoadUnblanked(run, loop, world);
   QvCostSigPrint(world ? "world" : "load", run->frame, uint32_t(world ? worldNumber : p.location));
   if (!Traced()) return;
   if (location) {

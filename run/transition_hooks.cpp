@@ -43,6 +43,19 @@ const QvRunTransitionHooks* QvRunTransitionHooksGet() { return &g_hooks; }
 
 void QvRunTransitionHooksTestReset() { QvRunTransitionHooksSet(nullptr); }
 
+void QvRunLoadUnblanked(QvRun* run, QvFrameLoop* loop, int world) {
+  if (world) {
+    run->transition = 0;
+    run->brightness = 15;
+    return;
+  }
+  run->transition = 2;
+  if (loop) {
+    loop->fadeInFromGame = 1;
+    loop->fadeInStarted = 1;
+  }
+}
+
 void QvRunCostLoadFramesNone(QvRun* run, QvFrameLoop* loop) {
   if (!run) return;
   QvRunTransition& t = run->trans;
@@ -51,16 +64,7 @@ void QvRunCostLoadFramesNone(QvRun* run, QvFrameLoop* loop) {
   t.budgetFrames = 0;
   t.skipRamp = 0;
   t.fadeInStartFrame = int32_t(run->frame);
-  if (run->overworld) {
-    run->transition = 0;
-    run->brightness = 15;
-  } else {
-    run->transition = 2;
-    if (loop) {
-      loop->fadeInFromGame = 1;
-      loop->fadeInStarted = 1;
-    }
-  }
+  QvRunLoadUnblanked(run, loop, run->overworld);
   run->pending.kind = 0;
   run->loadRequest = 0;
 }

@@ -70,6 +70,10 @@ struct QvRunTransitionHooks {
 void QvRunTransitionHooksSet(const QvRunTransitionHooks* hooks);
 const QvRunTransitionHooks* QvRunTransitionHooksGet();
 
+// A load that holds no black frame: a world shows at once at full brightness,
+// a location fades in from the game's own picture.
+void QvRunLoadUnblanked(QvRun* run, QvFrameLoop* loop, int world);
+
 // No black frame at all (what a test's cost slot may build on):
 // no black frame, a location on to the game's fade-in (state 2, the loop's
 // game-fade-in and fade-in-started flags), a world to idle at brightness 15,
